@@ -20,7 +20,7 @@ void FilterState::reset()
 
 void FilterState::clearRunningState()
 {
-    display = 0.0f;
+    // The published display keeps its last value while the module sleeps.
 }
 
 void FilterState::run(const Settings&, float*, float*, int, const Moment&, float levelStart, float levelEnd)

@@ -20,7 +20,7 @@ void PhaseState::reset()
 
 void PhaseState::clearRunningState()
 {
-    display = 0.0f;
+    // The published display keeps its last value while the module sleeps.
 }
 
 void PhaseState::run(const Settings&, float*, float*, int, const Moment&, float levelStart, float levelEnd)

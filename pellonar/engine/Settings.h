@@ -80,6 +80,8 @@ struct Settings
     int morphSync = 0;  // Bars, Seconds
     int morphBars = 2;  // index into law::kMorphBars
     float morphSeconds = 2.0f;
+
+    bool operator==(const Settings&) const = default;
 };
 
 // The switch field of a module, by module index 0..7 (the caller keeps the index in range).
