@@ -540,7 +540,7 @@ TEST(TapeRobustness, AnyFiniteInputAtAnySettingStaysFiniteWithoutAllocating)
         std::uniform_real_distribution<float> unit(0.0f, 1.0f);
         std::uniform_int_distribution<int> blockSize(0, 32);
         const float extremes[] = {0.0f, 1.0f};
-        const float amplitudes[] = {0.0f, 1e-30f, 1.0f, 1e3f, 1e6f};
+        const float amplitudes[] = {0.0f, 1e-30f, 1.0f, 1e6f, 1e15f};
 
         const int length = 4096;
         std::vector<float> left(length), right(length);
