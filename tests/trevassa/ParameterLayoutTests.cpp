@@ -163,40 +163,54 @@ TEST (TrevassaParameters, GroupsJoinTheirNamesWithABar)
 
 TEST (TrevassaParameters, ValueTextsFollowTheirUnits)
 {
+    using TextFunction = juce::String (*) (float, int);
+    struct Row { TextFunction text; float value; const char* expected; };
+    const Row rows[] = {
+        // decibels, "-inf" at the bottom of a gain range
+        { decibelText, -60.0f, "-inf" }, { decibelText, -59.9f, "-inf" }, { decibelText, -59.8f, "-59.8 dB" },
+        { decibelText, 0.0f, "0.0 dB" }, { decibelText, 6.0f, "6.0 dB" }, { decibelText, -24.0f, "-24.0 dB" },
+        // frequency: kilohertz from 1000 Hz up, 1000 included
+        { frequencyText, 20.0f, "20 Hz" }, { frequencyText, 999.0f, "999 Hz" }, { frequencyText, 999.4f, "999 Hz" },
+        { frequencyText, 1000.0f, "1.00 kHz" }, { frequencyText, 8000.0f, "8.00 kHz" }, { frequencyText, 9990.0f, "9.99 kHz" },
+        { frequencyText, 10000.0f, "10.0 kHz" }, { frequencyText, 20000.0f, "20.0 kHz" },
+        // milliseconds
+        { millisecondText, 0.0f, "0.00 ms" }, { millisecondText, 9.5f, "9.50 ms" }, { millisecondText, 10.0f, "10.0 ms" },
+        { millisecondText, 18.0f, "18.0 ms" },
+        // slow rate: 1.05 in single precision lies just below 1.05
+        { hzAttr, 0.8f, "0.80 Hz" }, { hzAttr, 1.05f, "1.0 Hz" }, { hzAttr, 3.0f, "3.0 Hz" },
+        // pan, ties to even
+        { panAttr, 0.0f, "C" }, { panAttr, 0.4f, "C" }, { panAttr, 0.5f, "C" }, { panAttr, -0.5f, "C" },
+        { panAttr, 1.5f, "R2" }, { panAttr, -100.0f, "L100" }, { panAttr, 100.0f, "R100" },
+        // percent, ties to even
+        { percentText, 40.0f, "40 %" }, { percentText, 12.5f, "12 %" }, { percentText, 13.5f, "14 %" },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (row.text (row.value, 0), row.expected) << row.value;
+}
+
+TEST (TrevassaParameters, EachParameterShowsItsOwnText)
+{
     TrevassaProcessor processor;
 
     struct Row { const char* id; float value; const char* text; };
     const Row rows[] = {
-        // decibels, "-inf" at the bottom of a gain range
-        { "l_level", -60.0f, "-inf" }, { "l_level", -59.9f, "-inf" }, { "s_level", -59.8f, "-59.8 dB" },
-        { "r_level", 0.0f, "0.0 dB" }, { "l_level", 6.0f, "6.0 dB" }, { "output", -24.0f, "-24.0 dB" },
-        { "output", 12.0f, "12.0 dB" },
-        // frequency: kilohertz from 1000 Hz up
-        { "l_lowcut", 20.0f, "20 Hz" }, { "r_lowcut", 600.0f, "600 Hz" }, { "l_highcut", 8000.0f, "8.00 kHz" },
-        { "l_highcut", 10000.0f, "10.0 kHz" }, { "r_highcut", 20000.0f, "20.0 kHz" }, { "l_highcut", 2000.0f, "2.00 kHz" },
-        // milliseconds
-        { "l_delay", 0.0f, "0.00 ms" }, { "l_delay", 9.5f, "9.50 ms" }, { "r_delay", 10.0f, "10.0 ms" },
-        { "varispeed", 18.0f, "18.0 ms" }, { "l_depth", 3.0f, "3.00 ms" },
-        // slow rate: 1.05 is stored just below 1.05
-        { "l_rate", 0.8f, "0.80 Hz" }, { "r_rate", 1.05f, "1.0 Hz" }, { "l_rate", 3.0f, "3.0 Hz" },
-        // pan, ties to even
-        { "l_pan", 0.0f, "C" }, { "l_pan", 0.4f, "C" }, { "l_pan", 0.5f, "C" }, { "r_pan", 1.5f, "R2" },
-        { "l_pan", -100.0f, "L100" }, { "r_pan", 100.0f, "R100" }, { "r_pan", -37.0f, "L37" },
-        // percent, ties to even
-        { "movement", 40.0f, "40 %" }, { "l_wow", 12.5f, "12 %" }, { "r_flutter", 13.5f, "14 %" }, { "s_drive", 100.0f, "100 %" },
+        { "l_delay", 9.5f, "9.50 ms" }, { "r_delay", 23.0f, "23.0 ms" }, { "varispeed", 18.0f, "18.0 ms" },
+        { "l_depth", 3.0f, "3.00 ms" }, { "r_rate", 0.8f, "0.80 Hz" }, { "l_rate", 3.0f, "3.0 Hz" },
+        { "l_wow", 12.5f, "12 %" }, { "r_flutter", 13.5f, "14 %" }, { "l_drive", 100.0f, "100 %" },
+        { "s_drive", 40.0f, "40 %" }, { "movement", 40.0f, "40 %" }, { "offset", 50.0f, "50 %" },
+        { "l_lowcut", 20.0f, "20 Hz" }, { "r_lowcut", 600.0f, "600 Hz" }, { "l_highcut", 2000.0f, "2.00 kHz" },
+        { "r_highcut", 20000.0f, "20.0 kHz" },
+        { "l_level", -60.0f, "-inf" }, { "r_level", -59.9f, "-inf" }, { "s_level", -59.8f, "-59.8 dB" },
+        { "output", -24.0f, "-24.0 dB" }, { "output", 12.0f, "12.0 dB" },
+        { "l_pan", -100.0f, "L100" }, { "r_pan", 37.0f, "R37" }, { "r_pan", 0.0f, "C" },
         // framework texts
         { "l_shape", 2.0f, "Random" }, { "mode", 1.0f, "Pro" }, { "l_mute", 1.0f, "On" }, { "s_invert", 0.0f, "Off" },
+        { "rate_trim", 0.25f, "0.2500000" },
     };
 
     for (const auto& row : rows)
         EXPECT_EQ (textFor (processor, row.id, row.value), row.text) << row.id << " at " << row.value;
-
-    // The kHz boundary, straight through the text function (the cut ranges never hold 999 or 1000).
-    const std::pair<float, const char*> frequencies[] = { { 999.0f, "999 Hz" }, { 999.4f, "999 Hz" },
-                                                          { 1000.0f, "1.00 kHz" }, { 9990.0f, "9.99 kHz" } };
-
-    for (const auto& [value, text] : frequencies)
-        EXPECT_EQ (frequencyText (value, 0), text) << value;
 }
 
 TEST (TrevassaParameters, KnobsAtMidTravelReadTheirMidValues)
