@@ -1,5 +1,7 @@
 #include "Rotary.h"
 
+#include "CatmullRom.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -50,21 +52,7 @@ void Rotary::Line::clear()
 
 float Rotary::Line::read(float delay) const
 {
-    // Catmull-Rom around the position `delay` samples behind the write index.
-    const float whole = std::floor(delay);
-    const float fraction = delay - whole;
-    int i = write - static_cast<int>(whole);
-    float f = 0.0f;
-    if (fraction > 0.0f)
-    {
-        i -= 1;
-        f = 1.0f - fraction;
-    }
-    const float a = buffer[static_cast<std::size_t>((i - 1) & mask)];
-    const float b = buffer[static_cast<std::size_t>(i & mask)];
-    const float c = buffer[static_cast<std::size_t>((i + 1) & mask)];
-    const float e = buffer[static_cast<std::size_t>((i + 2) & mask)];
-    return b + f * (0.5f * (c - a) + f * (a - 2.5f * b + 2.0f * c - 0.5f * e + f * (0.5f * (e - a) + 1.5f * (b - c))));
+    return pln::readCatmullRom(buffer.data(), mask, write, delay);
 }
 
 double Rotary::Rotor::target() const
@@ -423,9 +411,11 @@ void Rotary::processSample(float left, float right, float& outLeft, float& outRi
         mic[1] = (1.0f - 0.7f * send) * mic[1] + send * roomRight;
     }
 
-    const float angle = amountRamp.current * static_cast<float>(kPi / 2.0);
-    const float dry = std::cos(angle) * outputGainRamp.current;
-    const float wet = 0.56f * std::sin(angle) * outputGainRamp.current;
+    // Equal-power mix; cos(a*pi/2) is taken as sin((1 - a)*pi/2) so that a full amount leaks
+    // exactly nothing of the input.
+    const float quarter = static_cast<float>(kPi / 2.0);
+    const float dry = std::sin((1.0f - amountRamp.current) * quarter) * outputGainRamp.current;
+    const float wet = 0.56f * std::sin(amountRamp.current * quarter) * outputGainRamp.current;
     outLeft = dry * dryLeft + wet * mic[0];
     outRight = dry * dryRight + wet * mic[1];
 }
