@@ -1,12 +1,17 @@
 // Real-time factors of the Pellonar reverbs and the rotary speaker at 48 kHz.
+#include "pellonar/engine/Moment.h"
 #include "pellonar/engine/Plate.h"
 #include "pellonar/engine/Room.h"
 #include "pellonar/engine/Rotary.h"
+#include "pellonar/engine/RotorModule.h"
+#include "pellonar/engine/Settings.h"
+#include "pellonar/engine/SpaceModule.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace
@@ -112,5 +117,79 @@ void TvqRotary(benchmark::State& state)
     reportRealTime(state);
 }
 BENCHMARK(TvqRotary);
+
+// A module of the rack fully on, stereo, in 32-sample sub-blocks with the seconds clock running.
+template <typename Module>
+void runModule(benchmark::State& state, Module& module, const pln::Settings& settings)
+{
+    pln::Moment moment;
+    const std::vector<float> inLeft = benchNoise(kBlock, 5u), inRight = benchNoise(kBlock, 6u);
+    std::vector<float> left(kBlock), right(kBlock);
+    for (auto _ : state)
+    {
+        left = inLeft;
+        right = inRight;
+        for (int start = 0; start < kBlock; start += kSubBlock)
+        {
+            module.run(settings, left.data() + start, right.data() + start, kSubBlock, moment, 1.0f, 1.0f);
+            moment.seconds += kSubBlock / kRate;
+        }
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+    }
+    reportRealTime(state);
+}
+
+// The space module with the largest kind (Plate) at full size.
+void PlnSpaceModule(benchmark::State& state)
+{
+    auto space = std::make_unique<pln::SpaceState>();
+    space->prepare(kRate);
+    pln::Settings settings;
+    settings.spaceType = 2;
+    settings.spaceSize = 1.0f;
+    settings.spaceMix = 0.5f;
+    runModule(state, *space, settings);
+}
+BENCHMARK(PlnSpaceModule);
+
+// The space module during a kind change, when two plates run.
+void PlnSpaceModuleCrossfade(benchmark::State& state)
+{
+    auto space = std::make_unique<pln::SpaceState>();
+    space->prepare(kRate);
+    pln::Settings settings;
+    settings.spaceSize = 1.0f;
+    pln::Moment moment;
+    std::vector<float> left(kSubBlock), right(kSubBlock);
+    const std::vector<float> input = benchNoise(kSubBlock, 7u);
+    int block = 0;
+    for (auto _ : state)
+    {
+        for (int start = 0; start < kBlock; start += kSubBlock, ++block)
+        {
+            settings.spaceType = (block / 120) % 2 == 0 ? 1 : 2; // a new kind as each 80 ms fade ends
+            left = input;
+            right = input;
+            space->run(settings, left.data(), right.data(), kSubBlock, moment, 1.0f, 1.0f);
+            moment.seconds += kSubBlock / kRate;
+        }
+        benchmark::DoNotOptimize(left.data());
+    }
+    reportRealTime(state);
+}
+BENCHMARK(PlnSpaceModuleCrossfade);
+
+// The rotor module: the rotary speaker plus the latency lines and the crossfade.
+void PlnRotorModule(benchmark::State& state)
+{
+    auto rotor = std::make_unique<pln::RotorState>();
+    rotor->prepare(kRate);
+    pln::Settings settings;
+    settings.rotorSpeed = 2;
+    settings.rotorDrive = 0.5f;
+    runModule(state, *rotor, settings);
+}
+BENCHMARK(PlnRotorModule);
 
 } // namespace

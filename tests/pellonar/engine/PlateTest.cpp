@@ -1,5 +1,7 @@
 #include "pellonar/engine/Plate.h"
 
+#include "ReverbTime.h"
+
 #include "support/AllocationGuard.h"
 #include "support/Signals.h"
 
@@ -39,60 +41,6 @@ void setDecay(pln::Plate& plate, double rt)
     for (int i = 0; i < pln::Plate::kLines; ++i)
         plate.gain[static_cast<std::size_t>(i)] =
             static_cast<float>(std::pow(10.0, -3.0 * plate.lineLength(i) / (rt * plate.sampleRate())));
-}
-
-// Low-band reverberation time: both channels pass two 400 Hz one-poles (damping and the line
-// interpolation only shorten the treble), then the Schroeder backward integral is fitted between
-// -5 and -25 dB and extrapolated to 60 dB.
-double measureRt(const Stereo& response, double sampleRate)
-{
-    const std::size_t n = response.left.size();
-    const double c = 1.0 - std::exp(-2.0 * 3.14159265358979 * 400.0 / sampleRate);
-    std::vector<double> energy(n);
-    double l1 = 0, l2 = 0, r1 = 0, r2 = 0;
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        l1 += c * (response.left[i] - l1);
-        l2 += c * (l1 - l2);
-        r1 += c * (response.right[i] - r1);
-        r2 += c * (r1 - r2);
-        energy[i] = l2 * l2 + r2 * r2;
-    }
-    std::vector<double> decay(n);
-    double sum = 0.0;
-    for (std::size_t i = n; i-- > 0;)
-    {
-        sum += energy[i];
-        decay[i] = sum;
-    }
-    std::size_t start = 0, end = 0;
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        const double db = 10.0 * std::log10(decay[i] / decay[0]);
-        if (start == 0 && db <= -5.0)
-            start = i;
-        if (db <= -25.0)
-        {
-            end = i;
-            break;
-        }
-    }
-    if (start == 0 || end <= start)
-        return 0.0;
-    // Least-squares slope in dB per second.
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    const double count = double(end - start);
-    for (std::size_t i = start; i < end; ++i)
-    {
-        const double x = double(i) / sampleRate;
-        const double y = 10.0 * std::log10(decay[i] / decay[0]);
-        sx += x;
-        sy += y;
-        sxx += x * x;
-        sxy += x * y;
-    }
-    const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
-    return -60.0 / slope;
 }
 
 // At 40 kHz every nominal line length is a whole number of samples, so an impulse leaves a line
@@ -186,7 +134,7 @@ TEST_P(PlateDecay, LineGainsGiveTheReverberationTime)
     plate.dampMix = c.dampMix;
 
     const Stereo out = render(plate, cskl::test::impulse(static_cast<int>(rate * std::max(1.0, 1.2 * c.rt))));
-    const double measured = measureRt(out, rate);
+    const double measured = pln::test::lowBandReverbTime(out.left, out.right, rate);
     EXPECT_NEAR(measured / c.rt, 1.0, 0.03) << c.name;
 }
 
