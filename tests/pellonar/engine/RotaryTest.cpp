@@ -240,9 +240,13 @@ TEST(Rotary, SpinningHornModulatesASteadyTone)
             highest = std::max(highest, v);
         }
         if (speed == 1)
+        {
             EXPECT_LT(highest / lowest, 1.01);
+        }
         else
+        {
             EXPECT_GT(highest / lowest, 2.0);
+        }
     }
 }
 

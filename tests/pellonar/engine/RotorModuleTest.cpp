@@ -177,7 +177,9 @@ TEST_P(RotorSpeed, KickAndKaputtScaleBothRotors)
     EXPECT_GE(lowest, c.factorLow - 1e-6) << c.name;
     EXPECT_LE(highest, c.factorHigh + 1e-6) << c.name;
     if (c.kaputt > 0.0f)
+    {
         EXPECT_GT(highest - lowest, 0.5 * (c.factorHigh - c.factorLow)) << c.name; // it does wander
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Disturbance, RotorSpeed,

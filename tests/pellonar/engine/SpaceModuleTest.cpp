@@ -199,7 +199,9 @@ TEST_P(SpaceTail, RingsOutAfterSwitchingOffThenSleeps)
         if (sleptAt < 0 && rig.space->asleep)
             sleptAt = block;
         if (sleptAt >= 0)
+        {
             EXPECT_TRUE(rig.space->asleep) << "woke again at block " << block;
+        }
     }
     EXPECT_TRUE(displayFollowsEnergy);
 
@@ -212,9 +214,13 @@ TEST_P(SpaceTail, RingsOutAfterSwitchingOffThenSleeps)
     const std::size_t sleepEnd = static_cast<std::size_t>((sleptAt + 1) * kSubBlock);
     const std::vector<float> wet = wetOf(out.left, input);
     if (mix > 0.0f)
+    {
         EXPECT_GT(cskl::test::rms(wet.data() + offAt, 4800), 1e-3); // the tail sounds after off
+    }
     else
+    {
         EXPECT_EQ(cskl::test::peak(wet.data(), static_cast<int>(wet.size())), 0.0f);
+    }
     EXPECT_EQ(cskl::test::peak(wet.data() + sleepEnd, static_cast<int>(wet.size() - sleepEnd)), 0.0f);
     EXPECT_EQ(rig.space->display, 0.0f);
 }
