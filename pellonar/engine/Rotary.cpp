@@ -364,10 +364,13 @@ void Rotary::processSample(float left, float right, float& outLeft, float& outRi
     spin(horn);
     spin(drum);
 
-    const float sinTheta = static_cast<float>(std::sin(horn.angle));
-    const float cosTheta = static_cast<float>(std::cos(horn.angle));
-    const float sinPhi = static_cast<float>(std::sin(drum.angle));
-    const float cosPhi = static_cast<float>(std::cos(drum.angle));
+    // The angles stay within 0..2*pi, so single precision is enough for their sines.
+    const float theta = static_cast<float>(horn.angle);
+    const float phi = static_cast<float>(drum.angle);
+    const float sinTheta = std::sin(theta);
+    const float cosTheta = std::cos(theta);
+    const float sinPhi = std::sin(phi);
+    const float cosPhi = std::cos(phi);
 
     const float hornD = hornMicDistance.current;
     const float hornX = hornD * std::sin(hornMicAngle.current);

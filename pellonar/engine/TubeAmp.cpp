@@ -1,9 +1,20 @@
 #include "TubeAmp.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tvq
 {
+namespace
+{
+// tanh through one exponential: 1 - 2/(e^(2x) + 1). Within a few float steps of tanh in absolute
+// terms, and much cheaper than the library's tanhf at 12 calls per sample.
+float fastTanh(float x)
+{
+    const float clamped = std::clamp(x, -20.0f, 20.0f);
+    return 1.0f - 2.0f / (std::exp(2.0f * clamped) + 1.0f);
+}
+} // namespace
 
 void TubeAmp::prepare(double sampleRate)
 {
@@ -28,14 +39,14 @@ void TubeAmp::reset()
 
 float TubeAmp::stages(float u, float preGain, float postGain)
 {
-    const float s = std::tanh(u * preGain + 0.08f) - kPreBiasOut;
+    const float s = fastTanh(u * preGain + 0.08f) - kPreBiasOut;
     const float v = interstage.process(s);
     const float headroom = 1.0f - 0.3f * envelope; // supply sag
-    const float w = headroom * std::tanh(v * postGain / headroom);
+    const float w = headroom * fastTanh(v * postGain / headroom);
     const float magnitude = std::fabs(w);
     envelope += (magnitude > envelope ? attack : release) * (magnitude - envelope);
     follower += followerCoefficient * (w - follower);
-    return w + std::tanh(1.6f * follower) / 1.6f - follower;
+    return w + fastTanh(1.6f * follower) / 1.6f - follower;
 }
 
 float TubeAmp::process(float x, float preGain, float postGain)
