@@ -39,7 +39,8 @@ void TubeAmp::reset()
 
 float TubeAmp::stages(float u, float preGain, float postGain)
 {
-    const float s = fastTanh(u * preGain + 0.08f) - kPreBiasOut;
+    // The library tanh here matches kPreBiasOut exactly, so silence stays exactly silent.
+    const float s = std::tanh(u * preGain + 0.08f) - kPreBiasOut;
     const float v = interstage.process(s);
     const float headroom = 1.0f - 0.3f * envelope; // supply sag
     const float w = headroom * fastTanh(v * postGain / headroom);

@@ -311,6 +311,23 @@ TEST(Rotary, UsableAfterResetWithoutSettings)
     EXPECT_LT(cskl::test::peak(left.data(), 4800), 2.0f);
 }
 
+// The preamp's bias is taken out again, so silence in stays exact silence out, even driven hard
+// and with the room on.
+TEST(Rotary, SilenceStaysSilent)
+{
+    tvq::Settings s;
+    s.drive = 1.0f;
+    s.room = 1.0f;
+    s.speed = 2;
+    tvq::Rotary rotary;
+    rotary.prepare(kRate);
+    rotary.setSettings(s);
+    rotary.reset();
+    const Stereo out = render(rotary, s, cskl::test::silence(9600));
+    EXPECT_EQ(cskl::test::peak(out.left.data(), 9600), 0.0f);
+    EXPECT_EQ(cskl::test::peak(out.right.data(), 9600), 0.0f);
+}
+
 TEST(Rotary, MonoOutputIsTheMeanOfBothMicrophones)
 {
     tvq::Settings s;
