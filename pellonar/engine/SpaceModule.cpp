@@ -1,0 +1,39 @@
+#include "SpaceModule.h"
+
+#include "Moment.h"
+#include "Settings.h"
+
+namespace pln
+{
+
+void SpaceState::prepare(double rate)
+{
+    sampleRate = rate;
+    reset();
+}
+
+void SpaceState::reset()
+{
+    clearRunningState();
+    asleep = true;
+}
+
+void SpaceState::clearRunningState()
+{
+    display = 0.0f;
+}
+
+void SpaceState::run(const Settings&, float*, float*, int, const Moment&, float levelStart, float levelEnd)
+{
+    if (levelsOff(levelStart, levelEnd))
+    {
+        if (fallAsleep())
+            clearRunningState();
+        return;
+    }
+    asleep = false;
+
+    // Stand-in until the module's processing lands: the send adds nothing.
+}
+
+} // namespace pln
