@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <string>
 
 namespace bvx::test
@@ -71,6 +72,12 @@ struct SmallSignal
     double expectedDb, toleranceDb;
     double maxResidual;
 };
+
+// Test names in failure messages instead of byte dumps.
+std::ostream& operator<< (std::ostream& os, const SmallSignal& c)
+{
+    return os << c.name;
+}
 
 class SaturationSmallSignal : public ::testing::TestWithParam<SmallSignal>
 {
