@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <ostream>
 #include <string>
 
 namespace bvx::test
@@ -24,6 +25,12 @@ struct CutCase
     double sampleRate;
     double probeHz;
 };
+
+// Test names in failure messages instead of byte dumps.
+std::ostream& operator<< (std::ostream& os, const CutCase& c)
+{
+    return os << c.name;
+}
 
 double rbjMagnitudeDb (const CutCase& c)
 {
