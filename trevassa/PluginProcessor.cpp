@@ -1,6 +1,7 @@
 #include "trevassa/PluginProcessor.h"
 
 #include "common/DenormalGuard.h"
+#include "common/NearlyEqual.h"
 #include "trevassa/Parameters.h"
 
 #include <algorithm>
@@ -35,11 +36,6 @@ namespace
         return handle->load (std::memory_order_relaxed);
     }
 
-    // A float target that differs only by single-precision rounding is no change.
-    bool sameGain (float a, float b) noexcept
-    {
-        return std::abs (a - b) <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
-    }
 }
 
 TrevassaProcessor::TrevassaProcessor()
@@ -225,7 +221,8 @@ void TrevassaProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     const float target = gainFromDecibels (load (outputDb));
 
-    if (! sameGain (target, outputGain.getTargetValue()))
+    // A target that differs only by single-precision rounding is no change.
+    if (! cskl::nearlyEqual (target, outputGain.getTargetValue()))
         outputGain.setTargetValue (target);
 
     // Blocks longer than prepared are rendered in prepared-size chunks, so the

@@ -29,8 +29,7 @@ namespace
         if (length <= 0)
             return {};
 
-        const auto* text = static_cast<const char*> (data) + 8;
-        return cskl::parseXmlSafely (juce::String::fromUTF8 (text, std::min (sizeInBytes - 8, length)));
+        return cskl::parseXmlSafely (juce::addBytesToPointer (data, 8), (size_t) std::min (sizeInBytes - 8, length));
     }
 
     float finiteInRange (const juce::var* stored, const juce::RangedAudioParameter& parameter)
@@ -97,7 +96,7 @@ void TrevassaProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = unwrapStateXml (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+    if (xml == nullptr || ! cskl::tagNameIs (*xml, stateType.toString()))
         return;
 
     const auto stored = juce::ValueTree::fromXml (*xml);

@@ -15,52 +15,68 @@ namespace
         juce::String id;
         juce::String name;
         Kind kind;
-        float start = 0, end = 1, step = 0, skew = 1, defaultValue = 0;
+        float start, end, step, skew, defaultValue;
         juce::String label;
     };
+
+    Expected floating (const juce::String& id, const juce::String& name, float start, float end, float step,
+                       float skew, float defaultValue, const juce::String& label = {})
+    {
+        return { id, name, Kind::floating, start, end, step, skew, defaultValue, label };
+    }
+
+    Expected boolean (const juce::String& id, const juce::String& name)
+    {
+        return { id, name, Kind::boolean, 0, 1, 1, 1, 0, {} };
+    }
+
+    Expected choice (const juce::String& id, const juce::String& name, int numChoices)
+    {
+        return { id, name, Kind::choice, 0, (float) (numChoices - 1), 1, 1, 0, {} };
+    }
 
     void addDeck (std::vector<Expected>& list, const juce::String& letter, float delay, float rate, float pan)
     {
         const juce::String prefix = letter == "l" ? "L " : "R ";
         auto id = [&] (const char* suffix) { return letter + "_" + suffix; };
-        list.push_back ({ id ("delay"), prefix + "Delay", Kind::floating, 0, 120, 0.01f, 0.386852801f, delay, "ms" });
-        list.push_back ({ id ("rate"), prefix + "Osc Rate", Kind::floating, 0, 3, 0.001f, 0.43067655f, rate, "Hz" });
-        list.push_back ({ id ("depth"), prefix + "Osc Depth", Kind::floating, 0, 20, 0.001f, 0.365368128f, 0, "ms" });
-        list.push_back ({ id ("wow"), prefix + "Wow", Kind::floating, 0, 100, 0.1f, 1, 0, "%" });
-        list.push_back ({ id ("flutter"), prefix + "Flutter", Kind::floating, 0, 100, 0.1f, 1, 0, "%" });
-        list.push_back ({ id ("drive"), prefix + "Drive", Kind::floating, 0, 100, 0.1f, 1, 0, "%" });
-        list.push_back ({ id ("lowcut"), prefix + "Low Cut", Kind::floating, 20, 600, 1, 0.349897355f, 20, "Hz" });
-        list.push_back ({ id ("highcut"), prefix + "High Cut", Kind::floating, 2000, 20000, 10, 0.630929768f, 20000, "Hz" });
-        list.push_back ({ id ("level"), prefix + "Level", Kind::floating, -60, 6, 0.1f, 2.1766026f, 0, "dB" });
-        list.push_back ({ id ("pan"), prefix + "Pan", Kind::floating, -100, 100, 1, 1, pan, "" });
-        list.push_back ({ id ("invert"), prefix + "Phase Invert", Kind::boolean });
-        list.push_back ({ id ("mute"), prefix + "Mute", Kind::boolean });
-        list.push_back ({ id ("shape"), prefix + "Osc Shape", Kind::choice, 0, 2, 1, 1, 0 });
+        list.push_back (floating (id ("delay"), prefix + "Delay", 0, 120, 0.01f, 0.386852801f, delay, "ms"));
+        list.push_back (floating (id ("rate"), prefix + "Osc Rate", 0, 3, 0.001f, 0.43067655f, rate, "Hz"));
+        list.push_back (floating (id ("depth"), prefix + "Osc Depth", 0, 20, 0.001f, 0.365368128f, 0, "ms"));
+        list.push_back (floating (id ("wow"), prefix + "Wow", 0, 100, 0.1f, 1, 0, "%"));
+        list.push_back (floating (id ("flutter"), prefix + "Flutter", 0, 100, 0.1f, 1, 0, "%"));
+        list.push_back (floating (id ("drive"), prefix + "Drive", 0, 100, 0.1f, 1, 0, "%"));
+        list.push_back (floating (id ("lowcut"), prefix + "Low Cut", 20, 600, 1, 0.349897355f, 20, "Hz"));
+        list.push_back (floating (id ("highcut"), prefix + "High Cut", 2000, 20000, 10, 0.630929768f, 20000, "Hz"));
+        list.push_back (floating (id ("level"), prefix + "Level", -60, 6, 0.1f, 2.1766026f, 0, "dB"));
+        list.push_back (floating (id ("pan"), prefix + "Pan", -100, 100, 1, 1, pan, ""));
+        list.push_back (boolean (id ("invert"), prefix + "Phase Invert"));
+        list.push_back (boolean (id ("mute"), prefix + "Mute"));
+        list.push_back (choice (id ("shape"), prefix + "Osc Shape", 3));
     }
 
     std::vector<Expected> expectedLayout()
     {
         std::vector<Expected> list;
         addDeck (list, "l", 18, 0.8f, -100);
-        list.push_back ({ "s_drive", "Signal Drive", Kind::floating, 0, 100, 0.1f, 1, 0, "%" });
-        list.push_back ({ "s_level", "Signal Level", Kind::floating, -60, 6, 0.1f, 2.1766026f, 0, "dB" });
-        list.push_back ({ "s_invert", "Signal Phase Invert", Kind::boolean });
-        list.push_back ({ "s_mute", "Signal Mute", Kind::boolean });
+        list.push_back (floating ("s_drive", "Signal Drive", 0, 100, 0.1f, 1, 0, "%"));
+        list.push_back (floating ("s_level", "Signal Level", -60, 6, 0.1f, 2.1766026f, 0, "dB"));
+        list.push_back (boolean ("s_invert", "Signal Phase Invert"));
+        list.push_back (boolean ("s_mute", "Signal Mute"));
         addDeck (list, "r", 23, 1.05f, 100);
-        list.push_back ({ "mode", "Mode", Kind::choice, 0, 1, 1, 1, 0 });
-        list.push_back ({ "varispeed", "Delay (Easy)", Kind::floating, 0, 40, 0.01f, 0.575716615f, 18, "ms" });
-        list.push_back ({ "movement", "Movement", Kind::floating, 0, 100, 0.1f, 1, 40, "%" });
-        list.push_back ({ "offset", "Offset L/R", Kind::floating, 0, 100, 0.1f, 1, 50, "%" });
-        list.push_back ({ "rate_trim", "Movement Rate Trim", Kind::floating, -1, 1, 0, 1, 0 });
-        list.push_back ({ "depth_trim", "Movement Depth Trim", Kind::floating, -1, 1, 0, 1, 0 });
-        list.push_back ({ "wow_trim", "Movement Wow Trim", Kind::floating, -100, 100, 0, 1, 0 });
-        list.push_back ({ "flutter_trim", "Movement Flutter Trim", Kind::floating, -100, 100, 0, 1, 0 });
-        list.push_back ({ "r_delay_trim", "R Delay Trim", Kind::floating, -120, 120, 0, 1, 0 });
-        list.push_back ({ "r_rate_trim", "R Rate Trim", Kind::floating, -2, 2, 0, 1, 0 });
-        list.push_back ({ "r_depth_trim", "R Depth Trim", Kind::floating, -2, 2, 0, 1, 0 });
-        list.push_back ({ "r_wow_trim", "R Wow Trim", Kind::floating, -200, 200, 0, 1, 0 });
-        list.push_back ({ "r_flutter_trim", "R Flutter Trim", Kind::floating, -200, 200, 0, 1, 0 });
-        list.push_back ({ "output", "Output", Kind::floating, -24, 12, 0.1f, 1, 0, "dB" });
+        list.push_back (choice ("mode", "Mode", 2));
+        list.push_back (floating ("varispeed", "Delay (Easy)", 0, 40, 0.01f, 0.575716615f, 18, "ms"));
+        list.push_back (floating ("movement", "Movement", 0, 100, 0.1f, 1, 40, "%"));
+        list.push_back (floating ("offset", "Offset L/R", 0, 100, 0.1f, 1, 50, "%"));
+        list.push_back (floating ("rate_trim", "Movement Rate Trim", -1, 1, 0, 1, 0));
+        list.push_back (floating ("depth_trim", "Movement Depth Trim", -1, 1, 0, 1, 0));
+        list.push_back (floating ("wow_trim", "Movement Wow Trim", -100, 100, 0, 1, 0));
+        list.push_back (floating ("flutter_trim", "Movement Flutter Trim", -100, 100, 0, 1, 0));
+        list.push_back (floating ("r_delay_trim", "R Delay Trim", -120, 120, 0, 1, 0));
+        list.push_back (floating ("r_rate_trim", "R Rate Trim", -2, 2, 0, 1, 0));
+        list.push_back (floating ("r_depth_trim", "R Depth Trim", -2, 2, 0, 1, 0));
+        list.push_back (floating ("r_wow_trim", "R Wow Trim", -200, 200, 0, 1, 0));
+        list.push_back (floating ("r_flutter_trim", "R Flutter Trim", -200, 200, 0, 1, 0));
+        list.push_back (floating ("output", "Output", -24, 12, 0.1f, 1, 0, "dB"));
         return list;
     }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <random>
 
+using trevassa_test::BlockPlan;
 using trevassa_test::Channels;
 using trevassa_test::Rig;
 namespace sig = cskl::test;
@@ -116,12 +117,20 @@ TEST (TrevassaAudio, MonoInputFeedsBothTapes)
 {
     Rig rig (1);
     plainTapes (rig, 10.0f, 20.0f);
-    rig.prepare();
+    rig.prepare (48000.0, 2048);
 
-    // The rig leaves junk in the second buffer channel, as a host may.
-    const auto out = rig.render ({ sig::impulse (2048, 0) });
-    expectOnlyAt (out[0], latency + 480, 1.0f, "left");
-    expectOnlyAt (out[1], latency + 960, 1.0f, "right");
+    // A host may leave anything in the buffer's second channel when the input is mono.
+    juce::AudioBuffer<float> buffer (2, 2048);
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    juce::FloatVectorOperations::fill (buffer.getWritePointer (1), 0.3f, 2048);
+    juce::MidiBuffer midi;
+    rig.processor.processBlock (buffer, midi);
+
+    const auto left = std::vector<float> (buffer.getReadPointer (0), buffer.getReadPointer (0) + 2048);
+    const auto right = std::vector<float> (buffer.getReadPointer (1), buffer.getReadPointer (1) + 2048);
+    expectOnlyAt (left, latency + 480, 1.0f, "left");
+    expectOnlyAt (right, latency + 960, 1.0f, "right");
 }
 
 TEST (TrevassaAudio, HostBypassDelaysByTheReportedLatency)
@@ -133,7 +142,7 @@ TEST (TrevassaAudio, HostBypassDelaysByTheReportedLatency)
         rig.prepare();
 
         Channels input (inputs == 1 ? 1 : 2, sig::impulse (200, 0));
-        const auto out = rig.render (input, [] { return 64; }, {}, true);
+        const auto out = rig.render (input, BlockPlan::fixed (64), true);
         expectOnlyAt (out[0], latency, 1.0f, "left");
         expectOnlyAt (out[1], latency, 1.0f, "right");
     }
@@ -177,9 +186,13 @@ TEST (TrevassaAudio, SwitchingToBypassKeepsTheSignalContinuous)
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < n; ++i)
-            if (! justResumed (i))
-                ASSERT_EQ (out[(size_t) c][(size_t) i], i < latency ? 0.0f : input[(size_t) c][(size_t) (i - latency)])
-                    << "channel " << c << " sample " << i;
+        {
+            if (justResumed (i))
+                continue;
+
+            ASSERT_EQ (out[(size_t) c][(size_t) i], i < latency ? 0.0f : input[(size_t) c][(size_t) (i - latency)])
+                << "channel " << c << " sample " << i;
+        }
 }
 
 TEST (TrevassaAudio, SupportsStereoOutputFromMonoOrStereoInputOnly)
@@ -261,10 +274,11 @@ TEST (TrevassaAudio, OutputGainGlidesAlongAStraightLineInDecibels)
 
     const int n = 4096;
     const Channels dc (2, std::vector<float> ((size_t) n, 1.0f));
-    const auto out = rig.render (dc, [] { return 512; }, [&rig] (int position) {
+    rig.host->beforeBlock = [&rig] (std::int64_t position, int) {
         if (position == 1024)
             rig.set ("output", -12.0f);
-    });
+    };
+    const auto out = rig.render (dc);
 
     const int ramp = (int) std::floor (0.03 * 48000.0); // 1440 samples
 
@@ -290,11 +304,12 @@ TEST (TrevassaAudio, MutingAllThreeDecksFadesToSilence)
     rig.prepare();
 
     const auto input = stereoNoise (48000, 5);
-    const auto out = rig.render (input, [] { return 480; }, [&rig] (int position) {
+    rig.host->beforeBlock = [&rig] (std::int64_t position, int) {
         if (position == 9600)
             for (const char* id : { "s_mute", "l_mute", "r_mute" })
                 rig.set (id, 1.0f);
-    });
+    };
+    const auto out = rig.render (input, BlockPlan::fixed (480));
 
     EXPECT_GT (sig::peak (out[0].data() + 4800, 4800), 0.1f);
     // Not cut off at once: the mutes ramp over about 20 ms.
@@ -341,7 +356,7 @@ TEST (TrevassaAudio, BlocksLongerThanPreparedSoundTheSameAsPreparedSizeBlocks)
         Rig rig;
         rig.processor.setCurrentProgram (9); // long modulated delays, drive, cuts
         rig.prepare (48000.0, 512);
-        return rig.render (input, blockSize);
+        return rig.render (input, BlockPlan::fixed (blockSize));
     };
 
     const auto reference = renderIn (512);
@@ -351,48 +366,31 @@ TEST (TrevassaAudio, BlocksLongerThanPreparedSoundTheSameAsPreparedSizeBlocks)
 
 TEST (TrevassaAudio, NoiseUnderRandomAutomationInRandomBlocksStaysFiniteAndAllocatesNothing)
 {
-    Rig rig;
-    rig.prepare (48000.0, 512);
-
-    const int n = 48000 * 10;
-    const auto input = stereoNoise (n, 77);
-    std::mt19937 rng (4711);
-    std::uniform_int_distribution<int> blockSize (1, 4096);
-    std::uniform_int_distribution<int> parameterIndex (0, 43);
-    std::uniform_real_distribution<float> normalised (0.0f, 1.0f);
-    const auto& parameters = rig.processor.getParameters();
-
-    juce::MidiBuffer midi;
-    juce::AudioBuffer<float> buffer (2, 4096);
-    long long allocations = 0;
-    int nonFinite = 0;
-
-    for (int position = 0; position < n;)
+    for (int inputs : { 2, 1 })
     {
-        const int len = std::min (blockSize (rng), n - position);
+        SCOPED_TRACE (inputs);
+        Rig rig (inputs);
+        rig.prepare (48000.0, 512);
 
-        for (int k = 0; k < 3; ++k)
-            parameters[parameterIndex (rng)]->setValueNotifyingHost (normalised (rng));
+        std::mt19937 rng (4711 + (unsigned) inputs);
+        std::uniform_int_distribution<int> parameterIndex (0, 43);
+        std::uniform_real_distribution<float> normalised (0.0f, 1.0f);
+        const auto& parameters = rig.processor.getParameters();
 
-        buffer.setSize (2, len, false, false, true);
+        rig.host->beforeBlock = [&] (std::int64_t, int) {
+            for (int k = 0; k < 3; ++k)
+                parameters[parameterIndex (rng)]->setValueNotifyingHost (normalised (rng));
+        };
 
-        for (int c = 0; c < 2; ++c)
-            std::copy_n (input[(size_t) c].begin() + position, len, buffer.getWritePointer (c));
+        // Blocks from 1 to 4096 samples, prepared for 512: longer blocks go in chunks.
+        const int n = 48000 * 10;
+        const auto out = rig.render (stereoNoise (n, 77), BlockPlan::random (1, 4096, 12));
 
-        {
-            cskl::test::AllocationGuard guard;
-            rig.processor.processBlock (buffer, midi);
-            allocations += guard.allocations();
-        }
-
-        for (int c = 0; c < 2; ++c)
-            nonFinite += sig::allFinite (buffer.getReadPointer (c), len) ? 0 : 1;
-
-        position += len;
+        EXPECT_TRUE (sig::allFinite (out[0].data(), n));
+        EXPECT_TRUE (sig::allFinite (out[1].data(), n));
+        EXPECT_GT (sig::rms (out[0].data(), n) + sig::rms (out[1].data(), n), 0.01);
+        EXPECT_EQ (rig.host->allocationsInLastRender(), 0u);
     }
-
-    EXPECT_EQ (nonFinite, 0);
-    EXPECT_EQ (allocations, 0);
 }
 
 TEST (TrevassaAudio, BlockFunctionsAllocateNothing)
@@ -416,8 +414,8 @@ TEST (TrevassaAudio, BlockFunctionsAllocateNothing)
         rig.processor.processBlock (buffer, midi);       // longer than prepared
         rig.processor.processBlockBypassed (buffer, midi);
         rig.processor.processBlock (buffer, midi);
-        EXPECT_EQ (guard.allocations(), 0) << program;
-        EXPECT_EQ (guard.deallocations(), 0) << program;
+        EXPECT_EQ (guard.allocations(), 0u) << program;
+        EXPECT_EQ (guard.deallocations(), 0u) << program;
     }
 }
 
