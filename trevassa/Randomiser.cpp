@@ -38,11 +38,12 @@ namespace
         juce::Random& random;
     };
 
-    constexpr const char* tapeLetters[] = { "l", "r" };
+    // Tape L first, then Tape R.
+    constexpr bool tapes[] = { false, true };
 
-    juce::String deckId (const char* letter, const char* suffix)
+    juce::String deckId (bool isTapeR, const char* suffix)
     {
-        return juce::String (letter) + "_" + suffix;
+        return juce::String (isTapeR ? "r_" : "l_") + suffix;
     }
 
     // The base delay B in ms; the Easy page's long character stops at the top of "varispeed".
@@ -98,10 +99,8 @@ namespace
         const float lowCut = roll.draw() < 0.5f ? 20.0f : roll.from (40.0f, 200.0f, 1.5f);
         const float highCut = roll.draw() < 0.35f ? 20000.0f : roll.from (6000.0f, 16000.0f);
 
-        for (const char* letter : tapeLetters)
+        for (const bool isTapeR : tapes)
         {
-            const bool isTapeR = juce::String (letter) == "r";
-
             // Tape R runs later and faster than Tape L.
             const float delayFactor = isTapeR ? 1.1f + 0.35000002f * roll.draw() : 1.0f;
             const float deckDelay = std::min (baseDelay * delayFactor, 120.0f);
@@ -112,16 +111,16 @@ namespace
             else
                 depth = std::min (roll.from (0.2f, deckDelay * 0.12f + 2.0f, 1.6f), 20.0f);
 
-            roll.write (deckId (letter, "delay"), deckDelay);
+            roll.write (deckId (isTapeR, "delay"), deckDelay);
 
             const float rateFactor = isTapeR ? 1.15f + 0.45000005f * roll.draw() : 1.0f;
-            roll.write (deckId (letter, "rate"), std::min (rateCentre * rateFactor, 3.0f));
+            roll.write (deckId (isTapeR, "rate"), std::min (rateCentre * rateFactor, 3.0f));
 
-            roll.write (deckId (letter, "depth"), depth);
-            roll.write (deckId (letter, "wow"), wow);
-            roll.write (deckId (letter, "flutter"), flutter);
-            roll.write (deckId (letter, "lowcut"), lowCut);
-            roll.write (deckId (letter, "highcut"), highCut);
+            roll.write (deckId (isTapeR, "depth"), depth);
+            roll.write (deckId (isTapeR, "wow"), wow);
+            roll.write (deckId (isTapeR, "flutter"), flutter);
+            roll.write (deckId (isTapeR, "lowcut"), lowCut);
+            roll.write (deckId (isTapeR, "highcut"), highCut);
         }
     }
 }
@@ -140,13 +139,13 @@ void randomiseSound (juce::AudioProcessorValueTreeState& parameters, juce::Rando
     roll.write ("s_level", roll.from (-2.0f, 0.0f));
     roll.write ("s_invert", 0.0f);
 
-    for (const char* letter : tapeLetters)
+    for (const bool isTapeR : tapes)
     {
-        const float side = juce::String (letter) == "l" ? -1.0f : 1.0f;
-        roll.write (deckId (letter, "drive"), std::clamp (driveCentre + roll.from (-5.0f, 5.0f), 0.0f, 100.0f));
-        roll.write (deckId (letter, "level"), levelCentre + roll.from (-1.0f, 1.0f));
-        roll.write (deckId (letter, "pan"), side * std::round (panWidth));
-        roll.write (deckId (letter, "invert"), 0.0f);
+        const float side = isTapeR ? 1.0f : -1.0f;
+        roll.write (deckId (isTapeR, "drive"), std::clamp (driveCentre + roll.from (-5.0f, 5.0f), 0.0f, 100.0f));
+        roll.write (deckId (isTapeR, "level"), levelCentre + roll.from (-1.0f, 1.0f));
+        roll.write (deckId (isTapeR, "pan"), side * std::round (panWidth));
+        roll.write (deckId (isTapeR, "invert"), 0.0f);
     }
 
     // Short delays comb against the signal deck; half of them flip Tape R's phase for a phasing sweep.
