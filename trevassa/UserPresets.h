@@ -28,7 +28,7 @@ juce::Array<juce::File> listUserPresets (const juce::File& folder);
 // nothing changed, when the file cannot be read or is not a Trevassa preset.
 bool applyUserPresetFile (juce::AudioProcessorValueTreeState& parameters, const juce::File& file);
 
-// The file part of the save action: writes the processor's current values as the preset named
+// What the save action does on disk: writes the processor's current values as the preset named
 // by the typed text (creating the preset folder when needed) and makes it the current sound:
 // program -1, the cleaned name as preset name, no notice to the host. An existing preset whose
 // name differs only in letter case is replaced. False, with nothing changed, when the name
