@@ -1,6 +1,6 @@
 #include "Rotary.h"
 
-#include "CatmullRom.h"
+#include "FastSine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,14 +16,7 @@ constexpr float kDrumRadius = 0.23f;  // drum radiating point from the axis
 constexpr float kNearestPath = 4.0f;  // samples of the nearest possible path
 constexpr float kSecondMouth = 0.7f;  // level of the horn's rear mouth
 constexpr float kSilentSend = 0.00001f;
-
-int powerOfTwoAtLeast(int minimum)
-{
-    int length = 4;
-    while (length < minimum)
-        length *= 2;
-    return length;
-}
+constexpr float kShortestPath = 1e-4f; // metres: keeps the geometry finite at the source
 
 float micAngleRadians(float control)
 {
@@ -35,24 +28,34 @@ float micDistance(float cm)
 {
     return 0.01f * std::clamp(cm, 0.0f, 1000.0f) + 0.3f;
 }
+
+// The lane loops read whole groups of four; the samples past the end of a piece repeat its last
+// one, so they stay harmless.
+void padGroup(float* values, int count)
+{
+    for (int n = count; n % kLanes != 0; ++n)
+        values[n] = values[count - 1];
+}
+
+Lanes distance(Lanes x, Lanes y)
+{
+    return maxLanes(sqrtLanes(x * x + y * y), splat(kShortestPath));
+}
 } // namespace
 
-void Rotary::Line::allocate(int length)
+bool Rotary::Ramp::run(float* values, int count)
 {
-    buffer.assign(static_cast<std::size_t>(powerOfTwoAtLeast(length)), 0.0f);
-    mask = static_cast<int>(buffer.size()) - 1;
-    write = 0;
-}
-
-void Rotary::Line::clear()
-{
-    std::fill(buffer.begin(), buffer.end(), 0.0f);
-    write = 0;
-}
-
-float Rotary::Line::read(float delay) const
-{
-    return pln::readCatmullRom(buffer.data(), mask, write, delay);
+    if (current + (target - current) * coefficient == current)
+    {
+        std::fill(values, values + count, current);
+        return true;
+    }
+    for (int n = 0; n < count; ++n)
+    {
+        current += (target - current) * coefficient;
+        values[n] = current;
+    }
+    return false;
 }
 
 double Rotary::Rotor::target() const
@@ -105,10 +108,14 @@ void Rotary::prepare(double rate)
     reflectionCoefficient = onePoleCoefficient(3500.0, rate);
     meanSquareCoefficient = onePoleCoefficient(20.0, rate);
 
-    const int lineLength = std::max(64, static_cast<int>(std::ceil(0.012 * rate)) + 16);
-    hornLine.allocate(lineLength);
-    drumLine.allocate(lineLength);
-    bassLine.allocate(lineLength);
+    // Power-of-two lines of at least max(64, 12 ms + 16) samples; reads clamp to that length.
+    const int minimum = std::max(64, static_cast<int>(std::ceil(0.012 * rate)) + 16);
+    int lineLength = 4;
+    while (lineLength < minimum)
+        lineLength *= 2;
+    hornLine.allocate(lineLength, kChunk);
+    drumLine.allocate(lineLength, kChunk);
+    bassLine.allocate(lineLength, kChunk);
     bassDelay = kDrumRadius * samplesPerMetre + kNearestPath;
 
     for (int i = 0; i <= DirectivityTable::kSteps; ++i)
@@ -246,199 +253,346 @@ void Rotary::spin(Rotor& rotor) const
     }
 }
 
-float Rotary::pathDelay(float length, float nearestLength) const
+Lanes Rotary::pathDelay(Lanes length, Lanes nearestLength) const
 {
-    const float delay = (length - nearestLength) * samplesPerMetre + kNearestPath;
-    return std::clamp(delay, 1.0f, static_cast<float>(hornLine.mask + 1) - 4.0f);
+    const Lanes delay = (length - nearestLength) * samplesPerMetre + kNearestPath;
+    return clampLanes(delay, splat(1.0f), splat(hornLine.maximumDelay()));
 }
 
-void Rotary::hornMouth(int mic, int mouth, float micX, float micY, float d, float dirX, float dirY, float& direct,
-                       float& reflections)
+void Rotary::hornMouth(int mic, int mouth, int first, int count, const Microphone& at, Lanes dirX, Lanes dirY,
+                       Lanes& direct, Lanes& reflections)
 {
-    const float nearest = d - kHornRadius;
-    const float mouthX = kHornRadius * dirX;
-    const float mouthY = kHornRadius * dirY;
+    const int write = chunkWrite + first + 1;
+    const Lanes d = at.distance;
+    const Lanes nearest = d - kHornRadius;
+    const Lanes mouthX = kHornRadius * dirX;
+    const Lanes mouthY = kHornRadius * dirY;
 
     {
-        const float vx = micX - mouthX;
-        const float vy = micY - mouthY;
-        const float length = std::max(std::sqrt(vx * vx + vy * vy), 1e-4f);
-        const float c = (dirX * vx + dirY * vy) / length;
-        float& tone = mouthTone[static_cast<std::size_t>(mic)][static_cast<std::size_t>(mouth)];
-        tone += hornTone.at(c) * (hornLine.read(pathDelay(length, nearest)) - tone);
-        direct = tone * hornGain.at(c) * d / length;
+        const Lanes vx = at.x - mouthX;
+        const Lanes vy = at.y - mouthY;
+        const Lanes length = distance(vx, vy);
+        const Lanes c = (dirX * vx + dirY * vy) / length;
+        const DirectivityTable::Place place = DirectivityTable::place(c);
+        const Lanes coefficient = hornTone.at(place);
+        const Lanes heard = hornLine.read(write, pathDelay(length, nearest));
+        // The mouth's tone filter runs from sample to sample.
+        float& state = mouthTone[static_cast<std::size_t>(mic)][static_cast<std::size_t>(mouth)];
+        Lanes tone = heard;
+        float t = state;
+        for (int k = 0; k < count; ++k)
+        {
+            t += coefficient[k] * (heard[k] - t);
+            tone[k] = t;
+        }
+        state = t;
+        direct = tone * hornGain.at(place) * d / length;
     }
 
     // Image mouths behind the walls 0.5 m to either side and 0.45 m behind the axis.
     struct Image
     {
-        float x, y, dirX, dirY, weight;
+        Lanes x, y, dirX, dirY;
+        float weight;
     };
     const Image images[3] = {{-1.0f - mouthX, mouthY, -dirX, dirY, 0.6f},
                              {1.0f - mouthX, mouthY, -dirX, dirY, 0.6f},
                              {mouthX, -0.9f - mouthY, dirX, -dirY, 0.5f}};
-    reflections = 0.0f;
+    reflections = splat(0.0f);
     for (const Image& image : images)
     {
-        const float vx = micX - image.x;
-        const float vy = micY - image.y;
-        const float length = std::max(std::sqrt(vx * vx + vy * vy), 1e-4f);
-        const float c = (image.dirX * vx + image.dirY * vy) / length;
-        reflections += hornLine.read(pathDelay(length, nearest)) * std::min(1.0f, d / length) * hornGain.at(c) * image.weight;
+        const Lanes vx = at.x - image.x;
+        const Lanes vy = at.y - image.y;
+        const Lanes length = distance(vx, vy);
+        const Lanes c = (image.dirX * vx + image.dirY * vy) / length;
+        reflections += hornLine.read(write, pathDelay(length, nearest)) * minLanes(splat(1.0f), d / length) *
+                       hornGain.at(DirectivityTable::place(c)) * image.weight;
     }
 }
 
-float Rotary::drumMic(float micX, float micY, float d, float sinPhi, float cosPhi) const
+Lanes Rotary::drumMic(int first, const Microphone& at, Lanes sinP, Lanes cosP) const
 {
-    const float nearest = d - kDrumRadius;
-    const float sourceX = kDrumRadius * sinPhi;
-    const float sourceY = kDrumRadius * cosPhi;
+    const int write = chunkWrite + first + 1;
+    const Lanes d = at.distance;
+    const Lanes nearest = d - kDrumRadius;
+    const Lanes sourceX = kDrumRadius * sinP;
+    const Lanes sourceY = kDrumRadius * cosP;
 
-    const float vx = micX - sourceX;
-    const float vy = micY - sourceY;
-    const float length = std::max(std::sqrt(vx * vx + vy * vy), 1e-4f);
-    const float c = (sinPhi * vx + cosPhi * vy) / length;
-    const float direct = drumLine.read(pathDelay(length, nearest)) * std::sqrt(d / length) * drumGain.at(c);
+    const Lanes vx = at.x - sourceX;
+    const Lanes vy = at.y - sourceY;
+    const Lanes length = distance(vx, vy);
+    const Lanes c = (sinP * vx + cosP * vy) / length;
+    const Lanes direct =
+        drumLine.read(write, pathDelay(length, nearest)) * sqrtLanes(d / length) * drumGain.at(DirectivityTable::place(c));
 
     // The source mirrored across the wall 0.25 m behind the axis.
-    const float mirrorY = -0.5f - sourceY;
-    const float mx = micX - sourceX;
-    const float my = micY - mirrorY;
-    const float mirrorLength = std::max(std::sqrt(mx * mx + my * my), 1e-4f);
-    const float mirrorC = (sinPhi * mx - cosPhi * my) / mirrorLength;
-    const float reflection = drumLine.read(pathDelay(mirrorLength, nearest)) * (d / mirrorLength) * 0.25f * drumGain.at(mirrorC);
-
-    const float bass = bassLine.read(bassDelay) * drumBassGain.at(cosPhi);
-    return direct + reflection + bass;
-}
-
-void Rotary::processSample(float left, float right, float& outLeft, float& outRight)
-{
-    ringLeft[static_cast<std::size_t>(ringIndex)] = left;
-    ringRight[static_cast<std::size_t>(ringIndex)] = right;
-    const float dryLeft = ringLeft[static_cast<std::size_t>((ringIndex - 4) & 63)];
-    const float dryRight = ringRight[static_cast<std::size_t>((ringIndex - 4) & 63)];
-    ringIndex = (ringIndex + 1) & 63;
-
-    hornMicDistance.step();
-    hornMicAngle.step();
-    drumMicDistance.step();
-    drumMicAngle.step();
-    hornLevelRamp.step();
-    drumLevelRamp.step();
-    amountRamp.step();
-    outputGainRamp.step();
-    roomSendRamp.step();
-    preGainRamp.step();
-    postGainRamp.step();
-    makeUpRamp.step();
-
-    // Preamp and amplifier.
-    float y = preamp.process(preEmphasis.process(0.5f * (left + right)), preGainRamp.current, postGainRamp.current);
-    y *= makeUpRamp.current;
-    dcState += dcCoefficient * (y - dcState);
-    y = deEmphasis.process(y - dcState);
-    for (Biquad& section : voicing)
-        y = section.process(y);
-    y *= 0.708f;
-
-    // Crossover into horn and drum.
-    float z = y;
-    for (Biquad& section : hornSections)
-        z = section.process(z);
-    meanSquare += meanSquareCoefficient * (z * z - meanSquare);
-    hornLine.push(z + 0.15f * (z * z - meanSquare));
-
-    float low = y;
-    for (Biquad& section : drumSections)
-        low = section.process(low);
-    float spinning = low;
-    for (Biquad& section : drumSpinSplit)
-        spinning = section.process(spinning);
-    float bass = low;
-    for (Biquad& section : drumBassSplit)
-        bass = section.process(bass);
-    drumLine.push(spinning);
-    bassLine.push(bass);
-
-    spin(horn);
-    spin(drum);
-
-    // The angles stay within 0..2*pi, so single precision is enough for their sines.
-    const float theta = static_cast<float>(horn.angle);
-    const float phi = static_cast<float>(drum.angle);
-    const float sinTheta = std::sin(theta);
-    const float cosTheta = std::cos(theta);
-    const float sinPhi = std::sin(phi);
-    const float cosPhi = std::cos(phi);
-
-    const float hornD = hornMicDistance.current;
-    const float hornX = hornD * std::sin(hornMicAngle.current);
-    const float hornY = hornD * std::cos(hornMicAngle.current);
-    const float drumD = drumMicDistance.current;
-    const float drumX = drumD * std::sin(drumMicAngle.current);
-    const float drumY = drumD * std::cos(drumMicAngle.current);
-
-    std::array<float, 2> mic{};
-    for (int m = 0; m < 2; ++m)
-    {
-        const float side = m == 0 ? -1.0f : 1.0f; // microphone 0 on the left
-        float direct0 = 0.0f, reflections0 = 0.0f, direct1 = 0.0f, reflections1 = 0.0f;
-        hornMouth(m, 0, side * hornX, hornY, hornD, sinTheta, cosTheta, direct0, reflections0);
-        hornMouth(m, 1, side * hornX, hornY, hornD, -sinTheta, -cosTheta, direct1, reflections1);
-        float& reflected = reflectionState[static_cast<std::size_t>(m)];
-        reflected += reflectionCoefficient * (reflections0 + kSecondMouth * reflections1 - reflected);
-        const float hornSignal = direct0 + kSecondMouth * direct1 + reflected;
-        const float drumSignal = drumMic(side * drumX, drumY, drumD, sinPhi, cosPhi);
-        mic[static_cast<std::size_t>(m)] = 1.1f * hornLevelRamp.current * hornSignal + 1.25f * drumLevelRamp.current * drumSignal;
-    }
-
-    // The room runs while it is fed and for two seconds after, so its tail rings out.
-    const float send = roomSendRamp.current;
-    bool roomRuns = false;
-    if (send > kSilentSend)
-    {
-        roomHold = static_cast<int>(2.0 * sampleRate);
-        roomRuns = true;
-    }
-    else if (roomHold > 0)
-    {
-        --roomHold;
-        roomRuns = true;
-    }
-    if (roomRuns)
-    {
-        float roomLeft = 0.0f, roomRight = 0.0f;
-        room.process(0.5f * (mic[0] + mic[1]), roomLeft, roomRight);
-        mic[0] = (1.0f - 0.7f * send) * mic[0] + send * roomLeft;
-        mic[1] = (1.0f - 0.7f * send) * mic[1] + send * roomRight;
-    }
-
-    // Equal-power mix; cos(a*pi/2) is taken as sin((1 - a)*pi/2) so that a full amount leaks
-    // exactly nothing of the input.
-    const float quarter = static_cast<float>(kPi / 2.0);
-    const float dry = std::sin((1.0f - amountRamp.current) * quarter) * outputGainRamp.current;
-    const float wet = 0.56f * std::sin(amountRamp.current * quarter) * outputGainRamp.current;
-    outLeft = dry * dryLeft + wet * mic[0];
-    outRight = dry * dryRight + wet * mic[1];
+    const Lanes mirrorY = -0.5f - sourceY;
+    const Lanes mx = at.x - sourceX;
+    const Lanes my = at.y - mirrorY;
+    const Lanes mirrorLength = distance(mx, my);
+    const Lanes mirrorC = (sinP * mx - cosP * my) / mirrorLength;
+    const Lanes reflection = drumLine.read(write, pathDelay(mirrorLength, nearest)) * (d / mirrorLength) * 0.25f *
+                             drumGain.at(DirectivityTable::place(mirrorC));
+    return direct + reflection;
 }
 
 void Rotary::process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count)
 {
+    for (int start = 0; start < count; start += kChunk)
+    {
+        const int piece = std::min(kChunk, count - start);
+        processChunk(inLeft + start, inRight != nullptr ? inRight + start : nullptr, outLeft + start,
+                     outRight != nullptr ? outRight + start : nullptr, piece);
+    }
+}
+
+void Rotary::processChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count)
+{
+    // Everything is read before anything is written: the outputs may be the inputs.
     for (int n = 0; n < count; ++n)
     {
+        const auto i = static_cast<std::size_t>(n);
         const float l = inLeft[n];
         const float r = inRight != nullptr ? inRight[n] : l;
-        float yl = 0.0f, yr = 0.0f;
-        processSample(l, r, yl, yr);
+        ringLeft[static_cast<std::size_t>(ringIndex)] = l;
+        ringRight[static_cast<std::size_t>(ringIndex)] = r;
+        dryLeft[i] = ringLeft[static_cast<std::size_t>((ringIndex - 4) & 63)];
+        dryRight[i] = ringRight[static_cast<std::size_t>((ringIndex - 4) & 63)];
+        ringIndex = (ringIndex + 1) & 63;
+        signal[i] = preEmphasis.process(0.5f * (l + r));
+    }
+
+    preGainRamp.run(preGain.data(), count);
+    postGainRamp.run(postGain.data(), count);
+    makeUpRamp.run(makeUp.data(), count);
+    hornLevelRamp.run(hornLevels.data(), count);
+    drumLevelRamp.run(drumLevels.data(), count);
+    roomSendRamp.run(roomSends.data(), count);
+
+    runAmplifier(count);
+    runRotors(count);
+    placeMicrophones(count);
+    runMicrophones(count);
+    runRoom(count);
+
+    // Equal-power mix; cos(a*pi/2) is taken as sin((1 - a)*pi/2) so that a full amount leaks
+    // exactly nothing of the input.
+    const bool amountSteady = amountRamp.run(amounts.data(), count);
+    const bool gainSteady = outputGainRamp.run(outputGains.data(), count);
+    const float quarter = static_cast<float>(kPi / 2.0);
+    float dry = 0.0f, wet = 0.0f;
+    for (int n = 0; n < count; ++n)
+    {
+        const auto i = static_cast<std::size_t>(n);
+        if (n == 0 || !(amountSteady && gainSteady))
+        {
+            dry = std::sin((1.0f - amounts[i]) * quarter) * outputGains[i];
+            wet = 0.56f * std::sin(amounts[i] * quarter) * outputGains[i];
+        }
+        const float left = dry * dryLeft[i] + wet * micLeft[i];
+        const float right = dry * dryRight[i] + wet * micRight[i];
         if (outRight != nullptr)
         {
-            outLeft[n] = yl;
-            outRight[n] = yr;
+            outLeft[n] = left;
+            outRight[n] = right;
         }
         else
         {
-            outLeft[n] = 0.5f * (yl + yr);
+            outLeft[n] = 0.5f * (left + right);
+        }
+    }
+}
+
+void Rotary::runAmplifier(int count)
+{
+    preamp.process(signal.data(), preGain.data(), postGain.data(), signal.data(), count);
+
+    for (int n = 0; n < count; ++n)
+    {
+        const auto i = static_cast<std::size_t>(n);
+        float y = signal[i] * makeUp[i];
+        dcState += dcCoefficient * (y - dcState);
+        y = deEmphasis.process(y - dcState);
+        for (Biquad& section : voicing)
+            y = section.process(y);
+        y *= 0.708f;
+
+        // Crossover into horn and drum.
+        float z = y;
+        for (Biquad& section : hornSections)
+            z = section.process(z);
+        meanSquare += meanSquareCoefficient * (z * z - meanSquare);
+        hornFeed[i] = z + 0.15f * (z * z - meanSquare);
+
+        float low = y;
+        for (Biquad& section : drumSections)
+            low = section.process(low);
+        float spinning = low;
+        for (Biquad& section : drumSpinSplit)
+            spinning = section.process(spinning);
+        float bass = low;
+        for (Biquad& section : drumBassSplit)
+            bass = section.process(bass);
+        drumFeed[i] = spinning;
+        bassFeed[i] = bass;
+    }
+
+    chunkWrite = hornLine.writeIndex();
+    hornLine.push(hornFeed.data(), count);
+    drumLine.push(drumFeed.data(), count);
+    bassLine.push(bassFeed.data(), count);
+}
+
+void Rotary::runRotors(int count)
+{
+    for (int n = 0; n < count; ++n)
+    {
+        spin(horn);
+        spin(drum);
+        // The angles stay within 0..2*pi, so single precision is enough for their sines.
+        hornAngleBlock[static_cast<std::size_t>(n)] = static_cast<float>(horn.angle);
+        drumAngleBlock[static_cast<std::size_t>(n)] = static_cast<float>(drum.angle);
+    }
+    padGroup(hornAngleBlock.data(), count);
+    padGroup(drumAngleBlock.data(), count);
+    for (int n = 0; n < count; n += kLanes)
+    {
+        Lanes s, c;
+        sinCos(loadLanes(hornAngleBlock.data() + n), s, c);
+        storeLanes(sinTheta.data() + n, s);
+        storeLanes(cosTheta.data() + n, c);
+        sinCos(loadLanes(drumAngleBlock.data() + n), s, c);
+        storeLanes(sinPhi.data() + n, s);
+        storeLanes(cosPhi.data() + n, c);
+    }
+}
+
+void Rotary::placeMicrophones(int count)
+{
+    // Each microphone sits at its distance and angle: x = d*sin(a), y = d*cos(a). The angles
+    // hardly ever move, so their sines are mostly taken once per piece.
+    const auto place = [count](Ramp& distanceRamp, Ramp& angleRamp, Block& d, Block& x, Block& y) {
+        distanceRamp.run(d.data(), count);
+        if (angleRamp.run(x.data(), count))
+        {
+            const float s = std::sin(x[0]);
+            const float c = std::cos(x[0]);
+            for (int n = 0; n < count; ++n)
+            {
+                const auto i = static_cast<std::size_t>(n);
+                x[i] = d[i] * s;
+                y[i] = d[i] * c;
+            }
+        }
+        else
+        {
+            padGroup(x.data(), count);
+            for (int n = 0; n < count; n += kLanes)
+            {
+                Lanes s, c;
+                sinCos(loadLanes(x.data() + n), s, c);
+                const Lanes distanceLanes = loadLanes(d.data() + n);
+                storeLanes(x.data() + n, distanceLanes * s);
+                storeLanes(y.data() + n, distanceLanes * c);
+            }
+        }
+        padGroup(d.data(), count);
+        padGroup(x.data(), count);
+        padGroup(y.data(), count);
+    };
+    place(hornMicDistance, hornMicAngle, hornDistance, hornX, hornY);
+    place(drumMicDistance, drumMicAngle, drumDistance, drumX, drumY);
+}
+
+void Rotary::runMicrophones(int count)
+{
+    for (int first = 0; first < count; first += kLanes)
+    {
+        const int live = std::min(kLanes, count - first);
+        const auto i = static_cast<std::size_t>(first);
+        const Lanes sT = loadLanes(sinTheta.data() + i);
+        const Lanes cT = loadLanes(cosTheta.data() + i);
+        const Lanes sP = loadLanes(sinPhi.data() + i);
+        const Lanes cP = loadLanes(cosPhi.data() + i);
+        const Lanes bass = bassLine.read(chunkWrite + first + 1, splat(bassDelay)) *
+                           drumBassGain.at(DirectivityTable::place(cP));
+        const Lanes hornLevel = loadLanes(hornLevels.data() + i);
+        const Lanes drumLevel = loadLanes(drumLevels.data() + i);
+
+        for (int m = 0; m < 2; ++m)
+        {
+            const float side = m == 0 ? -1.0f : 1.0f; // microphone 0 on the left
+            const Microphone hornAt{side * loadLanes(hornX.data() + i), loadLanes(hornY.data() + i),
+                                    loadLanes(hornDistance.data() + i)};
+            const Microphone drumAt{side * loadLanes(drumX.data() + i), loadLanes(drumY.data() + i),
+                                    loadLanes(drumDistance.data() + i)};
+            Lanes direct0, reflections0, direct1, reflections1;
+            hornMouth(m, 0, first, live, hornAt, sT, cT, direct0, reflections0);
+            hornMouth(m, 1, first, live, hornAt, -sT, -cT, direct1, reflections1);
+
+            const Lanes reflectionsIn = reflections0 + kSecondMouth * reflections1;
+            Lanes reflected = reflectionsIn;
+            float& state = reflectionState[static_cast<std::size_t>(m)];
+            float r = state;
+            for (int k = 0; k < live; ++k)
+            {
+                r += reflectionCoefficient * (reflectionsIn[k] - r);
+                reflected[k] = r;
+            }
+            state = r;
+
+            const Lanes hornSignal = direct0 + kSecondMouth * direct1 + reflected;
+            const Lanes drumSignal = drumMic(first, drumAt, sP, cP) + bass;
+            const Lanes mic = 1.1f * hornLevel * hornSignal + 1.25f * drumLevel * drumSignal;
+            storeLanes((m == 0 ? micLeft : micRight).data() + i, mic);
+        }
+    }
+}
+
+void Rotary::runRoom(int count)
+{
+    // The room runs while it is fed and for two seconds after, so its tail rings out.
+    std::array<bool, kChunk> runs{};
+    for (int n = 0; n < count; ++n)
+    {
+        bool on = false;
+        if (roomSends[static_cast<std::size_t>(n)] > kSilentSend)
+        {
+            roomHold = static_cast<int>(2.0 * sampleRate);
+            on = true;
+        }
+        else if (roomHold > 0)
+        {
+            --roomHold;
+            on = true;
+        }
+        runs[static_cast<std::size_t>(n)] = on;
+    }
+
+    // The room takes each stretch of running samples as one block.
+    int n = 0;
+    while (n < count)
+    {
+        if (!runs[static_cast<std::size_t>(n)])
+        {
+            ++n;
+            continue;
+        }
+        const int from = n;
+        while (n < count && runs[static_cast<std::size_t>(n)])
+        {
+            const auto i = static_cast<std::size_t>(n);
+            roomInput[i] = 0.5f * (micLeft[i] + micRight[i]);
+            ++n;
+        }
+        const auto i = static_cast<std::size_t>(from);
+        room.process(roomInput.data() + i, roomLeft.data() + i, roomRight.data() + i, n - from);
+        for (int k = from; k < n; ++k)
+        {
+            const auto j = static_cast<std::size_t>(k);
+            const float send = roomSends[j];
+            micLeft[j] = (1.0f - 0.7f * send) * micLeft[j] + send * roomLeft[j];
+            micRight[j] = (1.0f - 0.7f * send) * micRight[j] + send * roomRight[j];
         }
     }
 }

@@ -1,5 +1,8 @@
 #include "TubeAmp.h"
 
+#include "FastTanh.h"
+#include "Lanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,13 +10,8 @@ namespace tvq
 {
 namespace
 {
-// tanh through one exponential: 1 - 2/(e^(2x) + 1). Within a few float steps of tanh in absolute
-// terms, and much cheaper than the library's tanhf at 12 calls per sample.
-float fastTanh(float x)
-{
-    const float clamped = std::clamp(x, -20.0f, 20.0f);
-    return 1.0f - 2.0f / (std::exp(2.0f * clamped) + 1.0f);
-}
+// Stage one's bias through the same tanh the stage uses, so silence stays exactly silent.
+const float kBiasOut = fastTanh(0.08f);
 } // namespace
 
 void TubeAmp::prepare(double sampleRate)
@@ -37,35 +35,59 @@ void TubeAmp::reset()
     follower = 0.0f;
 }
 
-float TubeAmp::stages(float u, float preGain, float postGain)
+void TubeAmp::process(const float* in, const float* preGain, const float* postGain, float* out, int count)
 {
-    // The library tanh here matches kPreBiasOut exactly, so silence stays exactly silent.
-    const float s = std::tanh(u * preGain + 0.08f) - kPreBiasOut;
-    const float v = interstage.process(s);
-    const float headroom = 1.0f - 0.3f * envelope; // supply sag
-    const float w = headroom * fastTanh(v * postGain / headroom);
-    const float magnitude = std::fabs(w);
-    envelope += (magnitude > envelope ? attack : release) * (magnitude - envelope);
-    follower += followerCoefficient * (w - follower);
-    return w + fastTanh(1.6f * follower) / 1.6f - follower;
-}
+    const int oversampled = 4 * count;
+    float* u = work.data();
 
-float TubeAmp::process(float x, float preGain, float postGain)
-{
-    float h0 = 0.0f, h1 = 0.0f;
-    upFirst.up(x, h0, h1);
-    float q0 = 0.0f, q1 = 0.0f, q2 = 0.0f, q3 = 0.0f;
-    upSecond.up(h0, q0, q1);
-    upSecond.up(h1, q2, q3);
+    // Up by four: each base sample becomes four consecutive sub-samples.
+    for (int n = 0; n < count; ++n)
+    {
+        float h0 = 0.0f, h1 = 0.0f;
+        upFirst.up(in[n], h0, h1);
+        upSecond.up(h0, u[4 * n], u[4 * n + 1]);
+        upSecond.up(h1, u[4 * n + 2], u[4 * n + 3]);
+    }
 
-    q0 = stages(q0, preGain, postGain);
-    q1 = stages(q1, preGain, postGain);
-    q2 = stages(q2, preGain, postGain);
-    q3 = stages(q3, preGain, postGain);
+    // Stage one, memoryless: the four sub-samples of a base sample share its pre gain.
+    for (int n = 0; n < count; ++n)
+    {
+        const Lanes x = loadLanes(u + 4 * n);
+        storeLanes(u + 4 * n, fastTanh(x * preGain[n] + 0.08f) - kBiasOut);
+    }
 
-    const float d0 = downSecond.down(q0, q1);
-    const float d1 = downSecond.down(q2, q3);
-    return downFirst.down(d0, d1);
+    // Stage two: the 25 Hz high-pass, then the sagging tanh, whose headroom follows the envelope
+    // of its own output, and the slow follower.
+    float env = envelope;
+    float slow = follower;
+    for (int k = 0; k < oversampled; ++k)
+    {
+        const float v = interstage.process(u[k]);
+        const float headroom = 1.0f - 0.3f * env; // supply sag
+        const float w = headroom * fastTanh(v * postGain[k / 4] / headroom);
+        const float magnitude = std::fabs(w);
+        env += (magnitude > env ? attack : release) * (magnitude - env);
+        slow += followerCoefficient * (w - slow);
+        u[k] = w;
+        followed[static_cast<std::size_t>(k)] = slow;
+    }
+    envelope = env;
+    follower = slow;
+
+    // The follower's soft bloom, memoryless again.
+    for (int k = 0; k < oversampled; k += kLanes)
+    {
+        const Lanes c = loadLanes(followed.data() + k);
+        storeLanes(u + k, loadLanes(u + k) + fastTanh(1.6f * c) / 1.6f - c);
+    }
+
+    // Down by four.
+    for (int n = 0; n < count; ++n)
+    {
+        const float d0 = downSecond.down(u[4 * n], u[4 * n + 1]);
+        const float d1 = downSecond.down(u[4 * n + 2], u[4 * n + 3]);
+        out[n] = downFirst.down(d0, d1);
+    }
 }
 
 float TubeAmp::makeUpGain(float preGain, float postGain)

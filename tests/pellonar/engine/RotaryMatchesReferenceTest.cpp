@@ -1,10 +1,19 @@
 // The optimised rotary speaker and room against the frozen straightforward rendering in
-// RotaryReference: block processing, vector lanes and the fast tanh and sine may change the
-// output only by float rounding. Outputs sit within about +-1.5, so a difference below 1e-5 is
-// far under anything audible (-100 dB) yet well above the rounding the changes introduce; a
-// wrong sample, a swapped path or a misplaced tap shows up orders of magnitude larger.
+// RotaryReference. Block processing, vector lanes and the fast tanh and sine may change the output
+// only by float rounding.
+//
+// One place makes "rounding" large: the preamp's interstage high-pass (25 Hz at four times the
+// rate, transposed direct form II in float) carries rounding noise of about 4e-3 of its peak, so
+// any change in the last bit of what enters it moves the rotary's output by up to about 1e-3 (a
+// one-step nudge of the input does the same to the reference itself). Hence two comparisons:
+// - with both renderings given the same stage-one tanh, everything else must agree to 1e-5 of
+//   full scale (outputs sit within about +-1.5; 1e-5 is -100 dB, yet a wrong sample, path or tap
+//   shows up orders of magnitude larger);
+// - against the reference as it is, the output may differ by no more than twice what a one-step
+//   nudge of the input does to the reference.
 #include "RotaryReference.h"
 
+#include "pellonar/engine/FastTanh.h"
 #include "pellonar/engine/Room.h"
 #include "pellonar/engine/Rotary.h"
 
@@ -17,6 +26,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -65,23 +75,37 @@ std::vector<float> makeSignal(int signal, int n, double rate, float amplitude, s
     return v;
 }
 
+float engineTanh(float x)
+{
+    return tvq::fastTanh(x);
+}
+
 struct Rendering
 {
     std::vector<float> left, right;
     std::vector<double> hornAngle, drumAngle; // after each sub-block
 };
 
+enum class Reference { asItIs, sameTanh, nudgedInput };
+
 template <typename RotaryType>
-Rendering render(const Scenario& c)
+Rendering render(const Scenario& c, Reference how = Reference::asItIs)
 {
     RotaryType rotary;
+    if constexpr (std::is_same_v<RotaryType, rotaryref::Rotary>)
+        if (how == Reference::sameTanh)
+            rotary.setTanh(engineTanh, engineTanh);
     rotary.prepare(c.rate);
     rotary.setSettings(c.start);
     rotary.reset();
 
     const int n = static_cast<int>(c.seconds * c.rate);
-    const std::vector<float> inLeft = makeSignal(c.signal, n, c.rate, c.amplitude, 11u);
-    const std::vector<float> inRight = makeSignal(c.signal, n, c.rate, c.amplitude, 12u);
+    std::vector<float> inLeft = makeSignal(c.signal, n, c.rate, c.amplitude, 11u);
+    std::vector<float> inRight = makeSignal(c.signal, n, c.rate, c.amplitude, 12u);
+    if (how == Reference::nudgedInput)
+        for (std::vector<float>* channel : {&inLeft, &inRight})
+            for (float& x : *channel)
+                x = std::nextafter(x, 2.0f);
     Rendering out{std::vector<float>(static_cast<std::size_t>(n)), std::vector<float>(static_cast<std::size_t>(n)), {}, {}};
 
     std::mt19937 random(5u);
@@ -100,25 +124,34 @@ Rendering render(const Scenario& c)
     return out;
 }
 
+float largestDifference(const Rendering& a, const Rendering& b)
+{
+    float worst = 0.0f;
+    for (std::size_t i = 0; i < a.left.size(); ++i)
+        worst = std::max({worst, std::fabs(a.left[i] - b.left[i]), std::fabs(a.right[i] - b.right[i])});
+    return worst;
+}
+
 class RotaryMatchesReference : public ::testing::TestWithParam<Scenario>
 {
 };
 
-TEST_P(RotaryMatchesReference, WithinFloatRounding)
+TEST_P(RotaryMatchesReference, WithTheSameTanhWithinFloatRounding)
 {
     const Scenario c = GetParam();
     const Rendering fast = render<tvq::Rotary>(c);
-    const Rendering reference = render<rotaryref::Rotary>(c);
+    const Rendering reference = render<rotaryref::Rotary>(c, Reference::sameTanh);
 
     // The comparison means something only where the cabinet makes sound.
     ASSERT_GT(cskl::test::rms(reference.left.data(), static_cast<int>(reference.left.size())), 0.01) << c.name;
+    ASSERT_TRUE(cskl::test::allFinite(fast.left.data(), static_cast<int>(fast.left.size())));
+    ASSERT_TRUE(cskl::test::allFinite(fast.right.data(), static_cast<int>(fast.right.size())));
 
     float worst = 0.0f;
     std::size_t worstAt = 0;
     for (std::size_t i = 0; i < fast.left.size(); ++i)
     {
         const float d = std::max(std::fabs(fast.left[i] - reference.left[i]), std::fabs(fast.right[i] - reference.right[i]));
-        ASSERT_TRUE(std::isfinite(fast.left[i]) && std::isfinite(fast.right[i])) << i;
         if (d > worst)
         {
             worst = d;
@@ -126,7 +159,6 @@ TEST_P(RotaryMatchesReference, WithinFloatRounding)
         }
     }
     EXPECT_LT(worst, kTolerance) << c.name << " at sample " << worstAt;
-    RecordProperty("maxDifference", std::to_string(worst));
     std::printf("[ %s ] largest difference %.3g\n", c.name, static_cast<double>(worst));
 
     // The rotors turn exactly as before: their spin is plain double arithmetic.
@@ -136,6 +168,17 @@ TEST_P(RotaryMatchesReference, WithinFloatRounding)
         ASSERT_EQ(fast.hornAngle[b], reference.hornAngle[b]) << b;
         ASSERT_EQ(fast.drumAngle[b], reference.drumAngle[b]) << b;
     }
+}
+
+TEST_P(RotaryMatchesReference, AsItIsNoFurtherThanAOneStepNudgeMovesIt)
+{
+    const Scenario c = GetParam();
+    const Rendering reference = render<rotaryref::Rotary>(c);
+    const float nudge = largestDifference(reference, render<rotaryref::Rotary>(c, Reference::nudgedInput));
+    const float worst = largestDifference(render<tvq::Rotary>(c), reference);
+    EXPECT_LT(worst, 2.0f * nudge) << c.name;
+    std::printf("[ %s ] largest difference %.3g, one-step nudge %.3g\n", c.name, static_cast<double>(worst),
+                static_cast<double>(nudge));
 }
 
 Scenario benchmarkCase()

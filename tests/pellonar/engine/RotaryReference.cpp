@@ -5,16 +5,13 @@
 
 namespace rotaryref
 {
-namespace
-{
 // tanh through one exponential: 1 - 2/(e^(2x) + 1). Within a few float steps of tanh in absolute
 // terms, and much cheaper than the library's tanhf at 12 calls per sample.
-float fastTanh(float x)
+float TubeAmp::expTanh(float x)
 {
     const float clamped = std::clamp(x, -20.0f, 20.0f);
     return 1.0f - 2.0f / (std::exp(2.0f * clamped) + 1.0f);
 }
-} // namespace
 
 void TubeAmp::prepare(double sampleRate)
 {
@@ -39,15 +36,15 @@ void TubeAmp::reset()
 
 float TubeAmp::stages(float u, float preGain, float postGain)
 {
-    // The library tanh here matches kPreBiasOut exactly, so silence stays exactly silent.
-    const float s = std::tanh(u * preGain + 0.08f) - kPreBiasOut;
+    // With the library tanh the bias term equals kPreBiasOut exactly, so silence stays silent.
+    const float s = stageOneTanh(u * preGain + 0.08f) - stageOneTanh(0.08f);
     const float v = interstage.process(s);
     const float headroom = 1.0f - 0.3f * envelope; // supply sag
-    const float w = headroom * fastTanh(v * postGain / headroom);
+    const float w = headroom * stageTwoTanh(v * postGain / headroom);
     const float magnitude = std::fabs(w);
     envelope += (magnitude > envelope ? attack : release) * (magnitude - envelope);
     follower += followerCoefficient * (w - follower);
-    return w + fastTanh(1.6f * follower) / 1.6f - follower;
+    return w + stageTwoTanh(1.6f * follower) / 1.6f - follower;
 }
 
 float TubeAmp::process(float x, float preGain, float postGain)

@@ -263,6 +263,18 @@ public:
 private:
     float stages(float u, float preGain, float postGain);
 
+public:
+    static float expTanh(float x);
+
+    // The tanh functions of the stages. The interstage high-pass after stage one (25 Hz at four
+    // times the rate, in float) turns a one-step change of its input into output changes of
+    // about 1e-3, and the amplifier's low filters magnify changes after it too, so a comparison
+    // that wants to see anything finer hands both renderings the same functions here.
+    float (*stageOneTanh)(float) = [](float x) { return std::tanh(x); };
+    float (*stageTwoTanh)(float) = expTanh;
+
+private:
+
     HalfBand upFirst, upSecond, downSecond, downFirst;
     Biquad interstage;           // 25 Hz high-pass between the stages
     float followerCoefficient = 0.0f; // 110 Hz slow follower
@@ -413,6 +425,13 @@ public:
     float drumLevel() const { return drumLevelRamp.current; }
     float makeUpGain() const { return makeUpRamp.target; }
     const Settings& settings() const { return record; }
+
+    // See TubeAmp::stageOneTanh.
+    void setTanh(float (*stageOne)(float), float (*stageTwo)(float))
+    {
+        preamp.stageOneTanh = stageOne;
+        preamp.stageTwoTanh = stageTwo;
+    }
 
 private:
     struct Ramp

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(__x86_64__) || defined(_M_X64)
+ #include <emmintrin.h>
+ #define TVQ_LANES_SSE2 1
+#elif defined(__ARM_NEON) || defined(__aarch64__)
+ #include <arm_neon.h>
+ #define TVQ_LANES_NEON 1
+#endif
+
+// Four float lanes handled by one instruction: the rotary speaker works on four consecutive
+// samples at once where they do not depend on each other (geometry, table reads, tanh). Built on
+// the GCC/Clang vector extensions, which both compilers the plug-ins are built with provide on
+// x86 and ARM; every operation rounds exactly like its scalar counterpart.
+namespace tvq
+{
+
+using Lanes = float __attribute__((vector_size(16)));
+using IntLanes = int __attribute__((vector_size(16)));
+
+inline constexpr int kLanes = 4;
+
+inline Lanes splat(float x) { return Lanes{x, x, x, x}; }
+inline IntLanes splatInt(int x) { return IntLanes{x, x, x, x}; }
+
+inline Lanes loadLanes(const float* p)
+{
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void storeLanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
+
+// std::min and std::max lane by lane, with their handling of NaN (the first argument wins).
+inline Lanes minLanes(Lanes a, Lanes b) { return b < a ? b : a; }
+inline Lanes maxLanes(Lanes a, Lanes b) { return a < b ? b : a; }
+inline Lanes clampLanes(Lanes x, Lanes lo, Lanes hi) { return minLanes(maxLanes(x, lo), hi); }
+inline Lanes absLanes(Lanes x)
+{
+    return reinterpret_cast<Lanes>(reinterpret_cast<IntLanes>(x) & splatInt(0x7fffffff));
+}
+
+// Lane by lane choice: `mask` comes from a lane comparison (all bits set where it holds).
+inline Lanes select(IntLanes mask, Lanes yes, Lanes no)
+{
+    return reinterpret_cast<Lanes>((mask & reinterpret_cast<IntLanes>(yes)) | (~mask & reinterpret_cast<IntLanes>(no)));
+}
+
+inline Lanes sqrtLanes(Lanes x)
+{
+#if TVQ_LANES_SSE2
+    return reinterpret_cast<Lanes>(_mm_sqrt_ps(reinterpret_cast<__m128>(x)));
+#elif TVQ_LANES_NEON && defined(__aarch64__)
+    return reinterpret_cast<Lanes>(vsqrtq_f32(reinterpret_cast<float32x4_t>(x)));
+#else
+    return Lanes{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
+#endif
+}
+
+// Truncation toward zero, as a scalar cast does.
+inline IntLanes truncateLanes(Lanes x) { return __builtin_convertvector(x, IntLanes); }
+inline Lanes toLanes(IntLanes x) { return __builtin_convertvector(x, Lanes); }
+
+inline bool allLanes(IntLanes mask) { return (mask[0] & mask[1] & mask[2] & mask[3]) != 0; }
+
+} // namespace tvq
