@@ -35,9 +35,25 @@ inline Lanes loadLanes(const float* p)
 
 inline void storeLanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 
-// std::min and std::max lane by lane, with their handling of NaN (the first argument wins).
-inline Lanes minLanes(Lanes a, Lanes b) { return b < a ? b : a; }
-inline Lanes maxLanes(Lanes a, Lanes b) { return a < b ? b : a; }
+// std::min and std::max lane by lane, with their handling of NaN (the first argument wins). On
+// x86 that is exactly minps and maxps with the arguments swapped.
+inline Lanes minLanes(Lanes a, Lanes b)
+{
+#if TVQ_LANES_SSE2
+    return reinterpret_cast<Lanes>(_mm_min_ps(reinterpret_cast<__m128>(b), reinterpret_cast<__m128>(a)));
+#else
+    return b < a ? b : a;
+#endif
+}
+
+inline Lanes maxLanes(Lanes a, Lanes b)
+{
+#if TVQ_LANES_SSE2
+    return reinterpret_cast<Lanes>(_mm_max_ps(reinterpret_cast<__m128>(b), reinterpret_cast<__m128>(a)));
+#else
+    return a < b ? b : a;
+#endif
+}
 inline Lanes clampLanes(Lanes x, Lanes lo, Lanes hi) { return minLanes(maxLanes(x, lo), hi); }
 inline Lanes absLanes(Lanes x)
 {

@@ -1,7 +1,6 @@
 #include "TubeAmp.h"
 
 #include "FastTanh.h"
-#include "Lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +11,8 @@ namespace
 {
 // Stage one's bias through the same tanh the stage uses, so silence stays exactly silent.
 const float kBiasOut = fastTanh(0.08f);
+
+constexpr float kSag = 0.3f; // h = 1 - 0.3*envelope
 } // namespace
 
 void TubeAmp::prepare(double sampleRate)
@@ -35,59 +36,147 @@ void TubeAmp::reset()
     follower = 0.0f;
 }
 
+// Stage two around the envelope value e0, which is at most twelve sub-samples before the ones
+// expanded. With h0 = 1 - 0.3*e0, y = v*B/h0 and T = tanh(y), g(h) = h*tanh(v*B/h) has g = h0*T,
+// g' = T - y*T', g'' = y^2*T''/h0 at h0, where T' = 1 - T^2 and T'' = -2*T*T'; h - h0 =
+// -0.3*(env - e0). The envelope moves by at most the attack coefficient per sub-sample, so
+// |h - h0| stays below 0.3*12*attack (2.0e-3 at 44.1 kHz), and the dropped third-order term below
+// |h - h0|^3/6 * 2.7 (3.7e-9 at 44.1 kHz, 2.9e-9 at 48 kHz).
+inline TubeAmp::Tanh TubeAmp::sagTanh(Lanes driven, float e0)
+{
+    const float h0 = 1.0f - kSag * e0;
+    const Lanes y = driven / h0;
+    return {clampLanes(y, splat(-fastTanhDetail::kEnd), splat(fastTanhDetail::kEnd)), fastTanh(y), e0};
+}
+
+inline TubeAmp::SagExpansion TubeAmp::expand(const Tanh& at)
+{
+    const float e0 = at.envelope;
+    const float h0 = 1.0f - kSag * e0;
+    const Lanes T = at.value;
+    const Lanes y = at.argument;
+    // Past the end of the rational tanh the curve is flat: no slope there.
+    const IntLanes inside = absLanes(y) < fastTanhDetail::kEnd;
+    const Lanes slope = select(inside, 1.0f - T * T, splat(0.0f));
+    const Lanes curve = -2.0f * T * slope;
+
+    const Lanes g0 = h0 * T;
+    const Lanes g1 = T - y * slope;
+    const Lanes g2 = y * y * curve / h0;
+
+    // In e = env - e0: w = g0 - 0.3*g1*e + 0.045*g2*e^2; then in powers of env itself.
+    const Lanes a1 = -kSag * g1;
+    const Lanes a2 = 0.5f * kSag * kSag * g2;
+    SagExpansion x;
+    x.w[2] = a2;
+    x.w[1] = a1 - 2.0f * e0 * a2;
+    x.w[0] = g0 - e0 * a1 + e0 * e0 * a2;
+    return x;
+}
+
 void TubeAmp::process(const float* in, const float* preGain, const float* postGain, float* out, int count)
 {
-    const int oversampled = 4 * count;
-    float* u = work.data();
-
-    // Up by four: each base sample becomes four consecutive sub-samples.
-    for (int n = 0; n < count; ++n)
-    {
-        float h0 = 0.0f, h1 = 0.0f;
-        upFirst.up(in[n], h0, h1);
-        upSecond.up(h0, u[4 * n], u[4 * n + 1]);
-        upSecond.up(h1, u[4 * n + 2], u[4 * n + 3]);
-    }
-
-    // Stage one, memoryless: the four sub-samples of a base sample share its pre gain.
-    for (int n = 0; n < count; ++n)
-    {
-        const Lanes x = loadLanes(u + 4 * n);
-        storeLanes(u + 4 * n, fastTanh(x * preGain[n] + 0.08f) - kBiasOut);
-    }
-
-    // Stage two: the 25 Hz high-pass, then the sagging tanh, whose headroom follows the envelope
-    // of its own output, and the slow follower.
+    // Local copies keep the filter states out of memory for the whole block.
+    HalfBand upA = upFirst, upB = upSecond, downB = downSecond, downA = downFirst;
+    Biquad highPass = interstage;
     float env = envelope;
     float slow = follower;
-    for (int k = 0; k < oversampled; ++k)
+    const float slowCoefficient = followerCoefficient;
+    const float rise = attack;
+    const float fall = release;
+
+    // A software pipeline of eight steps, each short: in round r sample r is up-sampled, sample
+    // r - 1 goes through stage one, r - 2 through the high-pass, and so on down to sample r - 7,
+    // which is taken down. The steps of a round do not wait for each other, so their serial parts
+    // overlap, and no step is long enough to hold the next round back. The expansion of sample n
+    // starts from the envelope as it stands before the loop of sample n - 2.
+    constexpr int kDepth = 7;
+    for (int round = 0; round < count + kDepth; ++round)
     {
-        const float v = interstage.process(u[k]);
-        const float headroom = 1.0f - 0.3f * env; // supply sag
-        const float w = headroom * fastTanh(v * postGain[k / 4] / headroom);
-        const float magnitude = std::fabs(w);
-        env += (magnitude > env ? attack : release) * (magnitude - env);
-        slow += followerCoefficient * (w - slow);
-        u[k] = w;
-        followed[static_cast<std::size_t>(k)] = slow;
+        const auto at = [round](int step) { return static_cast<std::size_t>(round - step); };
+        const auto active = [round, count](int step) { return round >= step && round - step < count; };
+
+        if (active(0))
+        {
+            // Up by four.
+            const int n = round;
+            float h0 = 0.0f, h1 = 0.0f, q0 = 0.0f, q1 = 0.0f, q2 = 0.0f, q3 = 0.0f;
+            upA.up(in[n], h0, h1);
+            upB.up(h0, q0, q1);
+            upB.up(h1, q2, q3);
+            pipe[at(0)].up = Lanes{q0, q1, q2, q3};
+        }
+        if (active(1))
+        {
+            // Stage one is memoryless; the four sub-samples share the pre gain.
+            Stages& p = pipe[at(1)];
+            p.stageOne = fastTanh(p.up * preGain[round - 1] + 0.08f) - kBiasOut;
+        }
+        if (active(2))
+        {
+            // The 25 Hz high-pass.
+            Stages& p = pipe[at(2)];
+            const float v0 = highPass.process(p.stageOne[0]);
+            const float v1 = highPass.process(p.stageOne[1]);
+            const float v2 = highPass.process(p.stageOne[2]);
+            const float v3 = highPass.process(p.stageOne[3]);
+            p.driven = Lanes{v0, v1, v2, v3} * postGain[round - 2];
+        }
+        if (active(3))
+        {
+            Stages& p = pipe[at(3)];
+            p.tanh = sagTanh(p.driven, env);
+        }
+        if (active(4))
+        {
+            Stages& p = pipe[at(4)];
+            p.expansion = expand(p.tanh);
+        }
+        if (active(5))
+        {
+            // The loop itself. The envelope moves toward |w| with the attack coefficient when |w|
+            // is above it, else with the release. The attack coefficient is the larger, so the step
+            // is the larger of attack*(|w| - env) and release*(|w| - env): the same value without a
+            // branch. The envelope is a very slow one-pole, so its update keeps exactly this form;
+            // another form would round differently at every step, and that adds up.
+            Stages& p = pipe[at(5)];
+            const SagExpansion& x = p.expansion;
+            float w[kLanes], followed[kLanes];
+            for (int k = 0; k < kLanes; ++k)
+            {
+                const float sagged = (x.w[0][k] + x.w[1][k] * env) + x.w[2][k] * (env * env);
+                const float toward = std::fabs(sagged) - env;
+                env += std::max(rise * toward, fall * toward);
+                slow += slowCoefficient * (sagged - slow);
+                w[k] = sagged;
+                followed[k] = slow;
+            }
+            p.stageTwo = Lanes{w[0], w[1], w[2], w[3]};
+            p.slow = Lanes{followed[0], followed[1], followed[2], followed[3]};
+        }
+        if (active(6))
+        {
+            // The follower's soft bloom.
+            Stages& p = pipe[at(6)];
+            p.stageTwo += fastTanh(1.6f * p.slow) / 1.6f - p.slow;
+        }
+        if (active(kDepth))
+        {
+            // Down by four.
+            const Lanes q = pipe[at(kDepth)].stageTwo;
+            const float d0 = downB.down(q[0], q[1]);
+            const float d1 = downB.down(q[2], q[3]);
+            out[round - kDepth] = downA.down(d0, d1);
+        }
     }
+
+    upFirst = upA;
+    upSecond = upB;
+    downSecond = downB;
+    downFirst = downA;
+    interstage = highPass;
     envelope = env;
     follower = slow;
-
-    // The follower's soft bloom, memoryless again.
-    for (int k = 0; k < oversampled; k += kLanes)
-    {
-        const Lanes c = loadLanes(followed.data() + k);
-        storeLanes(u + k, loadLanes(u + k) + fastTanh(1.6f * c) / 1.6f - c);
-    }
-
-    // Down by four.
-    for (int n = 0; n < count; ++n)
-    {
-        const float d0 = downSecond.down(u[4 * n], u[4 * n + 1]);
-        const float d1 = downSecond.down(u[4 * n + 2], u[4 * n + 3]);
-        out[n] = downFirst.down(d0, d1);
-    }
 }
 
 float TubeAmp::makeUpGain(float preGain, float postGain)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HalfBand.h"
+#include "Lanes.h"
 #include "RotaryFilters.h"
 
 #include <array>
@@ -12,6 +13,14 @@ namespace tvq
 // The rotary speaker's two-stage tube preamp with supply sag, run four times oversampled.
 // Stage one is a biased tanh; stage two a tanh whose headroom sags with the signal envelope,
 // followed by a slow follower that adds a soft even-order bloom.
+//
+// Stage two is a feedback loop: the envelope sets the headroom h, the output w = h*tanh(v*B/h)
+// moves the envelope. Its tanh and division would make every sub-sample wait for the previous
+// one, so w is taken instead from a Taylor expansion in the envelope around a recent envelope
+// value (see SagExpansion), computed ahead for the whole sub-sample group; the loop itself is then
+// a few multiplies and adds per sub-sample. The work is arranged as a pipeline over base samples
+// so that the up-sampling, the stage-one tanh, the interstage high-pass, the expansion, the loop
+// and the down-sampling of neighbouring samples overlap.
 class TubeAmp
 {
 public:
@@ -33,7 +42,33 @@ public:
     static float makeUpGain(float preGain, float postGain);
 
 private:
-    static constexpr int kMaxOversampled = 4 * kMaxBlock;
+    // Stage two's tanh for the four sub-samples of one base sample, taken with the headroom of
+    // the envelope value `envelope`: its argument (clamped to where the curve ends) and value.
+    struct Tanh
+    {
+        Lanes argument;
+        Lanes value;
+        float envelope;
+    };
+
+    // Stage two's output for the four sub-samples of one base sample as a polynomial in the
+    // envelope: w = w[0] + w[1]*env + w[2]*env^2.
+    struct SagExpansion
+    {
+        Lanes w[3];
+    };
+
+    // One base sample on its way through the stages, four sub-samples to a vector.
+    struct Stages
+    {
+        Lanes up, stageOne, driven; // up-sampled, after stage one, v*B after the high-pass
+        Tanh tanh;
+        SagExpansion expansion;
+        Lanes stageTwo, slow;       // w (then with the bloom) and the follower
+    };
+
+    static Tanh sagTanh(Lanes driven, float e0);
+    static SagExpansion expand(const Tanh& at);
 
     HalfBand upFirst, upSecond, downSecond, downFirst;
     Biquad interstage;           // 25 Hz high-pass between the stages
@@ -43,9 +78,7 @@ private:
     float envelope = 0.0f;
     float follower = 0.0f;
 
-    // One block at the oversampled rate, stage by stage.
-    alignas(16) std::array<float, kMaxOversampled> work{};
-    alignas(16) std::array<float, kMaxOversampled> followed{};
+    std::array<Stages, kMaxBlock> pipe{};
 };
 
 } // namespace tvq

@@ -426,13 +426,6 @@ public:
     float makeUpGain() const { return makeUpRamp.target; }
     const Settings& settings() const { return record; }
 
-    // See TubeAmp::stageOneTanh.
-    void setTanh(float (*stageOne)(float), float (*stageTwo)(float))
-    {
-        preamp.stageOneTanh = stageOne;
-        preamp.stageTwoTanh = stageTwo;
-    }
-
 private:
     struct Ramp
     {
