@@ -15,6 +15,19 @@ struct DirectivityTable
 
     std::array<float, kSteps + 1> entries{};
 
+    // Each entry with the step to the next, side by side for the four-cosine reading; made from
+    // the entries by seal().
+    std::array<float, 2 * kSteps> segments{};
+
+    void seal()
+    {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(kSteps); ++i)
+        {
+            segments[2 * i] = entries[i];
+            segments[2 * i + 1] = entries[i + 1] - entries[i];
+        }
+    }
+
     // Read at (c + 1)/2 * 256, linearly interpolated; cosines outside -1..1 (or NaN) clamp.
     float at(float c) const
     {
@@ -40,26 +53,21 @@ struct DirectivityTable
         Lanes fraction;
     };
 
+    // (c + 1)*0.5*256 is (c + 1)*128 exactly; NaN lands on 0 as in at().
     static Place place(Lanes c)
     {
-        const Lanes inside = (c + 1.0f) * 0.5f * static_cast<float>(kSteps);
-        const Lanes position = select(c > 1.0f, splat(static_cast<float>(kSteps)), select(c >= -1.0f, inside, splat(0.0f)));
-        IntLanes index = truncateLanes(position);
-        index = index > kSteps - 1 ? splatInt(kSteps - 1) : index;
+        const Lanes position = minLanes(maxLanes(splat(0.0f), (c + 1.0f) * (0.5f * static_cast<float>(kSteps))),
+                                        splat(static_cast<float>(kSteps)));
+        const IntLanes index = truncateLanes(minLanes(position, splat(static_cast<float>(kSteps - 1))));
         return {index, position - toLanes(index)};
     }
 
-    // The same reading as at(), for four cosines placed at once.
+    // The same reading as at(), for four cosines placed at once (after seal()).
     Lanes at(const Place& p) const
     {
-        Lanes a, b;
-        for (int k = 0; k < kLanes; ++k)
-        {
-            const auto i = static_cast<std::size_t>(p.index[k]);
-            a[k] = entries[i];
-            b[k] = entries[i + 1];
-        }
-        return a + (b - a) * p.fraction;
+        Lanes a, step;
+        gatherPairs(segments.data(), p.index, a, step);
+        return a + step * p.fraction;
     }
 };
 

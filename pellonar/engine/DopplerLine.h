@@ -56,7 +56,7 @@ public:
 
     // Reads four consecutive samples: lane k is the sample whose push left the write index at
     // `writeAfterFirst + k`, read `delay[k]` samples back (delay 1 is that sample itself).
-    Lanes read(int writeAfterFirst, Lanes delay) const
+    TVQ_INLINE Lanes read(int writeAfterFirst, Lanes delay) const
     {
         // The whole sample at or above each delay; the interpolation runs from it toward the newer one.
         const IntLanes truncated = truncateLanes(delay);
@@ -65,7 +65,7 @@ public:
         const IntLanes first = splatInt(writeAfterFirst - 1) + IntLanes{0, 1, 2, 3} - above;
 
         Lanes a, b, c, e;
-        if (allLanes(above == above[0]) && above[0] >= 3)
+        if (allLanes(above == above[0]) && above[0] >= 3) [[likely]]
         {
             const float* p = buffer.data() + (first[0] & mask);
             a = loadLanes(p);
@@ -75,19 +75,7 @@ public:
         }
         else
         {
-            for (int k = 0; k < kLanes; ++k)
-            {
-                // A delay under 3 samples reaches slots its own push has not refilled yet: as a
-                // ring of the nominal length they still hold what was written one length before.
-                const int firstAhead = 1 + above[k]; // taps from this one on lie ahead
-                float taps[4];
-                for (int j = 0; j < 4; ++j)
-                    taps[j] = buffer[static_cast<std::size_t>((first[k] + j - (j >= firstAhead ? nominal : 0)) & mask)];
-                a[k] = taps[0];
-                b[k] = taps[1];
-                c[k] = taps[2];
-                e[k] = taps[3];
-            }
+            gatherTaps(first, above, a, b, c, e);
         }
         // The same expression as pln::catmullRom, lane by lane.
         return b + f * (0.5f * (c - a) + f * (a - 2.5f * b + 2.0f * c - 0.5f * e + f * (0.5f * (e - a) + 1.5f * (b - c))));
@@ -95,6 +83,24 @@ public:
 
 private:
     static constexpr int kGuard = 8;
+
+    // The taps one by one, for delays that do not round up alike or lie under 3 samples.
+    [[gnu::noinline]] void gatherTaps(IntLanes first, IntLanes above, Lanes& a, Lanes& b, Lanes& c, Lanes& e) const
+    {
+        float taps[4][kLanes];
+        for (int k = 0; k < kLanes; ++k)
+        {
+            // A delay under 3 samples reaches slots its own push has not refilled yet: as a ring of
+            // the nominal length they still hold what was written one length before.
+            const int firstAhead = 1 + above[k]; // taps from this one on lie ahead
+            for (int j = 0; j < 4; ++j)
+                taps[j][k] = buffer[static_cast<std::size_t>((first[k] + j - (j >= firstAhead ? nominal : 0)) & mask)];
+        }
+        a = loadLanes(taps[0]);
+        b = loadLanes(taps[1]);
+        c = loadLanes(taps[2]);
+        e = loadLanes(taps[3]);
+    }
 
     std::vector<float> buffer;
     int mask = 0;

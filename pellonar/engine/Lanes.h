@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+
 #if defined(__SSE2__) || defined(__x86_64__) || defined(_M_X64)
  #include <emmintrin.h>
  #define TVQ_LANES_SSE2 1
@@ -22,6 +23,9 @@ using Lanes = float __attribute__((vector_size(16)));
 using IntLanes = int __attribute__((vector_size(16)));
 
 inline constexpr int kLanes = 4;
+
+// For the small lane helpers of the hot loops, which the compiler would otherwise keep as calls.
+#define TVQ_INLINE inline __attribute__((always_inline))
 
 inline Lanes splat(float x) { return Lanes{x, x, x, x}; }
 inline IntLanes splatInt(int x) { return IntLanes{x, x, x, x}; }
@@ -80,6 +84,27 @@ inline Lanes sqrtLanes(Lanes x)
 // Truncation toward zero, as a scalar cast does.
 inline IntLanes truncateLanes(Lanes x) { return __builtin_convertvector(x, IntLanes); }
 inline Lanes toLanes(IntLanes x) { return __builtin_convertvector(x, Lanes); }
+
+// Four pairs of neighbouring floats, pair k at base + 2*index[k]: the first of each pair into
+// `first`, the second into `second`.
+inline void gatherPairs(const float* base, IntLanes index, Lanes& first, Lanes& second)
+{
+#if TVQ_LANES_SSE2
+    const auto pair = [base](int i) {
+        return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(base + 2 * i)));
+    };
+    const __m128 low = _mm_unpacklo_ps(pair(index[0]), pair(index[1]));  // a0 a1 b0 b1
+    const __m128 high = _mm_unpacklo_ps(pair(index[2]), pair(index[3])); // a2 a3 b2 b3
+    first = reinterpret_cast<Lanes>(_mm_movelh_ps(low, high));
+    second = reinterpret_cast<Lanes>(_mm_movehl_ps(high, low));
+#else
+    for (int k = 0; k < 4; ++k)
+    {
+        first[k] = base[2 * index[k]];
+        second[k] = base[2 * index[k] + 1];
+    }
+#endif
+}
 
 inline bool allLanes(IntLanes mask) { return (mask[0] & mask[1] & mask[2] & mask[3]) != 0; }
 

@@ -37,7 +37,7 @@ void padGroup(float* values, int count)
         values[n] = values[count - 1];
 }
 
-Lanes distance(Lanes x, Lanes y)
+TVQ_INLINE Lanes distance(Lanes x, Lanes y)
 {
     return maxLanes(sqrtLanes(x * x + y * y), splat(kShortestPath));
 }
@@ -129,6 +129,8 @@ void Rotary::prepare(double rate)
         drumGain.entries[index] = i < DirectivityTable::kSteps ? static_cast<float>(0.4 + 0.6 * u) : 1.0f;
         drumBassGain.entries[index] = drumGain.entries[index];
     }
+    for (DirectivityTable* table : {&hornGain, &hornTone, &drumGain, &drumBassGain})
+        table->seal();
 
     room.prepare(rate);
     deriveSpin();
@@ -253,14 +255,30 @@ void Rotary::spin(Rotor& rotor) const
     }
 }
 
-Lanes Rotary::pathDelay(Lanes length, Lanes nearestLength) const
+TVQ_INLINE Lanes Rotary::pathDelay(Lanes length, Lanes nearestLength) const
 {
     const Lanes delay = (length - nearestLength) * samplesPerMetre + kNearestPath;
     return clampLanes(delay, splat(1.0f), splat(hornLine.maximumDelay()));
 }
 
-void Rotary::hornMouth(int mic, int mouth, int first, int count, const Microphone& at, Lanes dirX, Lanes dirY,
-                       Lanes& direct, Lanes& reflections)
+// The one-pole y += c*(x - y) run over the first `count` of four samples; later lanes repeat the
+// last output.
+TVQ_INLINE Lanes runOnePole(float& state, Lanes coefficient, Lanes x, int count)
+{
+    float y[kLanes];
+    float s = state;
+    for (int k = 0; k < kLanes; ++k)
+    {
+        if (k < count)
+            s += coefficient[k] * (x[k] - s);
+        y[k] = s;
+    }
+    state = s;
+    return Lanes{y[0], y[1], y[2], y[3]};
+}
+
+TVQ_INLINE void Rotary::hornMouth(int mic, int mouth, int first, int count, const Microphone& at, Lanes dirX,
+                                  Lanes dirY, Lanes& direct, Lanes& reflections)
 {
     const int write = chunkWrite + first + 1;
     const Lanes d = at.distance;
@@ -272,21 +290,13 @@ void Rotary::hornMouth(int mic, int mouth, int first, int count, const Microphon
         const Lanes vx = at.x - mouthX;
         const Lanes vy = at.y - mouthY;
         const Lanes length = distance(vx, vy);
-        const Lanes c = (dirX * vx + dirY * vy) / length;
-        const DirectivityTable::Place place = DirectivityTable::place(c);
-        const Lanes coefficient = hornTone.at(place);
+        const Lanes inverse = 1.0f / length;
+        const DirectivityTable::Place place = DirectivityTable::place((dirX * vx + dirY * vy) * inverse);
         const Lanes heard = hornLine.read(write, pathDelay(length, nearest));
         // The mouth's tone filter runs from sample to sample.
         float& state = mouthTone[static_cast<std::size_t>(mic)][static_cast<std::size_t>(mouth)];
-        Lanes tone = heard;
-        float t = state;
-        for (int k = 0; k < count; ++k)
-        {
-            t += coefficient[k] * (heard[k] - t);
-            tone[k] = t;
-        }
-        state = t;
-        direct = tone * hornGain.at(place) * d / length;
+        const Lanes tone = runOnePole(state, hornTone.at(place), heard, count);
+        direct = tone * hornGain.at(place) * (d * inverse);
     }
 
     // Image mouths behind the walls 0.5 m to either side and 0.45 m behind the axis.
@@ -304,13 +314,14 @@ void Rotary::hornMouth(int mic, int mouth, int first, int count, const Microphon
         const Lanes vx = at.x - image.x;
         const Lanes vy = at.y - image.y;
         const Lanes length = distance(vx, vy);
-        const Lanes c = (image.dirX * vx + image.dirY * vy) / length;
-        reflections += hornLine.read(write, pathDelay(length, nearest)) * minLanes(splat(1.0f), d / length) *
+        const Lanes inverse = 1.0f / length;
+        const Lanes c = (image.dirX * vx + image.dirY * vy) * inverse;
+        reflections += hornLine.read(write, pathDelay(length, nearest)) * minLanes(splat(1.0f), d * inverse) *
                        hornGain.at(DirectivityTable::place(c)) * image.weight;
     }
 }
 
-Lanes Rotary::drumMic(int first, const Microphone& at, Lanes sinP, Lanes cosP) const
+TVQ_INLINE Lanes Rotary::drumMic(int first, const Microphone& at, Lanes sinP, Lanes cosP) const
 {
     const int write = chunkWrite + first + 1;
     const Lanes d = at.distance;
@@ -321,17 +332,19 @@ Lanes Rotary::drumMic(int first, const Microphone& at, Lanes sinP, Lanes cosP) c
     const Lanes vx = at.x - sourceX;
     const Lanes vy = at.y - sourceY;
     const Lanes length = distance(vx, vy);
-    const Lanes c = (sinP * vx + cosP * vy) / length;
+    const Lanes inverse = 1.0f / length;
+    const Lanes c = (sinP * vx + cosP * vy) * inverse;
     const Lanes direct =
-        drumLine.read(write, pathDelay(length, nearest)) * sqrtLanes(d / length) * drumGain.at(DirectivityTable::place(c));
+        drumLine.read(write, pathDelay(length, nearest)) * sqrtLanes(d * inverse) * drumGain.at(DirectivityTable::place(c));
 
     // The source mirrored across the wall 0.25 m behind the axis.
     const Lanes mirrorY = -0.5f - sourceY;
     const Lanes mx = at.x - sourceX;
     const Lanes my = at.y - mirrorY;
     const Lanes mirrorLength = distance(mx, my);
-    const Lanes mirrorC = (sinP * mx - cosP * my) / mirrorLength;
-    const Lanes reflection = drumLine.read(write, pathDelay(mirrorLength, nearest)) * (d / mirrorLength) * 0.25f *
+    const Lanes mirrorInverse = 1.0f / mirrorLength;
+    const Lanes mirrorC = (sinP * mx - cosP * my) * mirrorInverse;
+    const Lanes reflection = drumLine.read(write, pathDelay(mirrorLength, nearest)) * (d * mirrorInverse) * 0.25f *
                              drumGain.at(DirectivityTable::place(mirrorC));
     return direct + reflection;
 }
@@ -530,16 +543,8 @@ void Rotary::runMicrophones(int count)
             hornMouth(m, 0, first, live, hornAt, sT, cT, direct0, reflections0);
             hornMouth(m, 1, first, live, hornAt, -sT, -cT, direct1, reflections1);
 
-            const Lanes reflectionsIn = reflections0 + kSecondMouth * reflections1;
-            Lanes reflected = reflectionsIn;
-            float& state = reflectionState[static_cast<std::size_t>(m)];
-            float r = state;
-            for (int k = 0; k < live; ++k)
-            {
-                r += reflectionCoefficient * (reflectionsIn[k] - r);
-                reflected[k] = r;
-            }
-            state = r;
+            const Lanes reflected = runOnePole(reflectionState[static_cast<std::size_t>(m)], splat(reflectionCoefficient),
+                                               reflections0 + kSecondMouth * reflections1, live);
 
             const Lanes hornSignal = direct0 + kSecondMouth * direct1 + reflected;
             const Lanes drumSignal = drumMic(first, drumAt, sP, cP) + bass;
