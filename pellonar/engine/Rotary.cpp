@@ -96,15 +96,7 @@ void Rotary::prepare(double rate)
                Biquad::peak(368.0, -4.6, 1.4, rate),    Biquad::peak(722.0, 8.4, 0.93, rate),
                Biquad::peak(1738.0, 7.2, 2.5, rate),    Biquad::peak(8014.0, -7.4, 2.5, rate),
                Biquad::lowPass(16000.0, 1.2, rate)};
-    hornSections = {Biquad::highPass(800.0, 0.7071, rate), Biquad::highPass(800.0, 0.7071, rate),
-                    Biquad::peak(2200.0, 3.0, 0.9, rate),  Biquad::lowPass(6500.0, 0.7, rate),
-                    Biquad::peak(260.0, 9.0, 1.1, rate),   Biquad::peak(4500.0, 2.0, 0.7, rate),
-                    Biquad::peak(800.0, 5.5, 1.0, rate),   Biquad::peak(1300.0, -1.5, 1.0, rate)};
-    drumSections = {Biquad::lowPass(800.0, 0.7071, rate), Biquad::lowPass(800.0, 0.7071, rate),
-                    Biquad::peak(90.0, 2.5, 1.0, rate), Biquad::highPass(45.0, 0.7, rate),
-                    Biquad::peak(820.0, -10.0, 0.8, rate)};
-    drumSpinSplit = {Biquad::highPass(120.0, 0.7071, rate), Biquad::highPass(120.0, 0.7071, rate)};
-    drumBassSplit = {Biquad::lowPass(120.0, 0.7071, rate), Biquad::lowPass(120.0, 0.7071, rate)};
+    crossover.design(rate);
     reflectionCoefficient = onePoleCoefficient(3500.0, rate);
     meanSquareCoefficient = onePoleCoefficient(20.0, rate);
 
@@ -217,14 +209,7 @@ void Rotary::reset()
     dcState = 0.0f;
     for (Biquad& section : voicing)
         section.clear();
-    for (Biquad& section : hornSections)
-        section.clear();
-    for (Biquad& section : drumSections)
-        section.clear();
-    for (Biquad& section : drumSpinSplit)
-        section.clear();
-    for (Biquad& section : drumBassSplit)
-        section.clear();
+    crossover.clear();
     meanSquare = 0.0f;
     hornLine.clear();
     drumLine.clear();
@@ -420,34 +405,45 @@ void Rotary::runAmplifier(int count)
 {
     preamp.process(signal.data(), preGain.data(), postGain.data(), signal.data(), count);
 
-    for (int n = 0; n < count; ++n)
+    // A software pipeline of four short steps: in round r sample r gets its make-up gain, DC
+    // removal, de-emphasis and the first three voicing sections, sample r - 1 the other four,
+    // sample r - 2 the first half of the crossover and sample r - 3 its second half. The steps of
+    // a round do not wait for each other, so their serial parts overlap.
+    for (int round = 0; round < count + 3; ++round)
     {
-        const auto i = static_cast<std::size_t>(n);
-        float y = signal[i] * makeUp[i];
-        dcState += dcCoefficient * (y - dcState);
-        y = deEmphasis.process(y - dcState);
-        for (Biquad& section : voicing)
-            y = section.process(y);
-        y *= 0.708f;
-
-        // Crossover into horn and drum.
-        float z = y;
-        for (Biquad& section : hornSections)
-            z = section.process(z);
-        meanSquare += meanSquareCoefficient * (z * z - meanSquare);
-        hornFeed[i] = z + 0.15f * (z * z - meanSquare);
-
-        float low = y;
-        for (Biquad& section : drumSections)
-            low = section.process(low);
-        float spinning = low;
-        for (Biquad& section : drumSpinSplit)
-            spinning = section.process(spinning);
-        float bass = low;
-        for (Biquad& section : drumBassSplit)
-            bass = section.process(bass);
-        drumFeed[i] = spinning;
-        bassFeed[i] = bass;
+        if (round < count)
+        {
+            const auto i = static_cast<std::size_t>(round);
+            float y = signal[i] * makeUp[i];
+            dcState += dcCoefficient * (y - dcState);
+            y = deEmphasis.process(y - dcState);
+            for (std::size_t s = 0; s < 3; ++s)
+                y = voicing[s].process(y);
+            signal[i] = y;
+        }
+        if (round >= 1 && round <= count)
+        {
+            const auto i = static_cast<std::size_t>(round - 1);
+            float y = signal[i];
+            for (std::size_t s = 3; s < voicing.size(); ++s)
+                y = voicing[s].process(y);
+            signal[i] = y * 0.708f;
+        }
+        if (round >= 2 && round <= count + 1)
+        {
+            const auto i = static_cast<std::size_t>(round - 2);
+            crossed[i] = crossover.firstHalf(signal[i]);
+        }
+        if (round >= 3)
+        {
+            const auto i = static_cast<std::size_t>(round - 3);
+            const Lanes split = crossover.secondHalf(crossed[i]);
+            const float z = split[Crossover::kHorn];
+            meanSquare += meanSquareCoefficient * (z * z - meanSquare);
+            hornFeed[i] = z + 0.15f * (z * z - meanSquare);
+            drumFeed[i] = split[Crossover::kSpinningDrum];
+            bassFeed[i] = split[Crossover::kSteadyBass];
+        }
     }
 
     chunkWrite = hornLine.writeIndex();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Crossover.h"
 #include "DirectivityTable.h"
 #include "DopplerLine.h"
 #include "Lanes.h"
@@ -129,10 +130,7 @@ private:
     TubeAmp preamp;
     float dcCoefficient = 0.0f, dcState = 0.0f; // 18 Hz
     std::array<Biquad, 7> voicing;
-    std::array<Biquad, 8> hornSections;
-    std::array<Biquad, 5> drumSections;
-    std::array<Biquad, 2> drumSpinSplit; // high-pass 120 Hz: the spinning drum
-    std::array<Biquad, 2> drumBassSplit; // low-pass 120 Hz: the steady bass
+    Crossover crossover;
     float meanSquareCoefficient = 0.0f, meanSquare = 0.0f;
 
     DopplerLine hornLine, drumLine, bassLine;
@@ -153,6 +151,7 @@ private:
     alignas(16) Block signal{};                       // the preamp's input, then the amplifier's output
     alignas(16) Block preGain{}, postGain{}, makeUp{};
     alignas(16) Block hornFeed{}, drumFeed{}, bassFeed{};
+    std::array<Lanes, kChunk> crossed{};             // halfway through the crossover
     alignas(16) Block hornAngleBlock{}, drumAngleBlock{};
     alignas(16) Block sinTheta{}, cosTheta{}, sinPhi{}, cosPhi{};
     alignas(16) Block hornDistance{}, hornX{}, hornY{}, drumDistance{}, drumX{}, drumY{};
