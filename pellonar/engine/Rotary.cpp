@@ -226,7 +226,7 @@ void Rotary::reset()
     settleRamps();
 }
 
-void Rotary::spin(Rotor& rotor) const
+TVQ_INLINE void Rotary::spin(Rotor& rotor) const
 {
     const double target = rotor.target();
     const bool slowing = target * rotor.speed < 0.0 || std::fabs(target) <= std::fabs(rotor.speed);
