@@ -62,12 +62,11 @@ public:
         const IntLanes truncated = truncateLanes(delay);
         const IntLanes above = truncated - (toLanes(truncated) < delay); // a true lane is -1
         const Lanes f = toLanes(above) - delay;
-        const IntLanes first = splatInt(writeAfterFirst - 1) + IntLanes{0, 1, 2, 3} - above;
 
         Lanes a, b, c, e;
         if (allLanes(above == above[0]) && above[0] >= 3) [[likely]]
         {
-            const float* p = buffer.data() + (first[0] & mask);
+            const float* p = buffer.data() + ((writeAfterFirst - 1 - above[0]) & mask);
             a = loadLanes(p);
             b = loadLanes(p + 1);
             c = loadLanes(p + 2);
@@ -75,7 +74,7 @@ public:
         }
         else
         {
-            gatherTaps(first, above, a, b, c, e);
+            gatherTaps(splatInt(writeAfterFirst - 1) + IntLanes{0, 1, 2, 3} - above, above, a, b, c, e);
         }
         // The same expression as pln::catmullRom, lane by lane.
         return b + f * (0.5f * (c - a) + f * (a - 2.5f * b + 2.0f * c - 0.5f * e + f * (0.5f * (e - a) + 1.5f * (b - c))));

@@ -106,6 +106,31 @@ inline void gatherPairs(const float* base, IntLanes index, Lanes& first, Lanes& 
 #endif
 }
 
-inline bool allLanes(IntLanes mask) { return (mask[0] & mask[1] & mask[2] & mask[3]) != 0; }
+// Runs `next(n)` for n = 0..count-1 in order and stores the results four at a time: a vector load
+// right after four single-lane stores stalls the processor, a vector store does not.
+template <typename Next>
+TVQ_INLINE void fillInFours(float* out, int count, Next&& next)
+{
+    int n = 0;
+    for (; n + kLanes <= count; n += kLanes)
+    {
+        const float a = next(n);
+        const float b = next(n + 1);
+        const float c = next(n + 2);
+        const float d = next(n + 3);
+        storeLanes(out + n, Lanes{a, b, c, d});
+    }
+    for (; n < count; ++n)
+        out[n] = next(n);
+}
+
+inline bool allLanes(IntLanes mask)
+{
+#if TVQ_LANES_SSE2
+    return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) == 0xf;
+#else
+    return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
+#endif
+}
 
 } // namespace tvq

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <limits>
 
 namespace tvq
 {
@@ -45,44 +43,6 @@ inline float allPass(std::vector<float>& buffer, std::uint32_t mask, std::uint32
     buffer[now & mask] = v;
     return d + g * v;
 }
-
-// `count` consecutive samples of a line from position `from` on, and back. Reads may fill the
-// rest of the last group of four.
-TVQ_INLINE void readRun(const float* buffer, std::uint32_t mask, std::uint32_t from, float* out, int count)
-{
-    const std::uint32_t start = from & mask;
-    const auto groups = static_cast<std::uint32_t>((count + kLanes - 1) / kLanes * kLanes);
-    if (start + groups <= mask + 1)
-    {
-        for (std::uint32_t n = 0; n < groups; n += kLanes)
-            storeLanes(out + n, loadLanes(buffer + start + n));
-        return;
-    }
-    for (std::uint32_t n = 0; n < static_cast<std::uint32_t>(count); ++n)
-        out[n] = buffer[(start + n) & mask];
-}
-
-TVQ_INLINE void readRun(const std::vector<float>& buffer, std::uint32_t mask, std::uint32_t from, float* out, int count)
-{
-    readRun(buffer.data(), mask, from, out, count);
-}
-
-TVQ_INLINE void writeRun(std::vector<float>& buffer, std::uint32_t mask, std::uint32_t at, const float* in, int count)
-{
-    const std::uint32_t start = at & mask;
-    const auto whole = static_cast<std::uint32_t>(count / kLanes * kLanes);
-    float* out = buffer.data();
-    if (start + static_cast<std::uint32_t>(count) <= mask + 1)
-    {
-        for (std::uint32_t n = 0; n < whole; n += kLanes)
-            storeLanes(out + start + n, loadLanes(in + n));
-        for (std::uint32_t n = whole; n < static_cast<std::uint32_t>(count); ++n)
-            out[start + n] = in[n];
-        return;
-    }
-    for (std::uint32_t n = 0; n < static_cast<std::uint32_t>(count); ++n)
-        out[(start + n) & mask] = in[n];
-}
 } // namespace
 
 const std::array<Room::Tap, Room::kTapsPerSide> Room::kLeftTaps{{
@@ -107,8 +67,7 @@ const std::array<Room::Tap, Room::kTapsPerSide> Room::kRightTaps{{
 
 void Room::Line::allocate(int longestDelay)
 {
-    // Room for a whole block written after its reads.
-    buffer.assign(static_cast<std::size_t>(powerOfTwoAtLeast(longestDelay + 2 + kMaxBlock)), 0.0f);
+    buffer.assign(static_cast<std::size_t>(powerOfTwoAtLeast(longestDelay + 2)), 0.0f);
     mask = static_cast<std::uint32_t>(buffer.size()) - 1;
 }
 
@@ -164,21 +123,6 @@ void Room::prepare(double sampleRate)
     bindTaps(kLeftTaps, leftTaps);
     bindTaps(kRightTaps, rightTaps);
 
-    // Blocks may be as long as the shortest way a sample travels from one line back into the
-    // same or another line's reads.
-    shortestDelay = std::numeric_limits<int>::max();
-    for (const int d : diffuserDelays)
-        shortestDelay = std::min(shortestDelay, d);
-    for (const Half& half : halves)
-    {
-        shortestDelay = std::min(shortestDelay, half.modulatedDelay - static_cast<int>(excursion) - 1);
-        for (const int d : half.lengths)
-            shortestDelay = std::min(shortestDelay, d);
-    }
-    for (const auto* taps : {&leftTaps, &rightTaps})
-        for (const TapRead& tap : *taps)
-            shortestDelay = std::min(shortestDelay, static_cast<int>(tap.offset));
-
     modulationStep = kTwoPi * kModulationHz / rate;
     stepCosine = std::cos(modulationStep);
     stepSine = std::sin(modulationStep);
@@ -208,158 +152,6 @@ void Room::reset()
     modulationPhase = 0.0;
     decay = decayTarget;
     now = 0;
-}
-
-void Room::process(const float* input, float* left, float* right, int count)
-{
-    while (count > 0)
-    {
-        const int piece = std::min(count, kMaxBlock);
-        if (piece <= shortestDelay)
-            processBlock(input, left, right, piece);
-        else
-            processSampleBySample(input, left, right, piece);
-        input += piece;
-        left += piece;
-        right += piece;
-        count -= piece;
-    }
-}
-
-// The same steps as processSampleBySample, each over the whole block: no line is read in the
-// block where a sample of the block was written, so every read can be taken before the writes.
-// The four-lane loops run over whole groups; the arrays are sized for that.
-void Room::processBlock(const float* input, float* left, float* right, int count)
-{
-    const std::uint32_t t0 = now;
-    const int groups = (count + kLanes - 1) / kLanes * kLanes;
-    // Scratch kept between calls: its stale values fill the rest of the last group harmlessly.
-    Block& x = scratch[0];
-    Block& y = scratch[1];
-    Block& d = scratch[2];
-    Block& wetLeft = scratch[3];
-    Block& wetRight = scratch[4];
-    Block& fromFirst = scratch[5];
-    Block& fromSecond = scratch[6];
-    Block& decays = scratch[7];
-    Block& sines = scratch[8];
-    Block& cosines = scratch[9];
-    std::fill(wetLeft.begin(), wetLeft.end(), 0.0f);
-    std::fill(wetRight.begin(), wetRight.end(), 0.0f);
-
-    // Taps and the figure-eight feedback read what the lines held before the block.
-    const auto sumTaps = [&](const std::array<TapRead, kTapsPerSide>& taps, Block& wet) {
-        for (const TapRead& tap : taps)
-        {
-            readRun(tap.buffer, tap.mask, t0 - tap.offset, d.data(), count);
-            for (int n = 0; n < groups; n += kLanes)
-                storeLanes(wet.data() + n, loadLanes(wet.data() + n) + tap.sign * loadLanes(d.data() + n));
-        }
-    };
-    sumTaps(leftTaps, wetLeft);
-    sumTaps(rightTaps, wetRight);
-    Half& h0 = halves[0];
-    Half& h1 = halves[1];
-    readRun(h0.lines[secondDelay].buffer, h0.lines[secondDelay].mask, t0 - static_cast<std::uint32_t>(h0.lengths[secondDelay]), fromFirst.data(), count);
-    readRun(h1.lines[secondDelay].buffer, h1.lines[secondDelay].mask, t0 - static_cast<std::uint32_t>(h1.lengths[secondDelay]), fromSecond.data(), count);
-
-    // Input high-pass, predelay and bandwidth.
-    for (int n = 0; n < count; ++n)
-        y[static_cast<std::size_t>(n)] = inputHighPass.process(input[n]);
-    writeRun(predelay.buffer, predelay.mask, t0, y.data(), count);
-    readRun(predelay.buffer, predelay.mask, t0 - static_cast<std::uint32_t>(predelaySamples), x.data(), count);
-    for (int n = 0; n < count; ++n)
-    {
-        bandwidthState += bandwidthCoefficient * (x[static_cast<std::size_t>(n)] - bandwidthState);
-        x[static_cast<std::size_t>(n)] = bandwidthState;
-    }
-
-    // All-pass with coefficient g over the block: v = x - g*d stored, y = d + g*v.
-    const auto allPassRun = [&](Line& line, int delay, float g, Block& signal) {
-        readRun(line.buffer, line.mask, t0 - static_cast<std::uint32_t>(delay), d.data(), count);
-        for (int n = 0; n < groups; n += kLanes)
-        {
-            const Lanes delayed = loadLanes(d.data() + n);
-            const Lanes v = loadLanes(signal.data() + n) - g * delayed;
-            storeLanes(y.data() + n, v);
-            storeLanes(signal.data() + n, delayed + g * v);
-        }
-        writeRun(line.buffer, line.mask, t0, y.data(), count);
-    };
-    for (std::size_t k = 0; k < diffusers.size(); ++k)
-        allPassRun(diffusers[k], diffuserDelays[k], kDiffuserGains[k], x);
-
-    for (int n = 0; n < count; ++n)
-    {
-        decay += decayCoefficient * (decayTarget - decay);
-        decays[static_cast<std::size_t>(n)] = decay;
-    }
-
-    // The 0.7 Hz sine and cosine: exact at the start of the block, then turned by the phase step.
-    double sine = std::sin(modulationPhase);
-    double cosine = std::cos(modulationPhase);
-    for (int n = 0; n < count; ++n)
-    {
-        sines[static_cast<std::size_t>(n)] = static_cast<float>(sine);
-        cosines[static_cast<std::size_t>(n)] = static_cast<float>(cosine);
-        const double turnedSine = sine * stepCosine + cosine * stepSine;
-        cosine = cosine * stepCosine - sine * stepSine;
-        sine = turnedSine;
-        modulationPhase += modulationStep;
-        if (modulationPhase >= kTwoPi)
-            modulationPhase -= kTwoPi;
-    }
-
-    // The two halves, each fed with the block input and the other half's last delay output.
-    const auto runHalfBlock = [&](Half& half, const Block& feedback, const Block& modulation) {
-        Block& signal = scratch[10];
-        for (int n = 0; n < groups; n += kLanes)
-            storeLanes(signal.data() + n, loadLanes(x.data() + n) + loadLanes(decays.data() + n) * loadLanes(feedback.data() + n));
-
-        // The modulated all-pass, read between two samples.
-        Line& modulated = half.modulated;
-        for (int n = 0; n < count; ++n)
-        {
-            const auto i = static_cast<std::size_t>(n);
-            const float delay = static_cast<float>(half.modulatedDelay) + excursion * modulation[i];
-            const auto whole = static_cast<std::uint32_t>(static_cast<int>(delay));
-            const float fraction = delay - static_cast<float>(static_cast<int>(delay));
-            const std::uint32_t t = t0 + static_cast<std::uint32_t>(n);
-            const float a = ago(modulated.buffer, modulated.mask, t, whole);
-            const float b = ago(modulated.buffer, modulated.mask, t, whole + 1);
-            d[i] = a + (b - a) * fraction;
-        }
-        for (int n = 0; n < groups; n += kLanes)
-        {
-            const Lanes delayed = loadLanes(d.data() + n);
-            const Lanes v = loadLanes(signal.data() + n) - kDecayDiffusion1 * delayed;
-            storeLanes(y.data() + n, v);
-            storeLanes(signal.data() + n, delayed + kDecayDiffusion1 * v);
-        }
-        writeRun(modulated.buffer, modulated.mask, t0, y.data(), count);
-
-        Line& first = half.lines[firstDelay];
-        readRun(first.buffer, first.mask, t0 - static_cast<std::uint32_t>(half.lengths[firstDelay]), d.data(), count);
-        writeRun(first.buffer, first.mask, t0, signal.data(), count);
-        for (int n = 0; n < count; ++n)
-        {
-            const auto i = static_cast<std::size_t>(n);
-            half.damping += dampingCoefficient * (d[i] - half.damping);
-            signal[i] = half.damping * decays[i];
-        }
-
-        allPassRun(half.lines[secondAllPass], half.lengths[secondAllPass], kDecayDiffusion2, signal);
-        writeRun(half.lines[secondDelay].buffer, half.lines[secondDelay].mask, t0, signal.data(), count);
-    };
-    runHalfBlock(h0, fromSecond, sines);
-    runHalfBlock(h1, fromFirst, cosines);
-
-    for (int n = 0; n < count; ++n)
-    {
-        left[n] = outputHighPass[0].process(wetLeft[static_cast<std::size_t>(n)]);
-        right[n] = outputHighPass[1].process(wetRight[static_cast<std::size_t>(n)]);
-    }
-    now = t0 + static_cast<std::uint32_t>(count);
 }
 
 float Room::readTaps(const std::array<TapRead, kTapsPerSide>& reads, std::uint32_t t) const
@@ -398,7 +190,7 @@ float Room::runHalf(Half& half, float x, float modulation, std::uint32_t t)
     return x;
 }
 
-void Room::processSampleBySample(const float* input, float* left, float* right, int count)
+void Room::process(const float* input, float* left, float* right, int count)
 {
     // The 0.7 Hz sine and cosine: exact at the start of the block, then turned by the phase step.
     double sine = std::sin(modulationPhase);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Lanes.h"
 #include "RotaryFilters.h"
 
 #include <array>
@@ -18,7 +17,6 @@ class Room
 public:
     static constexpr double kPublishedRate = 29761.0;
     static constexpr int kTapsPerSide = 7;
-    static constexpr int kMaxBlock = 32; // samples taken together
 
     // Sizes every line for the rate (allocates) and designs the filters, then resets.
     void prepare(double sampleRate);
@@ -83,10 +81,6 @@ private:
     };
 
     void bindTaps(const std::array<Tap, kTapsPerSide>& taps, std::array<TapRead, kTapsPerSide>& reads);
-    using Block = std::array<float, kMaxBlock>;
-
-    void processBlock(const float* input, float* left, float* right, int count);
-    void processSampleBySample(const float* input, float* left, float* right, int count);
     float readTaps(const std::array<TapRead, kTapsPerSide>& reads, std::uint32_t now) const;
     float runHalf(Half& half, float x, float modulation, std::uint32_t now);
 
@@ -97,7 +91,6 @@ private:
     float excursion = 0.0f;
 
     std::uint32_t now = 0; // samples since reset: the write index of every line
-    int shortestDelay = 1; // no line is read sooner than this after the write
 
     Biquad inputHighPass;
     Line predelay;
@@ -119,8 +112,6 @@ private:
     float decayCoefficient = 0.0f;
 
     std::array<Biquad, 2> outputHighPass;
-
-    std::array<Block, 11> scratch{}; // one block, stage by stage
 };
 
 } // namespace tvq

@@ -240,99 +240,6 @@ TVQ_INLINE void Rotary::spin(Rotor& rotor) const
     }
 }
 
-TVQ_INLINE Lanes Rotary::pathDelay(Lanes length, Lanes nearestLength) const
-{
-    const Lanes delay = (length - nearestLength) * samplesPerMetre + kNearestPath;
-    return clampLanes(delay, splat(1.0f), splat(hornLine.maximumDelay()));
-}
-
-// The one-pole y += c*(x - y) run over the first `count` of four samples; later lanes repeat the
-// last output.
-TVQ_INLINE Lanes runOnePole(float& state, Lanes coefficient, Lanes x, int count)
-{
-    float y[kLanes];
-    float s = state;
-    for (int k = 0; k < kLanes; ++k)
-    {
-        if (k < count)
-            s += coefficient[k] * (x[k] - s);
-        y[k] = s;
-    }
-    state = s;
-    return Lanes{y[0], y[1], y[2], y[3]};
-}
-
-TVQ_INLINE void Rotary::hornMouth(int mic, int mouth, int first, int count, const Microphone& at, Lanes dirX,
-                                  Lanes dirY, Lanes& direct, Lanes& reflections)
-{
-    const int write = chunkWrite + first + 1;
-    const Lanes d = at.distance;
-    const Lanes nearest = d - kHornRadius;
-    const Lanes mouthX = kHornRadius * dirX;
-    const Lanes mouthY = kHornRadius * dirY;
-
-    {
-        const Lanes vx = at.x - mouthX;
-        const Lanes vy = at.y - mouthY;
-        const Lanes length = distance(vx, vy);
-        const Lanes inverse = 1.0f / length;
-        const DirectivityTable::Place place = DirectivityTable::place((dirX * vx + dirY * vy) * inverse);
-        const Lanes heard = hornLine.read(write, pathDelay(length, nearest));
-        // The mouth's tone filter runs from sample to sample.
-        float& state = mouthTone[static_cast<std::size_t>(mic)][static_cast<std::size_t>(mouth)];
-        const Lanes tone = runOnePole(state, hornTone.at(place), heard, count);
-        direct = tone * hornGain.at(place) * (d * inverse);
-    }
-
-    // Image mouths behind the walls 0.5 m to either side and 0.45 m behind the axis.
-    struct Image
-    {
-        Lanes x, y, dirX, dirY;
-        float weight;
-    };
-    const Image images[3] = {{-1.0f - mouthX, mouthY, -dirX, dirY, 0.6f},
-                             {1.0f - mouthX, mouthY, -dirX, dirY, 0.6f},
-                             {mouthX, -0.9f - mouthY, dirX, -dirY, 0.5f}};
-    reflections = splat(0.0f);
-    for (const Image& image : images)
-    {
-        const Lanes vx = at.x - image.x;
-        const Lanes vy = at.y - image.y;
-        const Lanes length = distance(vx, vy);
-        const Lanes inverse = 1.0f / length;
-        const Lanes c = (image.dirX * vx + image.dirY * vy) * inverse;
-        reflections += hornLine.read(write, pathDelay(length, nearest)) * minLanes(splat(1.0f), d * inverse) *
-                       hornGain.at(DirectivityTable::place(c)) * image.weight;
-    }
-}
-
-TVQ_INLINE Lanes Rotary::drumMic(int first, const Microphone& at, Lanes sinP, Lanes cosP) const
-{
-    const int write = chunkWrite + first + 1;
-    const Lanes d = at.distance;
-    const Lanes nearest = d - kDrumRadius;
-    const Lanes sourceX = kDrumRadius * sinP;
-    const Lanes sourceY = kDrumRadius * cosP;
-
-    const Lanes vx = at.x - sourceX;
-    const Lanes vy = at.y - sourceY;
-    const Lanes length = distance(vx, vy);
-    const Lanes inverse = 1.0f / length;
-    const Lanes c = (sinP * vx + cosP * vy) * inverse;
-    const Lanes direct =
-        drumLine.read(write, pathDelay(length, nearest)) * sqrtLanes(d * inverse) * drumGain.at(DirectivityTable::place(c));
-
-    // The source mirrored across the wall 0.25 m behind the axis.
-    const Lanes mirrorY = -0.5f - sourceY;
-    const Lanes mx = at.x - sourceX;
-    const Lanes my = at.y - mirrorY;
-    const Lanes mirrorLength = distance(mx, my);
-    const Lanes mirrorInverse = 1.0f / mirrorLength;
-    const Lanes mirrorC = (sinP * mx - cosP * my) * mirrorInverse;
-    const Lanes reflection = drumLine.read(write, pathDelay(mirrorLength, nearest)) * (d * mirrorInverse) * 0.25f *
-                             drumGain.at(DirectivityTable::place(mirrorC));
-    return direct + reflection;
-}
 
 void Rotary::process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count)
 {
@@ -513,39 +420,201 @@ void Rotary::placeMicrophones(int count)
     place(drumMicDistance, drumMicAngle, drumDistance, drumX, drumY);
 }
 
+namespace
+{
+// What the paths of one microphone need over a piece, four samples at a time.
+struct PathInputs
+{
+    const float* sine;     // of the rotor angle
+    const float* cosine;
+    const float* micX;     // the right-hand microphone's x: the left one sits at -x
+    const float* micY;
+    const float* distance; // the microphone's distance from the axis
+    float side;            // -1 for the left microphone, +1 for the right
+    int write;             // the lines' write index after the piece's first sample
+    float samplesPerMetre;
+    float longest;         // the longest delay a read may ask for
+    int end;               // whole groups of four
+};
+
+// The delay of a path of `length` metres, 4 samples for the nearest possible one.
+TVQ_INLINE Lanes pathDelay(Lanes length, Lanes nearest, float samplesPerMetre, float longest)
+{
+    return clampLanes((length - nearest) * samplesPerMetre + kNearestPath, splat(1.0f), splat(longest));
+}
+
+// A horn mouth's direct sound at a microphone: what the line gives along the path, the mouth
+// tone filter's coefficient and the gain for the angle and distance, for the whole piece.
+void hornDirect(const PathInputs& p, float sense, const DopplerLine& line, const DirectivityTable& gain,
+                const DirectivityTable& tone, float* __restrict heard, float* __restrict coefficient,
+                float* __restrict weight)
+{
+    const float* __restrict sine = p.sine;
+    const float* __restrict cosine = p.cosine;
+    const float* __restrict micX = p.micX;
+    const float* __restrict micY = p.micY;
+    const float* __restrict distanceFromAxis = p.distance;
+    const float side = p.side;
+    for (int i = 0; i < p.end; i += kLanes)
+    {
+        const Lanes dirX = sense * loadLanes(sine + i);
+        const Lanes dirY = sense * loadLanes(cosine + i);
+        const Lanes d = loadLanes(distanceFromAxis + i);
+        const Lanes vx = side * loadLanes(micX + i) - kHornRadius * dirX;
+        const Lanes vy = loadLanes(micY + i) - kHornRadius * dirY;
+        const Lanes length = distance(vx, vy);
+        const Lanes inverse = 1.0f / length;
+        const DirectivityTable::Place place = DirectivityTable::place((dirX * vx + dirY * vy) * inverse);
+        storeLanes(heard + i, line.read(p.write + i, pathDelay(length, d - kHornRadius, p.samplesPerMetre, p.longest)));
+        storeLanes(coefficient + i, tone.at(place));
+        storeLanes(weight + i, gain.at(place) * (d * inverse));
+    }
+}
+
+// The sound of a horn mouth's image behind a wall at a microphone, added to `sum` (or stored
+// there when `first`). The image sits at (wallX + flipX*mouthX, wallY + flipY*mouthY) and points
+// along the mouth's direction flipped likewise.
+void hornImage(const PathInputs& p, float sense, const DopplerLine& line, const DirectivityTable& gain, float wallX,
+               float flipX, float wallY, float flipY, float scale, bool first, float* __restrict sum)
+{
+    const float* __restrict sine = p.sine;
+    const float* __restrict cosine = p.cosine;
+    const float* __restrict micX = p.micX;
+    const float* __restrict micY = p.micY;
+    const float* __restrict distanceFromAxis = p.distance;
+    const float side = p.side;
+    for (int i = 0; i < p.end; i += kLanes)
+    {
+        const Lanes dirX = sense * loadLanes(sine + i);
+        const Lanes dirY = sense * loadLanes(cosine + i);
+        const Lanes d = loadLanes(distanceFromAxis + i);
+        const Lanes vx = side * loadLanes(micX + i) - (wallX + flipX * (kHornRadius * dirX));
+        const Lanes vy = loadLanes(micY + i) - (wallY + flipY * (kHornRadius * dirY));
+        const Lanes length = distance(vx, vy);
+        const Lanes inverse = 1.0f / length;
+        const Lanes c = (flipX * dirX * vx + flipY * dirY * vy) * inverse;
+        const Lanes sound = line.read(p.write + i, pathDelay(length, d - kHornRadius, p.samplesPerMetre, p.longest)) *
+                            minLanes(splat(1.0f), d * inverse) * gain.at(DirectivityTable::place(c)) * scale;
+        storeLanes(sum + i, first ? sound : loadLanes(sum + i) + sound);
+    }
+}
+
+// The drum at a microphone: its direct sound and its image across the wall 0.25 m behind the axis.
+void drumPaths(const PathInputs& p, const DopplerLine& line, const DirectivityTable& gain, float* __restrict out)
+{
+    const float* __restrict sine = p.sine;
+    const float* __restrict cosine = p.cosine;
+    const float* __restrict micX = p.micX;
+    const float* __restrict micY = p.micY;
+    const float* __restrict distanceFromAxis = p.distance;
+    const float side = p.side;
+    for (int i = 0; i < p.end; i += kLanes)
+    {
+        const Lanes sinP = loadLanes(sine + i);
+        const Lanes cosP = loadLanes(cosine + i);
+        const Lanes d = loadLanes(distanceFromAxis + i);
+        const Lanes nearest = d - kDrumRadius;
+        const Lanes sourceX = kDrumRadius * sinP;
+        const Lanes sourceY = kDrumRadius * cosP;
+        const Lanes x = side * loadLanes(micX + i);
+        const Lanes y = loadLanes(micY + i);
+
+        const Lanes vx = x - sourceX;
+        const Lanes vy = y - sourceY;
+        const Lanes length = distance(vx, vy);
+        const Lanes inverse = 1.0f / length;
+        const Lanes c = (sinP * vx + cosP * vy) * inverse;
+        const Lanes spinning = line.read(p.write + i, pathDelay(length, nearest, p.samplesPerMetre, p.longest)) *
+                               sqrtLanes(d * inverse) * gain.at(DirectivityTable::place(c));
+
+        const Lanes my = y - (-0.5f - sourceY);
+        const Lanes mirrorLength = distance(vx, my);
+        const Lanes mirrorInverse = 1.0f / mirrorLength;
+        const Lanes mirrorC = (sinP * vx - cosP * my) * mirrorInverse;
+        const Lanes mirrored = line.read(p.write + i, pathDelay(mirrorLength, nearest, p.samplesPerMetre, p.longest)) *
+                               (d * mirrorInverse) * 0.25f * gain.at(DirectivityTable::place(mirrorC));
+        storeLanes(out + i, spinning + mirrored);
+    }
+}
+} // namespace
+
+// The microphones path by path: each kind of path (a horn mouth's direct sound, each of its three
+// images, the drum's direct sound with its image) runs over the whole piece four samples at a
+// time, so the loop bodies stay small and their constants stay in registers.
 void Rotary::runMicrophones(int count)
 {
-    for (int first = 0; first < count; first += kLanes)
+    const int end = (count + kLanes - 1) / kLanes * kLanes; // whole groups of four
+    const int write = chunkWrite + 1;
+
+    // The steady bass, the same at both microphones.
+    Block& bass = microphoneScratch[0];
+    for (int i = 0; i < end; i += kLanes)
+        storeLanes(bass.data() + i, bassLine.read(write + i, splat(bassDelay)) *
+                                        drumBassGain.at(DirectivityTable::place(loadLanes(cosPhi.data() + i))));
+
+    Block& direct = microphoneScratch[1];      // direct0 + 0.7*direct1
+    Block& heard = microphoneScratch[2];
+    Block& coefficient = microphoneScratch[3];
+    Block& weight = microphoneScratch[4];
+    Block& reflections = microphoneScratch[5]; // reflections0 + 0.7*reflections1
+    Block& mouthReflections = microphoneScratch[6];
+    Block& drum = microphoneScratch[7];
+
+    for (int m = 0; m < 2; ++m)
     {
-        const int live = std::min(kLanes, count - first);
-        const auto i = static_cast<std::size_t>(first);
-        const Lanes sT = loadLanes(sinTheta.data() + i);
-        const Lanes cT = loadLanes(cosTheta.data() + i);
-        const Lanes sP = loadLanes(sinPhi.data() + i);
-        const Lanes cP = loadLanes(cosPhi.data() + i);
-        const Lanes bass = bassLine.read(chunkWrite + first + 1, splat(bassDelay)) *
-                           drumBassGain.at(DirectivityTable::place(cP));
-        const Lanes hornLevel = loadLanes(hornLevels.data() + i);
-        const Lanes drumLevel = loadLanes(drumLevels.data() + i);
-
-        for (int m = 0; m < 2; ++m)
+        const float side = m == 0 ? -1.0f : 1.0f; // microphone 0 on the left
+        const PathInputs horn{sinTheta.data(), cosTheta.data(), hornX.data(), hornY.data(), hornDistance.data(), side,
+                              write, samplesPerMetre, hornLine.maximumDelay(), end};
+        for (int mouth = 0; mouth < 2; ++mouth)
         {
-            const float side = m == 0 ? -1.0f : 1.0f; // microphone 0 on the left
-            const Microphone hornAt{side * loadLanes(hornX.data() + i), loadLanes(hornY.data() + i),
-                                    loadLanes(hornDistance.data() + i)};
-            const Microphone drumAt{side * loadLanes(drumX.data() + i), loadLanes(drumY.data() + i),
-                                    loadLanes(drumDistance.data() + i)};
-            Lanes direct0, reflections0, direct1, reflections1;
-            hornMouth(m, 0, first, live, hornAt, sT, cT, direct0, reflections0);
-            hornMouth(m, 1, first, live, hornAt, -sT, -cT, direct1, reflections1);
+            // Mouth 0 points along (sin theta, cos theta), mouth 1 the other way.
+            const float sense = mouth == 0 ? 1.0f : -1.0f;
+            hornDirect(horn, sense, hornLine, hornGain, hornTone, heard.data(), coefficient.data(), weight.data());
 
-            const Lanes reflected = runOnePole(reflectionState[static_cast<std::size_t>(m)], splat(reflectionCoefficient),
-                                               reflections0 + kSecondMouth * reflections1, live);
+            // The mouth's tone filter runs from sample to sample.
+            float& tone = mouthTone[static_cast<std::size_t>(m)][static_cast<std::size_t>(mouth)];
+            float state = tone;
+            for (int n = 0; n < count; ++n)
+            {
+                const auto k = static_cast<std::size_t>(n);
+                state += coefficient[k] * (heard[k] - state);
+                const float sound = state * weight[k];
+                direct[k] = mouth == 0 ? sound : direct[k] + kSecondMouth * sound;
+            }
+            tone = state;
 
-            const Lanes hornSignal = direct0 + kSecondMouth * direct1 + reflected;
-            const Lanes drumSignal = drumMic(first, drumAt, sP, cP) + bass;
-            const Lanes mic = 1.1f * hornLevel * hornSignal + 1.25f * drumLevel * drumSignal;
-            storeLanes((m == 0 ? micLeft : micRight).data() + i, mic);
+            // Image mouths behind the walls 0.5 m to either side and 0.45 m behind the axis.
+            hornImage(horn, sense, hornLine, hornGain, -1.0f, -1.0f, 0.0f, 1.0f, 0.6f, true, mouthReflections.data());
+            hornImage(horn, sense, hornLine, hornGain, 1.0f, -1.0f, 0.0f, 1.0f, 0.6f, false, mouthReflections.data());
+            hornImage(horn, sense, hornLine, hornGain, 0.0f, 1.0f, -0.9f, -1.0f, 0.5f, false, mouthReflections.data());
+            for (int i = 0; i < end; i += kLanes)
+            {
+                const Lanes sum = loadLanes(mouthReflections.data() + i);
+                storeLanes(reflections.data() + i, mouth == 0 ? sum : loadLanes(reflections.data() + i) + kSecondMouth * sum);
+            }
+        }
+
+        // The reflections' 3500 Hz low-pass, then the horn signal.
+        Block& hornSignal = reflections;
+        float& reflected = reflectionState[static_cast<std::size_t>(m)];
+        float state = reflected;
+        for (int n = 0; n < count; ++n)
+        {
+            const auto k = static_cast<std::size_t>(n);
+            state += reflectionCoefficient * (reflections[k] - state);
+            hornSignal[k] = direct[k] + state;
+        }
+        reflected = state;
+
+        const PathInputs drumAt{sinPhi.data(), cosPhi.data(), drumX.data(), drumY.data(), drumDistance.data(), side,
+                                write, samplesPerMetre, drumLine.maximumDelay(), end};
+        drumPaths(drumAt, drumLine, drumGain, drum.data());
+        Block& mic = m == 0 ? micLeft : micRight;
+        for (int i = 0; i < end; i += kLanes)
+        {
+            const Lanes drumSignal = loadLanes(drum.data() + i) + loadLanes(bass.data() + i);
+            storeLanes(mic.data() + i, 1.1f * loadLanes(hornLevels.data() + i) * loadLanes(hornSignal.data() + i) +
+                                           1.25f * loadLanes(drumLevels.data() + i) * drumSignal);
         }
     }
 }

@@ -83,18 +83,11 @@ private:
         int choice = 0;
     };
 
-    // One microphone's position for four samples.
-    struct Microphone
-    {
-        Lanes x, y, distance;
-    };
-
     void deriveSpin();
     void deriveDrive(float drive);
     void deriveTargets();
     void settleRamps();
     void spin(Rotor& rotor) const;
-    Lanes pathDelay(Lanes length, Lanes nearest) const;
 
     void processChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
     void runAmplifier(int count);
@@ -102,12 +95,6 @@ private:
     void placeMicrophones(int count);
     void runMicrophones(int count);
     void runRoom(int count);
-
-    // Four samples from `first` on (only the first `count` of them count): the direct and the
-    // reflected sound of one horn mouth at one microphone, and the drum at one microphone.
-    void hornMouth(int mic, int mouth, int first, int count, const Microphone& at, Lanes dirX, Lanes dirY,
-                   Lanes& direct, Lanes& reflections);
-    Lanes drumMic(int first, const Microphone& at, Lanes sinPhi, Lanes cosPhi) const;
 
     Settings record;
     double sampleRate = 48000.0;
@@ -159,6 +146,7 @@ private:
     alignas(16) Block amounts{}, outputGains{}, roomSends{};
     alignas(16) Block micLeft{}, micRight{};
     alignas(16) Block roomInput{}, roomLeft{}, roomRight{};
+    alignas(16) std::array<Block, 8> microphoneScratch{};
 };
 
 } // namespace tvq
