@@ -47,14 +47,12 @@ bool Rotary::Ramp::run(float* values, int count)
 {
     if (current + (target - current) * coefficient == current)
     {
-        std::fill(values, values + count, current);
+        // Whole groups of four: the lane loops read them so.
+        for (int n = 0; n < count; n += kLanes)
+            storeLanes(values + n, splat(current));
         return true;
     }
-    for (int n = 0; n < count; ++n)
-    {
-        current += (target - current) * coefficient;
-        values[n] = current;
-    }
+    fillInFours(values, count, [this](int) { return current += (target - current) * coefficient; });
     return false;
 }
 
@@ -361,25 +359,29 @@ void Rotary::runAmplifier(int count)
 
 void Rotary::runRotors(int count)
 {
-    for (int n = 0; n < count; ++n)
-    {
-        spin(horn);
-        spin(drum);
-        // The angles stay within 0..2*pi, so single precision is enough for their sines.
-        hornAngleBlock[static_cast<std::size_t>(n)] = static_cast<float>(horn.angle);
-        drumAngleBlock[static_cast<std::size_t>(n)] = static_cast<float>(drum.angle);
-    }
-    padGroup(hornAngleBlock.data(), count);
-    padGroup(drumAngleBlock.data(), count);
+    // The angles stay within 0..2*pi, so single precision is enough for their sines. They are
+    // stored four at a time (see fillInFours).
     for (int n = 0; n < count; n += kLanes)
     {
+        float hornAngles[kLanes], drumAngles[kLanes];
+        for (int k = 0; k < kLanes; ++k)
+        {
+            if (n + k < count)
+            {
+                spin(horn);
+                spin(drum);
+            }
+            hornAngles[k] = static_cast<float>(horn.angle);
+            drumAngles[k] = static_cast<float>(drum.angle);
+        }
+        const auto i = static_cast<std::size_t>(n);
         Lanes s, c;
-        sinCos(loadLanes(hornAngleBlock.data() + n), s, c);
-        storeLanes(sinTheta.data() + n, s);
-        storeLanes(cosTheta.data() + n, c);
-        sinCos(loadLanes(drumAngleBlock.data() + n), s, c);
-        storeLanes(sinPhi.data() + n, s);
-        storeLanes(cosPhi.data() + n, c);
+        sinCos(Lanes{hornAngles[0], hornAngles[1], hornAngles[2], hornAngles[3]}, s, c);
+        storeLanes(sinTheta.data() + i, s);
+        storeLanes(cosTheta.data() + i, c);
+        sinCos(Lanes{drumAngles[0], drumAngles[1], drumAngles[2], drumAngles[3]}, s, c);
+        storeLanes(sinPhi.data() + i, s);
+        storeLanes(cosPhi.data() + i, c);
     }
 }
 
@@ -389,32 +391,26 @@ void Rotary::placeMicrophones(int count)
     // hardly ever move, so their sines are mostly taken once per piece.
     const auto place = [count](Ramp& distanceRamp, Ramp& angleRamp, Block& d, Block& x, Block& y) {
         distanceRamp.run(d.data(), count);
-        if (angleRamp.run(x.data(), count))
+        padGroup(d.data(), count);
+        Lanes s{}, c{};
+        const bool steady = angleRamp.run(x.data(), count);
+        if (steady)
         {
-            const float s = std::sin(x[0]);
-            const float c = std::cos(x[0]);
-            for (int n = 0; n < count; ++n)
-            {
-                const auto i = static_cast<std::size_t>(n);
-                x[i] = d[i] * s;
-                y[i] = d[i] * c;
-            }
+            s = splat(std::sin(x[0]));
+            c = splat(std::cos(x[0]));
         }
         else
         {
             padGroup(x.data(), count);
-            for (int n = 0; n < count; n += kLanes)
-            {
-                Lanes s, c;
-                sinCos(loadLanes(x.data() + n), s, c);
-                const Lanes distanceLanes = loadLanes(d.data() + n);
-                storeLanes(x.data() + n, distanceLanes * s);
-                storeLanes(y.data() + n, distanceLanes * c);
-            }
         }
-        padGroup(d.data(), count);
-        padGroup(x.data(), count);
-        padGroup(y.data(), count);
+        for (int n = 0; n < count; n += kLanes)
+        {
+            if (!steady)
+                sinCos(loadLanes(x.data() + n), s, c);
+            const Lanes distanceLanes = loadLanes(d.data() + n);
+            storeLanes(x.data() + n, distanceLanes * s);
+            storeLanes(y.data() + n, distanceLanes * c);
+        }
     };
     place(hornMicDistance, hornMicAngle, hornDistance, hornX, hornY);
     place(drumMicDistance, drumMicAngle, drumDistance, drumX, drumY);
@@ -574,13 +570,12 @@ void Rotary::runMicrophones(int count)
             // The mouth's tone filter runs from sample to sample.
             float& tone = mouthTone[static_cast<std::size_t>(m)][static_cast<std::size_t>(mouth)];
             float state = tone;
-            for (int n = 0; n < count; ++n)
-            {
+            fillInFours(direct.data(), count, [&](int n) {
                 const auto k = static_cast<std::size_t>(n);
                 state += coefficient[k] * (heard[k] - state);
                 const float sound = state * weight[k];
-                direct[k] = mouth == 0 ? sound : direct[k] + kSecondMouth * sound;
-            }
+                return mouth == 0 ? sound : direct[k] + kSecondMouth * sound;
+            });
             tone = state;
 
             // Image mouths behind the walls 0.5 m to either side and 0.45 m behind the axis.
@@ -598,12 +593,11 @@ void Rotary::runMicrophones(int count)
         Block& hornSignal = reflections;
         float& reflected = reflectionState[static_cast<std::size_t>(m)];
         float state = reflected;
-        for (int n = 0; n < count; ++n)
-        {
+        fillInFours(hornSignal.data(), count, [&](int n) {
             const auto k = static_cast<std::size_t>(n);
             state += reflectionCoefficient * (reflections[k] - state);
-            hornSignal[k] = direct[k] + state;
-        }
+            return direct[k] + state;
+        });
         reflected = state;
 
         const PathInputs drumAt{sinPhi.data(), cosPhi.data(), drumX.data(), drumY.data(), drumDistance.data(), side,

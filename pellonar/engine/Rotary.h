@@ -139,7 +139,6 @@ private:
     alignas(16) Block preGain{}, postGain{}, makeUp{};
     alignas(16) Block hornFeed{}, drumFeed{}, bassFeed{};
     std::array<Lanes, kChunk> crossed{};             // halfway through the crossover
-    alignas(16) Block hornAngleBlock{}, drumAngleBlock{};
     alignas(16) Block sinTheta{}, cosTheta{}, sinPhi{}, cosPhi{};
     alignas(16) Block hornDistance{}, hornX{}, hornY{}, drumDistance{}, drumX{}, drumY{};
     alignas(16) Block hornLevels{}, drumLevels{};
