@@ -1,5 +1,7 @@
 #include "Room.h"
 
+#include "Lanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -156,13 +158,20 @@ void Room::reset()
 
 float Room::readTaps(const std::array<TapRead, kTapsPerSide>& reads, std::uint32_t t) const
 {
-    float sum = 0.0f;
-    for (const TapRead& tap : reads)
-        sum += tap.sign * tap.buffer[(t - tap.offset) & tap.mask];
+    // The published signs, + + - + - - - on both sides, written out: a sign of -1 times a value
+    // is that value negated exactly, so this is the same sum.
+    const auto tap = [&](std::size_t k) { return reads[k].buffer[(t - reads[k].offset) & reads[k].mask]; };
+    float sum = 0.0f + tap(0);
+    sum += tap(1);
+    sum -= tap(2);
+    sum += tap(3);
+    sum -= tap(4);
+    sum -= tap(5);
+    sum -= tap(6);
     return sum;
 }
 
-float Room::runHalf(Half& half, float x, float modulation, std::uint32_t t)
+TVQ_INLINE float Room::runHalf(Half& half, float x, float modulation, std::uint32_t t)
 {
     // The modulated all-pass, read between two samples.
     const float delay = static_cast<float>(half.modulatedDelay) + excursion * modulation;
@@ -189,7 +198,6 @@ float Room::runHalf(Half& half, float x, float modulation, std::uint32_t t)
     second.buffer[t & second.mask] = x;
     return x;
 }
-
 void Room::process(const float* input, float* left, float* right, int count)
 {
     // The 0.7 Hz sine and cosine: exact at the start of the block, then turned by the phase step.
