@@ -224,19 +224,6 @@ void Rotary::reset()
     settleRamps();
 }
 
-TVQ_INLINE void Rotary::spin(Rotor& rotor) const
-{
-    const double target = rotor.target();
-    const bool slowing = target * rotor.speed < 0.0 || std::fabs(target) <= std::fabs(rotor.speed);
-    rotor.speed += (target - rotor.speed) * (slowing ? rotor.spinDown : rotor.spinUp);
-    rotor.angle += rotor.speed * radiansPerRpm;
-    if (rotor.angle >= kTwoPi || rotor.angle < 0.0)
-    {
-        rotor.angle = std::fmod(rotor.angle, kTwoPi);
-        if (rotor.angle < 0.0)
-            rotor.angle += kTwoPi;
-    }
-}
 
 
 void Rotary::process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count)
@@ -357,22 +344,47 @@ void Rotary::runAmplifier(int count)
     bassLine.push(bassFeed.data(), count);
 }
 
+namespace
+{
+// A rotor's spin over one piece, in local variables: the speed moves toward the target (by the
+// down coefficient when slowing or reversing, else the up one) and the angle advances by it.
+// Once the speed has arrived it stays put exactly, so only the angle moves.
+struct Spinner
+{
+    double angle, speed, target, up, down, radiansPerRpm;
+
+    TVQ_INLINE float next()
+    {
+        if (speed != target)
+        {
+            const bool slowing = target * speed < 0.0 || std::fabs(target) <= std::fabs(speed);
+            speed += (target - speed) * (slowing ? down : up);
+        }
+        angle += speed * radiansPerRpm;
+        if (angle >= kTwoPi || angle < 0.0)
+        {
+            angle = std::fmod(angle, kTwoPi);
+            if (angle < 0.0)
+                angle += kTwoPi;
+        }
+        // The angle stays within 0..2*pi, so single precision is enough for its sine.
+        return static_cast<float>(angle);
+    }
+};
+} // namespace
+
 void Rotary::runRotors(int count)
 {
-    // The angles stay within 0..2*pi, so single precision is enough for their sines. They are
-    // stored four at a time (see fillInFours).
+    Spinner h{horn.angle, horn.speed, horn.target(), horn.spinUp, horn.spinDown, radiansPerRpm};
+    Spinner d{drum.angle, drum.speed, drum.target(), drum.spinUp, drum.spinDown, radiansPerRpm};
     for (int n = 0; n < count; n += kLanes)
     {
         float hornAngles[kLanes], drumAngles[kLanes];
         for (int k = 0; k < kLanes; ++k)
         {
-            if (n + k < count)
-            {
-                spin(horn);
-                spin(drum);
-            }
-            hornAngles[k] = static_cast<float>(horn.angle);
-            drumAngles[k] = static_cast<float>(drum.angle);
+            const bool live = n + k < count;
+            hornAngles[k] = live ? h.next() : static_cast<float>(h.angle);
+            drumAngles[k] = live ? d.next() : static_cast<float>(d.angle);
         }
         const auto i = static_cast<std::size_t>(n);
         Lanes s, c;
@@ -383,6 +395,10 @@ void Rotary::runRotors(int count)
         storeLanes(sinPhi.data() + i, s);
         storeLanes(cosPhi.data() + i, c);
     }
+    horn.angle = h.angle;
+    horn.speed = h.speed;
+    drum.angle = d.angle;
+    drum.speed = d.speed;
 }
 
 void Rotary::placeMicrophones(int count)

@@ -87,7 +87,6 @@ private:
     void deriveDrive(float drive);
     void deriveTargets();
     void settleRamps();
-    void spin(Rotor& rotor) const;
 
     void processChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
     void runAmplifier(int count);
