@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace tvq
 {
@@ -91,11 +92,12 @@ void TubeAmp::process(const float* in, const float* preGain, const float* postGa
     // overlap, and no step is long enough to hold the next round back. The expansion of sample n
     // starts from the envelope as it stands before the loop of sample n - 2.
     constexpr int kDepth = 7;
-    for (int round = 0; round < count + kDepth; ++round)
-    {
+    // One round; `all` says every step has a sample to work on (no checks needed).
+    const auto runRound = [&](auto all, int round) {
         const auto at = [round](int step) { return static_cast<std::size_t>(round - step); };
-        const auto active = [round, count](int step) { return round >= step && round - step < count; };
-
+        const auto active = [round, count](int step) {
+            return decltype(all)::value || (round >= step && round - step < count);
+        };
         if (active(0))
         {
             // Up by four.
@@ -168,7 +170,15 @@ void TubeAmp::process(const float* in, const float* preGain, const float* postGa
             const float d1 = downB.down(q[2], q[3]);
             out[round - kDepth] = downA.down(d0, d1);
         }
-    }
+    };
+    // Rounds kDepth..count-1 find a sample at every step; the others start and drain the pipeline.
+    int round = 0;
+    for (; round < std::min(count, kDepth); ++round)
+        runRound(std::false_type{}, round);
+    for (; round < count; ++round)
+        runRound(std::true_type{}, round);
+    for (; round < count + kDepth; ++round)
+        runRound(std::false_type{}, round);
 
     upFirst = upA;
     upSecond = upB;
