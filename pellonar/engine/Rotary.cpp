@@ -90,11 +90,7 @@ void Rotary::prepare(double rate)
     preamp.prepare(rate);
     dcCoefficient = onePoleCoefficient(18.0, rate);
 
-    voicing = {Biquad::highPass(71.0, 1.6, rate),       Biquad::peak(220.0, 7.6, 1.57, rate),
-               Biquad::peak(368.0, -4.6, 1.4, rate),    Biquad::peak(722.0, 8.4, 0.93, rate),
-               Biquad::peak(1738.0, 7.2, 2.5, rate),    Biquad::peak(8014.0, -7.4, 2.5, rate),
-               Biquad::lowPass(16000.0, 1.2, rate)};
-    crossover.design(rate);
+    filters.design(rate);
     reflectionCoefficient = onePoleCoefficient(3500.0, rate);
     meanSquareCoefficient = onePoleCoefficient(20.0, rate);
 
@@ -205,9 +201,7 @@ void Rotary::reset()
     deEmphasis.clear();
     preamp.reset();
     dcState = 0.0f;
-    for (Biquad& section : voicing)
-        section.clear();
-    crossover.clear();
+    filters.clear();
     meanSquare = 0.0f;
     hornLine.clear();
     drumLine.clear();
@@ -297,44 +291,38 @@ void Rotary::runAmplifier(int count)
 {
     preamp.process(signal.data(), preGain.data(), postGain.data(), signal.data(), count);
 
-    // A software pipeline of four short steps: in round r sample r gets its make-up gain, DC
-    // removal, de-emphasis and the first three voicing sections, sample r - 1 the other four,
-    // sample r - 2 the first half of the crossover and sample r - 3 its second half. The steps of
-    // a round do not wait for each other, so their serial parts overlap.
+    // Make-up gain, DC removal and de-emphasis, then the voicing and the crossover (see
+    // CabinetFilters): round r starts the voicing of sample r and ends it for sample r - 1, and
+    // takes sample r - 2 through the first half of the crossover and sample r - 3 through the
+    // second.
+    const auto live = [count](int n) { return n >= 0 && n < count ? -1 : 0; };
+    Lanes firstOut{}, secondOut{};
     for (int round = 0; round < count + 3; ++round)
     {
+        float emphasised = 0.0f;
         if (round < count)
         {
             const auto i = static_cast<std::size_t>(round);
-            float y = signal[i] * makeUp[i];
+            const float y = signal[i] * makeUp[i];
             dcState += dcCoefficient * (y - dcState);
-            y = deEmphasis.process(y - dcState);
-            for (std::size_t s = 0; s < 3; ++s)
-                y = voicing[s].process(y);
-            signal[i] = y;
+            emphasised = deEmphasis.process(y - dcState);
         }
-        if (round >= 1 && round <= count)
-        {
-            const auto i = static_cast<std::size_t>(round - 1);
-            float y = signal[i];
-            for (std::size_t s = 3; s < voicing.size(); ++s)
-                y = voicing[s].process(y);
-            signal[i] = y * 0.708f;
-        }
-        if (round >= 2 && round <= count + 1)
-        {
-            const auto i = static_cast<std::size_t>(round - 2);
-            crossed[i] = crossover.firstHalf(signal[i]);
-        }
+        // The voicing's output of sample r - 2, times 0.708, enters the crossover.
+        const float voiced = 0.708f * secondOut[CabinetFilters::kVoicing];
+        const bool allLive = round >= 3 && round < count;
+        const Lanes firstIn{voiced, voiced, voiced, emphasised};
+        const Lanes secondIn = firstOut;
+        firstOut = filters.firstHalf(firstIn, allLive, IntLanes{live(round - 2), live(round - 2), live(round - 2), live(round)});
+        secondOut = filters.secondHalf(secondIn, allLive,
+                                       IntLanes{live(round - 3), live(round - 3), live(round - 3), live(round - 1)});
         if (round >= 3)
         {
             const auto i = static_cast<std::size_t>(round - 3);
-            const Lanes split = crossover.secondHalf(crossed[i]);
-            const float z = split[Crossover::kHorn];
+            const float z = secondOut[CabinetFilters::kHorn];
             meanSquare += meanSquareCoefficient * (z * z - meanSquare);
             hornFeed[i] = z + 0.15f * (z * z - meanSquare);
-            drumFeed[i] = split[Crossover::kSpinningDrum];
-            bassFeed[i] = split[Crossover::kSteadyBass];
+            drumFeed[i] = secondOut[CabinetFilters::kSpinningDrum];
+            bassFeed[i] = secondOut[CabinetFilters::kSteadyBass];
         }
     }
 

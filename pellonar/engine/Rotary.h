@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Crossover.h"
+#include "CabinetFilters.h"
 #include "DirectivityTable.h"
 #include "DopplerLine.h"
 #include "Lanes.h"
@@ -115,8 +115,7 @@ private:
     FirstOrder preEmphasis, deEmphasis;
     TubeAmp preamp;
     float dcCoefficient = 0.0f, dcState = 0.0f; // 18 Hz
-    std::array<Biquad, 7> voicing;
-    Crossover crossover;
+    CabinetFilters filters; // voicing and crossover
     float meanSquareCoefficient = 0.0f, meanSquare = 0.0f;
 
     DopplerLine hornLine, drumLine, bassLine;
@@ -137,7 +136,6 @@ private:
     alignas(16) Block signal{};                       // the preamp's input, then the amplifier's output
     alignas(16) Block preGain{}, postGain{}, makeUp{};
     alignas(16) Block hornFeed{}, drumFeed{}, bassFeed{};
-    std::array<Lanes, kChunk> crossed{};             // halfway through the crossover
     alignas(16) Block sinTheta{}, cosTheta{}, sinPhi{}, cosPhi{};
     alignas(16) Block hornDistance{}, hornX{}, hornY{}, drumDistance{}, drumX{}, drumY{};
     alignas(16) Block hornLevels{}, drumLevels{};
