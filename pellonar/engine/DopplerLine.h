@@ -83,14 +83,36 @@ public:
 private:
     static constexpr int kGuard = 8;
 
-    // The taps one by one, for delays that do not round up alike or lie under 3 samples.
+    // The taps lane by lane, for delays that do not round up alike: each lane's four taps are
+    // neighbours, so they come in one load per lane and a transpose.
     [[gnu::noinline]] void gatherTaps(IntLanes first, IntLanes above, Lanes& a, Lanes& b, Lanes& c, Lanes& e) const
+    {
+        if (!allLanes(above >= 3))
+        {
+            gatherTapsAhead(first, above, a, b, c, e);
+            return;
+        }
+        const Lanes r0 = loadLanes(buffer.data() + (first[0] & mask));
+        const Lanes r1 = loadLanes(buffer.data() + (first[1] & mask));
+        const Lanes r2 = loadLanes(buffer.data() + (first[2] & mask));
+        const Lanes r3 = loadLanes(buffer.data() + (first[3] & mask));
+        const Lanes t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5); // a0 a1 b0 b1
+        const Lanes t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5); // a2 a3 b2 b3
+        const Lanes t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7); // c0 c1 e0 e1
+        const Lanes t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7); // c2 c3 e2 e3
+        a = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+        b = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+        c = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+        e = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+    }
+
+    // A delay under 3 samples reaches slots its own push has not refilled yet: as a ring of the
+    // nominal length they still hold what was written one length before.
+    [[gnu::noinline]] void gatherTapsAhead(IntLanes first, IntLanes above, Lanes& a, Lanes& b, Lanes& c, Lanes& e) const
     {
         float taps[4][kLanes];
         for (int k = 0; k < kLanes; ++k)
         {
-            // A delay under 3 samples reaches slots its own push has not refilled yet: as a ring of
-            // the nominal length they still hold what was written one length before.
             const int firstAhead = 1 + above[k]; // taps from this one on lie ahead
             for (int j = 0; j < 4; ++j)
                 taps[j][k] = buffer[static_cast<std::size_t>((first[k] + j - (j >= firstAhead ? nominal : 0)) & mask)];
