@@ -90,11 +90,14 @@ inline Lanes toLanes(IntLanes x) { return __builtin_convertvector(x, Lanes); }
 inline void gatherPairs(const float* base, IntLanes index, Lanes& first, Lanes& second)
 {
 #if TVQ_LANES_SSE2
+    // Through memory: four plain loads of the doubled indices beat taking the vector apart.
+    alignas(16) int at[4];
+    std::memcpy(at, &index, sizeof at);
     const auto pair = [base](int i) {
-        return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(base + 2 * i)));
+        return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(base + 2 * static_cast<long>(i))));
     };
-    const __m128 low = _mm_unpacklo_ps(pair(index[0]), pair(index[1]));  // a0 a1 b0 b1
-    const __m128 high = _mm_unpacklo_ps(pair(index[2]), pair(index[3])); // a2 a3 b2 b3
+    const __m128 low = _mm_unpacklo_ps(pair(at[0]), pair(at[1]));  // a0 a1 b0 b1
+    const __m128 high = _mm_unpacklo_ps(pair(at[2]), pair(at[3])); // a2 a3 b2 b3
     first = reinterpret_cast<Lanes>(_mm_movelh_ps(low, high));
     second = reinterpret_cast<Lanes>(_mm_movehl_ps(high, low));
 #else

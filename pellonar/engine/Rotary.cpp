@@ -438,9 +438,9 @@ struct PathInputs
 };
 
 // The delay of a path of `length` metres, 4 samples for the nearest possible one.
-TVQ_INLINE Lanes pathDelay(Lanes length, Lanes nearest, float samplesPerMetre, float longest)
+TVQ_INLINE Lanes pathDelay(Lanes length, Lanes nearest, Lanes samplesPerMetre, Lanes longest)
 {
-    return clampLanes((length - nearest) * samplesPerMetre + kNearestPath, splat(1.0f), splat(longest));
+    return clampLanes((length - nearest) * samplesPerMetre + kNearestPath, splat(1.0f), longest);
 }
 
 // A horn mouth's direct sound at a microphone: what the line gives along the path, the mouth
@@ -455,7 +455,11 @@ void hornDirect(const PathInputs& p, float sense, const DopplerLine& line, const
     const float* __restrict micY = p.micY;
     const float* __restrict distanceFromAxis = p.distance;
     const float side = p.side;
-    for (int i = 0; i < p.end; i += kLanes)
+    const Lanes samplesPerMetre = splat(p.samplesPerMetre);
+    const Lanes longest = splat(p.longest);
+    const int write = p.write;
+    const int end = p.end;
+    for (int i = 0; i < end; i += kLanes)
     {
         const Lanes dirX = sense * loadLanes(sine + i);
         const Lanes dirY = sense * loadLanes(cosine + i);
@@ -465,7 +469,7 @@ void hornDirect(const PathInputs& p, float sense, const DopplerLine& line, const
         const Lanes length = distance(vx, vy);
         const Lanes inverse = 1.0f / length;
         const DirectivityTable::Place place = DirectivityTable::place((dirX * vx + dirY * vy) * inverse);
-        storeLanes(heard + i, line.read(p.write + i, pathDelay(length, d - kHornRadius, p.samplesPerMetre, p.longest)));
+        storeLanes(heard + i, line.read(write + i, pathDelay(length, d - kHornRadius, samplesPerMetre, longest)));
         storeLanes(coefficient + i, tone.at(place));
         storeLanes(weight + i, gain.at(place) * (d * inverse));
     }
@@ -483,7 +487,11 @@ void hornImage(const PathInputs& p, float sense, const DopplerLine& line, const 
     const float* __restrict micY = p.micY;
     const float* __restrict distanceFromAxis = p.distance;
     const float side = p.side;
-    for (int i = 0; i < p.end; i += kLanes)
+    const Lanes samplesPerMetre = splat(p.samplesPerMetre);
+    const Lanes longest = splat(p.longest);
+    const int write = p.write;
+    const int end = p.end;
+    for (int i = 0; i < end; i += kLanes)
     {
         const Lanes dirX = sense * loadLanes(sine + i);
         const Lanes dirY = sense * loadLanes(cosine + i);
@@ -493,7 +501,7 @@ void hornImage(const PathInputs& p, float sense, const DopplerLine& line, const 
         const Lanes length = distance(vx, vy);
         const Lanes inverse = 1.0f / length;
         const Lanes c = (flipX * dirX * vx + flipY * dirY * vy) * inverse;
-        const Lanes sound = line.read(p.write + i, pathDelay(length, d - kHornRadius, p.samplesPerMetre, p.longest)) *
+        const Lanes sound = line.read(write + i, pathDelay(length, d - kHornRadius, samplesPerMetre, longest)) *
                             minLanes(splat(1.0f), d * inverse) * gain.at(DirectivityTable::place(c)) * scale;
         storeLanes(sum + i, first ? sound : loadLanes(sum + i) + sound);
     }
@@ -508,7 +516,11 @@ void drumPaths(const PathInputs& p, const DopplerLine& line, const DirectivityTa
     const float* __restrict micY = p.micY;
     const float* __restrict distanceFromAxis = p.distance;
     const float side = p.side;
-    for (int i = 0; i < p.end; i += kLanes)
+    const Lanes samplesPerMetre = splat(p.samplesPerMetre);
+    const Lanes longest = splat(p.longest);
+    const int write = p.write;
+    const int end = p.end;
+    for (int i = 0; i < end; i += kLanes)
     {
         const Lanes sinP = loadLanes(sine + i);
         const Lanes cosP = loadLanes(cosine + i);
@@ -524,14 +536,14 @@ void drumPaths(const PathInputs& p, const DopplerLine& line, const DirectivityTa
         const Lanes length = distance(vx, vy);
         const Lanes inverse = 1.0f / length;
         const Lanes c = (sinP * vx + cosP * vy) * inverse;
-        const Lanes spinning = line.read(p.write + i, pathDelay(length, nearest, p.samplesPerMetre, p.longest)) *
+        const Lanes spinning = line.read(write + i, pathDelay(length, nearest, samplesPerMetre, longest)) *
                                sqrtLanes(d * inverse) * gain.at(DirectivityTable::place(c));
 
         const Lanes my = y - (-0.5f - sourceY);
         const Lanes mirrorLength = distance(vx, my);
         const Lanes mirrorInverse = 1.0f / mirrorLength;
         const Lanes mirrorC = (sinP * vx - cosP * my) * mirrorInverse;
-        const Lanes mirrored = line.read(p.write + i, pathDelay(mirrorLength, nearest, p.samplesPerMetre, p.longest)) *
+        const Lanes mirrored = line.read(write + i, pathDelay(mirrorLength, nearest, samplesPerMetre, longest)) *
                                (d * mirrorInverse) * 0.25f * gain.at(DirectivityTable::place(mirrorC));
         storeLanes(out + i, spinning + mirrored);
     }
