@@ -94,7 +94,9 @@ inline void gatherPairs(const float* base, IntLanes index, Lanes& first, Lanes& 
     alignas(16) int at[4];
     std::memcpy(at, &index, sizeof at);
     const auto pair = [base](int i) {
-        return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(base + 2 * static_cast<long>(i))));
+        double two = 0.0;
+        std::memcpy(&two, base + 2 * static_cast<long>(i), sizeof two);
+        return _mm_castpd_ps(_mm_set_sd(two));
     };
     const __m128 low = _mm_unpacklo_ps(pair(at[0]), pair(at[1]));  // a0 a1 b0 b1
     const __m128 high = _mm_unpacklo_ps(pair(at[2]), pair(at[3])); // a2 a3 b2 b3
