@@ -29,7 +29,7 @@ float micDistance(float cm)
     return 0.01f * std::clamp(cm, 0.0f, 1000.0f) + 0.3f;
 }
 
-// The lane loops read whole groups of four; the samples past the end of a piece repeat its last
+// The lane loops read whole groups of four; the samples past the end of a chunk repeat its last
 // one, so they stay harmless.
 void padGroup(float* values, int count)
 {
@@ -224,9 +224,9 @@ void Rotary::process(const float* inLeft, const float* inRight, float* outLeft, 
 {
     for (int start = 0; start < count; start += kChunk)
     {
-        const int piece = std::min(kChunk, count - start);
+        const int chunk = std::min(kChunk, count - start);
         processChunk(inLeft + start, inRight != nullptr ? inRight + start : nullptr, outLeft + start,
-                     outRight != nullptr ? outRight + start : nullptr, piece);
+                     outRight != nullptr ? outRight + start : nullptr, chunk);
     }
 }
 
@@ -334,7 +334,7 @@ void Rotary::runAmplifier(int count)
 
 namespace
 {
-// A rotor's spin over one piece, in local variables: the speed moves toward the target (by the
+// A rotor's spin over one chunk, in local variables: the speed moves toward the target (by the
 // down coefficient when slowing or reversing, else the up one) and the angle advances by it.
 // Once the speed has arrived it stays put exactly, so only the angle moves.
 struct Spinner
@@ -392,7 +392,7 @@ void Rotary::runRotors(int count)
 void Rotary::placeMicrophones(int count)
 {
     // Each microphone sits at its distance and angle: x = d*sin(a), y = d*cos(a). The angles
-    // hardly ever move, so their sines are mostly taken once per piece.
+    // hardly ever move, so their sines are mostly taken once per chunk.
     const auto place = [count](Ramp& distanceRamp, Ramp& angleRamp, Block& d, Block& x, Block& y) {
         distanceRamp.run(d.data(), count);
         padGroup(d.data(), count);
@@ -422,7 +422,7 @@ void Rotary::placeMicrophones(int count)
 
 namespace
 {
-// What the paths of one microphone need over a piece, four samples at a time.
+// What the paths of one microphone need over a chunk, four samples at a time.
 struct PathInputs
 {
     const float* sine;     // of the rotor angle
@@ -431,7 +431,7 @@ struct PathInputs
     const float* micY;
     const float* distance; // the microphone's distance from the axis
     float side;            // -1 for the left microphone, +1 for the right
-    int write;             // the lines' write index after the piece's first sample
+    int write;             // the lines' write index after the chunk's first sample
     float samplesPerMetre;
     float longest;         // the longest delay a read may ask for
     int end;               // whole groups of four
@@ -444,7 +444,7 @@ TVQ_INLINE Lanes pathDelay(Lanes length, Lanes nearest, Lanes samplesPerMetre, L
 }
 
 // A horn mouth's direct sound at a microphone: what the line gives along the path, the mouth
-// tone filter's coefficient and the gain for the angle and distance, for the whole piece.
+// tone filter's coefficient and the gain for the angle and distance, for the whole chunk.
 void hornDirect(const PathInputs& p, float sense, const DopplerLine& line, const DirectivityTable& gain,
                 const DirectivityTable& tone, float* __restrict heard, float* __restrict coefficient,
                 float* __restrict weight)
@@ -551,7 +551,7 @@ void drumPaths(const PathInputs& p, const DopplerLine& line, const DirectivityTa
 } // namespace
 
 // The microphones path by path: each kind of path (a horn mouth's direct sound, each of its three
-// images, the drum's direct sound with its image) runs over the whole piece four samples at a
+// images, the drum's direct sound with its image) runs over the whole chunk four samples at a
 // time, so the loop bodies stay small and their constants stay in registers.
 void Rotary::runMicrophones(int count)
 {

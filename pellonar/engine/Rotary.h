@@ -21,12 +21,12 @@ namespace tvq
 // the unprocessed input. The owner hands it a settings record before every sub-block.
 //
 // It works through a sub-block stage by stage rather than sample by sample: the filters run over
-// the whole piece, the lines take it at once, and the geometry and the line reads handle four
+// the whole chunk, the lines take it at once, and the geometry and the line reads handle four
 // samples at a time.
 class Rotary
 {
 public:
-    // Samples handled in one pass; longer calls are cut into pieces of this size.
+    // Samples handled in one pass; longer calls are cut into chunks of this size.
     static constexpr int kChunk = TubeAmp::kMaxBlock;
 
     Rotary();
@@ -120,7 +120,7 @@ private:
 
     DopplerLine hornLine, drumLine, bassLine;
     float bassDelay = 0.0f;
-    int chunkWrite = 0; // write index of the lines before the current piece was pushed
+    int chunkWrite = 0; // write index of the lines before the current chunk was pushed
 
     std::array<std::array<float, 2>, 2> mouthTone{}; // [mic][mouth] one-pole states
     std::array<float, 2> reflectionState{};          // 3500 Hz low-pass per microphone
@@ -131,7 +131,7 @@ private:
     Room room;
     int roomHold = 0; // samples the room keeps running after the send fell away
 
-    // The current piece, stage by stage.
+    // The current chunk, stage by stage.
     alignas(16) Block dryLeft{}, dryRight{};
     alignas(16) Block signal{};                       // the preamp's input, then the amplifier's output
     alignas(16) Block preGain{}, postGain{}, makeUp{};
