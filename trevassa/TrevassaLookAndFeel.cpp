@@ -144,9 +144,15 @@ juce::Font TrevassaLookAndFeel::getComboBoxFont (juce::ComboBox&)
 void TrevassaLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float pos,
                                             float start, float end, juce::Slider& slider)
 {
-    const float radius = (float) juce::jmin (width, height) * 0.5f - 2.0f;
-    const juce::Point<float> c { (float) x + (float) width * 0.5f, (float) y + (float) height * 0.5f };
-    const auto arc = slider.findColour (juce::Slider::rotarySliderFillColourId);
+    drawDial (g, { x, y, width, height }, pos, start, end, slider.findColour (juce::Slider::rotarySliderFillColourId),
+              slider.isMouseOverOrDragging());
+}
+
+void TrevassaLookAndFeel::drawDial (juce::Graphics& g, juce::Rectangle<int> area, float pos, float start, float end,
+                                    juce::Colour arc, bool ringed)
+{
+    const float radius = (float) juce::jmin (area.getWidth(), area.getHeight()) * 0.5f - 2.0f;
+    const auto c = area.toFloat().getCentre();
     const float value = start + pos * (end - start);
 
     g.setColour (palette::inkSoft);
@@ -186,7 +192,7 @@ void TrevassaLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int
     g.setColour (palette::cream);
     g.drawLine (juce::Line<float> (polar (c, 0.25f * cap, value), polar (c, 0.92f * cap, value)), 2.4f);
 
-    if (slider.isMouseOverOrDragging())
+    if (ringed)
     {
         g.setColour (arc.withAlpha ((juce::uint8) 0x59));
         const float ring = body + 1.5f;

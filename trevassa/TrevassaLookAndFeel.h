@@ -29,5 +29,10 @@ public:
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 
+    // The dial of drawRotarySlider in the given accent; `ringed` adds the ring shown while the
+    // mouse is over the slider or dragging it.
+    static void drawDial (juce::Graphics& g, juce::Rectangle<int> area, float sliderPos, float rotaryStartAngle,
+                          float rotaryEndAngle, juce::Colour arc, bool ringed);
+
     juce::Label* createSliderTextBox (juce::Slider& slider) override;
 };

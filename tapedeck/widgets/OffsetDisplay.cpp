@@ -9,12 +9,12 @@
 namespace
 {
 constexpr float rulerMs = 60.0f;
-
-juce::String readout (const char* letter, const OffsetDisplay::Head& head)
-{
-    return juce::String (letter) + (head.active ? " " + juce::String (head.ms, 1) + " ms" : juce::String (" muted"));
-}
 } // namespace
+
+juce::String OffsetDisplay::readoutText (char letter, const Head& head)
+{
+    return juce::String::charToString (letter) + (head.active ? " " + juce::String (head.ms, 1) + " ms" : juce::String (" muted"));
+}
 
 void OffsetDisplay::Head::follow (float delayMs, bool isActive)
 {
@@ -52,14 +52,14 @@ void OffsetDisplay::paint (juce::Graphics& g)
 
     const auto readoutFont = uiFont (12.0f, true);
     g.setFont (readoutFont);
-    const auto textR = readout ("R", headR);
+    const auto textR = readoutText ('R', headR);
     g.setColour (headR.active ? fiveSixthsShade (palette::accentR) : palette::inkSoft);
     g.drawText (textR, titleStrip, juce::Justification::centredRight, false);
 
     // Tape L's readout ends 12 pixels before Tape R's.
     const int widthR = (int) std::ceil (readoutFont.getStringWidthFloat (textR));
     g.setColour (headL.active ? fiveSixthsShade (palette::accentL) : palette::inkSoft);
-    g.drawText (readout ("L", headL), titleStrip.withTrimmedRight (widthR + 12), juce::Justification::centredRight, false);
+    g.drawText (readoutText ('L', headL), titleStrip.withTrimmedRight (widthR + 12), juce::Justification::centredRight, false);
 
     const float x0 = (float) content.getX();
     const float rulerWidth = (float) content.getWidth();

@@ -25,5 +25,8 @@ public:
     // One tick of the 30 Hz editor timer for both heads, then a repaint.
     void follow (float delayMsL, bool activeL, float delayMsR, bool activeR);
 
+    // A head's readout as drawn: "L 18.0 ms", or "L muted" when the deck is not audible.
+    static juce::String readoutText (char letter, const Head& head);
+
     void paint (juce::Graphics& g) override;
 };

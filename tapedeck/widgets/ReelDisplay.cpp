@@ -74,14 +74,15 @@ void drawReel (juce::Graphics& g, juce::Point<float> c, float r, float p, float 
     }
 }
 
-juce::String centsText (float cents)
+} // namespace
+
+ReelDisplay::ReelDisplay (juce::Colour accent) : colour (accent) {}
+
+juce::String ReelDisplay::speedText (float cents)
 {
     const float shown = cents + 0.0f; // a negative zero reads as "+0.0"
     return (shown >= 0.0f ? "+" : "") + juce::String (shown, 1) + juce::String::fromUTF8 (" \xc2\xa2");
 }
-} // namespace
-
-ReelDisplay::ReelDisplay (juce::Colour accent) : colour (accent) {}
 
 void ReelDisplay::advance (float tapeSpeed, bool tapeActive)
 {
@@ -139,7 +140,7 @@ void ReelDisplay::paint (juce::Graphics& g)
 
     g.setFont (uiFont (12.0f, true));
     g.setColour (activity > 0.5f ? fiveSixthsShade (colour) : palette::inkSoft);
-    g.drawText (centsText (cents),
+    g.drawText (speedText (cents),
                 juce::Rectangle<int> (10, 5, juce::jmax (width - 20, 0), juce::jmax (height - 10, 0)).removeFromBottom (16),
                 juce::Justification::bottomRight, false);
 }

@@ -19,5 +19,8 @@ public:
     // audibility: eases the activity, turns the reels, follows the cents figure and repaints.
     void advance (float tapeSpeed, bool tapeActive);
 
+    // The speed figure as drawn: one decimal, a plus sign from zero up, then " ¢".
+    static juce::String speedText (float cents);
+
     void paint (juce::Graphics& g) override;
 };

@@ -89,6 +89,11 @@ bool pixelNear (const juce::Image& image, int x, int y, juce::Colour colour, int
            && std::abs (p.getBlue() - colour.getBlue()) <= tolerance && std::abs (p.getAlpha() - colour.getAlpha()) <= tolerance;
 }
 
+bool nearbyPixelNear (const juce::Image& image, juce::Point<int> point, juce::Colour colour, int tolerance)
+{
+    return countNear (image, juce::Rectangle<int> (point.x - 1, point.y - 1, 3, 3), colour, tolerance) > 0;
+}
+
 int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
 {
     int count = 0;

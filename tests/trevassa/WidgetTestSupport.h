@@ -70,6 +70,9 @@ juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> positio
 
 // The pixel at (x, y) is within the tolerance (per channel) of the colour.
 bool pixelNear (const juce::Image& image, int x, int y, juce::Colour colour, int tolerance = 12);
+// Some pixel within one pixel of (x, y) is within the tolerance of the colour: for thin,
+// anti-aliased strokes.
+bool nearbyPixelNear (const juce::Image& image, juce::Point<int> point, juce::Colour colour, int tolerance = 12);
 // How many pixels inside the area are within the tolerance of the colour.
 int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 12);
 
