@@ -101,6 +101,7 @@ TEST (SurfaceWidget, WithoutPainterItLeavesItsAreaToItsParent)
         g.fillAll (juce::Colours::blue);
     };
     const auto painted = cskl::test::snapshot (parent);
+    cskl::test::savePng (painted, "surface_with_painter");
     EXPECT_GE (calls, 1);
     EXPECT_EQ (widgettest::countNear (painted, painted.getBounds(), juce::Colours::blue, 0), 60 * 40);
 }
