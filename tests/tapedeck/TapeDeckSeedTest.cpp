@@ -1,0 +1,94 @@
+// Randomness is repeatable: a deck's wow, flutter and random LFO depend only on its seed, so
+// a reset replays a passage bit for bit and differently seeded decks never move in lockstep.
+
+#include "DeckRender.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+namespace bvx::test
+{
+namespace
+{
+
+struct RandomSource
+{
+    std::string name;
+    TapeDeck::Settings settings;
+};
+
+// Test names in failure messages instead of byte dumps.
+std::ostream& operator<< (std::ostream& os, const RandomSource& c)
+{
+    return os << c.name;
+}
+
+TapeDeck::Settings source (float wow, float flutter, float randomDepthMs)
+{
+    TapeDeck::Settings s;
+    s.delayMs = 20.0f;
+    s.wow = wow;
+    s.flutter = flutter;
+    s.depthMs = randomDepthMs;
+    s.rateHz = 4.0f;
+    s.shape = TapeDeck::random;
+    s.spread = 1.0f;
+    s.drive = 0.6f;
+    return s;
+}
+
+StereoSignal renderSecond (TapeDeck& deck)
+{
+    const auto inL = cskl::test::noise (48000, 21);
+    const auto inR = cskl::test::noise (48000, 22);
+    return renderStereo (deck, inL, inR, 256);
+}
+
+class Seeding : public ::testing::TestWithParam<RandomSource>
+{
+};
+
+TEST_P (Seeding, ResetReplaysTheSameOutputBitForBit)
+{
+    auto deck = preparedDeck (GetParam().settings, 4097);
+    const auto first = renderSecond (*deck);
+    deck->reset();
+    const auto again = renderSecond (*deck);
+    EXPECT_EQ (first.left, again.left);
+    EXPECT_EQ (first.right, again.right);
+
+    auto twin = preparedDeck (GetParam().settings, 4097);
+    EXPECT_EQ (renderSecond (*twin).left, first.left);
+}
+
+TEST_P (Seeding, DifferentSeedsGiveDifferentOutput)
+{
+    auto a = preparedDeck (GetParam().settings, 8194);
+    auto b = preparedDeck (GetParam().settings, 12291);
+    const auto outA = renderSecond (*a);
+    const auto outB = renderSecond (*b);
+
+    for (auto channel : { &StereoSignal::left, &StereoSignal::right })
+    {
+        const auto& x = outA.*channel;
+        const auto& y = outB.*channel;
+        std::vector<float> difference (x.size());
+        for (size_t i = 0; i < x.size(); ++i)
+            difference[i] = x[i] - y[i];
+        // Clearly audible as two different takes, not just rounding.
+        EXPECT_GT (cskl::test::rms (difference.data(), static_cast<int> (difference.size())), 0.01);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (TapeDeck, Seeding,
+                          ::testing::Values (RandomSource { "Wow", source (1.0f, 0.0f, 0.0f) },
+                                             RandomSource { "Flutter", source (0.0f, 1.0f, 0.0f) },
+                                             RandomSource { "RandomLfo", source (0.0f, 0.0f, 3.0f) },
+                                             RandomSource { "All", source (1.0f, 1.0f, 3.0f) }),
+                          [] (const auto& info) { return info.param.name; });
+
+} // namespace
+} // namespace bvx::test
