@@ -64,25 +64,6 @@ double barCycles(double position, double barQuarters, double bars)
     return position / std::max(barQuarters * bars, 0.25);
 }
 
-namespace
-{
-// Integral of tanh: |v| + log1p(exp(-2|v|)) - ln 2, written to stay finite for large |v|.
-double tanhIntegral(double v)
-{
-    const double a = std::abs(v);
-    return a + std::log1p(std::exp(-2.0 * a)) - std::numbers::ln2;
-}
-} // namespace
-
-double AdaaTanh::process(double x)
-{
-    const double d = x - previous;
-    const double y = std::abs(d) < 0.00001 ? std::tanh((x + previous) * 0.5)
-                                           : (tanhIntegral(x) - tanhIntegral(previous)) / d;
-    previous = x;
-    return y;
-}
-
 void LevelMatch::setup(float lower, float upper, float powerCoefficient)
 {
     lowerBound = lower;
