@@ -90,19 +90,6 @@ void LevelMatch::beginCall()
     }
 }
 
-void LevelMatch::track(float dryLeft, float dryRight, float wetLeft, float wetRight)
-{
-    const float dryMid = (dryLeft + dryRight) * 0.5f;
-    const float wetMid = (wetLeft + wetRight) * 0.5f;
-    dryPower += coefficient * (dryMid * dryMid - dryPower);
-    wetPower += coefficient * (wetMid * wetMid - wetPower);
-}
-
-float LevelMatch::gainAt(int n, int count) const
-{
-    return oldGain + (newGain - oldGain) * static_cast<float>(n) / static_cast<float>(count);
-}
-
 int delayLineLength(double seconds, double sampleRate)
 {
     const auto needed = static_cast<long long>(std::trunc(seconds * sampleRate)) + 8;

@@ -110,8 +110,18 @@ struct LevelMatch
     void setup(float lower, float upper, float powerCoefficient);
     void reset();
     void beginCall();
-    void track(float dryLeft, float dryRight, float wetLeft, float wetRight);
-    float gainAt(int n, int count) const;
+    // Per sample; inline because every module calls them in its sample loop.
+    void track(float dryLeft, float dryRight, float wetLeft, float wetRight)
+    {
+        const float dryMid = (dryLeft + dryRight) * 0.5f;
+        const float wetMid = (wetLeft + wetRight) * 0.5f;
+        dryPower += coefficient * (dryMid * dryMid - dryPower);
+        wetPower += coefficient * (wetMid * wetMid - wetPower);
+    }
+    float gainAt(int n, int count) const
+    {
+        return oldGain + (newGain - oldGain) * static_cast<float>(n) / static_cast<float>(count);
+    }
 };
 
 // Length of a module delay line holding `seconds`: the smallest power of two that is at least 4
