@@ -33,6 +33,8 @@ struct AdaaTanh
         previous = x;
         return y;
     }
+
+    void reset() { previous = 0.0; }
 };
 
 struct Stereo
