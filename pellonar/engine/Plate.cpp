@@ -29,18 +29,35 @@ int powerOfTwoAtLeast(int minimum)
 }
 
 // In-place 8-point Walsh-Hadamard transform in Sylvester order: H[k][j] = -1 when k AND j has an
-// odd number of set bits.
+// odd number of set bits. Written out butterfly by butterfly (spans 1, 2, 4) so that it compiles
+// to straight-line code.
 void hadamard8(std::array<float, Plate::kLines>& v)
 {
-    for (std::size_t span = 1; span < v.size(); span *= 2)
-        for (std::size_t start = 0; start < v.size(); start += 2 * span)
-            for (std::size_t k = start; k < start + span; ++k)
-            {
-                const float a = v[k];
-                const float b = v[k + span];
-                v[k] = a + b;
-                v[k + span] = a - b;
-            }
+    const auto butterfly = [&v](std::size_t k, std::size_t span) {
+        const float a = v[k];
+        const float b = v[k + span];
+        v[k] = a + b;
+        v[k + span] = a - b;
+    };
+    butterfly(0, 1), butterfly(2, 1), butterfly(4, 1), butterfly(6, 1);
+    butterfly(0, 2), butterfly(1, 2), butterfly(4, 2), butterfly(5, 2);
+    butterfly(0, 4), butterfly(1, 4), butterfly(2, 4), butterfly(3, 4);
+}
+
+// readCatmullRom for a delay known to be at least 1: the whole part by truncation, which for a
+// positive delay is the floor, without the library call.
+float readPositiveDelay(const float* ring, int mask, int writeIndex, float delay)
+{
+    const int whole = static_cast<int>(delay);
+    const float fraction = delay - static_cast<float>(whole);
+    int i = writeIndex - whole;
+    float f = 0.0f;
+    if (fraction > 0.0f)
+    {
+        i -= 1;
+        f = 1.0f - fraction;
+    }
+    return catmullRom(ring[(i - 1) & mask], ring[i & mask], ring[(i + 1) & mask], ring[(i + 2) & mask], f);
 }
 } // namespace
 
@@ -136,7 +153,7 @@ void Plate::process(float input, float t, float& left, float& right)
         // A modulation deeper than a short line would read ahead of the write index into stale
         // samples; keep the read inside the written part of the ring.
         const float delay = std::clamp(line.length + mod, 4.0f, static_cast<float>(line.ring.mask + 1 - 4));
-        const float e = readCatmullRom(line.ring.buffer.data(), line.ring.mask, line.ring.write, delay);
+        const float e = readPositiveDelay(line.ring.buffer.data(), line.ring.mask, line.ring.write, delay);
         line.damp += dampCoefficient * (e - line.damp);
         out[i] = line.damp + (e - line.damp) * keep;
     }
