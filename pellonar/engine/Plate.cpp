@@ -44,21 +44,6 @@ void hadamard8(std::array<float, Plate::kLines>& v)
     butterfly(0, 4), butterfly(1, 4), butterfly(2, 4), butterfly(3, 4);
 }
 
-// readCatmullRom for a delay known to be at least 1: the whole part by truncation, which for a
-// positive delay is the floor, without the library call.
-float readPositiveDelay(const float* ring, int mask, int writeIndex, float delay)
-{
-    const int whole = static_cast<int>(delay);
-    const float fraction = delay - static_cast<float>(whole);
-    int i = writeIndex - whole;
-    float f = 0.0f;
-    if (fraction > 0.0f)
-    {
-        i -= 1;
-        f = 1.0f - fraction;
-    }
-    return catmullRom(ring[(i - 1) & mask], ring[i & mask], ring[(i + 1) & mask], ring[(i + 2) & mask], f);
-}
 } // namespace
 
 void Plate::Ring::allocate(int minimumLength)
@@ -89,6 +74,11 @@ void Plate::prepare(double sampleRate, float size, float predelayMs, float dampH
         line.ring.allocate(static_cast<int>(line.length + 0.009 * sampleRate) + 8);
         line.tapLeft = std::max(1, static_cast<int>(kInnerL[i] * line.length));
         line.tapRight = std::max(1, static_cast<int>(kInnerR[i] * line.length));
+        lineBuffer[i] = line.ring.buffer.data();
+        lineMask[i] = line.ring.mask;
+        nominalLength[i] = line.length;
+        lineMaxDelay[i] = static_cast<float>(line.ring.mask + 1 - 4);
+        longestMask = std::max(longestMask, line.ring.mask);
     }
 
     predelay.delay = static_cast<int>(predelayMs * 0.001 * sampleRate);
@@ -109,10 +99,9 @@ void Plate::prepare(double sampleRate, float size, float predelayMs, float dampH
 void Plate::reset()
 {
     for (Line& line : lines)
-    {
         line.ring.clear();
-        line.damp = 0.0f;
-    }
+    lineWrite = 0;
+    damp.fill(0.0f);
     predelay.ring.clear();
     for (FixedDelay& stage : diffusers)
         stage.ring.clear();
@@ -120,9 +109,9 @@ void Plate::reset()
     modNew.fill(0.0f);
 }
 
-float Plate::readTap(const Line& line, int tap) const
+float Plate::readTap(std::size_t line, int tap) const
 {
-    return line.ring.buffer[static_cast<std::size_t>((line.ring.write - tap) & line.ring.mask)];
+    return lineBuffer[line][(lineWrite - tap) & lineMask[line]];
 }
 
 void Plate::process(float input, float t, float& left, float& right)
@@ -144,18 +133,38 @@ void Plate::process(float input, float t, float& left, float& right)
     }
     const float diffused = x;
 
+    // Where each line is read: the modulated delay, clamped so that a modulation deeper than a
+    // short line cannot read ahead of the write index into stale samples, split for the
+    // Catmull-Rom read (the delay is at least 4, so truncation is the floor).
+    std::array<int, kLines> index{};
+    std::array<float, kLines> fraction{};
+    for (std::size_t i = 0; i < kLines; ++i)
+    {
+        const float mod = modOld[i] + (modNew[i] - modOld[i]) * t;
+        const float delay = std::clamp(nominalLength[i] + mod, 4.0f, lineMaxDelay[i]);
+        const int whole = static_cast<int>(delay);
+        const float rest = delay - static_cast<float>(whole);
+        index[i] = lineWrite - whole - (rest > 0.0f ? 1 : 0);
+        fraction[i] = rest > 0.0f ? 1.0f - rest : 0.0f;
+    }
+    std::array<float, kLines> a{}, b{}, c{}, e{};
+    for (std::size_t i = 0; i < kLines; ++i)
+    {
+        const float* ring = lineBuffer[i];
+        const int mask = lineMask[i];
+        const int k = index[i];
+        a[i] = ring[(k - 1) & mask];
+        b[i] = ring[k & mask];
+        c[i] = ring[(k + 1) & mask];
+        e[i] = ring[(k + 2) & mask];
+    }
     std::array<float, kLines> out{};
     const float keep = 1.0f - dampMix;
-    for (std::size_t i = 0; i < lines.size(); ++i)
+    for (std::size_t i = 0; i < kLines; ++i)
     {
-        Line& line = lines[i];
-        const float mod = modOld[i] + (modNew[i] - modOld[i]) * t;
-        // A modulation deeper than a short line would read ahead of the write index into stale
-        // samples; keep the read inside the written part of the ring.
-        const float delay = std::clamp(line.length + mod, 4.0f, static_cast<float>(line.ring.mask + 1 - 4));
-        const float e = readPositiveDelay(line.ring.buffer.data(), line.ring.mask, line.ring.write, delay);
-        line.damp += dampCoefficient * (e - line.damp);
-        out[i] = line.damp + (e - line.damp) * keep;
+        const float y = catmullRom(a[i], b[i], c[i], e[i], fraction[i]);
+        damp[i] += dampCoefficient * (y - damp[i]);
+        out[i] = damp[i] + (y - damp[i]) * keep;
     }
 
     left = out[0] + out[2] + out[4] + out[6];
@@ -163,21 +172,18 @@ void Plate::process(float input, float t, float& left, float& right)
 
     if (innerLevel > 0.0f)
     {
-        const auto l = [this](std::size_t i) { return readTap(lines[i], lines[i].tapLeft); };
-        const auto r = [this](std::size_t i) { return readTap(lines[i], lines[i].tapRight); };
+        const auto l = [this](std::size_t i) { return readTap(i, lines[i].tapLeft); };
+        const auto r = [this](std::size_t i) { return readTap(i, lines[i].tapRight); };
         left += innerLevel * (l(0) - l(1) + l(2) - l(3) - l(4) + l(5) - l(6) + l(7));
         right += innerLevel * (-r(0) + r(1) + r(2) - r(3) + r(4) - r(5) - r(6) + r(7));
     }
 
-    for (std::size_t i = 0; i < out.size(); ++i)
+    for (std::size_t i = 0; i < kLines; ++i)
         out[i] *= gain[i];
     hadamard8(out);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-    {
-        Ring& ring = lines[i].ring;
-        ring.buffer[static_cast<std::size_t>(ring.write)] = kHadamardScale * out[i] + diffused;
-        ring.write = (ring.write + 1) & ring.mask;
-    }
+    for (std::size_t i = 0; i < kLines; ++i)
+        lineBuffer[i][lineWrite & lineMask[i]] = kHadamardScale * out[i] + diffused;
+    lineWrite = (lineWrite + 1) & longestMask;
 }
 
 } // namespace pln
