@@ -1,0 +1,163 @@
+#include "PluginProcessor.h"
+
+#include "common/DenormalGuard.h"
+
+namespace
+{
+
+// The play head's facts for the engine; anything the host does not mark valid stays unknown.
+pln::HostTime readPlayHead(juce::AudioPlayHead* playHead)
+{
+    pln::HostTime time;
+    if (playHead == nullptr)
+        return time;
+    const auto position = playHead->getPosition();
+    if (!position.hasValue())
+        return time;
+    if (const auto bpm = position->getBpm())
+    {
+        time.tempoKnown = true;
+        time.bpm = *bpm;
+    }
+    if (const auto signature = position->getTimeSignature())
+    {
+        time.signatureKnown = true;
+        time.numerator = signature->numerator;
+        time.denominator = signature->denominator;
+    }
+    if (const auto ppq = position->getPpqPosition())
+    {
+        time.ppqKnown = true;
+        time.ppq = *ppq;
+    }
+    if (const auto barStart = position->getPpqPositionOfLastBarStart())
+    {
+        time.barStartKnown = true;
+        time.barStartPpq = *barStart;
+    }
+    time.playing = position->getIsPlaying();
+    return time;
+}
+
+} // namespace
+
+PellonarProcessor::PellonarProcessor()
+    : juce::AudioProcessor(BusesProperties()
+                               .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                               .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      tree(*this, nullptr, "Pellonar", createLayout()),
+      properties(tree)
+{
+    for (int i = 0; i < pln::params::kCount; ++i)
+    {
+        rawValues[static_cast<std::size_t>(i)] = tree.getRawParameterValue(pln::params::kHandleOrder[i]);
+        jassert(rawValues[static_cast<std::size_t>(i)] != nullptr);
+    }
+
+    // Each instance draws its own seed; the saved state keeps it from then on.
+    const int seed = juce::Random::getSystemRandom().nextInt() & 0x7fffffff;
+    properties.set("seed", seed);
+    engine.seed.store(seed);
+}
+
+PellonarProcessor::~PellonarProcessor() = default;
+
+const juce::String PellonarProcessor::getName() const
+{
+    return "Pellonar";
+}
+
+void PellonarProcessor::prepareToPlay(double sampleRate, int maximumBlockSize)
+{
+    engine.prepare(sampleRate, maximumBlockSize, currentSettings());
+    setLatencySamples(engine.latency); // notifies the host only when it changed
+    prepared.store(true);
+}
+
+void PellonarProcessor::releaseResources() {}
+
+void PellonarProcessor::reset()
+{
+    engine.settings = currentSettings();
+    engine.reset();
+}
+
+void PellonarProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const cskl::ScopedDenormalGuard denormals;
+    if (!prepared.load())
+    {
+        buffer.clear();
+        return;
+    }
+    buffer.clear(); // the engine's block driver is not in yet
+    (void) readPlayHead;
+}
+
+void PellonarProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const cskl::ScopedDenormalGuard denormals;
+    if (!prepared.load())
+        return;
+    // the engine's bypass is not in yet
+}
+
+double PellonarProcessor::getTailLengthSeconds() const
+{
+    return 12.0;
+}
+
+bool PellonarProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool PellonarProcessor::producesMidi() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* PellonarProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+bool PellonarProcessor::hasEditor() const
+{
+    return true;
+}
+
+int PellonarProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int PellonarProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void PellonarProcessor::setCurrentProgram(int) {}
+
+const juce::String PellonarProcessor::getProgramName(int)
+{
+    return {};
+}
+
+void PellonarProcessor::changeProgramName(int, const juce::String&) {}
+
+bool PellonarProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+    if (output == juce::AudioChannelSet::mono())
+        return input == juce::AudioChannelSet::mono();
+    if (output == juce::AudioChannelSet::stereo())
+        return input == juce::AudioChannelSet::mono() || input == juce::AudioChannelSet::stereo();
+    return false;
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new PellonarProcessor();
+}
