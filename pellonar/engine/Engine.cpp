@@ -62,26 +62,6 @@ bool Engine::takePending()
     return true;
 }
 
-void Engine::prepare(double rate, int maximumBlockSize, const Settings& snapshot)
-{
-    settings = snapshot;
-    sampleRate = rate > 0.0 ? rate : 48000.0;
-    maxBlock = std::max(64, maximumBlockSize);
-
-    racks[0].prepare(sampleRate);
-    racks[1].prepare(sampleRate);
-    latency = racks[0].latency();
-
-    int ringLength = 4;
-    while (ringLength < racks[0].tape.baseDelay + 16)
-        ringLength *= 2;
-    dryDelay[0].prepare(ringLength);
-    dryDelay[1].prepare(ringLength);
-    scratch.assign(static_cast<std::size_t>(maxBlock), 0.0f);
-
-    reset();
-}
-
 float Engine::otherPosition() const
 {
     if (!hasOther)
@@ -168,8 +148,15 @@ void Engine::startRack(int index)
     rack.idle = false;
 }
 
-void Engine::renderSubBlock(const float* inLeft, const float* inRight, const float* dryLeft, const float* dryRight,
-                            int n, int blockOffset)
+void Engine::moveMorphAndBlend(int n, int blockOffset)
+{
+    const MorphTime morphTime{host.tempo(), host.barQuarters(), host.rolling(), host.ppqKnown, host.ppq, blockOffset};
+    morph.advance(settings, morphTime, autoPin, autoPaused, autoOrigin.load(std::memory_order_relaxed), n, sampleRate);
+    blendSounds();
+}
+
+void Engine::renderRacks(const float* inLeft, const float* inRight, const float* dryLeft, const float* dryRight, int n,
+                         int blockOffset)
 {
     const double rate = sampleRate;
     const double t = n / rate;
@@ -177,11 +164,6 @@ void Engine::renderSubBlock(const float* inLeft, const float* inRight, const flo
     const double barQuarters = host.barQuarters();
     const bool rolling = host.rolling();
     const auto seedBits = static_cast<std::uint32_t>(seed.load(std::memory_order_relaxed));
-
-    // Morph position and the blend of the two sounds.
-    const MorphTime morphTime{tempo, barQuarters, rolling, host.ppqKnown, host.ppq, blockOffset};
-    morph.advance(settings, morphTime, autoPin, autoPaused, autoOrigin.load(std::memory_order_relaxed), n, rate);
-    blendSounds();
 
     // Song time: while rolling the moment stands at the host position of this sub-block.
     if (rolling)

@@ -6,6 +6,7 @@
 #include "ModuleHead.h"
 #include "Moment.h"
 #include "Rack.h"
+#include "Readout.h"
 #include "Settings.h"
 #include "Shakes.h"
 #include "SignalHelpers.h"
@@ -29,7 +30,9 @@ namespace pln
 class Engine
 {
 public:
-    static constexpr int kSubBlock = 32; // samples per sub-block at most
+    static constexpr int kSubBlock = 32;       // samples per sub-block at most
+    static constexpr double kTailSeconds = 12.0; // what the host is told: the echo and space tails ring out
+    static constexpr float kLimitCeiling = 0.966f;
 
     Engine();
     ~Engine() = default;
@@ -55,12 +58,31 @@ public:
     // (0 = A, 1 = B) and whether there is such a sound. Spins on `pendingLock`.
     void offerOther(const Settings& otherSound, int heardSlot, bool otherPresent);
 
-    // ---- Preparation and reset (not while the audio thread runs) ----------------------------
+    // ---- Preparation and the block functions --------------------------------------------------
 
     // Prepares both racks for the rate (48000 when not above 0), sizes the dry delay and the
-    // scratch channel for blocks of up to max(64, maximumBlockSize) samples, takes `snapshot` as
-    // the present settings and resets. Allocates.
+    // scratch channel for chunks of up to max(64, maximumBlockSize) samples, sets the analysis
+    // ring step and the 50 ms gain ramps, takes `snapshot` as the present settings, resets and
+    // marks the engine prepared. Allocates; not while the audio thread runs. The processor reports
+    // `latency` to the host when it changed.
     void prepare(double rate, int maximumBlockSize, const Settings& snapshot);
+
+    // The block driver. Processes `numSamples` samples of the buffer's channels in place:
+    // `snapshot` is the parameter snapshot of this block (kept out while `hold` is set), `time`
+    // the play head's facts; `inputChannels` and `outputChannels` are the processor's bus widths
+    // (a mono input feeds both sides, a mono output gets the average of both). Before `prepare`
+    // it clears the buffer. Audio thread: no allocation, no waiting, denormals flushed.
+    void processBlock(float* const* channels, int numChannels, int numSamples, int inputChannels,
+                      int outputChannels, const Settings& snapshot, const HostTime& time);
+
+    // The bypassed block: the input delayed by exactly `latency` through the dry rings (so the
+    // timing runs on seamlessly between bypassed and processed blocks). Channels beyond the second
+    // are untouched; before `prepare` the buffer is left as it is.
+    void processBlockBypassed(float* const* channels, int numChannels, int numSamples, int inputChannels);
+
+    std::atomic<bool> prepared{false};
+
+    // ---- Reset -------------------------------------------------------------------------------
 
     // Brings the engine to rest for the present `settings`: takes over a pending other sound
     // (whatever `hold` says), restarts the morph, blend, disturbance and output state, resets
@@ -75,13 +97,21 @@ public:
 
     // ---- One sub-block (audio thread) -------------------------------------------------------
 
-    // The engine's part of one sub-block of n <= 32 samples that starts `blockOffset` samples into
-    // the host block (`host` holds the block's play-head facts): moves the morph, blends the two
-    // sounds, runs the clocks, shakes, accidents and wobble, ramps the module levels, crossfades
-    // and runs the racks on `in` (the input after the input gain) and leaves their contribution
-    // relative to `dry` (the latency-aligned dry signal) in `wet`.
-    void renderSubBlock(const float* inLeft, const float* inRight, const float* dryLeft, const float* dryRight, int n,
-                        int blockOffset);
+    // The first steps of a sub-block of n <= 32 samples that starts `blockOffset` samples into the
+    // host block (`host` holds the block's play-head facts): moves the morph and blends the two
+    // sounds into `blendA`, `blendB`, `heard` and the on-weights.
+    void moveMorphAndBlend(int n, int blockOffset);
+
+    // The racks' part of the sub-block: runs the clocks, shakes, accidents and wobble, ramps the
+    // module levels, crossfades and runs the racks on `in` (the input after the input gain) and
+    // leaves their contribution relative to `dry` (the latency-aligned dry signal) in `wet`.
+    void renderRacks(const float* inLeft, const float* inRight, const float* dryLeft, const float* dryRight, int n,
+                     int blockOffset);
+
+    // The output stage of one sub-block: mix of the racks' `wet` into `dry`, output gain, output
+    // match, mono check, limiter, rings and meters; writes the result to `left` and `right`, then
+    // moves the output match on for the next sub-block.
+    void runOutputStage(float* left, float* right, const float* dryLeft, const float* dryRight, int n);
 
     // Position toward the other sound: 0 without one, else the morph position seen from `slot`.
     float otherPosition() const;
@@ -91,6 +121,13 @@ public:
 
     // The rack heard more: rack 1 when rackMix is at least 0.5.
     const Rack& louderRack() const { return racks[rackMix >= 0.5f ? 1 : 0]; }
+
+    // ---- Read by the editor without locks -------------------------------------------------------
+
+    std::atomic<float> rings[3][kRingSize]{}; // dry mid, output left, output right
+    std::atomic<int> ringWrite{0};            // frames written; index = ringWrite & (kRingSize - 1)
+    std::atomic<int> ringStep{1};             // a frame every 1, 2 or 4 samples
+    Readout readout;
 
     // ---- State (audio thread) ---------------------------------------------------------------
 
@@ -140,11 +177,34 @@ public:
     GainRamp outputRamp;
     GainRamp inputRamp;
 
-    // Per sub-block: each rack's work buffers and the racks' summed contribution.
+    float blockPeaks[4] = {};     // input L, input R, output L, output R of the present block
+    int ringCount = 0;            // samples since the last ring frame
+
+    // Per sub-block: the latency-aligned dry signal, each rack's work buffers and the racks'
+    // summed contribution.
+    float dry[2][kSubBlock] = {};
     float work[2][kSubBlock] = {};
     float wet[2][kSubBlock] = {};
 
 private:
+    // Per-sample coefficients of the output stage, set by prepare.
+    struct OutputCoefficients
+    {
+        float dryPower = 0.0f;   // 50 ms
+        float slowPower = 0.0f;  // 1.5 s
+        float monoStep = 0.0f;   // a full switch in 10 ms
+        float attack = 0.0f;     // limiter envelope up, 30 ms
+        float release = 0.0f;    // limiter envelope down, 0.3 s
+        float recovery = 0.0f;   // limiter gain back up, 4 ms
+    };
+    OutputCoefficients coefficients;
+
+    void processChunk(float* left, float* right, int count, int chunkStart, int blockLength);
+    void processSubBlock(float* left, float* right, int n, int blockOffset, bool lastInBlock, float& chunkPeak);
+    void runInputStage(float* left, float* right, int n, float& chunkPeak);
+    void publishHostFacts();
+    void publishChunk(float chunkPeak);
+    void publishBlock();
     void blendSounds();
     void runRack(int index, float weightStart, float weightEnd, const float* inLeft, const float* inRight,
                  const float* dryLeft, const float* dryRight, int n);
