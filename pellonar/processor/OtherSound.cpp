@@ -102,7 +102,7 @@ float PellonarProcessor::heardParameter(const juce::String& id) const
     {
         using namespace pln::params;
         const bool automatic = rawValues[hMorphAuto]->load() > 0.5f;
-        position = automatic ? engine.morph.morphPos : rawValues[hMorph]->load();
+        position = automatic ? engine.readout.morphPosition.load() : rawValues[hMorph]->load();
         position = position == position ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
         if (heardSlot() == 1)
             position = 1.0f - position;

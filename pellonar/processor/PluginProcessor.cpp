@@ -90,8 +90,9 @@ void PellonarProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
         buffer.clear();
         return;
     }
-    buffer.clear(); // the engine's block driver is not in yet
-    (void) readPlayHead;
+    engine.processBlock(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(),
+                        getTotalNumInputChannels(), getTotalNumOutputChannels(), currentSettings(),
+                        readPlayHead(getPlayHead()));
 }
 
 void PellonarProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -99,7 +100,8 @@ void PellonarProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, j
     const cskl::ScopedDenormalGuard denormals;
     if (!prepared.load())
         return;
-    // the engine's bypass is not in yet
+    engine.processBlockBypassed(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples(),
+                                getTotalNumInputChannels());
 }
 
 double PellonarProcessor::getTailLengthSeconds() const
@@ -155,9 +157,4 @@ bool PellonarProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
     if (output == juce::AudioChannelSet::stereo())
         return input == juce::AudioChannelSet::mono() || input == juce::AudioChannelSet::stereo();
     return false;
-}
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new PellonarProcessor();
 }

@@ -1,5 +1,8 @@
 #include "ProcessorForTests.h"
 
+#include "support/ProcessorRenderer.h"
+#include "support/Signals.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -123,6 +126,46 @@ TEST(OtherSound, HeardParameterBlendsAtTheHeardMorphPosition)
     // With B heard the fader counts from B: 0.25 is three quarters of the way to the other sound (A).
     storeOther(*processor, preset("<PARAM id=\"tapeDrive\" value=\"0.6\"/>"), 1);
     EXPECT_NEAR(processor->heardParameter("tapeDrive"), 0.5f, 1e-6f);
+}
+
+// Sound A is a heavy rack; the stored sound B has every module switched off. With the fader on
+// B the output must be the plain input, delayed by the latency: the engine plays the stored sound.
+TEST(OtherSound, TheStoredSoundIsWhatTheEngineplaysAtTheFadersEnd)
+{
+    const auto rms = [](const std::vector<float>& x, int from) {
+        return cskl::test::rms(x.data() + from, static_cast<int>(x.size()) - from);
+    };
+    const int length = 48000;
+    const auto input = cskl::test::noise(length, 11, 0.25f);
+
+    for (const float morph : {1.0f, 0.0f})
+    {
+        SCOPED_TRACE(morph);
+        const auto processor = plntest::makeProcessor();
+        setPlain(*processor, "tapeDrive", 1.0f);
+        setPlain(*processor, "squashAmount", 1.0f);
+        setPlain(*processor, "echoRepeats", 0.8f);
+        setPlain(*processor, "spaceMix", 0.9f);
+        setPlain(*processor, "rotorOn", 1.0f);
+        setPlain(*processor, "filterOn", 1.0f);
+        setPlain(*processor, "morph", morph);
+        juce::String allOff;
+        for (int module = 0; module < 8; ++module)
+            allOff << "<PARAM id=\"" << PellonarProcessor::onId(module) << "\" value=\"0.0\"/>";
+        storeOther(*processor, preset(allOff));
+
+        cskl::test::ProcessorRenderer renderer(*processor, 48000.0, 512);
+        const auto out = renderer.render({input, input}, cskl::test::BlockPlan::fixed(512));
+        const int latency = processor->getLatencySamples();
+        std::vector<float> difference(static_cast<std::size_t>(length - latency));
+        for (int i = 0; i < length - latency; ++i)
+            difference[static_cast<std::size_t>(i)] = out[0][static_cast<std::size_t>(i + latency)] - input[static_cast<std::size_t>(i)];
+
+        if (morph == 1.0f)
+            EXPECT_LT(rms(difference, 0), 1e-3 * rms(input, 0));
+        else
+            EXPECT_GT(rms(difference, 0), 0.2 * rms(input, 0));
+    }
 }
 
 } // namespace
