@@ -64,21 +64,11 @@ bool readOtherSound(const juce::String& text, const juce::AudioProcessorValueTre
 
 } // namespace
 
-int PellonarProcessor::heardSlot() const
-{
-    return cskl::parseFiniteOr(properties.get("abSlot").toString(), 0.0) == 1.0 ? 1 : 0;
-}
-
-juce::String PellonarProcessor::otherText() const
-{
-    return properties.get("abOther").toString();
-}
-
 void PellonarProcessor::updateOther()
 {
     auto sound = currentSettings();
-    const bool usable = readOtherSound(otherText(), tree, sound);
-    const int slot = heardSlot();
+    const bool usable = readOtherSound(presets.getOther(), tree, sound);
+    const int slot = presets.getSlot();
     otherMailbox.post(sound, usable);
     engine.offerOther(sound, slot, usable);
 }
@@ -104,7 +94,7 @@ float PellonarProcessor::heardParameter(const juce::String& id) const
         const bool automatic = rawValues[hMorphAuto]->load() > 0.5f;
         position = automatic ? engine.readout.morphPosition.load() : rawValues[hMorph]->load();
         position = position == position ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
-        if (heardSlot() == 1)
+        if (presets.getSlot() == 1)
             position = 1.0f - position;
     }
 

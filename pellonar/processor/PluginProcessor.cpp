@@ -1,6 +1,8 @@
 #include "PluginProcessor.h"
 
+#include "FactoryPresets.h"
 #include "common/DenormalGuard.h"
+#include "common/UserFolders.h"
 
 namespace
 {
@@ -46,7 +48,8 @@ PellonarProcessor::PellonarProcessor()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       tree(*this, nullptr, "Pellonar", createLayout()),
-      properties(tree)
+      properties(tree),
+      presets(tree, properties, cskl::presetFolder("Pellonar"))
 {
     for (int i = 0; i < pln::params::kCount; ++i)
     {
@@ -54,10 +57,20 @@ PellonarProcessor::PellonarProcessor()
         jassert(rawValues[static_cast<std::size_t>(i)] != nullptr);
     }
 
+    presets.onOtherChanged = [this] { updateOther(); };
+    presets.onBusy = [this](bool busy) { engine.hold.exchange(busy); };
+    presets.onPairLoaded = [this] { engine.autoPin.store(-1); };
+
     // Each instance draws its own seed; the saved state keeps it from then on.
     const int seed = juce::Random::getSystemRandom().nextInt() & 0x7fffffff;
     properties.set("seed", seed);
     engine.seed.store(seed);
+
+    // A preset loaded from the editor tells the host; a program the host chose itself does not.
+    presets.onNameChanged = [this] {
+        if (!settingProgram.load())
+            updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
+    };
 }
 
 PellonarProcessor::~PellonarProcessor() = default;
@@ -131,19 +144,40 @@ bool PellonarProcessor::hasEditor() const
 
 int PellonarProcessor::getNumPrograms()
 {
-    return 1;
+    return static_cast<int>(pln::factoryPresets().size());
 }
 
 int PellonarProcessor::getCurrentProgram()
 {
-    return 0;
+    // No file is looked at here: the host may ask on its own thread at any time.
+    const auto name = presets.getCurrentName();
+    if (name.isNotEmpty() && presets.isKnownUserName(name))
+        return -1;
+    const auto& table = pln::factoryPresets();
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (name == table[i].name)
+            return static_cast<int>(i);
+    return -1;
 }
 
-void PellonarProcessor::setCurrentProgram(int) {}
-
-const juce::String PellonarProcessor::getProgramName(int)
+void PellonarProcessor::setCurrentProgram(int index)
 {
-    return {};
+    if (index < 0 || index >= getNumPrograms())
+        return;
+    // Restores the flag however loading ends, an exception included.
+    struct ProgramScope
+    {
+        std::atomic<bool>& flag;
+        bool previous;
+        ~ProgramScope() { flag.store(previous); }
+    } scope{settingProgram, settingProgram.exchange(true)};
+    presets.loadFactory(index);
+}
+
+const juce::String PellonarProcessor::getProgramName(int index)
+{
+    const auto group = presets.getFactoryGroup(index);
+    return (group.isEmpty() ? juce::String("Start") : group) + ": " + presets.getFactoryName(index);
 }
 
 void PellonarProcessor::changeProgramName(int, const juce::String&) {}

@@ -2,6 +2,7 @@
 
 #include "OtherSoundMailbox.h"
 #include "ParameterIds.h"
+#include "Presets.h"
 #include "StateProperties.h"
 #include "pellonar/engine/Engine.h"
 #include "pellonar/engine/Settings.h"
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <vector>
 
 // The Pellonar plug-in: the object the host creates for every instance, and the one that the
 // host, the effect engine and the editor share. It owns the parameter tree and the engine, keeps a
@@ -68,24 +70,57 @@ public:
     // morph position). Message thread.
     float heardParameter(const juce::String& id) const;
 
+    // ---- Edit history and parameter access (message thread) ---------------------------------
+
+    // One state of the history: everything a user can change from the editor.
+    struct Snapshot
+    {
+        std::vector<float> values; // normalised, in parameter order, without `kick`
+        int slot = 0;
+        juce::String other;
+        juce::String name;
+        double autoOrigin = 0.0;
+
+        bool operator==(const Snapshot&) const = default;
+    };
+
+    static constexpr std::size_t kMaxUndoSteps = 100;
+
+    Snapshot snapshot() const;
+    void restore(const Snapshot& state);
+    void syncEdits();
+    void beginEdit();
+    void endEdit();
+    void undo();
+    void redo();
+    // Sets a parameter by its plain value as one host gesture; unknown IDs and values that are
+    // not finite are ignored.
+    void setParameter(const juce::String& id, float value);
+    using juce::AudioProcessor::getParameter; // the framework's old index-based pair stays reachable
+    using juce::AudioProcessor::setParameter;
+    float getParameter(const juce::String& id) const; // plain value, 0 for an unknown ID
+
     // ---- Members, in construction order -------------------------------------------------------
 
     juce::AudioProcessorValueTreeState tree;
     pln::StateProperties properties; // the state's own properties and the state copy, under one lock
+    pln::Presets presets;
     std::atomic<bool> editsStale{false};
     pln::Settings otherSettings;     // message thread: the A/B sound that is not heard
     bool hasOther = false;           // message thread: otherSettings holds a parsed sound
+    std::vector<Snapshot> undoStack; // most recent step last
+    std::vector<Snapshot> redoStack;
+    Snapshot pendingEdit;
+    bool editOpen = false;
     pln::OtherSoundMailbox otherMailbox{otherSettings, hasOther};
     pln::Engine engine;
     std::array<std::atomic<float>*, pln::params::kCount> rawValues{};
     std::atomic<bool> prepared{false};
     std::atomic<int> solo{-1};
     std::atomic<bool> monoCheck{false};
+    std::atomic<bool> settingProgram{false}; // the host is choosing a program: no notice back to it
 
 private:
-    // The heard slot (1 = B, else A) and the other sound's preset text, as the state stores them.
-    int heardSlot() const;
-    juce::String otherText() const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PellonarProcessor)
 };

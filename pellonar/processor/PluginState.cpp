@@ -72,7 +72,7 @@ void PellonarProcessor::setStateInformation(const void* data, int sizeInBytes)
 
     if (!hasMorph)
         if (auto* morph = tree.getParameter("morph"))
-            morph->setValueNotifyingHost(heardSlot() == 1 ? 1.0f : 0.0f);
+            morph->setValueNotifyingHost(presets.getSlot() == 1 ? 1.0f : 0.0f);
 
     updateOther();
 
