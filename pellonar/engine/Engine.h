@@ -18,6 +18,10 @@
 namespace pln
 {
 
+// Values that cross between threads without locks must not hide a lock inside the atomic.
+static_assert(std::atomic<double>::is_always_lock_free && std::atomic<float>::is_always_lock_free &&
+              std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
 // The audio engine of Pellonar. Rack 0 always plays sound A and rack 1 sound B; a structural
 // difference between the two sounds (chain order, a module kind or tempo choice) is heard as a
 // crossfade between the racks, and a chain-order change inside one rack as a short fade out and
@@ -33,6 +37,8 @@ public:
     static constexpr int kSubBlock = 32;       // samples per sub-block at most
     static constexpr double kTailSeconds = 12.0; // what the host is told: the echo and space tails ring out
     static constexpr float kLimitCeiling = 0.966f;
+
+    using Readout = pln::Readout;
 
     Engine();
     ~Engine() = default;
@@ -102,7 +108,7 @@ public:
     // sounds into `blendA`, `blendB`, `heard` and the on-weights.
     void moveMorphAndBlend(int n, int blockOffset);
 
-    // The racks' part of the sub-block: runs the clocks, shakes, accidents and wobble, ramps the
+    // The middle of the sub-block: runs the clocks, shakes, accidents and wobble, ramps the
     // module levels, crossfades and runs the racks on `in` (the input after the input gain) and
     // leaves their contribution relative to `dry` (the latency-aligned dry signal) in `wet`.
     void renderRacks(const float* inLeft, const float* inRight, const float* dryLeft, const float* dryRight, int n,

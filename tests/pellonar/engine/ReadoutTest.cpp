@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <ostream>
+#include <thread>
 
 namespace
 {
@@ -222,6 +223,47 @@ TEST(ReadoutShakes, TheWobbledValuesArePublishedAndStayInTheirRanges)
         }
     }
     EXPECT_TRUE(moved);
+}
+
+TEST(ReadoutThreads, TheEditorReadsAndWritesItsControlsWhileTheAudioThreadRuns)
+{
+    // Run under ThreadSanitizer (CASKEREL_TSAN) this shows that the two threads share only atomics
+    // and the locked hand-over.
+    pln::Settings settings;
+    settings.morphAuto = true;
+    settings.kaputt = 1.0f;
+    settings.accidents = 2;
+    auto engine = plntest::preparedEngine(48000.0, settings);
+    std::atomic<bool> done{false};
+
+    std::thread editor([&] {
+        float sink = 0.0f;
+        for (int tick = 0; !done; ++tick)
+        {
+            pln::Readout& r = engine->readout;
+            sink += r.peaks[2].exchange(0.0f) + r.limitReduction.exchange(0.0f) + r.morphPosition.load() +
+                    r.levels[tick % 8].load() + r.crazyValues[tick % 13].load() + static_cast<float>(r.ppq.load());
+            const int write = engine->ringWrite.load(std::memory_order_acquire);
+            for (int back = 1; back <= 64; ++back)
+                sink += engine->rings[1][(write - back) & (pln::kRingSize - 1)].load(std::memory_order_relaxed);
+            engine->autoPin = tick % 3 - 1;
+            engine->autoPaused = tick % 2 == 0;
+            engine->autoOrigin = tick * 0.5;
+            engine->seed = tick;
+            engine->hold = tick % 5 == 0;
+            pln::Settings other;
+            other.order = tick % 40320;
+            engine->offerOther(other, tick % 2, true);
+            std::this_thread::yield();
+        }
+        EXPECT_TRUE(std::isfinite(sink));
+    });
+
+    Buffer buffer{cskl::test::noise(48000, 5), cskl::test::noise(48000, 6)};
+    plntest::process(*engine, buffer, settings, plntest::transport(120.0, 0.0, true), {256, true, 3});
+    done = true;
+    editor.join();
+    EXPECT_TRUE(cskl::test::allFinite(buffer.left.data(), buffer.size()));
 }
 
 } // namespace
