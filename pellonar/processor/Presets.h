@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LockedText.h"
 #include "StateProperties.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,7 +24,7 @@ public:
     std::function<void()> onNameChanged;  // after every setCurrentName
     std::function<void()> onOtherChanged; // the stored other sound or the heard slot changed
     std::function<void(bool)> onBusy;     // true before, false after a burst of parameter changes
-    juce::String loadedKey;               // pairKey() right after the last pair load (or morph save)
+    LockedText loadedKey;                 // pairKey() right after the last pair load (or morph save)
 
     juce::AudioProcessorValueTreeState& tree;
     const juce::File folder; // the user preset folder; nothing here creates it

@@ -99,7 +99,7 @@ TEST_F(PresetStore, AMorphPresetLoadsBothSoundsAndItsGlide)
     EXPECT_EQ(processor->engine.autoPin.load(), -1);
     EXPECT_FALSE(processor->engine.hold.load());
     EXPECT_EQ(presets.getCurrentName(), "Dub Disaster");
-    EXPECT_EQ(presets.loadedKey, presets.pairKey());
+    EXPECT_EQ(presets.loadedKey.get(), presets.pairKey());
 
     // A is "Dub Bass"; B is A with the changes on top, handed to the engine as the other sound.
     EXPECT_FLOAT_EQ(plainOf(*processor, "echoRepeats"), 0.6f);

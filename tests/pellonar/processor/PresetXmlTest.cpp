@@ -234,7 +234,7 @@ TEST_F(PresetXml, MorphUserFilesAndTheirGlide)
         EXPECT_NEAR(plainOf(*processor, "morphSeconds"), c.seconds, 1e-4f);
         EXPECT_EQ(plainOf(*processor, "morphAuto") > 0.5f, c.automatic);
         EXPECT_FLOAT_EQ(plainOf(*processor, "morphShape"), static_cast<float>(c.shape));
-        EXPECT_EQ(presets.loadedKey, presets.pairKey());
+        EXPECT_EQ(presets.loadedKey.get(), presets.pairKey());
     }
 }
 
