@@ -121,6 +121,5 @@ public:
     std::atomic<bool> settingProgram{false}; // the host is choosing a program: no notice back to it
 
 private:
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PellonarProcessor)
 };
