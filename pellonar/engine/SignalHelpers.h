@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ApproxMath.h"
-
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -43,16 +41,16 @@ double smoothNoise(std::uint32_t seed, std::uint32_t key, double t);
 double barCycles(double position, double barQuarters, double bars);
 
 // Integral of tanh, ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2, written to stay finite for
-// large |v|. The inline exp and log1p keep its error below 7e-16 plus an ulp of |v|, close to
-// what the rounding of |v| - ln 2 costs anyway. Beyond |v| = 20 the log term (< 5e-18) no longer
-// changes the sum, so it is skipped.
+// large |v|. log(1 + e) stands in for log1p(e) (the library's log is much faster): with e in
+// (0, 1] rounding 1 + e costs at most 1.2e-16 absolute, about what |v| - ln 2 costs anyway.
+// Beyond |v| = 20 the log term (< 5e-18) no longer changes the sum, so it is skipped.
 inline double tanhIntegral(double v)
 {
     constexpr double kLn2 = 0.6931471805599453;
     const double a = std::abs(v);
     if (!(a < 20.0))
         return a - kLn2;
-    return a + approx::log1pUnit(approx::expNegative(-2.0 * a)) - kLn2;
+    return a + std::log(1.0 + std::exp(-2.0 * a)) - kLn2;
 }
 
 // First-order anti-aliased tanh: the difference quotient of the integral of tanh between the

@@ -1,6 +1,5 @@
 #include "SquashModule.h"
 
-#include "ApproxMath.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
@@ -13,9 +12,6 @@ namespace pln
 
 namespace
 {
-constexpr float kDbPerOctave = 6.0205999f;   // 20*log10(2)
-constexpr float kOctavesPerDb = 0.16609640f; // 1/kDbPerOctave: 10^(-dB/20) = 2^(-dB*kOctavesPerDb)
-
 float unit(float v)
 {
     return v > 0.0f ? std::min(v, 1.0f) : 0.0f;
@@ -115,8 +111,7 @@ void SquashState::run(const Settings& settings, float* left, float* right, int c
         const float L = left[n];
         const float R = right[n];
 
-        // 20*log10 and exp through the inline base-2 forms: a few float ulps from the library.
-        const float levelDb = kDbPerOctave * approx::log2Positive(std::max(std::abs(L), std::abs(R)) + 1e-9f);
+        const float levelDb = 20.0f * std::log10(std::max(std::abs(L), std::abs(R)) + 1e-9f);
         const float over = levelDb - c.thresholdDb;
         float r = 0.0f;
         if (over > -halfKnee)
@@ -135,7 +130,7 @@ void SquashState::run(const Settings& settings, float* left, float* right, int c
             reduction += coefficient * (r - reduction);
         }
 
-        const float g = approx::exp2NonPositive(-kOctavesPerDb * reduction);
+        const float g = std::exp(-0.11512925f * reduction);
         const float compressed[2] = {L * g, R * g};
         AdaaTanh* saturators[2] = {&saturatorLeft, &saturatorRight};
         float* dc[2] = {&dcLeft, &dcRight};
