@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FastSine.h"
 #include "Xorshift32.h"
 
 #include <algorithm>
@@ -43,7 +44,38 @@ struct FlutterGenerator
         flutterValue = 0.0f;
     }
 
-    float next() noexcept
+    // The next n values (n <= maxRun). Phases, noise and level run sample by sample; the
+    // sines are then evaluated across the run, where they vectorise.
+    static constexpr int maxRun = 128;
+
+    void render (float* out, int n) noexcept
+    {
+        Run run;
+        for (int i = 0; i < n; ++i)
+            step (run, i);
+        finish (run, out, n);
+    }
+
+    // Two generators at once (the deck's left and right), so their sequential parts overlap.
+    static void renderPair (FlutterGenerator& a, FlutterGenerator& b, float* outA, float* outB, int n) noexcept
+    {
+        Run runA, runB;
+        for (int i = 0; i < n; ++i)
+        {
+            a.step (runA, i);
+            b.step (runB, i);
+        }
+        a.finish (runA, outA, n);
+        b.finish (runB, outB, n);
+    }
+
+private:
+    struct Run
+    {
+        float phase1[maxRun], phase2[maxRun], noise[maxRun], level[maxRun];
+    };
+
+    void step (Run& run, int i) noexcept
     {
         flutterPhase1 += phaseStep1;
         if (flutterPhase1 >= 1.0f)
@@ -58,12 +90,23 @@ struct FlutterGenerator
         flutterNoise2 += flutterCoef14 * (flutterNoise - flutterNoise2);
         flutterLevel += flutterCoef07 * ((0.75f + 0.25f * r2) - flutterLevel);
 
+        run.phase1[i] = flutterPhase1;
+        run.phase2[i] = flutterPhase2;
+        run.noise[i] = flutterNoise2;
+        run.level[i] = flutterLevel;
+    }
+
+    void finish (const Run& run, float* out, int n) noexcept
+    {
         constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
-        const float raw = flutterLevel * (0.5f * std::sin (twoPi * flutterPhase1)
-                                          + 0.3f * std::sin (twoPi * flutterPhase2)
-                                          + flutterNoise2);
-        flutterValue = std::clamp (raw, -1.0f, 1.0f);
-        return flutterValue;
+        for (int i = 0; i < n; ++i)
+        {
+            const float raw = run.level[i] * (0.5f * fastSin (twoPi * run.phase1[i]) + 0.3f * fastSin (twoPi * run.phase2[i])
+                                              + run.noise[i]);
+            out[i] = std::min (std::max (raw, -1.0f), 1.0f);
+        }
+        if (n > 0)
+            flutterValue = out[n - 1];
     }
 };
 

@@ -34,25 +34,6 @@ int ringLengthFor (double sampleRate)
     return length;
 }
 
-// 4-point Catmull-Rom read at a delay of `position` samples behind the newest sample.
-inline float readTap (const std::vector<float>& ring, int mask, int writePos, float position) noexcept
-{
-    const int i = static_cast<int> (position);
-    const float t = position - static_cast<float> (i);
-    const float* r = ring.data();
-    const float y0 = r[(writePos - i) & mask];
-    if (t <= 0.0f)
-        return y0;
-
-    const float y1 = r[(writePos - i - 1) & mask];
-    const float y2 = r[(writePos - i - 2) & mask];
-    const float ym1 = i > 0 ? r[(writePos - i + 1) & mask] : y0;
-    const float c1 = 0.5f * (y1 - ym1);
-    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-    const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
-    return y0 + t * (c1 + t * (c2 + t * c3));
-}
-
 } // namespace
 
 void TapeDeck::prepare (double newSampleRate, unsigned int newSeed)
@@ -181,12 +162,37 @@ void TapeDeck::process (const float* inL, const float* inR, float* outL, float* 
         render<Path::stereo> (inL, inR, outL, outR, numSamples);
 }
 
+inline void TapeDeck::Channel::push (float input) noexcept
+{
+    writePos = (writePos + 1) & mask;
+    ring[static_cast<size_t> (writePos)] = input;
+}
+
+inline float TapeDeck::Channel::read (float position) const noexcept
+{
+    const int i = static_cast<int> (position);
+    const float t = position - static_cast<float> (i);
+    const float* r = ring.data();
+    const float y0 = r[(writePos - i) & mask];
+    if (t <= 0.0f)
+        return y0;
+
+    const float y1 = r[(writePos - i - 1) & mask];
+    const float y2 = r[(writePos - i - 2) & mask];
+    const float ym1 = i > 0 ? r[(writePos - i + 1) & mask] : y0;
+    const float c1 = 0.5f * (y1 - ym1);
+    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+    const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
+    return y0 + t * (c1 + t * (c2 + t * c3));
+}
+
 template <TapeDeck::Path path>
 void TapeDeck::render (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
     constexpr bool stereo = path == Path::stereo;
     constexpr float quarterPi = std::numbers::pi_v<float> * 0.25f;
     constexpr float sqrt2 = 1.41421354f;
+    constexpr float threshold = TapeSaturation::activeThreshold;
 
     const auto samplesPerMs = static_cast<float> (sampleRate * 0.001);
 
@@ -195,70 +201,127 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
     const float lowCutGoal = enableTarget (s.lowCutHz > lowCutOnAboveHz);
     const float highCutGoal = enableTarget (s.highCutHz < highCutOnBelowHz);
     const float saturationGoal = enableTarget (s.drive > saturationOnAboveDrive);
+    const float lfoStep = lfo.phaseStep (s.rateHz);
 
     auto& left = channels[0];
     auto& right = channels[1];
+    auto& c = chunk;
+    const auto lastPosition = static_cast<float> (left.mask - 4);
     float firstDelay = 0.0f, lastDelay = 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Each chunk runs in stages: the sequential state (smoothers, generator states, the
+    // delay lines, the filters) sample by sample, the arithmetic in between across the chunk.
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        const float delay = delaySmoother.next (s.delayMs);
-        const float depth = depthSmoother.next (s.depthMs);
-        const float wow = wowSmoother.next (s.wow);
-        const float flutter = flutterSmoother.next (s.flutter);
-        const float gain = gainSmoother.next (gainGoal);
-        const float pan = panSmoother.next (s.pan);
-        const float spread = spreadSmoother.next (s.spread);
-        const float lowCutMix = lowCutEnable.next (lowCutGoal);
-        const float highCutMix = highCutEnable.next (highCutGoal);
-        const float saturationMix = saturationEnable.next (saturationGoal);
+        const int n = std::min (chunkSize, numSamples - start);
 
-        lfo.advance (s.shape, s.rateHz);
-        const auto lfoValue = lfo.value<stereo> (spread);
+        for (int i = 0; i < n; ++i)
+        {
+            c.delay[i] = delaySmoother.next (s.delayMs);
+            c.depth[i] = depthSmoother.next (s.depthMs);
+            c.wow[i] = wowSmoother.next (s.wow);
+            c.flutter[i] = flutterSmoother.next (s.flutter);
+            c.gain[i] = gainSmoother.next (gainGoal);
+            c.pan[i] = panSmoother.next (s.pan);
+            c.spread[i] = spreadSmoother.next (s.spread);
+            c.lowCutMix[i] = lowCutEnable.next (lowCutGoal);
+            c.highCutMix[i] = highCutEnable.next (highCutGoal);
+            c.saturationMix[i] = saturationEnable.next (saturationGoal);
+        }
 
-        const float wowL = left.wow.next (sampleRate);
-        const float flutterL = left.flutter.next();
-        const float dL = std::max (0.0f, (delay + depth * lfoValue.left + 1.5f * wow * wowL
-                                          + 0.12f * flutter * flutterL) * samplesPerMs);
-        if (i == 0)
-            firstDelay = dL;
-        lastDelay = dL;
+        lfo.render (s.shape, lfoStep, c.spread, c.lfo[0], stereo ? c.lfo[1] : nullptr, n);
+        if constexpr (stereo)
+        {
+            WowGenerator::renderPair (left.wow, right.wow, c.wowValue[0], c.wowValue[1], n, sampleRate);
+            FlutterGenerator::renderPair (left.flutter, right.flutter, c.flutterValue[0], c.flutterValue[1], n);
+        }
+        else
+        {
+            left.wow.render (c.wowValue[0], n, sampleRate);
+            left.flutter.render (c.flutterValue[0], n);
+        }
 
-        const float yL = runChannel (left, inL[i], dL, lowCutMix, highCutMix, saturationMix) * gain;
+        for (int i = 0; i < n; ++i)
+            c.delaySamples[0][i] = std::max (0.0f, (c.delay[i] + c.depth[i] * c.lfo[0][i] + 1.5f * c.wow[i] * c.wowValue[0][i]
+                                                    + 0.12f * c.flutter[i] * c.flutterValue[0][i]) * samplesPerMs);
 
+        if constexpr (stereo)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                // spread 0: the right channel follows the left channel's wow and flutter exactly.
+                const float sp = c.spread[i];
+                const float wowR = (1.0f - sp) * c.wowValue[0][i] + sp * c.wowValue[1][i];
+                const float flutterR = (1.0f - sp) * c.flutterValue[0][i] + sp * c.flutterValue[1][i];
+                c.delaySamples[1][i] = std::max (0.0f, (c.delay[i] + c.depth[i] * c.lfo[1][i] + 1.5f * c.wow[i] * wowR
+                                                        + 0.12f * c.flutter[i] * flutterR) * samplesPerMs);
+            }
+        }
+
+        if (start == 0)
+            firstDelay = c.delaySamples[0][0];
+        lastDelay = c.delaySamples[0][n - 1];
+
+        // The clean tap sits halfbandDelay samples behind the early tap that feeds the
+        // saturation stage, so the two paths line up. The early tap is read only when used.
+        for (int i = 0; i < n; ++i)
+        {
+            const float dL = c.delaySamples[0][i];
+            left.push (inL[start + i]);
+            c.tap[0][i] = left.read (std::clamp (dL + static_cast<float> (halfbandDelay), 0.0f, lastPosition));
+            if (c.saturationMix[i] >= threshold)
+                c.early[0][i] = left.read (std::clamp (dL, 0.0f, lastPosition));
+
+            if constexpr (stereo)
+            {
+                const float dR = c.delaySamples[1][i];
+                right.push (inR[start + i]);
+                c.tap[1][i] = right.read (std::clamp (dR + static_cast<float> (halfbandDelay), 0.0f, lastPosition));
+                if (c.saturationMix[i] >= threshold)
+                    c.early[1][i] = right.read (std::clamp (dR, 0.0f, lastPosition));
+            }
+        }
+
+        c.size = n;
+        saturateChunk<stereo>();
+        filterChunk<stereo> (n);
+
+        const float* yL = c.tap[0];
+        const float* yR = c.tap[1];
+        float* oL = outL + start;
         if constexpr (path == Path::mono)
         {
-            outL[i] += yL;
+            for (int i = 0; i < n; ++i)
+                oL[i] += yL[i];
         }
         else if constexpr (path == Path::monoToStereo)
         {
             // Equal power, -3 dB each side at the centre; exactly nothing on the far side at the ends.
-            float gL, gR;
-            if (pan <= -0.99999f)
-                gL = 1.0f, gR = 0.0f;
-            else if (pan >= 0.99999f)
-                gL = 0.0f, gR = 1.0f;
-            else
-                gL = std::cos ((pan + 1.0f) * quarterPi), gR = std::sin ((pan + 1.0f) * quarterPi);
-            outL[i] += gL * yL;
-            outR[i] += gR * yL;
+            float* oR = outR + start;
+            for (int i = 0; i < n; ++i)
+            {
+                const float p = c.pan[i];
+                const bool hardLeft = p <= -0.99999f, hardRight = p >= 0.99999f;
+                const float gL = bitSelect (hardLeft, 1.0f, bitSelect (hardRight, 0.0f, fastCos ((p + 1.0f) * quarterPi)));
+                const float gR = bitSelect (hardLeft, 0.0f, bitSelect (hardRight, 1.0f, fastSin ((p + 1.0f) * quarterPi)));
+                oL[i] += gL * yL[i];
+                oR[i] += gR * yL[i];
+            }
         }
         else
         {
-            // spread 0: the right channel follows the left channel's wow and flutter exactly.
-            const float wowR = (1.0f - spread) * wowL + spread * right.wow.next (sampleRate);
-            const float flutterR = (1.0f - spread) * flutterL + spread * right.flutter.next();
-            const float dR = std::max (0.0f, (delay + depth * lfoValue.right + 1.5f * wow * wowR
-                                              + 0.12f * flutter * flutterR) * samplesPerMs);
-            const float yR = runChannel (right, inR[i], dR, lowCutMix, highCutMix, saturationMix) * gain;
-
             // Balance: unity at the centre, far side silent and near side +3 dB at the ends.
-            float gL = 1.0f, gR = 1.0f;
-            if (std::abs (pan) > 0.000001f)
-                gL = sqrt2 * std::cos ((pan + 1.0f) * quarterPi), gR = sqrt2 * std::sin ((pan + 1.0f) * quarterPi);
             // yL and yR already carry the gain: it is applied once per channel.
-            outL[i] += yL * gL;
-            outR[i] += yR * gR;
+            float* oR = outR + start;
+            for (int i = 0; i < n; ++i)
+            {
+                const float p = c.pan[i];
+                const bool centred = std::abs (p) <= 0.000001f;
+                const float gL = bitSelect (centred, 1.0f, sqrt2 * fastCos ((p + 1.0f) * quarterPi));
+                const float gR = bitSelect (centred, 1.0f, sqrt2 * fastSin ((p + 1.0f) * quarterPi));
+                oL[i] += yL[i] * gL;
+                oR[i] += yR[i] * gR;
+            }
         }
     }
 
@@ -267,33 +330,64 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
     currentDelayMs = lastDelay / samplesPerMs;
 }
 
-float TapeDeck::runChannel (Channel& ch, float input, float delaySamples,
-                            float lowCutMix, float highCutMix, float saturationMix) noexcept
+template <bool stereo>
+void TapeDeck::saturateChunk() noexcept
 {
-    ch.writePos = (ch.writePos + 1) & ch.mask;
-    ch.ring[static_cast<size_t> (ch.writePos)] = input;
+    auto& c = chunk;
+    const float* mix = c.saturationMix;
+    const int n = c.size;
+    auto& left = channels[0].saturation;
+    auto& right = channels[1].saturation;
 
-    const auto lastPosition = static_cast<float> (ch.mask - 4);
-    const float clean = readTap (ch.ring, ch.mask, ch.writePos,
-                                 std::clamp (delaySamples + static_cast<float> (halfbandDelay), 0.0f, lastPosition));
-
-    float x = clean;
-    if (saturationMix < TapeSaturation::activeThreshold)
+    for (int start = 0; start < n;)
     {
-        ch.saturation.bypass();
-    }
-    else
-    {
-        const float early = readTap (ch.ring, ch.mask, ch.writePos, std::clamp (delaySamples, 0.0f, lastPosition));
-        x = ch.saturation.process (saturationCurve, clean, early, saturationMix);
-    }
+        if (mix[start] < TapeSaturation::activeThreshold)
+        {
+            left.bypass();
+            if constexpr (stereo)
+                right.bypass();
+            ++start;
+            continue;
+        }
 
-    // Both filters run on every sample, so enabling one fades it in without a transient.
-    const float lowCut = ch.lowCut.process (x);
-    x += lowCutMix * (lowCut - x);
-    const float highCut = ch.highCut.process (x);
-    x += highCutMix * (highCut - x);
-    return x;
+        int end = start + 1;
+        while (end < n && mix[end] >= TapeSaturation::activeThreshold)
+            ++end;
+
+        left.shapeRun (saturationCurve, c.early[0] + start, c.shaped[0] + start, end - start);
+        if constexpr (stereo)
+            right.shapeRun (saturationCurve, c.early[1] + start, c.shaped[1] + start, end - start);
+
+        for (int i = start; i < end; ++i)
+        {
+            c.tap[0][i] = left.finish (c.tap[0][i], c.shaped[0][i], mix[i]);
+            if constexpr (stereo)
+                c.tap[1][i] = right.finish (c.tap[1][i], c.shaped[1][i], mix[i]);
+        }
+        start = end;
+    }
+}
+
+template <bool stereo>
+void TapeDeck::filterChunk (int n) noexcept
+{
+    auto& c = chunk;
+    const auto filter = [&c] (Channel& ch, float x, int i) {
+        // Both filters run on every sample, so enabling one fades it in without a transient.
+        const float lowCut = ch.lowCut.process (x);
+        x += c.lowCutMix[i] * (lowCut - x);
+        const float highCut = ch.highCut.process (x);
+        x += c.highCutMix[i] * (highCut - x);
+        return x * c.gain[i];
+    };
+
+    // The two channels share one loop so that their filter recursions overlap.
+    for (int i = 0; i < n; ++i)
+    {
+        c.tap[0][i] = filter (channels[0], c.tap[0][i], i);
+        if constexpr (stereo)
+            c.tap[1][i] = filter (channels[1], c.tap[1][i], i);
+    }
 }
 
 } // namespace bvx

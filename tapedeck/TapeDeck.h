@@ -80,15 +80,44 @@ private:
         TapeSaturation saturation;
         WowGenerator wow;
         FlutterGenerator flutter;
+
+        // Writes the next input sample into the delay line.
+        void push (float input) noexcept;
+        // 4-point Catmull-Rom read `position` samples behind the newest sample.
+        float read (float position) const noexcept;
     };
 
     enum class Path { mono, monoToStereo, stereo };
 
+    // Blocks are rendered in chunks: the modulation and delay-line reads run sample by
+    // sample into these buffers, then the saturation, filters and output run over the chunk.
+    static constexpr int chunkSize = TapeSaturation::maxRun;
+
+    struct ChunkBuffers
+    {
+        // The ten smoothed values.
+        float delay[chunkSize], depth[chunkSize], wow[chunkSize], flutter[chunkSize], gain[chunkSize];
+        float pan[chunkSize], spread[chunkSize], lowCutMix[chunkSize], highCutMix[chunkSize], saturationMix[chunkSize];
+        // Modulation sources, the right wow and flutter before the spread blends them.
+        float lfo[2][chunkSize], wowValue[2][chunkSize], flutterValue[2][chunkSize];
+        float delaySamples[2][chunkSize];
+        float tap[2][chunkSize];   // the clean taps, then each channel's processed signal
+        float early[2][chunkSize]; // the taps halfbandDelay samples earlier, for saturation
+        float shaped[2][chunkSize];
+        int size = 0;
+    };
+
     template <Path path>
     void render (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
 
-    float runChannel (Channel& ch, float input, float delaySamples,
-                      float lowCutMix, float highCutMix, float saturationMix) noexcept;
+    // The saturation of one or both channels over a chunk, in runs where the stage is active.
+    template <bool stereo>
+    void saturateChunk() noexcept;
+
+    // The low cut and high cut (both always running, mixed in by their enables) and the gain,
+    // for one or both channels.
+    template <bool stereo>
+    void filterChunk (int n) noexcept;
 
     float gainTarget() const noexcept;
 
@@ -103,6 +132,8 @@ private:
     TapeLfo lfo;
 
     float lastHighCutHz = -1.0f, lastLowCutHz = -1.0f;
+
+    ChunkBuffers chunk;
 };
 
 } // namespace bvx

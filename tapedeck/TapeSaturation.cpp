@@ -6,11 +6,6 @@
 namespace bvx
 {
 
-float SaturationCurve::shape (float x) const noexcept
-{
-    return (std::tanh (x * preGain + bias) - tanhBias) * norm;
-}
-
 bool SaturationCurve::update (float drive, double sampleRate,
                               Biquad::Coefficients& emphasis, Biquad::Coefficients& bump) noexcept
 {
@@ -37,7 +32,6 @@ void TapeSaturation::clear() noexcept
     upHistory.fill (0.0f);
     evenHistory.fill (0.0f);
     oddHistory.fill (0.0f);
-    historyIndex = 0;
     saturationActive = false;
 }
 
@@ -48,8 +42,30 @@ void TapeSaturation::setCoefficients (const Biquad::Coefficients& emphasisCoeffi
     bump.c = bumpCoefficients;
 }
 
-float TapeSaturation::process (const SaturationCurve& curve, float clean, float early, float mix) noexcept
+namespace
 {
+
+// out[i] = sum over k = 0..23 of halfbandTaps[k] x line[h + i - k], summed in k order for
+// each i. The k-outer loop runs across i, so it vectorises without reordering any sum.
+inline void halfband (const float* line, float* out, int n) noexcept
+{
+    constexpr int h = 24;
+    std::fill (out, out + n, 0.0f);
+    for (int k = 0; k < 24; ++k)
+    {
+        const float tap = halfbandTaps[static_cast<size_t> (k)];
+        const float* src = line + h - k;
+        for (int i = 0; i < n; ++i)
+            out[i] += tap * src[i];
+    }
+}
+
+} // namespace
+
+void TapeSaturation::shapeRun (const SaturationCurve& curve, const float* early, float* shaped, int n) noexcept
+{
+    constexpr int h = historyLength;
+
     if (! saturationActive)
     {
         // Re-entering after a pause: start from silence, never from stale samples.
@@ -59,31 +75,29 @@ float TapeSaturation::process (const SaturationCurve& curve, float clean, float 
         saturationActive = true;
     }
 
-    historyIndex = (historyIndex + 1) & historyMask;
-    const int index = historyIndex;
-    upHistory[static_cast<size_t> (index)] = early;
+    // Each line is the history followed by this run, so every filter reads contiguously.
+    float up[h + maxRun], even[h + maxRun], odd[h + maxRun];
+    std::copy (upHistory.begin(), upHistory.end(), up);
+    std::copy (early, early + n, up + h);
+    std::copy (evenHistory.begin(), evenHistory.end(), even);
+    std::copy (oddHistory.begin(), oddHistory.end(), odd);
 
-    // Up-sample: the even phase is the half-band interpolation, the odd phase is the centre tap.
-    float even = 0.0f;
-    for (int k = 0; k < 24; ++k)
-        even += halfbandTaps[static_cast<size_t> (k)] * upHistory[static_cast<size_t> ((index - k) & historyMask)];
-    even *= 2.0f;
-    const float odd = upHistory[static_cast<size_t> ((index - 11) & historyMask)];
+    // Up-sample: the even phase is the half-band interpolation, the odd phase the centre
+    // tap (the early tap of 11 samples ago). Shape both at twice the rate.
+    halfband (up, even + h, n);
+    for (int i = 0; i < n; ++i)
+        even[h + i] = curve.shape (2.0f * even[h + i]);
+    for (int i = 0; i < n; ++i)
+        odd[h + i] = curve.shape (up[h + i - 11]);
 
-    evenHistory[static_cast<size_t> (index)] = curve.shape (even);
-    oddHistory[static_cast<size_t> (index)] = curve.shape (odd);
+    // Down-sample: both phases now carry halfbandDelay samples of delay, aligned with the clean taps.
+    halfband (even, shaped, n);
+    for (int i = 0; i < n; ++i)
+        shaped[i] += 0.5f * odd[h + i - 12];
 
-    // Down-sample: both phases now carry halfbandDelay samples of delay.
-    float z = 0.0f;
-    for (int k = 0; k < 24; ++k)
-        z += halfbandTaps[static_cast<size_t> (k)] * evenHistory[static_cast<size_t> ((index - k) & historyMask)];
-    z += 0.5f * oddHistory[static_cast<size_t> ((index - 12) & historyMask)];
-
-    // Soften only what the curve added, then the head bump on the whole.
-    const float u = clean + emphasis.process (z - clean);
-    const float v = bump.process (u);
-
-    return mix > 0.9999f ? v : clean + mix * (v - clean);
+    std::copy (up + n, up + n + h, upHistory.begin());
+    std::copy (even + n, even + n + h, evenHistory.begin());
+    std::copy (odd + n, odd + n + h, oddHistory.begin());
 }
 
 } // namespace bvx
