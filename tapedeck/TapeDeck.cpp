@@ -168,22 +168,39 @@ inline void TapeDeck::Channel::push (float input) noexcept
     ring[static_cast<size_t> (writePos)] = input;
 }
 
-inline float TapeDeck::Channel::read (float position) const noexcept
+void TapeDeck::TapReads::locate (const float* delaySamples, float offset, float lastPosition, int n) noexcept
 {
-    const int i = static_cast<int> (position);
-    const float t = position - static_cast<float> (i);
-    const float* r = ring.data();
-    const float y0 = r[(writePos - i) & mask];
-    if (t <= 0.0f)
-        return y0;
+    for (int i = 0; i < n; ++i)
+    {
+        const float position = std::min (std::max (delaySamples[i] + offset, 0.0f), lastPosition);
+        const int w = static_cast<int> (position);
+        whole[i] = w;
+        fraction[i] = position - static_cast<float> (w);
+    }
+}
 
-    const float y1 = r[(writePos - i - 1) & mask];
-    const float y2 = r[(writePos - i - 2) & mask];
-    const float ym1 = i > 0 ? r[(writePos - i + 1) & mask] : y0;
-    const float c1 = 0.5f * (y1 - ym1);
-    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-    const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
-    return y0 + t * (c1 + t * (c2 + t * c3));
+inline void TapeDeck::TapReads::gather (const Channel& ch, int i) noexcept
+{
+    const float* r = ch.ring.data();
+    const int at = ch.writePos - whole[i];
+    newer[i] = r[(at + 1) & ch.mask]; // used only when the read is not at the newest sample
+    y0[i] = r[at & ch.mask];
+    older[i] = r[(at - 1) & ch.mask];
+    oldest[i] = r[(at - 2) & ch.mask];
+}
+
+void TapeDeck::TapReads::interpolate (float* out, int n) const noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = fraction[i];
+        const float y1 = older[i], y2 = oldest[i];
+        const float ym1 = bitSelect (whole[i] > 0, newer[i], y0[i]);
+        const float c1 = 0.5f * (y1 - ym1);
+        const float c2 = ym1 - 2.5f * y0[i] + 2.0f * y1 - 0.5f * y2;
+        const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0[i] - y1);
+        out[i] = bitSelect (t <= 0.0f, y0[i], y0[i] + t * (c1 + t * (c2 + t * c3)));
+    }
 }
 
 template <TapeDeck::Path path>
@@ -215,18 +232,27 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
     {
         const int n = std::min (chunkSize, numSamples - start);
 
-        for (int i = 0; i < n; ++i)
         {
-            c.delay[i] = delaySmoother.next (s.delayMs);
-            c.depth[i] = depthSmoother.next (s.depthMs);
-            c.wow[i] = wowSmoother.next (s.wow);
-            c.flutter[i] = flutterSmoother.next (s.flutter);
-            c.gain[i] = gainSmoother.next (gainGoal);
-            c.pan[i] = panSmoother.next (s.pan);
-            c.spread[i] = spreadSmoother.next (s.spread);
-            c.lowCutMix[i] = lowCutEnable.next (lowCutGoal);
-            c.highCutMix[i] = highCutEnable.next (highCutGoal);
-            c.saturationMix[i] = saturationEnable.next (saturationGoal);
+            // Local copies keep the smoothers in registers across the loop.
+            Smoother sDelay = delaySmoother, sDepth = depthSmoother, sWow = wowSmoother, sFlutter = flutterSmoother;
+            Smoother sGain = gainSmoother, sPan = panSmoother, sSpread = spreadSmoother;
+            Smoother sLowCut = lowCutEnable, sHighCut = highCutEnable, sSaturation = saturationEnable;
+            for (int i = 0; i < n; ++i)
+            {
+                c.delay[i] = sDelay.next (s.delayMs);
+                c.depth[i] = sDepth.next (s.depthMs);
+                c.wow[i] = sWow.next (s.wow);
+                c.flutter[i] = sFlutter.next (s.flutter);
+                c.gain[i] = sGain.next (gainGoal);
+                c.pan[i] = sPan.next (s.pan);
+                c.spread[i] = sSpread.next (s.spread);
+                c.lowCutMix[i] = sLowCut.next (lowCutGoal);
+                c.highCutMix[i] = sHighCut.next (highCutGoal);
+                c.saturationMix[i] = sSaturation.next (saturationGoal);
+            }
+            delaySmoother = sDelay, depthSmoother = sDepth, wowSmoother = sWow, flutterSmoother = sFlutter;
+            gainSmoother = sGain, panSmoother = sPan, spreadSmoother = sSpread;
+            lowCutEnable = sLowCut, highCutEnable = sHighCut, saturationEnable = sSaturation;
         }
 
         lfo.render (s.shape, lfoStep, c.spread, c.lfo[0], stereo ? c.lfo[1] : nullptr, n);
@@ -263,23 +289,41 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
         lastDelay = c.delaySamples[0][n - 1];
 
         // The clean tap sits halfbandDelay samples behind the early tap that feeds the
-        // saturation stage, so the two paths line up. The early tap is read only when used.
+        // saturation stage, so the two paths line up. The early taps are read only while
+        // the stage runs somewhere in the chunk.
+        bool saturating = false;
+        for (int i = 0; i < n; ++i)
+            saturating |= c.saturationMix[i] >= threshold;
+
+        constexpr int channelCount = stereo ? 2 : 1;
+        for (int ch = 0; ch < channelCount; ++ch)
+        {
+            c.cleanReads[ch].locate (c.delaySamples[ch], static_cast<float> (halfbandDelay), lastPosition, n);
+            if (saturating)
+                c.earlyReads[ch].locate (c.delaySamples[ch], 0.0f, lastPosition, n);
+        }
+
+        // Each sample is written before its own reads, exactly as a sample-by-sample delay line.
         for (int i = 0; i < n; ++i)
         {
-            const float dL = c.delaySamples[0][i];
             left.push (inL[start + i]);
-            c.tap[0][i] = left.read (std::clamp (dL + static_cast<float> (halfbandDelay), 0.0f, lastPosition));
-            if (c.saturationMix[i] >= threshold)
-                c.early[0][i] = left.read (std::clamp (dL, 0.0f, lastPosition));
-
+            c.cleanReads[0].gather (left, i);
+            if (saturating)
+                c.earlyReads[0].gather (left, i);
             if constexpr (stereo)
             {
-                const float dR = c.delaySamples[1][i];
                 right.push (inR[start + i]);
-                c.tap[1][i] = right.read (std::clamp (dR + static_cast<float> (halfbandDelay), 0.0f, lastPosition));
-                if (c.saturationMix[i] >= threshold)
-                    c.early[1][i] = right.read (std::clamp (dR, 0.0f, lastPosition));
+                c.cleanReads[1].gather (right, i);
+                if (saturating)
+                    c.earlyReads[1].gather (right, i);
             }
+        }
+
+        for (int ch = 0; ch < channelCount; ++ch)
+        {
+            c.cleanReads[ch].interpolate (c.tap[ch], n);
+            if (saturating)
+                c.earlyReads[ch].interpolate (c.early[ch], n);
         }
 
         c.size = n;
@@ -297,30 +341,36 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
         else if constexpr (path == Path::monoToStereo)
         {
             // Equal power, -3 dB each side at the centre; exactly nothing on the far side at the ends.
-            float* oR = outR + start;
             for (int i = 0; i < n; ++i)
             {
                 const float p = c.pan[i];
                 const bool hardLeft = p <= -0.99999f, hardRight = p >= 0.99999f;
-                const float gL = bitSelect (hardLeft, 1.0f, bitSelect (hardRight, 0.0f, fastCos ((p + 1.0f) * quarterPi)));
-                const float gR = bitSelect (hardLeft, 0.0f, bitSelect (hardRight, 1.0f, fastSin ((p + 1.0f) * quarterPi)));
-                oL[i] += gL * yL[i];
-                oR[i] += gR * yL[i];
+                c.panLeft[i] = bitSelect (hardLeft, 1.0f, bitSelect (hardRight, 0.0f, fastCos ((p + 1.0f) * quarterPi)));
+                c.panRight[i] = bitSelect (hardLeft, 0.0f, bitSelect (hardRight, 1.0f, fastSin ((p + 1.0f) * quarterPi)));
+            }
+            float* oR = outR + start;
+            for (int i = 0; i < n; ++i)
+            {
+                oL[i] += c.panLeft[i] * yL[i];
+                oR[i] += c.panRight[i] * yL[i];
             }
         }
         else
         {
             // Balance: unity at the centre, far side silent and near side +3 dB at the ends.
-            // yL and yR already carry the gain: it is applied once per channel.
-            float* oR = outR + start;
             for (int i = 0; i < n; ++i)
             {
                 const float p = c.pan[i];
                 const bool centred = std::abs (p) <= 0.000001f;
-                const float gL = bitSelect (centred, 1.0f, sqrt2 * fastCos ((p + 1.0f) * quarterPi));
-                const float gR = bitSelect (centred, 1.0f, sqrt2 * fastSin ((p + 1.0f) * quarterPi));
-                oL[i] += yL[i] * gL;
-                oR[i] += yR[i] * gR;
+                c.panLeft[i] = bitSelect (centred, 1.0f, sqrt2 * fastCos ((p + 1.0f) * quarterPi));
+                c.panRight[i] = bitSelect (centred, 1.0f, sqrt2 * fastSin ((p + 1.0f) * quarterPi));
+            }
+            // yL and yR already carry the gain: it is applied once per channel.
+            float* oR = outR + start;
+            for (int i = 0; i < n; ++i)
+            {
+                oL[i] += yL[i] * c.panLeft[i];
+                oR[i] += yR[i] * c.panRight[i];
             }
         }
     }
@@ -358,12 +408,9 @@ void TapeDeck::saturateChunk() noexcept
         if constexpr (stereo)
             right.shapeRun (saturationCurve, c.early[1] + start, c.shaped[1] + start, end - start);
 
-        for (int i = start; i < end; ++i)
-        {
-            c.tap[0][i] = left.finish (c.tap[0][i], c.shaped[0][i], mix[i]);
-            if constexpr (stereo)
-                c.tap[1][i] = right.finish (c.tap[1][i], c.shaped[1][i], mix[i]);
-        }
+        TapeSaturation::finishRun (left, c.tap[0] + start, c.shaped[0] + start,
+                                   stereo ? &right : nullptr, c.tap[1] + start, c.shaped[1] + start,
+                                   mix + start, end - start);
         start = end;
     }
 }
@@ -372,22 +419,29 @@ template <bool stereo>
 void TapeDeck::filterChunk (int n) noexcept
 {
     auto& c = chunk;
-    const auto filter = [&c] (Channel& ch, float x, int i) {
+    const auto filter = [&c] (Biquad& lowCut, Biquad& highCut, float x, int i) {
         // Both filters run on every sample, so enabling one fades it in without a transient.
-        const float lowCut = ch.lowCut.process (x);
-        x += c.lowCutMix[i] * (lowCut - x);
-        const float highCut = ch.highCut.process (x);
-        x += c.highCutMix[i] * (highCut - x);
+        const float lowCutOut = lowCut.process (x);
+        x += c.lowCutMix[i] * (lowCutOut - x);
+        const float highCutOut = highCut.process (x);
+        x += c.highCutMix[i] * (highCutOut - x);
         return x * c.gain[i];
     };
 
-    // The two channels share one loop so that their filter recursions overlap.
+    // Local copies keep the filter states in registers; the two channels share one loop so
+    // that their recursions overlap.
+    Biquad lowL = channels[0].lowCut, highL = channels[0].highCut;
+    Biquad lowR = channels[1].lowCut, highR = channels[1].highCut;
     for (int i = 0; i < n; ++i)
     {
-        c.tap[0][i] = filter (channels[0], c.tap[0][i], i);
+        c.tap[0][i] = filter (lowL, highL, c.tap[0][i], i);
         if constexpr (stereo)
-            c.tap[1][i] = filter (channels[1], c.tap[1][i], i);
+            c.tap[1][i] = filter (lowR, highR, c.tap[1][i], i);
     }
+    channels[0].lowCut = lowL;
+    channels[0].highCut = highL;
+    channels[1].lowCut = lowR;
+    channels[1].highCut = highR;
 }
 
 } // namespace bvx

@@ -83,15 +83,29 @@ private:
 
         // Writes the next input sample into the delay line.
         void push (float input) noexcept;
-        // 4-point Catmull-Rom read `position` samples behind the newest sample.
-        float read (float position) const noexcept;
+    };
+
+    static constexpr int chunkSize = TapeSaturation::maxRun;
+
+    // A 4-point Catmull-Rom read of a delay line for each sample of a chunk, in three passes:
+    // locate (whole and fractional delay, across the chunk), gather (the four neighbours,
+    // sample by sample between the writes) and interpolate (across the chunk).
+    struct TapReads
+    {
+        int whole[chunkSize];
+        float fraction[chunkSize];
+        float newer[chunkSize], y0[chunkSize], older[chunkSize], oldest[chunkSize];
+
+        // Read positions: delaySamples + offset clamped to 0..lastPosition.
+        void locate (const float* delaySamples, float offset, float lastPosition, int n) noexcept;
+        void gather (const Channel& ch, int i) noexcept;
+        void interpolate (float* out, int n) const noexcept;
     };
 
     enum class Path { mono, monoToStereo, stereo };
 
     // Blocks are rendered in chunks: the modulation and delay-line reads run sample by
     // sample into these buffers, then the saturation, filters and output run over the chunk.
-    static constexpr int chunkSize = TapeSaturation::maxRun;
 
     struct ChunkBuffers
     {
@@ -104,6 +118,8 @@ private:
         float tap[2][chunkSize];   // the clean taps, then each channel's processed signal
         float early[2][chunkSize]; // the taps halfbandDelay samples earlier, for saturation
         float shaped[2][chunkSize];
+        TapReads cleanReads[2], earlyReads[2];
+        float panLeft[chunkSize], panRight[chunkSize];
         int size = 0;
     };
 

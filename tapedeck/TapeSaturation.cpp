@@ -45,22 +45,57 @@ void TapeSaturation::setCoefficients (const Biquad::Coefficients& emphasisCoeffi
 namespace
 {
 
-// out[i] = sum over k = 0..23 of halfbandTaps[k] x line[h + i - k], summed in k order for
-// each i. The k-outer loop runs across i, so it vectorises without reordering any sum.
+// out[i] = sum over k = 0..23 of halfbandTaps[k] x line[h + i - k]. The kernel is
+// symmetric, so each pair of samples sharing a tap is added first: twelve products instead
+// of twenty-four. The tap loop unrolls completely and the sample loop vectorises.
 inline void halfband (const float* line, float* out, int n) noexcept
 {
     constexpr int h = 24;
-    std::fill (out, out + n, 0.0f);
-    for (int k = 0; k < 24; ++k)
+    for (int i = 0; i < n; ++i)
     {
-        const float tap = halfbandTaps[static_cast<size_t> (k)];
-        const float* src = line + h - k;
-        for (int i = 0; i < n; ++i)
-            out[i] += tap * src[i];
+        const float* newest = line + h + i;
+        float sum = 0.0f;
+        for (int k = 0; k < 12; ++k)
+            sum += halfbandTaps[static_cast<size_t> (k)] * (newest[-k] + newest[k - 23]);
+        out[i] = sum;
     }
 }
 
+// Soften only what the curve added, then the head bump on the whole; fade against clean.
+inline float finishSample (Biquad& emphasis, Biquad& bump, float clean, float shaped, float mix) noexcept
+{
+    const float u = clean + emphasis.process (shaped - clean);
+    const float v = bump.process (u);
+    return mix > 0.9999f ? v : clean + mix * (v - clean);
+}
+
 } // namespace
+
+void TapeSaturation::finishRun (TapeSaturation& first, float* firstIo, const float* firstShaped,
+                                TapeSaturation* second, float* secondIo, const float* secondShaped,
+                                const float* mix, int n) noexcept
+{
+    // Local copies keep the filter states in registers across the loop.
+    Biquad e1 = first.emphasis, b1 = first.bump;
+    if (second == nullptr)
+    {
+        for (int i = 0; i < n; ++i)
+            firstIo[i] = finishSample (e1, b1, firstIo[i], firstShaped[i], mix[i]);
+    }
+    else
+    {
+        Biquad e2 = second->emphasis, b2 = second->bump;
+        for (int i = 0; i < n; ++i)
+        {
+            firstIo[i] = finishSample (e1, b1, firstIo[i], firstShaped[i], mix[i]);
+            secondIo[i] = finishSample (e2, b2, secondIo[i], secondShaped[i], mix[i]);
+        }
+        second->emphasis = e2;
+        second->bump = b2;
+    }
+    first.emphasis = e1;
+    first.bump = b1;
+}
 
 void TapeSaturation::shapeRun (const SaturationCurve& curve, const float* early, float* shaped, int n) noexcept
 {

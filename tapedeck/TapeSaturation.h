@@ -53,16 +53,12 @@ public:
     // output, aligned with the clean taps.
     void shapeRun (const SaturationCurve& curve, const float* early, float* shaped, int n) noexcept;
 
-    // Then per sample, with the clean tap and this sample's mix: the distortion-only
-    // low-pass and the head bump, faded in against the clean tap. Serial (two filters), so
-    // the deck interleaves its two channels here.
-    float finish (float clean, float shaped, float mix) noexcept
-    {
-        // Soften only what the curve added, then the head bump on the whole.
-        const float u = clean + emphasis.process (shaped - clean);
-        const float v = bump.process (u);
-        return mix > 0.9999f ? v : clean + mix * (v - clean);
-    }
+    // Then, with the clean taps in io and each sample's mix: the distortion-only low-pass
+    // and the head bump, faded in against the clean tap. These recursions are serial, so
+    // one call takes both channels (second may be null) and interleaves them.
+    static void finishRun (TapeSaturation& first, float* firstIo, const float* firstShaped,
+                           TapeSaturation* second, float* secondIo, const float* secondShaped,
+                           const float* mix, int n) noexcept;
 
     // A sample with the enable below activeThreshold: the next active run starts afresh.
     void bypass() noexcept { saturationActive = false; }
