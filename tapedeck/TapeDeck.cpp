@@ -232,28 +232,16 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
     {
         const int n = std::min (chunkSize, numSamples - start);
 
-        {
-            // Local copies keep the smoothers in registers across the loop.
-            Smoother sDelay = delaySmoother, sDepth = depthSmoother, sWow = wowSmoother, sFlutter = flutterSmoother;
-            Smoother sGain = gainSmoother, sPan = panSmoother, sSpread = spreadSmoother;
-            Smoother sLowCut = lowCutEnable, sHighCut = highCutEnable, sSaturation = saturationEnable;
-            for (int i = 0; i < n; ++i)
-            {
-                c.delay[i] = sDelay.next (s.delayMs);
-                c.depth[i] = sDepth.next (s.depthMs);
-                c.wow[i] = sWow.next (s.wow);
-                c.flutter[i] = sFlutter.next (s.flutter);
-                c.gain[i] = sGain.next (gainGoal);
-                c.pan[i] = sPan.next (s.pan);
-                c.spread[i] = sSpread.next (s.spread);
-                c.lowCutMix[i] = sLowCut.next (lowCutGoal);
-                c.highCutMix[i] = sHighCut.next (highCutGoal);
-                c.saturationMix[i] = sSaturation.next (saturationGoal);
-            }
-            delaySmoother = sDelay, depthSmoother = sDepth, wowSmoother = sWow, flutterSmoother = sFlutter;
-            gainSmoother = sGain, panSmoother = sPan, spreadSmoother = sSpread;
-            lowCutEnable = sLowCut, highCutEnable = sHighCut, saturationEnable = sSaturation;
-        }
+        delaySmoother.render (c.delay, n, s.delayMs);
+        depthSmoother.render (c.depth, n, s.depthMs);
+        wowSmoother.render (c.wow, n, s.wow);
+        flutterSmoother.render (c.flutter, n, s.flutter);
+        gainSmoother.render (c.gain, n, gainGoal);
+        panSmoother.render (c.pan, n, s.pan);
+        spreadSmoother.render (c.spread, n, s.spread);
+        lowCutEnable.render (c.lowCutMix, n, lowCutGoal);
+        highCutEnable.render (c.highCutMix, n, highCutGoal);
+        saturationEnable.render (c.saturationMix, n, saturationGoal);
 
         lfo.render (s.shape, lfoStep, c.spread, c.lfo[0], stereo ? c.lfo[1] : nullptr, n);
         if constexpr (stereo)
