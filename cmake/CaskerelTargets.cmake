@@ -1,0 +1,115 @@
+# The three building blocks of the suite: plain libraries, test executables and products.
+
+set(CASKEREL_STRICT_FLAGS -Wall -Wextra -Wno-unused-parameter)
+
+# caskerel_add_library(<name> DIR <folder> [JUCE] [LINK <targets>...] [EXTRA_SOURCES <files>...])
+# Every .cpp/.h directly inside <folder> is compiled; with JUCE the library links the shared JUCE build.
+function(caskerel_add_library name)
+    cmake_parse_arguments(ARG "JUCE" "DIR" "LINK;EXTRA_SOURCES" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
+    file(GLOB headers CONFIGURE_DEPENDS "${ARG_DIR}/*.h")
+    list(APPEND sources ${ARG_EXTRA_SOURCES})
+    if(NOT sources)
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE "${PROJECT_SOURCE_DIR}")
+        if(ARG_JUCE)
+            target_link_libraries(${name} INTERFACE juce_shared)
+        endif()
+        target_link_libraries(${name} INTERFACE ${ARG_LINK})
+        return()
+    endif()
+    add_library(${name} STATIC ${sources} ${headers})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_compile_options(${name} PRIVATE ${CASKEREL_STRICT_FLAGS})
+    set_target_properties(${name} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    if(ARG_JUCE)
+        target_link_libraries(${name} PUBLIC juce_shared)
+    endif()
+    target_link_libraries(${name} PUBLIC ${ARG_LINK})
+endfunction()
+
+# caskerel_add_test_executable(<name> DIR <folder> [JUCE] [LINK <targets>...])
+# One CTest entry per executable; JUCE tests run with the message manager up and turn any
+# framework assertion into a test failure.
+function(caskerel_add_test_executable name)
+    if(NOT CASKEREL_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "JUCE" "DIR" "LINK" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(${name} ${sources})
+    target_compile_options(${name} PRIVATE ${CASKEREL_STRICT_FLAGS})
+    target_link_libraries(${name} PRIVATE ${ARG_LINK} caskerel_test_support_core GTest::gtest GTest::gmock)
+    if(ARG_JUCE)
+        target_link_libraries(${name} PRIVATE caskerel_test_support_juce)
+    else()
+        target_link_libraries(${name} PRIVATE GTest::gtest_main)
+    endif()
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1500)
+endfunction()
+
+# caskerel_add_product(<Name> CODE <4cc> LV2URI <uri> SOURCES_DIR <folder>
+#                      [EXTRA_SOURCES <files>...] [LINK <targets>...] [RESOURCE_DIRS <folders>...]
+#                      [TESTS_DIR <folder>] [MIDI_INPUT])
+# Declares <name>_code (the product's code as a static library), <name>_resources (its embedded
+# resource table), the plug-in <Name> (VST3, LV2, Standalone; AU on macOS) and <name>_tests.
+function(caskerel_add_product product)
+    cmake_parse_arguments(ARG "MIDI_INPUT" "CODE;LV2URI;SOURCES_DIR;TESTS_DIR" "EXTRA_SOURCES;LINK;RESOURCE_DIRS" ${ARGN})
+    string(TOLOWER "${product}" lower)
+
+    set(resource_files "")
+    foreach(dir IN LISTS ARG_RESOURCE_DIRS)
+        file(GLOB_RECURSE found CONFIGURE_DEPENDS "${dir}/*")
+        list(FILTER found EXCLUDE REGEX "(/\\.|\\.md$|\\.ms$|\\.txt$)")
+        list(APPEND resource_files ${found})
+    endforeach()
+    set(resource_target "")
+    if(resource_files)
+        juce_add_binary_data(${lower}_resources NAMESPACE BinaryData HEADER_NAME BinaryData.h SOURCES ${resource_files})
+        set_target_properties(${lower}_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+        set(resource_target ${lower}_resources)
+    endif()
+
+    caskerel_add_library(${lower}_code DIR "${ARG_SOURCES_DIR}" JUCE
+        LINK caskerel_common ${ARG_LINK} ${resource_target}
+        EXTRA_SOURCES ${ARG_EXTRA_SOURCES})
+
+    if(EXISTS "${ARG_SOURCES_DIR}/PluginProcessor.cpp")
+        if(ARG_MIDI_INPUT)
+            set(midi_in TRUE)
+        else()
+            set(midi_in FALSE)
+        endif()
+        juce_add_plugin(${product}
+            PRODUCT_NAME "${product}"
+            COMPANY_NAME "Caskerel"
+            BUNDLE_ID "com.caskerel.${lower}"
+            PLUGIN_MANUFACTURER_CODE Cskl
+            PLUGIN_CODE ${ARG_CODE}
+            FORMATS AU VST3 LV2 Standalone
+            LV2URI "${ARG_LV2URI}"
+            IS_SYNTH FALSE
+            NEEDS_MIDI_INPUT ${midi_in}
+            NEEDS_MIDI_OUTPUT FALSE
+            IS_MIDI_EFFECT FALSE
+            EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+            COPY_PLUGIN_AFTER_BUILD FALSE
+            AU_MAIN_TYPE kAudioUnitType_Effect
+            VST3_CATEGORIES Fx)
+        # Debian's JUCE 7.0.5 ignores LV2URI when it writes the bundle; the define makes it stick.
+        target_compile_definitions(${product} PUBLIC JucePlugin_LV2URI="${ARG_LV2URI}")
+        target_link_libraries(${product} PRIVATE ${lower}_code juce_shared)
+        set_property(GLOBAL APPEND PROPERTY CASKEREL_PRODUCTS ${product})
+    endif()
+
+    if(ARG_TESTS_DIR)
+        caskerel_add_test_executable(${lower}_tests DIR "${ARG_TESTS_DIR}" JUCE LINK ${lower}_code)
+    endif()
+endfunction()

@@ -1,0 +1,52 @@
+#include "common/SafeXml.h"
+
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST (SafeXml, ParsesOrdinaryXml)
+{
+    auto xml = cskl::parseXmlSafely ("<Preset name=\"A\"><Param id=\"x\" value=\"1\"/></Preset>");
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (cskl::tagNameIs (*xml, "preset"));
+    EXPECT_FALSE (cskl::tagNameIs (*xml, "Other"));
+}
+
+TEST (SafeXml, RefusesDoctypeInAnyCase)
+{
+    EXPECT_EQ (cskl::parseXmlSafely ("<!DOCTYPE x [<!ENTITY a \"b\">]><x>&a;</x>"), nullptr);
+    EXPECT_EQ (cskl::parseXmlSafely ("<?xml version=\"1.0\"?>\n<!doctype x><x/>"), nullptr);
+}
+
+TEST (SafeXml, RefusesOversizeInput)
+{
+    juce::String big ("<x a=\"");
+    big << juce::String::repeatedString ("y", (int) cskl::maxXmlBytes) << "\"/>";
+    EXPECT_EQ (cskl::parseXmlSafely (big), nullptr);
+    EXPECT_EQ (cskl::parseXmlSafely (big.toRawUTF8(), big.getNumBytesAsUTF8()), nullptr);
+}
+
+TEST (SafeXml, RefusesGarbageAndEmptyBlobs)
+{
+    EXPECT_EQ (cskl::parseXmlSafely (nullptr, 0), nullptr);
+    const char garbage[] = { '\x01', '\x02', '<', '\x7f' };
+    EXPECT_EQ (cskl::parseXmlSafely (garbage, sizeof (garbage)), nullptr);
+}
+
+class SafeXmlFile : public cskl::test::TempHomeTest {};
+
+TEST_F (SafeXmlFile, ReadsRegularFilesOnly)
+{
+    auto file = tempHome.home().getChildFile ("p.xml");
+    ASSERT_TRUE (file.replaceWithText ("<P/>"));
+    EXPECT_NE (cskl::parseXmlFileSafely (file), nullptr);
+
+    auto link = tempHome.home().getChildFile ("link.xml");
+    ASSERT_TRUE (file.createSymbolicLink (link, true));
+    EXPECT_EQ (cskl::parseXmlFileSafely (link), nullptr);
+    EXPECT_EQ (cskl::parseXmlFileSafely (tempHome.home()), nullptr);
+    EXPECT_EQ (cskl::parseXmlFileSafely (tempHome.home().getChildFile ("missing.xml")), nullptr);
+}
+} // namespace

@@ -1,0 +1,195 @@
+#include "trevassa/Parameters.h"
+
+#include "common/FiniteNumber.h"
+#include "trevassa/PluginProcessor.h"
+
+#include <cmath>
+
+namespace
+{
+    // Nearest integer, ties to even (the default floating-point rounding mode).
+    long long roundedToEven (float value)
+    {
+        return (long long) std::nearbyint ((double) value);
+    }
+
+    juce::String fixed (float value, int decimals)
+    {
+        return juce::String ((double) value, decimals);
+    }
+
+    // Text typed into a host is read as the number at its start, in the
+    // parameter's units; anything that is not a finite number gives the default.
+    template <typename Attributes>
+    Attributes readingFiniteNumbers (Attributes attributes, float defaultValue)
+    {
+        return attributes.withValueFromStringFunction ([defaultValue] (const juce::String& text)
+        {
+            return (float) cskl::parseFiniteOr (text, (double) defaultValue);
+        });
+    }
+
+    std::unique_ptr<juce::AudioParameterFloat> floatParameter (const juce::String& id, const juce::String& name,
+                                                               juce::NormalisableRange<float> range, float defaultValue,
+                                                               juce::AudioParameterFloatAttributes attributes = {})
+    {
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
+                                                            readingFiniteNumbers (std::move (attributes), defaultValue));
+    }
+
+    juce::NormalisableRange<float> skewedRange (float start, float end, float step, float skew)
+    {
+        return { start, end, step, skew };
+    }
+
+    std::unique_ptr<juce::AudioParameterBool> boolParameter (const juce::String& id, const juce::String& name)
+    {
+        return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, false);
+    }
+
+    const juce::StringArray& shapeChoices()
+    {
+        static const juce::StringArray choices { "Sine", "Triangle", "Random" };
+        return choices;
+    }
+
+    constexpr const char* groupSeparator = " | ";
+}
+
+juce::String deckParameterId (char letter, const char* suffix)
+{
+    return juce::String::charToString ((juce::juce_wchar) letter) + "_" + suffix;
+}
+
+juce::String percentText (float value, int)
+{
+    return juce::String (roundedToEven (value)) + " %";
+}
+
+juce::String decibelText (float value, int)
+{
+    if (value <= -59.9f)
+        return "-inf";
+
+    return fixed (value, 1) + " dB";
+}
+
+juce::String millisecondText (float value, int)
+{
+    return fixed (value, value < 10.0f ? 2 : 1) + " ms";
+}
+
+juce::String frequencyText (float value, int)
+{
+    if (value >= 1000.0f)
+        return juce::String ((double) value / 1000.0, value >= 10000.0f ? 1 : 2) + " kHz";
+
+    return juce::String (roundedToEven (value)) + " Hz";
+}
+
+juce::String panAttr (float value, int)
+{
+    const auto n = roundedToEven (value);
+
+    if (n == 0)
+        return "C";
+
+    return n > 0 ? "R" + juce::String (n) : "L" + juce::String (-n);
+}
+
+juce::String hzAttr (float value, int)
+{
+    return fixed (value, value < 1.0f ? 2 : 1) + " Hz";
+}
+
+juce::AudioParameterFloatAttributes pctAttr()
+{
+    return juce::AudioParameterFloatAttributes().withLabel ("%").withStringFromValueFunction (percentText);
+}
+
+juce::AudioParameterFloatAttributes dbAttr()
+{
+    return juce::AudioParameterFloatAttributes().withLabel ("dB").withStringFromValueFunction (decibelText);
+}
+
+juce::AudioParameterFloatAttributes msAttr()
+{
+    return juce::AudioParameterFloatAttributes().withLabel ("ms").withStringFromValueFunction (millisecondText);
+}
+
+juce::AudioParameterFloatAttributes freqAttr()
+{
+    return juce::AudioParameterFloatAttributes().withLabel ("Hz").withStringFromValueFunction (frequencyText);
+}
+
+void addTape (juce::AudioProcessorValueTreeState::ParameterLayout& layout, char letter,
+              float delayDefault, float rateDefault, float panDefault)
+{
+    const bool isLeft = letter == 'l';
+    const juce::String prefix = isLeft ? "L " : "R ";
+    auto id = [letter] (const char* suffix) { return deckParameterId (letter, suffix); };
+
+    auto group = std::make_unique<juce::AudioProcessorParameterGroup> (
+        "tape" + juce::String::charToString ((juce::juce_wchar) letter), isLeft ? "Tape L" : "Tape R", groupSeparator);
+
+    group->addChild (floatParameter (id ("delay"), prefix + "Delay", skewedRange (0.0f, 120.0f, 0.01f, 0.386852801f), delayDefault, msAttr()));
+    group->addChild (floatParameter (id ("rate"), prefix + "Osc Rate", skewedRange (0.0f, 3.0f, 0.001f, 0.43067655f), rateDefault,
+                                     juce::AudioParameterFloatAttributes().withLabel ("Hz").withStringFromValueFunction (hzAttr)));
+    group->addChild (floatParameter (id ("depth"), prefix + "Osc Depth", skewedRange (0.0f, 20.0f, 0.001f, 0.365368128f), 0.0f, msAttr()));
+    group->addChild (floatParameter (id ("wow"), prefix + "Wow", skewedRange (0.0f, 100.0f, 0.1f, 1.0f), 0.0f, pctAttr()));
+    group->addChild (floatParameter (id ("flutter"), prefix + "Flutter", skewedRange (0.0f, 100.0f, 0.1f, 1.0f), 0.0f, pctAttr()));
+    group->addChild (floatParameter (id ("drive"), prefix + "Drive", skewedRange (0.0f, 100.0f, 0.1f, 1.0f), 0.0f, pctAttr()));
+    group->addChild (floatParameter (id ("lowcut"), prefix + "Low Cut", skewedRange (20.0f, 600.0f, 1.0f, 0.349897355f), 20.0f, freqAttr()));
+    group->addChild (floatParameter (id ("highcut"), prefix + "High Cut", skewedRange (2000.0f, 20000.0f, 10.0f, 0.630929768f), 20000.0f, freqAttr()));
+    group->addChild (floatParameter (id ("level"), prefix + "Level", skewedRange (-60.0f, 6.0f, 0.1f, 2.1766026f), 0.0f, dbAttr()));
+    group->addChild (floatParameter (id ("pan"), prefix + "Pan", skewedRange (-100.0f, 100.0f, 1.0f, 1.0f), panDefault,
+                                     juce::AudioParameterFloatAttributes().withStringFromValueFunction (panAttr)));
+    group->addChild (boolParameter (id ("invert"), prefix + "Phase Invert"));
+    group->addChild (boolParameter (id ("mute"), prefix + "Mute"));
+    group->addChild (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id ("shape"), 1 }, prefix + "Osc Shape", shapeChoices(), 0));
+
+    layout.add (std::move (group));
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout TrevassaProcessor::createLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    addTape (layout, 'l', 18.0f, 0.8f, -100.0f);
+
+    auto signal = std::make_unique<juce::AudioProcessorParameterGroup> ("signal", "Signal", groupSeparator);
+    signal->addChild (floatParameter ("s_drive", "Signal Drive", skewedRange (0.0f, 100.0f, 0.1f, 1.0f), 0.0f, pctAttr()));
+    signal->addChild (floatParameter ("s_level", "Signal Level", skewedRange (-60.0f, 6.0f, 0.1f, 2.1766026f), 0.0f, dbAttr()));
+    signal->addChild (boolParameter ("s_invert", "Signal Phase Invert"));
+    signal->addChild (boolParameter ("s_mute", "Signal Mute"));
+    layout.add (std::move (signal));
+
+    addTape (layout, 'r', 23.0f, 1.05f, 100.0f);
+
+    auto easy = std::make_unique<juce::AudioProcessorParameterGroup> ("easy", "Easy", groupSeparator);
+    easy->addChild (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 1 }, "Mode", juce::StringArray { "Easy", "Pro" }, 0));
+    easy->addChild (floatParameter ("varispeed", "Delay (Easy)", skewedRange (0.0f, 40.0f, 0.01f, 0.575716615f), 18.0f, msAttr()));
+    easy->addChild (floatParameter ("movement", "Movement", skewedRange (0.0f, 100.0f, 0.1f, 1.0f), 40.0f, pctAttr()));
+    easy->addChild (floatParameter ("offset", "Offset L/R", skewedRange (0.0f, 100.0f, 0.1f, 1.0f), 50.0f, pctAttr()));
+
+    struct Trim { const char* id; const char* name; float limit; };
+    const Trim trims[] = {
+        { "rate_trim", "Movement Rate Trim", 1.0f },
+        { "depth_trim", "Movement Depth Trim", 1.0f },
+        { "wow_trim", "Movement Wow Trim", 100.0f },
+        { "flutter_trim", "Movement Flutter Trim", 100.0f },
+        { "r_delay_trim", "R Delay Trim", 120.0f },
+        { "r_rate_trim", "R Rate Trim", 2.0f },
+        { "r_depth_trim", "R Depth Trim", 2.0f },
+        { "r_wow_trim", "R Wow Trim", 200.0f },
+        { "r_flutter_trim", "R Flutter Trim", 200.0f },
+    };
+
+    for (const auto& trim : trims)
+        easy->addChild (floatParameter (trim.id, trim.name, skewedRange (-trim.limit, trim.limit, 0.0f, 1.0f), 0.0f));
+
+    layout.add (std::move (easy));
+
+    layout.add (floatParameter ("output", "Output", skewedRange (-24.0f, 12.0f, 0.1f, 1.0f), 0.0f, dbAttr()));
+    return layout;
+}
