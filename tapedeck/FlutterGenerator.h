@@ -23,8 +23,9 @@ struct FlutterGenerator
     double sampleRate = 48000.0;
     float flutterValue = 0.0f;
 
-    // The per-sample phase steps, derived from sampleRate.
+    // Derived from sampleRate: the per-sample phase steps and 1 - each one-pole coefficient.
     float phaseStep1 = 0.0f, phaseStep2 = 0.0f;
+    float keep14 = 1.0f, keep07 = 1.0f;
 
     void reset (std::uint32_t channelSeed, double newSampleRate) noexcept
     {
@@ -41,6 +42,8 @@ struct FlutterGenerator
         flutterCoef07 = static_cast<float> (1.0 - std::exp (-twoPi * 0.7 / sampleRate));
         phaseStep1 = static_cast<float> (7.3 / sampleRate);
         phaseStep2 = static_cast<float> (11.9 / sampleRate);
+        keep14 = 1.0f - flutterCoef14;
+        keep07 = 1.0f - flutterCoef07;
         flutterValue = 0.0f;
     }
 
@@ -86,9 +89,11 @@ private:
 
         const float r1 = xorshift32::nextUniform (flutterState);
         const float r2 = xorshift32::nextUniform (flutterState);
-        flutterNoise += flutterCoef14 * (3.0f * r1 - flutterNoise);
-        flutterNoise2 += flutterCoef14 * (flutterNoise - flutterNoise2);
-        flutterLevel += flutterCoef07 * ((0.75f + 0.25f * r2) - flutterLevel);
+        // The one-poles x += c (input - x), written as x (1 - c) + c input: the same filter
+        // with a shorter chain of dependent operations from one sample to the next.
+        flutterNoise = flutterNoise * keep14 + flutterCoef14 * (3.0f * r1);
+        flutterNoise2 = flutterNoise2 * keep14 + flutterCoef14 * flutterNoise;
+        flutterLevel = flutterLevel * keep07 + flutterCoef07 * (0.75f + 0.25f * r2);
 
         run.phase1[i] = flutterPhase1;
         run.phase2[i] = flutterPhase2;

@@ -47,17 +47,20 @@ namespace
 
 // out[i] = sum over k = 0..23 of halfbandTaps[k] x line[h + i - k]. The kernel is
 // symmetric, so each pair of samples sharing a tap is added first: twelve products instead
-// of twenty-four. The tap loop unrolls completely and the sample loop vectorises.
+// of twenty-four, summed in four interleaved partial sums to keep the additions short.
+// The sample loop vectorises.
 inline void halfband (const float* line, float* out, int n) noexcept
 {
     constexpr int h = 24;
+    constexpr auto& t = halfbandTaps;
     for (int i = 0; i < n; ++i)
     {
-        const float* newest = line + h + i;
-        float sum = 0.0f;
-        for (int k = 0; k < 12; ++k)
-            sum += halfbandTaps[static_cast<size_t> (k)] * (newest[-k] + newest[k - 23]);
-        out[i] = sum;
+        const float* x = line + h + i; // x[0] is the newest sample, x[-23] the oldest
+        const float s0 = t[0] * (x[0] + x[-23]) + t[4] * (x[-4] + x[-19]) + t[8] * (x[-8] + x[-15]);
+        const float s1 = t[1] * (x[-1] + x[-22]) + t[5] * (x[-5] + x[-18]) + t[9] * (x[-9] + x[-14]);
+        const float s2 = t[2] * (x[-2] + x[-21]) + t[6] * (x[-6] + x[-17]) + t[10] * (x[-10] + x[-13]);
+        const float s3 = t[3] * (x[-3] + x[-20]) + t[7] * (x[-7] + x[-16]) + t[11] * (x[-11] + x[-12]);
+        out[i] = (s0 + s1) + (s2 + s3);
     }
 }
 
