@@ -15,15 +15,15 @@ namespace bvx
 // Polynomials after Cephes: an odd polynomial below 0.625, 1 - 2 / (exp (2|x|) + 1) above.
 inline float fastTanh (float x) noexcept
 {
-    // Beyond 9, tanh is 1 to within a float step.
+    // From 10 on, tanh rounds to exactly 1 in single precision.
     const float magnitude = std::abs (x);
-    const float a = bitSelect (magnitude < 9.0f, magnitude, 9.0f);
+    const float a = bitSelect (magnitude < 10.0f, magnitude, 10.0f);
 
     const float x2 = x * x;
     const float small = ((((-5.70498872745e-3f * x2 + 2.06390887954e-2f) * x2 - 5.37397155531e-2f) * x2
                           + 1.33314422036e-1f) * x2 - 3.33332819422e-1f) * x2 * x + x;
 
-    // exp (y) for y = 2a in [0, 18]: y = n ln 2 + r with |r| <= ln 2 / 2, e^r by polynomial,
+    // exp (y) for y = 2a in [0, 20]: y = n ln 2 + r with |r| <= ln 2 / 2, e^r by polynomial,
     // 2^n added straight into the exponent bits.
     const float y = a + a;
     const int n = static_cast<int> (y * 1.44269504088896341f + 0.5f);
