@@ -226,8 +226,6 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
     const auto lastPosition = static_cast<float> (left.mask - 4);
     float firstDelay = 0.0f, lastDelay = 0.0f;
 
-    // Each chunk runs in stages: the sequential state (smoothers, generator states, the
-    // delay lines, the filters) sample by sample, the arithmetic in between across the chunk.
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const int n = std::min (chunkSize, numSamples - start);
@@ -314,8 +312,7 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
                 c.earlyReads[ch].interpolate (c.early[ch], n);
         }
 
-        c.size = n;
-        saturateChunk<stereo>();
+        saturateChunk<stereo> (n);
         filterChunk<stereo> (n);
 
         const float* yL = c.tap[0];
@@ -369,11 +366,10 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
 }
 
 template <bool stereo>
-void TapeDeck::saturateChunk() noexcept
+void TapeDeck::saturateChunk (int n) noexcept
 {
     auto& c = chunk;
     const float* mix = c.saturationMix;
-    const int n = c.size;
     auto& left = channels[0].saturation;
     auto& right = channels[1].saturation;
 

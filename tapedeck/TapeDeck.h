@@ -85,6 +85,9 @@ private:
         void push (float input) noexcept;
     };
 
+    // Blocks are rendered in chunks of up to this many samples: the sequential state
+    // (smoothers, generators, delay lines, filters) runs sample by sample, the arithmetic in
+    // between runs across the chunk, where it vectorises.
     static constexpr int chunkSize = TapeSaturation::maxRun;
 
     // A 4-point Catmull-Rom read of a delay line for each sample of a chunk, in three passes:
@@ -104,9 +107,7 @@ private:
 
     enum class Path { mono, monoToStereo, stereo };
 
-    // Blocks are rendered in chunks: the modulation and delay-line reads run sample by
-    // sample into these buffers, then the saturation, filters and output run over the chunk.
-
+    // One chunk's intermediate values, sample by sample.
     struct ChunkBuffers
     {
         // The ten smoothed values.
@@ -120,7 +121,6 @@ private:
         float shaped[2][chunkSize];
         TapReads cleanReads[2], earlyReads[2];
         float panLeft[chunkSize], panRight[chunkSize];
-        int size = 0;
     };
 
     template <Path path>
@@ -128,7 +128,7 @@ private:
 
     // The saturation of one or both channels over a chunk, in runs where the stage is active.
     template <bool stereo>
-    void saturateChunk() noexcept;
+    void saturateChunk (int n) noexcept;
 
     // The low cut and high cut (both always running, mixed in by their enables) and the gain,
     // for one or both channels.
