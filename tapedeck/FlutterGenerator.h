@@ -48,19 +48,20 @@ struct FlutterGenerator
     }
 
     // The next n values (n <= maxRun). Phases, noise and level run sample by sample; the
-    // sines are then evaluated across the run, where they vectorise.
+    // sines are then evaluated across the run, where they vectorise. When the values are
+    // not wanted (the flutter amount is 0) only the generator moves on and out is zeroed.
     static constexpr int maxRun = 128;
 
-    void render (float* out, int n) noexcept
+    void render (float* out, int n, bool wanted) noexcept
     {
         Run run;
         for (int i = 0; i < n; ++i)
             step (run, i);
-        finish (run, out, n);
+        finish (run, out, n, wanted);
     }
 
     // Two generators at once (the deck's left and right), so their sequential parts overlap.
-    static void renderPair (FlutterGenerator& a, FlutterGenerator& b, float* outA, float* outB, int n) noexcept
+    static void renderPair (FlutterGenerator& a, FlutterGenerator& b, float* outA, float* outB, int n, bool wanted) noexcept
     {
         Run runA, runB;
         for (int i = 0; i < n; ++i)
@@ -68,8 +69,8 @@ struct FlutterGenerator
             a.step (runA, i);
             b.step (runB, i);
         }
-        a.finish (runA, outA, n);
-        b.finish (runB, outB, n);
+        a.finish (runA, outA, n, wanted);
+        b.finish (runB, outB, n, wanted);
     }
 
 private:
@@ -101,8 +102,13 @@ private:
         run.level[i] = flutterLevel;
     }
 
-    void finish (const Run& run, float* out, int n) noexcept
+    void finish (const Run& run, float* out, int n, bool wanted) noexcept
     {
+        if (! wanted)
+        {
+            std::fill (out, out + n, 0.0f);
+            return;
+        }
         constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
         for (int i = 0; i < n; ++i)
         {

@@ -25,6 +25,14 @@ constexpr float cutQ = 0.707f;
 
 constexpr float enableTarget (bool on) noexcept { return on ? 1.0f : 0.0f; }
 
+bool anyNonZero (const float* values, int n) noexcept
+{
+    bool any = false;
+    for (int i = 0; i < n; ++i)
+        any |= values[i] != 0.0f;
+    return any;
+}
+
 int ringLengthFor (double sampleRate)
 {
     const auto capacity = static_cast<int> (std::ceil (sampleRate * static_cast<double> (maximumDelayMs) / 1000.0)) + 8;
@@ -241,16 +249,23 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
         highCutEnable.render (c.highCutMix, n, highCutGoal);
         saturationEnable.render (c.saturationMix, n, saturationGoal);
 
-        lfo.render (s.shape, lfoStep, c.spread, c.lfo[0], stereo ? c.lfo[1] : nullptr, n);
+        // A source whose amount is 0 throughout the chunk adds exactly nothing to the delay:
+        // its generator still moves on (so the sequence never depends on the amount) but its
+        // values are not evaluated. The signal deck of a doubler has all three at 0.
+        const bool lfoWanted = anyNonZero (c.depth, n);
+        const bool wowWanted = anyNonZero (c.wow, n);
+        const bool flutterWanted = anyNonZero (c.flutter, n);
+
+        lfo.render (s.shape, lfoStep, c.spread, c.lfo[0], stereo ? c.lfo[1] : nullptr, n, lfoWanted);
         if constexpr (stereo)
         {
-            WowGenerator::renderPair (left.wow, right.wow, c.wowValue[0], c.wowValue[1], n, sampleRate);
-            FlutterGenerator::renderPair (left.flutter, right.flutter, c.flutterValue[0], c.flutterValue[1], n);
+            WowGenerator::renderPair (left.wow, right.wow, c.wowValue[0], c.wowValue[1], n, sampleRate, wowWanted);
+            FlutterGenerator::renderPair (left.flutter, right.flutter, c.flutterValue[0], c.flutterValue[1], n, flutterWanted);
         }
         else
         {
-            left.wow.render (c.wowValue[0], n, sampleRate);
-            left.flutter.render (c.flutterValue[0], n);
+            left.wow.render (c.wowValue[0], n, sampleRate, wowWanted);
+            left.flutter.render (c.flutterValue[0], n, flutterWanted);
         }
 
         for (int i = 0; i < n; ++i)

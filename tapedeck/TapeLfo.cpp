@@ -64,7 +64,8 @@ float TapeLfo::phaseStep (float rateHz) const noexcept
     return static_cast<float> (std::clamp (rateHz, 0.0f, 20.0f) / sampleRate);
 }
 
-void TapeLfo::render (int requestedShape, float step, const float* spread, float* left, float* right, int n) noexcept
+void TapeLfo::render (int requestedShape, float step, const float* spread, float* left, float* right, int n,
+                      bool wanted) noexcept
 {
     // The requested shape is the same for every sample of the run: a change starts the
     // crossfade at its first sample.
@@ -106,6 +107,14 @@ void TapeLfo::render (int requestedShape, float step, const float* spread, float
             fading = true;
             shapeFade = std::min (1.0f, shapeFade + shapeFadeStep);
         }
+    }
+
+    if (! wanted)
+    {
+        std::fill (left, left + n, 0.0f);
+        if (right != nullptr)
+            std::fill (right, right + n, 0.0f);
+        return;
     }
 
     shapeValues (shape, run, spread, left, right, n);

@@ -31,8 +31,10 @@ public:
     // The next n <= maxRun values. Each sample takes the requested shape (starting a
     // crossfade on a change), advances the phase by step and at each half cycle moves the
     // random streams to new targets; spread[i] is the right channel's smoothed spread.
-    // right may be null when only the left value is wanted.
-    void render (int requestedShape, float step, const float* spread, float* left, float* right, int n) noexcept;
+    // right may be null when only the left value is wanted; when no value is wanted (the
+    // depth is 0) only the oscillator moves on and the values are zeroed.
+    void render (int requestedShape, float step, const float* spread, float* left, float* right, int n,
+                 bool wanted) noexcept;
 
 private:
     // Per-sample state captured by the sequential pass, for the shape evaluation.

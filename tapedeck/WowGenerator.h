@@ -3,6 +3,7 @@
 #include "FastSine.h"
 #include "Xorshift32.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <numbers>
 
@@ -27,19 +28,21 @@ struct WowGenerator
     }
 
     // The next n values (n <= maxRun). The segment bookkeeping runs sample by sample; the
-    // glide shape is then evaluated across the run, where it vectorises.
+    // glide shape is then evaluated across the run, where it vectorises. When the values
+    // are not wanted (the wow amount is 0) only the generator moves on and out is zeroed.
     static constexpr int maxRun = 128;
 
-    void render (float* out, int n, double sampleRate) noexcept
+    void render (float* out, int n, double sampleRate, bool wanted) noexcept
     {
         Run run;
         for (int i = 0; i < n; ++i)
             step (run, i, sampleRate);
-        finish (run, out, n);
+        finish (run, out, n, wanted);
     }
 
     // Two generators at once (the deck's left and right), so their sequential parts overlap.
-    static void renderPair (WowGenerator& a, WowGenerator& b, float* outA, float* outB, int n, double sampleRate) noexcept
+    static void renderPair (WowGenerator& a, WowGenerator& b, float* outA, float* outB, int n, double sampleRate,
+                            bool wanted) noexcept
     {
         Run runA, runB;
         for (int i = 0; i < n; ++i)
@@ -47,8 +50,8 @@ struct WowGenerator
             a.step (runA, i, sampleRate);
             b.step (runB, i, sampleRate);
         }
-        a.finish (runA, outA, n);
-        b.finish (runB, outB, n);
+        a.finish (runA, outA, n, wanted);
+        b.finish (runB, outB, n, wanted);
     }
 
 private:
@@ -75,8 +78,13 @@ private:
         ++wowCount;
     }
 
-    void finish (const Run& run, float* out, int n) noexcept
+    void finish (const Run& run, float* out, int n, bool wanted) noexcept
     {
+        if (! wanted)
+        {
+            std::fill (out, out + n, 0.0f);
+            return;
+        }
         for (int i = 0; i < n; ++i)
         {
             const float w = 0.5f - 0.5f * fastCos (std::numbers::pi_v<float> * run.count[i] / run.length[i]);
