@@ -6,6 +6,8 @@
 #include "pellonar/engine/PhaseModule.h"
 #include "pellonar/engine/Settings.h"
 
+#include "ModuleBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,8 +17,7 @@
 namespace
 {
 
-constexpr double kRate = 48000.0;
-constexpr int kSubBlock = 32;
+using pln::bench::kRate;
 constexpr int kBlock = 4800; // samples per iteration: 0.1 s of audio
 
 std::vector<float> noise(int n, std::uint32_t seed)
@@ -33,25 +34,12 @@ std::vector<float> noise(int n, std::uint32_t seed)
 }
 
 template <typename Module>
-void runModule(benchmark::State& state, Module& module, const pln::Settings& settings, pln::Moment moment)
+void runModule(benchmark::State& state, Module& module, const pln::Settings& settings, const pln::Moment& moment)
 {
-    const std::vector<float> inLeft = noise(kBlock, 1u), inRight = noise(kBlock, 2u);
-    std::vector<float> left(kBlock), right(kBlock);
-    for (auto _ : state)
-    {
-        left = inLeft;
-        right = inRight;
-        for (int start = 0; start < kBlock; start += kSubBlock)
-        {
-            module.run(settings, left.data() + start, right.data() + start, kSubBlock, moment, 1.0f, 1.0f);
-            moment.seconds += kSubBlock / kRate;
-            moment.ppq += kSubBlock / kRate * 2.0;
-        }
-        benchmark::DoNotOptimize(left.data());
-        benchmark::DoNotOptimize(right.data());
-    }
-    state.counters["xRealTime"] =
-        benchmark::Counter(kBlock / kRate * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    pln::bench::runFullyOn(state, noise(kBlock, 1u), noise(kBlock, 2u), moment,
+                           [&](float* left, float* right, int count, const pln::Moment& now) {
+                               module.run(settings, left, right, count, now, 1.0f, 1.0f);
+                           });
 }
 
 // The phaser at full depth with some kaputt (six all-pass stages per channel and sample).

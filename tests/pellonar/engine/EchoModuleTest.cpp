@@ -3,7 +3,8 @@
 #include "pellonar/engine/Settings.h"
 #include "pellonar/engine/SignalHelpers.h"
 
-#include "support/AllocationGuard.h"
+#include "RobustnessStream.h"
+
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -498,49 +499,24 @@ TEST(EchoModule, AnySettingAndAnySubBlockStaysFiniteWithoutAllocation)
     const float unitValues[] = {0.0f, 0.5f, 1.0f};
     const double tempos[] = {1.0, 20.0, 120.0, 999.0, 1e6};
     const float barQuarters[] = {0.0625f, 1.0f, 4.0f, 16.0f};
-    const float amplitudes[] = {0.0f, 1e-30f, 1.0f, 1e4f, 1e15f};
 
-    const int length = 480000;
-    std::vector<float> left = cskl::test::noise(length, 9u), right = cskl::test::noise(length, 10u);
-    for (int start = 0; start < length; start += 4800)
-    {
-        const float amplitude = amplitudes[random() % 5];
-        for (int n = start; n < start + 4800; ++n)
-        {
-            left[static_cast<std::size_t>(n)] *= amplitude;
-            right[static_cast<std::size_t>(n)] *= amplitude;
-        }
-    }
-
-    bool finite = true;
-    {
-        cskl::test::AllocationGuard guard;
-        for (int start = 0; start < length;)
-        {
-            const int count = std::min(static_cast<int>(random() % 33), length - start);
-            if (random() % 40 == 0)
-            {
-                rig.settings.echoTime = times[random() % 5];
-                rig.settings.echoStereo = modes[random() % 5];
-                rig.settings.echoRepeats = repeats[random() % 5];
-                rig.moment.kaputt = unitValues[random() % 3];
-                rig.moment.kickLevel = unitValues[random() % 3];
-                rig.bpm = tempos[random() % 5];
-                rig.moment.barQuarters = barQuarters[random() % 4];
-                rig.moment.seed = static_cast<int>(random());
-                rig.moment.eventIndex = static_cast<int>(random());
-            }
-            const float levelStart = unitValues[random() % 3];
-            const float levelEnd = unitValues[random() % 3];
-            rig.run(left.data() + start, right.data() + start, count, levelStart, levelEnd);
-            finite = finite && cskl::test::allFinite(left.data() + start, count)
-                     && cskl::test::allFinite(right.data() + start, count) && std::isfinite(rig.echo->display);
-            start += count;
-        }
-        EXPECT_EQ(guard.allocations(), 0u);
-        EXPECT_EQ(guard.deallocations(), 0u);
-    }
-    EXPECT_TRUE(finite);
+    pln::test::expectFiniteStreamWithoutAllocation(
+        random, 480000, 9u, 10u,
+        [&] {
+            rig.settings.echoTime = times[random() % 5];
+            rig.settings.echoStereo = modes[random() % 5];
+            rig.settings.echoRepeats = repeats[random() % 5];
+            rig.moment.kaputt = unitValues[random() % 3];
+            rig.moment.kickLevel = unitValues[random() % 3];
+            rig.bpm = tempos[random() % 5];
+            rig.moment.barQuarters = barQuarters[random() % 4];
+            rig.moment.seed = static_cast<int>(random());
+            rig.moment.eventIndex = static_cast<int>(random());
+        },
+        [&](float* left, float* right, int count, float levelStart, float levelEnd) {
+            rig.run(left, right, count, levelStart, levelEnd); // the rig moves the song and the clock
+            return std::isfinite(rig.echo->display);
+        });
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 #include "pellonar/engine/Settings.h"
 #include "pellonar/engine/SignalHelpers.h"
 
-#include "support/AllocationGuard.h"
+#include "RobustnessStream.h"
+
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -425,50 +426,25 @@ TEST(PhaseModule, AnySettingAndAnySubBlockStaysFiniteWithoutAllocation)
     const int types[] = {-1, 0, 1, 4};
     const float unitValues[] = {0.0f, 0.5f, 1.0f};
     const float barQuarters[] = {0.0625f, 1.0f, 4.0f, 16.0f};
-    const float amplitudes[] = {0.0f, 1e-30f, 1.0f, 1e4f, 1e15f};
 
-    const int length = 240000;
-    std::vector<float> left = cskl::test::noise(length, 5u), right = cskl::test::noise(length, 6u);
-    for (int start = 0; start < length; start += 4800)
-    {
-        const float amplitude = amplitudes[random() % 5];
-        for (int n = start; n < start + 4800; ++n)
-        {
-            left[static_cast<std::size_t>(n)] *= amplitude;
-            right[static_cast<std::size_t>(n)] *= amplitude;
-        }
-    }
-
-    bool finite = true;
-    {
-        cskl::test::AllocationGuard guard;
-        for (int start = 0; start < length;)
-        {
-            const int count = std::min(static_cast<int>(random() % 33), length - start);
-            if (random() % 40 == 0)
-            {
-                rig.settings.phaseDepth = depths[random() % 5];
-                rig.settings.phaseRate = rates[random() % 5];
-                rig.settings.phaseType = types[random() % 4];
-                rig.moment.kaputt = unitValues[random() % 3];
-                rig.moment.kickLevel = unitValues[random() % 3];
-                rig.moment.barQuarters = barQuarters[random() % 4];
-                rig.moment.eventIndex = static_cast<int>(random());
-                rig.moment.seed = static_cast<int>(random());
-            }
-            const float levelStart = unitValues[random() % 3];
-            const float levelEnd = unitValues[random() % 3];
+    pln::test::expectFiniteStreamWithoutAllocation(
+        random, 240000, 5u, 6u,
+        [&] {
+            rig.settings.phaseDepth = depths[random() % 5];
+            rig.settings.phaseRate = rates[random() % 5];
+            rig.settings.phaseType = types[random() % 4];
+            rig.moment.kaputt = unitValues[random() % 3];
+            rig.moment.kickLevel = unitValues[random() % 3];
+            rig.moment.barQuarters = barQuarters[random() % 4];
+            rig.moment.eventIndex = static_cast<int>(random());
+            rig.moment.seed = static_cast<int>(random());
+        },
+        [&](float* left, float* right, int count, float levelStart, float levelEnd) {
             rig.moment.ppq += count / 2000.0;
             rig.moment.seconds += count / kRate;
-            rig.run(left.data() + start, right.data() + start, count, levelStart, levelEnd);
-            finite = finite && cskl::test::allFinite(left.data() + start, count)
-                     && cskl::test::allFinite(right.data() + start, count) && std::isfinite(rig.phase->display);
-            start += count;
-        }
-        EXPECT_EQ(guard.allocations(), 0u);
-        EXPECT_EQ(guard.deallocations(), 0u);
-    }
-    EXPECT_TRUE(finite);
+            rig.run(left, right, count, levelStart, levelEnd);
+            return std::isfinite(rig.phase->display);
+        });
 }
 
 } // namespace
