@@ -1,5 +1,5 @@
 // One stereo tape deck at 48 kHz in 512-sample blocks, with modulation on, without and with
-// drive (the oversampled saturation stage is the costly part). Reported as real-time factor.
+// drive (the oversampled saturation stage costs the most). Reported as real-time factor.
 
 #include "tapedeck/TapeDeck.h"
 
