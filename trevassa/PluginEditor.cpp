@@ -4,6 +4,8 @@
 #include "tapedeck/widgets/Palette.h"
 #include "tapedeck/widgets/VersionText.h"
 
+#include <algorithm>
+
 namespace
 {
 const juce::Colour windowBody { 0xff3a352f };
@@ -87,7 +89,25 @@ TrevassaEditor::TrevassaEditor (TrevassaProcessor& p)
 TrevassaEditor::~TrevassaEditor()
 {
     stopTimer();
+    closeOpenMenus();
     setLookAndFeel (nullptr);
+}
+
+void TrevassaEditor::closeOpenMenus()
+{
+    // Pop-up menus open inside the surface (the preset menu, the help menu) are the framework's
+    // windows: they let go of the looks they draw with and close before those looks go.
+    const juce::Component* const own[] = { &tooltipWindow, &easyPage,       &proPage,    &modeSwitch,
+                                           &presetBox,     &presetLabel,    &previousButton, &nextButton,
+                                           &randomButton,  &helpButton,     &presetDialog };
+    for (auto* child : juce::Array<juce::Component*> (surface.getChildren().begin(), surface.getNumChildComponents()))
+    {
+        if (std::find (std::begin (own), std::end (own), child) != std::end (own))
+            continue;
+        child->setLookAndFeel (nullptr);
+        if (child->isCurrentlyModal (false))
+            child->exitModalState (0);
+    }
 }
 
 void TrevassaEditor::paint (juce::Graphics& g)

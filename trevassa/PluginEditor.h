@@ -102,6 +102,7 @@ private:
     int lastMode = -1;
 
     void paintBackground (juce::Graphics& g);
+    void closeOpenMenus();
     void showPage (bool easy);
     bool userPresetLoaded() const;
     void notifyProgramChanged();
