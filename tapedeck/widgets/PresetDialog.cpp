@@ -4,6 +4,10 @@
 #include "tapedeck/widgets/Fonts.h"
 #include "tapedeck/widgets/Palette.h"
 
+// The product's rule that turns typed text into a preset file name, empty when nothing usable is
+// left; each tape plug-in defines it with its preset files.
+juce::String cleanPresetName (const juce::String& typed);
+
 namespace
 {
 constexpr int panelWidth = 380;

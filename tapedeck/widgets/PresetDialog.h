@@ -4,14 +4,11 @@
 
 #include <functional>
 
-// The product's rule that turns typed text into a preset file name; empty when nothing usable is
-// left. Each tape plug-in defines it with its preset files.
-juce::String cleanPresetName (const juce::String& typed);
-
 // The editor's own overlay for the preset workflow: asks for a preset name (warning when the
 // name is taken), asks before something is deleted, and shows short messages. It covers the whole
 // editor, dims it and draws a centred panel; it never opens a window of its own. While it is open
-// it holds the keyboard focus: Return accepts, Escape cancels. Message thread only.
+// it holds the keyboard focus: Return accepts, Escape cancels. A name counts as usable when the
+// product's cleanPresetName leaves something of it. Message thread only.
 class PresetDialog : public juce::Component
 {
 public:
