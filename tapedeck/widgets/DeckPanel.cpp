@@ -17,15 +17,15 @@ juce::RangedAudioParameter& shapeParameter (juce::AudioProcessorValueTreeState& 
     return *parameter;
 }
 
-struct KnobSpec
+struct KnobControl
 {
     const char* suffix;
     const char* caption;
 };
 
-constexpr KnobSpec topRow[] = { { "delay", "Delay" }, { "rate", "Osc Rate" }, { "depth", "Osc Depth" },
+constexpr KnobControl topRow[] = { { "delay", "Delay" }, { "rate", "Osc Rate" }, { "depth", "Osc Depth" },
                                 { "wow", "Wow" }, { "flutter", "Flutter" } };
-constexpr KnobSpec bottomRow[] = { { "drive", "Drive" }, { "lowcut", "Low Cut" }, { "highcut", "High Cut" },
+constexpr KnobControl bottomRow[] = { { "drive", "Drive" }, { "lowcut", "Low Cut" }, { "highcut", "High Cut" },
                                    { "level", "Level" }, { "pan", "Pan" } };
 
 constexpr int inset = 12;
@@ -66,10 +66,10 @@ DeckPanel::DeckPanel (juce::AudioProcessorValueTreeState& state, char deck, juce
 {
     addAndMakeVisible (reel);
 
-    for (const auto& spec : topRow)
-        addAndMakeVisible (topKnobs.add (new Knob (state, parameterId (deck, spec.suffix), spec.caption, colour)));
-    for (const auto& spec : bottomRow)
-        addAndMakeVisible (bottomKnobs.add (new Knob (state, parameterId (deck, spec.suffix), spec.caption, colour)));
+    for (const auto& control : topRow)
+        addAndMakeVisible (topKnobs.add (new Knob (state, parameterId (deck, control.suffix), control.caption, colour)));
+    for (const auto& control : bottomRow)
+        addAndMakeVisible (bottomKnobs.add (new Knob (state, parameterId (deck, control.suffix), control.caption, colour)));
 
     for (auto* button : { &phaseButton, &muteButton })
     {

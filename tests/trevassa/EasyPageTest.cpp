@@ -3,24 +3,16 @@
 #include "PageRig.h"
 #include "WidgetTestSupport.h"
 
-#include "support/Snapshot.h"
 #include "tapedeck/widgets/EasyPage.h"
 #include "tapedeck/widgets/Palette.h"
 #include "tapedeck/widgets/ProPage.h"
-#include "trevassa/TrevassaLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 using R = juce::Rectangle<int>;
-
-struct Bounds
-{
-    const char* what;
-    juce::Component* component;
-    R expected;
-};
+using pagetest::Bounds;
 
 struct EasyRig
 {
@@ -65,8 +57,7 @@ TEST (EasyPage, PageAndStripLayoutAtFullSize)
         table.push_back ({ "mute", &strip->muteButton, { 150, 336, 90, 30 } });
     }
 
-    for (const auto& row : table)
-        EXPECT_EQ (row.component->getBounds(), row.expected) << row.what;
+    pagetest::expectBounds (table);
 }
 
 TEST (EasyPage, ANarrowPageLeavesNoCentreColumn)
@@ -122,9 +113,7 @@ TEST (EasyPage, ALowStripCentresItsButtonsOnWhatIsLeft)
 TEST (EasyPage, NoControlOverlapsAnother)
 {
     EasyRig rig;
-    for (auto* parent : std::initializer_list<juce::Component*> { &rig.page, &rig.page.tapeL, &rig.page.tapeR })
-        for (const auto& overlap : pagetest::overlappingChildren (*parent))
-            ADD_FAILURE() << overlap;
+    pagetest::expectNoOverlaps ({ &rig.page, &rig.page.tapeL, &rig.page.tapeR });
 }
 
 TEST (EasyPage, CentreKnobsDriveTheEasyAndSharedParameters)
@@ -183,13 +172,8 @@ TEST (EasyPage, StripControlsAreTheProPageControlsOfTheSameParameters)
 
     for (const auto& row : buttons)
     {
-        widgettest::HostView view (defaults.parameter (row.id));
-        row.easyButton->triggerClick();
-        widgettest::pumpMessages();
-        EXPECT_FLOAT_EQ (defaults.value (row.id), 1.0f) << row.id;
+        pagetest::expectClickSwitchesOnInOneGesture (defaults, *row.easyButton, row.id);
         EXPECT_TRUE (row.proButton->getToggleState()) << row.id;
-        EXPECT_EQ (view.begins, 1) << row.id;
-        EXPECT_EQ (view.changesOutsideGesture, 0) << row.id;
     }
 }
 
@@ -215,12 +199,8 @@ TEST (EasyPage, TheShapeSelectorSetsBothTapes)
 TEST (EasyPage, PaintsThePageWithItsHints)
 {
     EasyRig rig;
-    TrevassaLookAndFeel look;
-    rig.page.setLookAndFeel (&look);
-
-    const auto image = cskl::test::snapshot (rig.page);
-    EXPECT_TRUE (cskl::test::savePng (image, "easy_page").existsAsFile());
-    EXPECT_TRUE (cskl::test::savePng (cskl::test::snapshot (rig.page, 2.0f), "easy_page_200").existsAsFile());
+    const pagetest::PaintedPage painted (rig.page, "easy_page");
+    const auto& image = painted.image;
 
     // The centre panel (298, 14, 444, 440): its band in the Movement colour, its body cream.
     EXPECT_TRUE (widgettest::pixelNear (image, 300, 30, palette::accentM));
@@ -234,6 +214,4 @@ TEST (EasyPage, PaintsThePageWithItsHints)
         EXPECT_GT (widgettest::countNear (image, { stripX + 16, 14 + 400, 238, 36 }, palette::inkSoft, 40), 20);
         EXPECT_EQ (widgettest::countNear (image, { stripX + 16, 14 + 370, 238, 30 }, palette::inkSoft, 40), 0);
     }
-
-    rig.page.setLookAndFeel (nullptr);
 }

@@ -3,30 +3,17 @@
 #include "PageRig.h"
 #include "WidgetTestSupport.h"
 
-#include "support/Snapshot.h"
 #include "tapedeck/widgets/DeckPanel.h"
 #include "tapedeck/widgets/Palette.h"
 #include "tapedeck/widgets/ProPage.h"
-#include "trevassa/TrevassaLookAndFeel.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 using R = juce::Rectangle<int>;
-
-struct Bounds
-{
-    const char* what;
-    juce::Component* component;
-    R expected;
-};
-
-void expectBounds (std::initializer_list<Bounds> table)
-{
-    for (const auto& row : table)
-        EXPECT_EQ (row.component->getBounds(), row.expected) << row.what;
-}
+using pagetest::Bounds;
+using pagetest::expectBounds;
 
 struct ProRig
 {
@@ -83,8 +70,7 @@ TEST (ProPage, StripLayoutAtFullSize)
             table.push_back ({ "top row knob", strip->topKnobs[i], { 12 + 71 * i, 164, 71, 104 } });
             table.push_back ({ "bottom row knob", strip->bottomKnobs[i], { 12 + 71 * i, 276, 71, 104 } });
         }
-        for (const auto& row : table)
-            EXPECT_EQ (row.component->getBounds(), row.expected) << row.what;
+        expectBounds (table);
     }
 }
 
@@ -122,9 +108,7 @@ TEST (ProPage, StripLayoutWhenShortOfRoom)
 TEST (ProPage, NoControlOverlapsAnother)
 {
     ProRig rig;
-    for (auto* parent : std::initializer_list<juce::Component*> { &rig.page, &rig.page.tapeL, &rig.page.tapeR })
-        for (const auto& overlap : pagetest::overlappingChildren (*parent))
-            ADD_FAILURE() << overlap;
+    pagetest::expectNoOverlaps ({ &rig.page, &rig.page.tapeL, &rig.page.tapeR });
 }
 
 TEST (ProPage, EachControlDrivesItsParameter)
@@ -171,14 +155,7 @@ TEST (ProPage, EachControlDrivesItsParameter)
                                   { &p.tapeL.phaseButton, "l_invert" }, { &p.tapeL.muteButton, "l_mute" },
                                   { &p.tapeR.phaseButton, "r_invert" }, { &p.tapeR.muteButton, "r_mute" } };
     for (const auto& row : buttons)
-    {
-        widgettest::HostView view (rig.defaults.parameter (row.id));
-        row.button->triggerClick();
-        widgettest::pumpMessages();
-        EXPECT_FLOAT_EQ (rig.defaults.value (row.id), 1.0f) << row.id;
-        EXPECT_EQ (view.begins, 1) << row.id;
-        EXPECT_EQ (view.changesOutsideGesture, 0) << row.id;
-    }
+        pagetest::expectClickSwitchesOnInOneGesture (rig.defaults, *row.button, row.id);
     for (const auto* id : { "s_invert", "s_mute", "l_invert", "l_mute", "r_invert", "r_mute" })
         EXPECT_FLOAT_EQ (rig.defaults.value (id), 1.0f) << id;
 
@@ -191,12 +168,8 @@ TEST (ProPage, EachControlDrivesItsParameter)
 TEST (ProPage, PaintsThePageWithItsSeparatorsAndFooter)
 {
     ProRig rig;
-    TrevassaLookAndFeel look;
-    rig.page.setLookAndFeel (&look);
-
-    const auto image = cskl::test::snapshot (rig.page);
-    EXPECT_TRUE (cskl::test::savePng (image, "pro_page").existsAsFile());
-    EXPECT_TRUE (cskl::test::savePng (cskl::test::snapshot (rig.page, 2.0f), "pro_page_200").existsAsFile());
+    const pagetest::PaintedPage painted (rig.page, "pro_page");
+    const auto& image = painted.image;
 
     // The centre panel's separator at y 264, below the signal buttons; the strips' at y 14 + 272.
     const int panelRed = palette::panel.getRed();
@@ -212,6 +185,4 @@ TEST (ProPage, PaintsThePageWithItsSeparatorsAndFooter)
     EXPECT_TRUE (widgettest::pixelNear (image, 408 + 22 + 12 - 8, 80, palette::accentL));
     EXPECT_TRUE (widgettest::pixelNear (image, 408 + 22 + 90 - 8, 80, palette::accentM));
     EXPECT_TRUE (widgettest::pixelNear (image, 408 + 22 + 180 - 12 + 8, 80, palette::accentR));
-
-    rig.page.setLookAndFeel (nullptr);
 }
