@@ -168,8 +168,9 @@ TEST_F (EditorHelp, MenusOpenInsideTheWindowAndCloseWithIt)
             editor->presetBox.showPopup();
         else
             editor->showHelpMenu();
+        // Drawn inside the surface (checked at once: a slow run may see the menu time out).
+        EXPECT_EQ (editor->surface.getNumChildComponents(), before + 1) << presetMenu;
         widgettest::pumpMessages();
-        EXPECT_EQ (editor->surface.getNumChildComponents(), before + 1) << presetMenu; // drawn inside the surface
 
         // The host closes the window with the menu still open; its late answer goes nowhere.
         editor.reset();

@@ -1,6 +1,7 @@
 // The editor's preset menu and actions: what the menu lists, what each choice does to the sound,
 // the box and the host, stepping, saving, deleting and showing the folder.
 #include "EditorRig.h"
+#include "ParameterValues.h"
 
 #include <sys/stat.h>
 
@@ -45,13 +46,7 @@ protected:
     }
 
     // The sound as the host sees it: every parameter in real units.
-    std::vector<float> sound()
-    {
-        std::vector<float> values;
-        for (auto* p : processor.getParameters())
-            values.push_back (dynamic_cast<juce::RangedAudioParameter*> (p)->convertFrom0to1 (p->getValue()));
-        return values;
-    }
+    std::vector<float> sound() { return trevassa_test::allValues (processor); }
 };
 
 TEST_F (EditorPresetMenu, WithoutUserPresetsTheMenuListsFactoryPresetsNoneYetAndTheActions)
