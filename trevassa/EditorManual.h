@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <utility>
 
 // How the editor delivers its manual (EditorManual.cpp): the embedded PDF is copied to the
 // private temporary folder and handed to the system; when that fails, a save dialog offers it.
