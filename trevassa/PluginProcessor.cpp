@@ -3,6 +3,7 @@
 #include "common/DenormalGuard.h"
 #include "common/NearlyEqual.h"
 #include "trevassa/Parameters.h"
+#include "trevassa/PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +76,7 @@ bool TrevassaProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* TrevassaProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TrevassaEditor (*this);
 }
 
 bool TrevassaProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
