@@ -1,6 +1,7 @@
 #include "trevassa/PluginProcessor.h"
 
 #include "common/DenormalGuard.h"
+#include "common/NonFiniteInput.h"
 #include "common/NearlyEqual.h"
 #include "trevassa/Parameters.h"
 #include "trevassa/PluginEditor.h"
@@ -254,6 +255,8 @@ void TrevassaProcessor::renderChunk (juce::AudioBuffer<float>& buffer, int start
         // A mono input feeds both tape decks and both sides of the signal deck.
         juce::FloatVectorOperations::copy (inL, buffer.getReadPointer (0, start), numSamples);
         juce::FloatVectorOperations::copy (inR, buffer.getReadPointer (numInputs > 1 ? 1 : 0, start), numSamples);
+        cskl::zeroNonFinite (inL, numSamples);
+        cskl::zeroNonFinite (inR, numSamples);
     }
 
     bypass.remember (inL, inR, numSamples);
