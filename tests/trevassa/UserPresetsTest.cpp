@@ -1,6 +1,7 @@
 // User preset files: names, the folder listing, saving, loading and deleting, all inside a
 // temporary home folder.
 #include "HostEventLog.h"
+#include "ParameterValues.h"
 #include "TrevassaRig.h"
 
 #include "common/UserFolders.h"
@@ -10,27 +11,15 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <random>
 #include <sys/stat.h>
 
+using trevassa_test::allValues;
 using trevassa_test::HostEventLog;
+using trevassa_test::scramble;
 using trevassa_test::Rig;
 
 namespace
 {
-    std::vector<float> allValues (TrevassaProcessor& processor)
-    {
-        std::vector<float> values;
-
-        for (auto* p : processor.getParameters())
-        {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-            values.push_back (ranged->convertFrom0to1 (ranged->getValue()));
-        }
-
-        return values;
-    }
-
     float defaultOf (Rig& rig, const juce::String& id)
     {
         auto& p = rig.parameter (id);
@@ -69,16 +58,6 @@ namespace
             const auto file = folder().getChildFile (fileName);
             EXPECT_TRUE (file.replaceWithText (text));
             return file;
-        }
-
-        // Moves the processor away from its defaults so a load visibly resets them.
-        void scramble (TrevassaProcessor& processor, unsigned seed)
-        {
-            std::mt19937 rng (seed);
-            std::uniform_real_distribution<float> normalised (0.0f, 1.0f);
-
-            for (auto* p : processor.getParameters())
-                p->setValueNotifyingHost (normalised (rng));
         }
 
         Rig rig;

@@ -2,7 +2,8 @@
 #include "pellonar/engine/PanModule.h"
 #include "pellonar/engine/Settings.h"
 
-#include "support/AllocationGuard.h"
+#include "RobustnessRounds.h"
+
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@
 #include <memory>
 #include <numbers>
 #include <ostream>
-#include <random>
 #include <vector>
 
 namespace
@@ -406,56 +406,33 @@ TEST(PanCrossfade, FadingInStartsOnThePureInputAndOffLeavesTheBuffersAlone)
 
 TEST(PanRobustness, AnyFiniteInputAtAnySettingStaysFiniteWithoutAllocating)
 {
-    for (const double sr : {22050.0, 48000.0, 192000.0})
-    {
-        auto pan = preparedPan(sr);
-        std::mt19937 rng(static_cast<unsigned>(sr) + 2);
-        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-        std::uniform_int_distribution<int> blockSize(0, 32);
-        const float amplitudes[] = {0.0f, 1e-30f, 1.0f, 1e3f, 1e30f};
-        const float barQuarters[] = {1.0f, 4.0f, 0.25f, 7.0f, 64.0f};
-        const int length = 4096;
-        std::vector<float> left(length), right(length);
-        pln::Settings settings;
-        pln::Moment moment;
-
-        cskl::test::AllocationGuard guard;
-        for (int round = 0; round < 120; ++round)
-        {
-            settings.panWidth = round % 3 == 2 ? unit(rng) : static_cast<float>(round % 2);
-            settings.panRate = round % 11 - 1; // -1 .. 9, clamped
-            settings.panShape = round % 5 - 1;
-            moment.kaputt = round % 4 == 3 ? unit(rng) : static_cast<float>((round / 3) % 2);
-            moment.kickLevel = round % 2 == 0 ? unit(rng) : static_cast<float>((round / 5) % 2);
-            moment.eventIndex = static_cast<int>(rng());
-            moment.seed = static_cast<int>(rng());
-            moment.barQuarters = barQuarters[round % 5];
-            moment.ppq = round % 7 == 0 ? -3.3 : 1e6 * unit(rng);
+    const float amplitudes[] = {0.0f, 1e-30f, 1.0f, 1e3f, 1e30f};
+    const float barQuarters[] = {1.0f, 4.0f, 0.25f, 7.0f, 64.0f};
+    pln::test::expectFiniteRoundsWithoutAllocation<pln::PanState>(
+        2,
+        [&](pln::test::RobustnessRound& r) {
+            const int round = r.index;
+            r.settings.panWidth = round % 3 == 2 ? r.draw() : static_cast<float>(round % 2);
+            r.settings.panRate = round % 11 - 1; // -1 .. 9, clamped
+            r.settings.panShape = round % 5 - 1;
+            r.moment.kaputt = round % 4 == 3 ? r.draw() : static_cast<float>((round / 3) % 2);
+            r.moment.kickLevel = round % 2 == 0 ? r.draw() : static_cast<float>((round / 5) % 2);
+            r.moment.eventIndex = static_cast<int>(r.rng());
+            r.moment.seed = static_cast<int>(r.rng());
+            r.moment.barQuarters = barQuarters[round % 5];
+            r.moment.ppq = round % 7 == 0 ? -3.3 : 1e6 * r.draw();
             const float amplitude = amplitudes[round % 5];
-            for (int n = 0; n < length; ++n)
+            for (std::size_t n = 0; n < r.left.size(); ++n)
             {
-                left[static_cast<std::size_t>(n)] = amplitude * (2.0f * unit(rng) - 1.0f);
-                right[static_cast<std::size_t>(n)] = round % 4 == 1 ? amplitude : -left[static_cast<std::size_t>(n)];
+                r.left[n] = amplitude * (2.0f * r.draw() - 1.0f);
+                r.right[n] = round % 4 == 1 ? amplitude : -r.left[n];
             }
-            const float levelStart = round % 6 == 5 ? 0.0f : unit(rng);
-            const float levelEnd = round % 6 == 4 ? 0.0f : 1.0f;
-            for (int pos = 0; pos < length;)
-            {
-                const int n = std::min(blockSize(rng), length - pos);
-                pan->run(settings, left.data() + pos, right.data() + pos, n, moment, levelStart, levelEnd);
-                pos += n;
-                moment.ppq += 0.37 * n / 32.0;
-            }
-            ASSERT_TRUE(cskl::test::allFinite(left.data(), length)) << "round " << round << " at " << sr;
-            ASSERT_TRUE(cskl::test::allFinite(right.data(), length)) << "round " << round << " at " << sr;
-            ASSERT_GE(pan->display, -1.0f);
-            ASSERT_LE(pan->display, 1.0f);
-            if (round % 10 == 9)
-                pan->reset();
-        }
-        EXPECT_EQ(guard.allocations(), 0u);
-        EXPECT_EQ(guard.deallocations(), 0u);
-    }
+        },
+        [](pln::Moment& moment, int n, double) { moment.ppq += 0.37 * n / 32.0; },
+        [](const pln::PanState& pan) {
+            ASSERT_GE(pan.display, -1.0f);
+            ASSERT_LE(pan.display, 1.0f);
+        });
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 #include "pellonar/engine/Settings.h"
 #include "pellonar/engine/SquashModule.h"
 
-#include "support/AllocationGuard.h"
+#include "RobustnessRounds.h"
+
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-#include <random>
 #include <vector>
 
 namespace
@@ -363,51 +363,23 @@ TEST(SquashCrossfade, FadingInStartsOnThePureInputAndOffLeavesTheBuffersAlone)
 
 TEST(SquashRobustness, AnyFiniteInputAtAnySettingStaysFiniteWithoutAllocating)
 {
-    for (const double sr : {22050.0, 48000.0, 192000.0})
-    {
-        auto squash = preparedSquash(sr);
-        std::mt19937 rng(static_cast<unsigned>(sr) + 1);
-        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-        std::uniform_int_distribution<int> blockSize(0, 32);
-        const float extremes[] = {0.0f, 1.0f};
-        const float amplitudes[] = {0.0f, 1e-30f, 1.0f, 1e6f, 1e15f};
-        const int length = 4096;
-        std::vector<float> left(length), right(length);
-        pln::Settings settings;
-        pln::Moment moment;
-
-        cskl::test::AllocationGuard guard;
-        for (int round = 0; round < 120; ++round)
-        {
-            settings.squashAmount = round % 3 == 2 ? unit(rng) : extremes[round % 2];
-            settings.squashPump = round % 5 == 4 ? unit(rng) : extremes[(round / 2) % 2];
-            settings.squashType = round % 7 - 2;
-            moment.kaputt = round % 4 == 3 ? unit(rng) : extremes[(round / 3) % 2];
-            const float amplitude = amplitudes[round % 5];
-            for (int n = 0; n < length; ++n)
-            {
-                const float shape = round % 3 == 0 ? (n % 2 == 0 ? 1.0f : -1.0f) : 2.0f * unit(rng) - 1.0f;
-                left[static_cast<std::size_t>(n)] = amplitude * shape;
-                right[static_cast<std::size_t>(n)] = round % 4 == 1 ? amplitude : -amplitude * shape;
-            }
-            const float levelStart = round % 6 == 5 ? 0.0f : unit(rng);
-            const float levelEnd = round % 6 == 4 ? 0.0f : 1.0f;
-            for (int pos = 0; pos < length;)
-            {
-                const int n = std::min(blockSize(rng), length - pos);
-                squash->run(settings, left.data() + pos, right.data() + pos, n, moment, levelStart, levelEnd);
-                pos += n;
-            }
-            ASSERT_TRUE(cskl::test::allFinite(left.data(), length)) << "round " << round << " at " << sr;
-            ASSERT_TRUE(cskl::test::allFinite(right.data(), length)) << "round " << round << " at " << sr;
-            ASSERT_TRUE(std::isfinite(squash->display));
-            ASSERT_GE(squash->display, 0.0f);
-            if (round % 10 == 9)
-                squash->reset();
-        }
-        EXPECT_EQ(guard.allocations(), 0u);
-        EXPECT_EQ(guard.deallocations(), 0u);
-    }
+    const float extremes[] = {0.0f, 1.0f};
+    const float amplitudes[] = {0.0f, 1e-30f, 1.0f, 1e6f, 1e15f};
+    pln::test::expectFiniteRoundsWithoutAllocation<pln::SquashState>(
+        1,
+        [&](pln::test::RobustnessRound& r) {
+            const int round = r.index;
+            r.settings.squashAmount = round % 3 == 2 ? r.draw() : extremes[round % 2];
+            r.settings.squashPump = round % 5 == 4 ? r.draw() : extremes[(round / 2) % 2];
+            r.settings.squashType = round % 7 - 2;
+            r.moment.kaputt = round % 4 == 3 ? r.draw() : extremes[(round / 3) % 2];
+            pln::test::fillSquareOrNoise(r, amplitudes[round % 5]);
+        },
+        [](pln::Moment&, int, double) {}, // no clock: the squash does not read it
+        [](const pln::SquashState& squash) {
+            ASSERT_TRUE(std::isfinite(squash.display));
+            ASSERT_GE(squash.display, 0.0f);
+        });
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 #include "pellonar/engine/Settings.h"
 #include "pellonar/engine/TapeModule.h"
 
-#include "support/AllocationGuard.h"
+#include "RobustnessRounds.h"
+
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,6 @@
 #include <memory>
 #include <numbers>
 #include <ostream>
-#include <random>
 #include <vector>
 
 namespace
@@ -533,60 +533,31 @@ TEST(TapeKick, AWarbleBendsThePitchUpAndDownAtFiveAndAHalfHertz)
 
 TEST(TapeRobustness, AnyFiniteInputAtAnySettingStaysFiniteWithoutAllocating)
 {
-    for (const double sr : {22050.0, 48000.0, 192000.0})
-    {
-        auto tape = preparedTape(sr);
-        std::mt19937 rng(static_cast<unsigned>(sr));
-        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-        std::uniform_int_distribution<int> blockSize(0, 32);
-        const float extremes[] = {0.0f, 1.0f};
-        const float amplitudes[] = {0.0f, 1e-30f, 1.0f, 1e6f, 1e15f};
-
-        const int length = 4096;
-        std::vector<float> left(length), right(length);
-        pln::Settings settings;
-        pln::Moment moment;
-
-        cskl::test::AllocationGuard guard;
-        for (int round = 0; round < 120; ++round)
-        {
-            settings.tapeDrive = round % 3 == 2 ? unit(rng) : extremes[round % 2];
-            settings.tapeWear = round % 5 == 4 ? unit(rng) : extremes[(round / 2) % 2];
-            settings.tapeAge = round % 7 - 2; // -2 .. 4, clamped
-            moment.kaputt = round % 4 == 3 ? unit(rng) : extremes[(round / 3) % 2];
-            moment.kickLevel = round % 2 == 0 ? 1.0f : unit(rng);
-            moment.kickAmount = 2.34f * unit(rng);
-            moment.tapeKickKind = round % 5 - 1;
-            moment.seed = static_cast<int>(rng());
-            const float amplitude = amplitudes[round % 5];
-
-            for (int n = 0; n < length; ++n)
-            {
-                const float shape = round % 3 == 0 ? (n % 2 == 0 ? 1.0f : -1.0f) : 2.0f * unit(rng) - 1.0f;
-                left[static_cast<std::size_t>(n)] = amplitude * shape;
-                right[static_cast<std::size_t>(n)] = round % 4 == 1 ? amplitude : -amplitude * shape;
-            }
-            const float levelStart = round % 6 == 5 ? 0.0f : unit(rng);
-            const float levelEnd = round % 6 == 4 ? 0.0f : 1.0f;
-            for (int pos = 0; pos < length;)
-            {
-                const int n = std::min(blockSize(rng), length - pos);
-                tape->run(settings, left.data() + pos, right.data() + pos, n, moment, levelStart, levelEnd);
-                pos += n;
-                moment.seconds += 1000.0 * n / sr; // the clock races through hours of wow
-                moment.sinceKick += static_cast<float>(n / sr);
-            }
-            ASSERT_TRUE(cskl::test::allFinite(left.data(), length)) << "round " << round << " at " << sr;
-            ASSERT_TRUE(cskl::test::allFinite(right.data(), length)) << "round " << round << " at " << sr;
-            ASSERT_TRUE(std::isfinite(tape->display));
-            ASSERT_GE(tape->display, -1.0f);
-            ASSERT_LE(tape->display, 1.0f);
-            if (round % 10 == 9)
-                tape->reset();
-        }
-        EXPECT_EQ(guard.allocations(), 0u);
-        EXPECT_EQ(guard.deallocations(), 0u);
-    }
+    const float extremes[] = {0.0f, 1.0f};
+    const float amplitudes[] = {0.0f, 1e-30f, 1.0f, 1e6f, 1e15f};
+    pln::test::expectFiniteRoundsWithoutAllocation<pln::TapeState>(
+        0,
+        [&](pln::test::RobustnessRound& r) {
+            const int round = r.index;
+            r.settings.tapeDrive = round % 3 == 2 ? r.draw() : extremes[round % 2];
+            r.settings.tapeWear = round % 5 == 4 ? r.draw() : extremes[(round / 2) % 2];
+            r.settings.tapeAge = round % 7 - 2; // -2 .. 4, clamped
+            r.moment.kaputt = round % 4 == 3 ? r.draw() : extremes[(round / 3) % 2];
+            r.moment.kickLevel = round % 2 == 0 ? 1.0f : r.draw();
+            r.moment.kickAmount = 2.34f * r.draw();
+            r.moment.tapeKickKind = round % 5 - 1;
+            r.moment.seed = static_cast<int>(r.rng());
+            pln::test::fillSquareOrNoise(r, amplitudes[round % 5]);
+        },
+        [](pln::Moment& moment, int n, double sr) {
+            moment.seconds += 1000.0 * n / sr; // the clock races through hours of wow
+            moment.sinceKick += static_cast<float>(n / sr);
+        },
+        [](const pln::TapeState& tape) {
+            ASSERT_TRUE(std::isfinite(tape.display));
+            ASSERT_GE(tape.display, -1.0f);
+            ASSERT_LE(tape.display, 1.0f);
+        });
 }
 
 } // namespace
