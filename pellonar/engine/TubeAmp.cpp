@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 namespace tvq
 {
@@ -92,11 +93,15 @@ void TubeAmp::process(const float* in, const float* preGain, const float* postGa
     // overlap, and no step is long enough to hold the next round back. The expansion of sample n
     // starts from the envelope as it stands before the loop of sample n - 2.
     constexpr int kDepth = 7;
-    // One round; `all` says every step has a sample to work on (no checks needed).
-    const auto runRound = [&](auto all, int round) {
+    // One round. `steps` is either a compile-time set of the steps that have a sample to work on
+    // (bit s for step s), or zero: then each step checks.
+    const auto runRound = [&](auto steps, int round) {
         const auto at = [round](int step) { return static_cast<std::size_t>(round - step); };
         const auto active = [round, count](int step) {
-            return decltype(all)::value || (round >= step && round - step < count);
+            if constexpr (decltype(steps)::value != 0)
+                return ((decltype(steps)::value >> step) & 1u) != 0;
+            else
+                return round >= step && round - step < count;
         };
         if (active(0))
         {
@@ -171,14 +176,26 @@ void TubeAmp::process(const float* in, const float* preGain, const float* postGa
             out[round - kDepth] = downA.down(d0, d1);
         }
     };
-    // Rounds kDepth..count-1 find a sample at every step; the others start and drain the pipeline.
-    int round = 0;
-    for (; round < std::min(count, kDepth); ++round)
-        runRound(std::false_type{}, round);
-    for (; round < count; ++round)
-        runRound(std::true_type{}, round);
-    for (; round < count + kDepth; ++round)
-        runRound(std::false_type{}, round);
+    // Rounds kDepth..count-1 find a sample at every step. The first kDepth rounds fill the
+    // pipeline (round r has steps 0..r) and the last kDepth drain it (round count + j has steps
+    // j + 1..kDepth); with their step sets fixed at compile time they need no checks either.
+    constexpr unsigned kAll = (1u << (kDepth + 1)) - 1;
+    if (count >= kDepth)
+    {
+        [&]<std::size_t... r>(std::index_sequence<r...>) {
+            (runRound(std::integral_constant<unsigned, (1u << (r + 1)) - 1>{}, static_cast<int>(r)), ...);
+        }(std::make_index_sequence<kDepth>{});
+        for (int round = kDepth; round < count; ++round)
+            runRound(std::integral_constant<unsigned, kAll>{}, round);
+        [&]<std::size_t... j>(std::index_sequence<j...>) {
+            (runRound(std::integral_constant<unsigned, kAll & ~((1u << (j + 1)) - 1)>{}, count + static_cast<int>(j)), ...);
+        }(std::make_index_sequence<kDepth>{});
+    }
+    else
+    {
+        for (int round = 0; round < count + kDepth; ++round)
+            runRound(std::integral_constant<unsigned, 0>{}, round);
+    }
 
     upFirst = upA;
     upSecond = upB;
