@@ -179,6 +179,10 @@ void Rotary::settleRamps()
 
 void Rotary::setSettings(const Settings& settings)
 {
+    // The owner hands the record over before every sub-block, mostly unchanged: then everything
+    // derived from it stands (a NaN field never compares equal, so it is derived again).
+    if (settings == record)
+        return;
     record = settings;
     deriveSpin();
     // The drive gains cost a make-up measurement, so they follow only a changed drive. A NaN drive
