@@ -473,10 +473,13 @@ void hornDirect(const PathInputs& p, float sense, const DopplerLine& line, const
         const Lanes length = distance(vx, vy);
         const Lanes inverse = 1.0f / length;
         const DirectivityTable::Place place = DirectivityTable::place((dirX * vx + dirY * vy) * inverse);
-        storeLanes(heard + i, line.read(write + i, pathDelay(length, d - kHornRadius, samplesPerMetre, longest)));
+        storeLanes(heard + i, pathDelay(length, d - kHornRadius, samplesPerMetre, longest));
         storeLanes(coefficient + i, tone.at(place));
         storeLanes(weight + i, gain.at(place) * (d * inverse));
     }
+    // The line reads in a pass of their own (short chains each); `heard` held the delays.
+    for (int i = 0; i < end; i += kLanes)
+        storeLanes(heard + i, line.read(write + i, loadLanes(heard + i)));
 }
 
 // The sound of a horn mouth's image behind a wall at a microphone, added to `sum` (or stored
@@ -495,6 +498,9 @@ void hornImage(const PathInputs& p, float sense, const DopplerLine& line, const 
     const Lanes longest = splat(p.longest);
     const int write = p.write;
     const int end = p.end;
+    // Two passes with short chains each: the geometry, then the line reads.
+    alignas(16) float delays[Rotary::kChunk];
+    alignas(16) float weights[Rotary::kChunk];
     for (int i = 0; i < end; i += kLanes)
     {
         const Lanes dirX = sense * loadLanes(sine + i);
@@ -505,8 +511,12 @@ void hornImage(const PathInputs& p, float sense, const DopplerLine& line, const 
         const Lanes length = distance(vx, vy);
         const Lanes inverse = 1.0f / length;
         const Lanes c = (flipX * dirX * vx + flipY * dirY * vy) * inverse;
-        const Lanes sound = line.read(write + i, pathDelay(length, d - kHornRadius, samplesPerMetre, longest)) *
-                            minLanes(splat(1.0f), d * inverse) * gain.at(DirectivityTable::place(c)) * scale;
+        storeLanes(delays + i, pathDelay(length, d - kHornRadius, samplesPerMetre, longest));
+        storeLanes(weights + i, minLanes(splat(1.0f), d * inverse) * gain.at(DirectivityTable::place(c)) * scale);
+    }
+    for (int i = 0; i < end; i += kLanes)
+    {
+        const Lanes sound = line.read(write + i, loadLanes(delays + i)) * loadLanes(weights + i);
         storeLanes(sum + i, first ? sound : loadLanes(sum + i) + sound);
     }
 }
@@ -524,6 +534,8 @@ void drumPaths(const PathInputs& p, const DopplerLine& line, const DirectivityTa
     const Lanes longest = splat(p.longest);
     const int write = p.write;
     const int end = p.end;
+    alignas(16) float directDelays[Rotary::kChunk], directWeights[Rotary::kChunk];
+    alignas(16) float mirrorDelays[Rotary::kChunk], mirrorWeights[Rotary::kChunk];
     for (int i = 0; i < end; i += kLanes)
     {
         const Lanes sinP = loadLanes(sine + i);
@@ -540,15 +552,21 @@ void drumPaths(const PathInputs& p, const DopplerLine& line, const DirectivityTa
         const Lanes length = distance(vx, vy);
         const Lanes inverse = 1.0f / length;
         const Lanes c = (sinP * vx + cosP * vy) * inverse;
-        const Lanes spinning = line.read(write + i, pathDelay(length, nearest, samplesPerMetre, longest)) *
-                               sqrtLanes(d * inverse) * gain.at(DirectivityTable::place(c));
+        storeLanes(directDelays + i, pathDelay(length, nearest, samplesPerMetre, longest));
+        storeLanes(directWeights + i, sqrtLanes(d * inverse) * gain.at(DirectivityTable::place(c)));
 
         const Lanes my = y - (-0.5f - sourceY);
         const Lanes mirrorLength = distance(vx, my);
         const Lanes mirrorInverse = 1.0f / mirrorLength;
         const Lanes mirrorC = (sinP * vx - cosP * my) * mirrorInverse;
-        const Lanes mirrored = line.read(write + i, pathDelay(mirrorLength, nearest, samplesPerMetre, longest)) *
-                               (d * mirrorInverse) * 0.25f * gain.at(DirectivityTable::place(mirrorC));
+        storeLanes(mirrorDelays + i, pathDelay(mirrorLength, nearest, samplesPerMetre, longest));
+        storeLanes(mirrorWeights + i, (d * mirrorInverse) * 0.25f * gain.at(DirectivityTable::place(mirrorC)));
+    }
+    // The line reads in a pass of their own (short chains each).
+    for (int i = 0; i < end; i += kLanes)
+    {
+        const Lanes spinning = line.read(write + i, loadLanes(directDelays + i)) * loadLanes(directWeights + i);
+        const Lanes mirrored = line.read(write + i, loadLanes(mirrorDelays + i)) * loadLanes(mirrorWeights + i);
         storeLanes(out + i, spinning + mirrored);
     }
 }
