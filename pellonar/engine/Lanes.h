@@ -4,7 +4,9 @@
 #include <cstring>
 
 
-#if defined(__SSE2__) || defined(__x86_64__) || defined(_M_X64)
+// TVQ_PORTABLE_LANES keeps to the plain vector extensions (for checking that path on x86).
+#if defined(TVQ_PORTABLE_LANES)
+#elif defined(__SSE2__) || defined(__x86_64__) || defined(_M_X64)
  #include <emmintrin.h>
  #define TVQ_LANES_SSE2 1
 #elif defined(__ARM_NEON) || defined(__aarch64__)

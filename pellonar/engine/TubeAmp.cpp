@@ -97,7 +97,7 @@ void TubeAmp::process(const float* in, const float* preGain, const float* postGa
     // (bit s for step s), or zero: then each step checks.
     const auto runRound = [&](auto steps, int round) {
         const auto at = [round](int step) { return static_cast<std::size_t>(round - step); };
-        const auto active = [round, count](int step) {
+        const auto active = [=](int step) {
             if constexpr (decltype(steps)::value != 0)
                 return ((decltype(steps)::value >> step) & 1u) != 0;
             else
