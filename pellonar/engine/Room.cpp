@@ -152,6 +152,8 @@ void Room::reset()
     for (Biquad& highPass : outputHighPass)
         highPass.clear();
     modulationPhase = 0.0;
+    modulationSine = 0.0;
+    modulationCosine = 1.0;
     decay = decayTarget;
     now = 0;
 }
@@ -200,9 +202,10 @@ TVQ_INLINE float Room::runHalf(Half& half, float x, float modulation, std::uint3
 }
 void Room::process(const float* input, float* left, float* right, int count)
 {
-    // The 0.7 Hz sine and cosine: exact at the start of the block, then turned by the phase step.
-    double sine = std::sin(modulationPhase);
-    double cosine = std::cos(modulationPhase);
+    // The 0.7 Hz sine and cosine: taken exactly every kExactEvery samples, turned by the phase
+    // step in between (which stays within a few 1e-16 of the exact values).
+    double sine = modulationSine;
+    double cosine = modulationCosine;
 
     Half& h0 = halves[0];
     Half& h1 = halves[1];
@@ -236,8 +239,13 @@ void Room::process(const float* input, float* left, float* right, int count)
 
         decay += decayCoefficient * (decayTarget - decay);
 
-        const auto modulationSine = static_cast<float>(sine);
-        const auto modulationCosine = static_cast<float>(cosine);
+        if (t % kExactEvery == 0)
+        {
+            sine = std::sin(modulationPhase);
+            cosine = std::cos(modulationPhase);
+        }
+        const auto sineNow = static_cast<float>(sine);
+        const auto cosineNow = static_cast<float>(cosine);
         const double turnedSine = sine * stepCosine + cosine * stepSine;
         cosine = cosine * stepCosine - sine * stepSine;
         sine = turnedSine;
@@ -245,13 +253,15 @@ void Room::process(const float* input, float* left, float* right, int count)
         if (modulationPhase >= kTwoPi)
             modulationPhase -= kTwoPi;
 
-        runHalf(h0, x + decay * fromSecond, modulationSine, t);
-        runHalf(h1, x + decay * fromFirst, modulationCosine, t);
+        runHalf(h0, x + decay * fromSecond, sineNow, t);
+        runHalf(h1, x + decay * fromFirst, cosineNow, t);
 
         left[n] = outputHighPass[0].process(wetLeft);
         right[n] = outputHighPass[1].process(wetRight);
         now = t + 1;
     }
+    modulationSine = sine;
+    modulationCosine = cosine;
 }
 
 } // namespace tvq

@@ -88,6 +88,8 @@ private:
     double modulationStep = 0.0; // radians per sample of the 0.7 Hz sine
     double modulationPhase = 0.0;
     double stepCosine = 1.0, stepSine = 0.0;
+    double modulationSine = 0.0, modulationCosine = 1.0; // of modulationPhase
+    static constexpr std::uint32_t kExactEvery = 32;
     float excursion = 0.0f;
 
     std::uint32_t now = 0; // samples since reset: the write index of every line
