@@ -482,12 +482,19 @@ void hornDirect(const PathInputs& p, float sense, const DopplerLine& line, const
         storeLanes(heard + i, line.read(write + i, loadLanes(heard + i)));
 }
 
-// The sound of a horn mouth's image behind a wall at a microphone, added to `sum` (or stored
-// there when `first`). The image sits at (wallX + flipX*mouthX, wallY + flipY*mouthY) and points
-// along the mouth's direction flipped likewise.
-void hornImage(const PathInputs& p, float sense, const DopplerLine& line, const DirectivityTable& gain, float wallX,
-               float flipX, float wallY, float flipY, float scale, bool first, float* __restrict sum)
+// The sound of a horn mouth's three images behind the walls at a microphone, summed into `sum`:
+// the images sit 0.5 m to either side (mirrored in x) and 0.45 m behind the axis (mirrored in y),
+// at (wallX + flipX*mouthX, wallY + flipY*mouthY), pointing along the mouth's direction flipped
+// likewise, at 0.6, 0.6 and 0.5 of the level.
+void hornImages(const PathInputs& p, float sense, const DopplerLine& line, const DirectivityTable& gain,
+                float* __restrict sum)
 {
+    struct Wall
+    {
+        float x, flipX, y, flipY, scale;
+    };
+    static constexpr Wall kWalls[3] = {{-1.0f, -1.0f, 0.0f, 1.0f, 0.6f}, {1.0f, -1.0f, 0.0f, 1.0f, 0.6f},
+                                       {0.0f, 1.0f, -0.9f, -1.0f, 0.5f}};
     const float* __restrict sine = p.sine;
     const float* __restrict cosine = p.cosine;
     const float* __restrict micX = p.micX;
@@ -498,26 +505,38 @@ void hornImage(const PathInputs& p, float sense, const DopplerLine& line, const 
     const Lanes longest = splat(p.longest);
     const int write = p.write;
     const int end = p.end;
+
     // Two passes with short chains each: the geometry, then the line reads.
-    alignas(16) float delays[Rotary::kChunk];
-    alignas(16) float weights[Rotary::kChunk];
+    alignas(16) float delays[3][Rotary::kChunk];
+    alignas(16) float weights[3][Rotary::kChunk];
     for (int i = 0; i < end; i += kLanes)
     {
         const Lanes dirX = sense * loadLanes(sine + i);
         const Lanes dirY = sense * loadLanes(cosine + i);
         const Lanes d = loadLanes(distanceFromAxis + i);
-        const Lanes vx = side * loadLanes(micX + i) - (wallX + flipX * (kHornRadius * dirX));
-        const Lanes vy = loadLanes(micY + i) - (wallY + flipY * (kHornRadius * dirY));
-        const Lanes length = distance(vx, vy);
-        const Lanes inverse = 1.0f / length;
-        const Lanes c = (flipX * dirX * vx + flipY * dirY * vy) * inverse;
-        storeLanes(delays + i, pathDelay(length, d - kHornRadius, samplesPerMetre, longest));
-        storeLanes(weights + i, minLanes(splat(1.0f), d * inverse) * gain.at(DirectivityTable::place(c)) * scale);
+        const Lanes nearest = d - kHornRadius;
+        const Lanes x = side * loadLanes(micX + i);
+        const Lanes y = loadLanes(micY + i);
+        const Lanes mouthX = kHornRadius * dirX;
+        const Lanes mouthY = kHornRadius * dirY;
+        for (int w = 0; w < 3; ++w)
+        {
+            const Wall& wall = kWalls[w];
+            const Lanes vx = x - (wall.x + wall.flipX * mouthX);
+            const Lanes vy = y - (wall.y + wall.flipY * mouthY);
+            const Lanes length = distance(vx, vy);
+            const Lanes inverse = 1.0f / length;
+            const Lanes c = (wall.flipX * dirX * vx + wall.flipY * dirY * vy) * inverse;
+            storeLanes(delays[w] + i, pathDelay(length, nearest, samplesPerMetre, longest));
+            storeLanes(weights[w] + i, minLanes(splat(1.0f), d * inverse) * gain.at(DirectivityTable::place(c)) * wall.scale);
+        }
     }
     for (int i = 0; i < end; i += kLanes)
     {
-        const Lanes sound = line.read(write + i, loadLanes(delays + i)) * loadLanes(weights + i);
-        storeLanes(sum + i, first ? sound : loadLanes(sum + i) + sound);
+        Lanes total = line.read(write + i, loadLanes(delays[0] + i)) * loadLanes(weights[0] + i);
+        total += line.read(write + i, loadLanes(delays[1] + i)) * loadLanes(weights[1] + i);
+        total += line.read(write + i, loadLanes(delays[2] + i)) * loadLanes(weights[2] + i);
+        storeLanes(sum + i, total);
     }
 }
 
@@ -616,10 +635,7 @@ void Rotary::runMicrophones(int count)
             });
             tone = state;
 
-            // Image mouths behind the walls 0.5 m to either side and 0.45 m behind the axis.
-            hornImage(horn, sense, hornLine, hornGain, -1.0f, -1.0f, 0.0f, 1.0f, 0.6f, true, mouthReflections.data());
-            hornImage(horn, sense, hornLine, hornGain, 1.0f, -1.0f, 0.0f, 1.0f, 0.6f, false, mouthReflections.data());
-            hornImage(horn, sense, hornLine, hornGain, 0.0f, 1.0f, -0.9f, -1.0f, 0.5f, false, mouthReflections.data());
+            hornImages(horn, sense, hornLine, hornGain, mouthReflections.data());
             for (int i = 0; i < end; i += kLanes)
             {
                 const Lanes sum = loadLanes(mouthReflections.data() + i);
