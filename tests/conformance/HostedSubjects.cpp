@@ -1,0 +1,89 @@
+// The hosted executable: the product's built VST3 and LV2 bundles, loaded through JUCE's own
+// plug-in hosting, so that every check also passes through the format wrappers.
+#include "conformance/HostedBundles.h"
+#include "conformance/Subject.h"
+
+#include <map>
+
+namespace cskl::conformance
+{
+namespace
+{
+juce::AudioPluginFormatManager* formats = nullptr;
+
+// The format manager lives while the tests run and goes before JUCE shuts down.
+class FormatsEnvironment final : public ::testing::Environment
+{
+    void SetUp() override
+    {
+        formats = new juce::AudioPluginFormatManager();
+        formats->addDefaultFormats();
+    }
+
+    void TearDown() override
+    {
+        delete formats;
+        formats = nullptr;
+    }
+};
+
+[[maybe_unused]] auto* const registered = ::testing::AddGlobalTestEnvironment (new FormatsEnvironment());
+
+juce::AudioPluginFormat* formatNamed (const juce::String& name)
+{
+    for (auto* format : formats->getFormats())
+        if (format->getName() == name)
+            return format;
+    return nullptr;
+}
+} // namespace
+
+juce::File vst3Bundle()
+{
+    // <name>.vst3/Contents/<architecture>-linux/<name>.so
+    return juce::File (CONFORMANCE_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+juce::File lv2Bundle() { return juce::File (CONFORMANCE_LV2_BINARY).getParentDirectory(); }
+
+std::unique_ptr<juce::PluginDescription> describeBundle (Host host)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    if (host == Host::vst3)
+    {
+        if (auto* format = formatNamed ("VST3"))
+            format->findAllTypesForFile (found, vst3Bundle().getFullPathName());
+    }
+    else if (auto* format = formatNamed ("LV2"))
+    {
+        // The LV2 world loads bundles from search folders and names plug-ins by URI.
+        format->searchPathsForPlugins (juce::FileSearchPath (lv2Bundle().getParentDirectory().getFullPathName()), false, false);
+        format->findAllTypesForFile (found, goldenIdentity().lv2Uri);
+    }
+    return found.isEmpty() ? nullptr : std::make_unique<juce::PluginDescription> (*found[0]);
+}
+
+std::unique_ptr<juce::AudioProcessor> Subject::create() const
+{
+    // Read once per format, as a host reads its plug-in list once and then loads from it.
+    static std::map<Host, std::shared_ptr<juce::PluginDescription>> known;
+    if (known.count (host) == 0)
+        known[host] = describeBundle (host);
+    const auto description = known[host];
+    if (description == nullptr)
+    {
+        ADD_FAILURE() << "the " << toString (host) << " bundle of " << product->name << " holds no plug-in";
+        return nullptr;
+    }
+    juce::String error;
+    auto instance = formats->createPluginInstance (*description, 48000.0, 512, error);
+    if (instance == nullptr)
+        ADD_FAILURE() << "the " << toString (host) << " bundle of " << product->name << " did not load: " << error;
+    return instance;
+}
+
+std::vector<Subject> subjectsUnderTest()
+{
+    return { Subject { &productUnderTest(), Host::vst3 }, Subject { &productUnderTest(), Host::lv2 } };
+}
+} // namespace cskl::conformance
