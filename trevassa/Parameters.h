@@ -6,13 +6,7 @@
 // texts the host and the editor show. The layout itself is
 // TrevassaProcessor::createLayout().
 
-// Deck parameter suffixes, in layout order. A tape deck's ID is its letter
-// ('l' or 'r'), an underscore and one of these.
-inline constexpr const char* deckParameterSuffixes[] = {
-    "delay", "rate", "depth", "wow", "flutter", "drive", "lowcut",
-    "highcut", "level", "pan", "invert", "mute", "shape"
-};
-
+// A tape deck's parameter ID: its letter ('l' or 'r'), an underscore and the control name.
 juce::String deckParameterId (char letter, const char* suffix);
 
 // The Easy page's trims in the order of bvx::EasyTrims.

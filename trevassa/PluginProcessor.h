@@ -76,6 +76,17 @@ public:
     // Message thread.
     void switchToEasy();
 
+    // Rolls a new sound on the current page and names it "Random" with no program
+    // (Randomiser.cpp). Message thread.
+    void randomise (juce::Random& random);
+
+    // User preset files (UserPresets.cpp). Message thread. The folder is created
+    // only by saving, never by the listing or the loader.
+    juce::File getUserPresetFolder() const;
+    juce::Array<juce::File> getUserPresets() const;
+    // True when the file was a Trevassa preset and is now the current sound.
+    bool loadUserPreset (const juce::File& file);
+
     // The name shown for the current sound ("" shows as "(custom)"). Guarded for
     // the message and host threads; the audio thread never touches it.
     juce::String getPresetName() const;

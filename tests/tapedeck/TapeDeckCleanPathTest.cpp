@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 namespace bvx::test
@@ -26,6 +27,12 @@ struct CleanCase
     float gainLeft;  // expected gain of the left output against the (left) input
     float gainRight; // expected gain of the right output (unused on the mono path)
 };
+
+// Test names in failure messages instead of byte dumps.
+std::ostream& operator<< (std::ostream& os, const CleanCase& c)
+{
+    return os << c.name;
+}
 
 constexpr float minus6dB = 0.50118723f;
 constexpr float equalPower = 0.70710677f;

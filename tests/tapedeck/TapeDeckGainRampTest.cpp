@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 namespace bvx::test
@@ -19,6 +20,12 @@ struct RampCase
     TapeDeck::Settings before, after;
     float startGain, endGain;
 };
+
+// Test names in failure messages instead of byte dumps.
+std::ostream& operator<< (std::ostream& os, const RampCase& c)
+{
+    return os << c.name;
+}
 
 TapeDeck::Settings with (bool mute, bool invert, float levelDb = 0.0f)
 {

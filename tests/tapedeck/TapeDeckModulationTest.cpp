@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 
 namespace bvx::test
@@ -48,6 +49,12 @@ struct ShapeSwitch
     std::string name;
     int from, to;
 };
+
+// Test names in failure messages instead of byte dumps.
+std::ostream& operator<< (std::ostream& os, const ShapeSwitch& c)
+{
+    return os << c.name;
+}
 
 class ShapeCrossfade : public ::testing::TestWithParam<ShapeSwitch>
 {
@@ -112,6 +119,12 @@ struct Reach
     float limitMs;   // the deviation never exceeds this
     float minSpanMs; // and covers at least this range in two seconds
 };
+
+// Test names in failure messages instead of byte dumps.
+std::ostream& operator<< (std::ostream& os, const Reach& c)
+{
+    return os << c.name;
+}
 
 TapeDeck::Settings withWow (float wow, float flutter)
 {

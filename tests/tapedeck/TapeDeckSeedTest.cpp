@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace bvx::test
@@ -18,6 +19,12 @@ struct RandomSource
     std::string name;
     TapeDeck::Settings settings;
 };
+
+// Test names in failure messages instead of byte dumps.
+std::ostream& operator<< (std::ostream& os, const RandomSource& c)
+{
+    return os << c.name;
+}
 
 TapeDeck::Settings source (float wow, float flutter, float randomDepthMs)
 {

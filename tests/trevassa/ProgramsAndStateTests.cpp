@@ -1,4 +1,5 @@
 // Host programs (the factory presets), the saved state and the page switch.
+#include "ParameterValues.h"
 #include "TrevassaRig.h"
 
 #include "trevassa/FactoryPresets.h"
@@ -6,26 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 
+using trevassa_test::allValues;
 using trevassa_test::Rig;
 
 namespace
 {
-    // Real values of every parameter, in layout order.
-    std::vector<float> allValues (TrevassaProcessor& processor)
-    {
-        std::vector<float> values;
-
-        for (auto* p : processor.getParameters())
-        {
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-            values.push_back (ranged->convertFrom0to1 (ranged->getValue()));
-        }
-
-        return values;
-    }
-
     float defaultOf (juce::RangedAudioParameter& p)
     {
         return p.convertFrom0to1 (p.getDefaultValue());
@@ -167,11 +154,7 @@ TEST (TrevassaPrograms, ProgramsSetValuesWithoutGestures)
 TEST (TrevassaState, RoundTripIntoAFreshInstanceKeepsEverything)
 {
     Rig source;
-    std::mt19937 rng (99);
-    std::uniform_real_distribution<float> normalised (0.0f, 1.0f);
-
-    for (auto* p : source.processor.getParameters())
-        p->setValueNotifyingHost (normalised (rng));
+    trevassa_test::scramble (source.processor, 99);
 
     source.processor.currentProgram = -1;
     source.processor.setPresetName (juce::String::fromUTF8 ("My \"Take\" <2> & f\xc3\xbcr"));

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ModuleHead.h"
+#include "SignalHelpers.h"
+
+#include <array>
+
+namespace pln
+{
+
+struct Settings;
+struct Moment;
+
+// Module 4: a tempo-synced tape echo with two lines, three stereo modes ("Ping-Pong", "Autopan",
+// "Mono"), a darkening, saturating feedback path and a wow and flutter of the delay time. It works
+// as a send: the on-level scales what enters the lines and the repeats are added to the signal, so
+// they ring on after it is switched off; it sleeps once its lines have stayed silent for longer
+// than the delay plus 0.1 s.
+struct EchoState : ModuleHead
+{
+    static constexpr double kLineSeconds = 4.1;   // the longest time (4 s) plus kick and wobble room
+    static constexpr int kQuietCap = 1 << 30;     // "silent for ever"
+    static constexpr float kSilence = 0.000001f;  // what counts as nothing written
+
+    struct Channel
+    {
+        DelayLine line;
+        float lowPass = 0.0f;            // feedback tone, one-pole low-pass state
+        float highPass = 0.0f;           // one-pole low-pass state whose difference removes the lows
+        float highPassCoefficient = 0.0f; // 120 Hz, set in prepare
+        AdaaTanh saturator;
+    };
+
+    std::array<Channel, 2> channels; // left, right
+    float lowPassCoefficient = 0.0f; // set per call, both channels
+
+    double delay = -1.0;  // current delay in samples; negative = not set
+    float wobble = 0.0f;  // delay modulation of the previous call, samples
+    float energy = 0.0f;  // smoothed mean square of the lines' output
+    float energyCoefficient = 0.0f;
+    float pingPong = 1.0f, autopan = 0.0f, mono = 0.0f; // stereo-mode weights
+    int quiet = kQuietCap; // samples for which nothing above kSilence was written
+
+    void prepare(double sampleRate);
+    void reset();
+    void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
+             float levelStart, float levelEnd);
+
+private:
+    void clearRunningState();
+    float wobbleSamples(const Moment& moment, float kaputt) const;
+};
+
+} // namespace pln

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ModuleHead.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace pln
+{
+
+struct Settings;
+struct Moment;
+
+// Gains of the pan law at one position -1 (left) .. +1 (right): the mid signal placed with
+// constant power (both gains 1 at the centre, sqrt 2 on one side at the edge), the side signal
+// narrowed to nothing at the edges.
+struct PanGains
+{
+    float left = 1.0f;
+    float right = 1.0f;
+    float keep = 1.0f; // share of the side signal kept
+};
+
+PanGains panGains(float position);
+
+// Module 6: a tempo-synced auto-panner. The position follows a sine, square or random shape
+// over a bar length, scaled by the width; kaputt blends in a random drift and a kick throws the
+// image to a random side. `display` is the smoothed position.
+struct PanState : ModuleHead
+{
+    static constexpr std::int64_t kNoIndex = std::numeric_limits<std::int64_t>::min();
+
+    float position = 0.0f;            // smoothed position at the end of the last call
+    float drift = 0.0f;               // held drift value -1..1
+    std::int64_t driftIndex = kNoIndex; // eighth note of the held drift
+    float randomValue = 0.0f;         // held value of the random shape
+    std::int64_t randomStep = kNoIndex; // step of the held random value
+
+    void prepare(double sampleRate);
+    void reset();
+    void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
+             float levelStart, float levelEnd);
+
+private:
+    void clearRunningState();
+};
+
+} // namespace pln

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ModuleHead.h"
+#include "SignalHelpers.h"
+
+#include <array>
+
+namespace pln
+{
+
+struct Settings;
+struct Moment;
+
+// Module 2: a six-stage phaser and a flanger, swept by a raised cosine locked to the song's bars.
+// The right channel's sweep runs a quarter cycle ahead of the left. A change of type crossfades
+// over 50 ms, with both paths running while it lasts. The wet share is scaled by the depth.
+struct PhaseState : ModuleHead
+{
+    static constexpr int kStages = 6;
+    static constexpr double kLineSeconds = 0.02; // the deepest flanger delay (7 ms) and the cubic's reach
+
+    struct Channel
+    {
+        std::array<float, kStages> allPass{}; // first-order all-pass states
+        float feedback = 0.0f;                // the last stage's output of the previous sample
+        float coefficientOld = 0.0f;          // all-pass coefficient of the previous call
+        float coefficient = 0.0f;             // ... and of this call
+        float delayOld = 0.0f;                // flanger delay in samples, previous call
+        float delay = 0.0f;                   // ... and this call
+        float sweep = 0.0f;                   // 0..1, kept while asleep
+        DelayLine line;
+    };
+
+    std::array<Channel, 2> channels; // left, right
+    float type = -1.0f;              // gliding 0 Phaser .. 1 Flanger; negative = not set
+
+    void prepare(double sampleRate);
+    void reset();
+    void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
+             float levelStart, float levelEnd);
+
+private:
+    void clearRunningState();
+    void moveSweep(Channel& channel, double cycles, float wobble, float maxStep, bool snap);
+    void processChannel(Channel& channel, float* samples, int count, float typeOld, float typeNew, float phaserFeedback,
+                        float flangerFeedback, float depthFactor, float levelStart, float levelEnd);
+};
+
+} // namespace pln

@@ -1,0 +1,128 @@
+#include "RotorModule.h"
+
+#include "Moment.h"
+#include "Settings.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <numbers>
+
+namespace pln
+{
+namespace
+{
+constexpr std::uint32_t kSpeedWanderKey = 0x50;
+constexpr float kWetTrim = 0.6f;
+} // namespace
+
+void RotorState::prepare(double rate)
+{
+    sampleRate = rate;
+    latencyLeft.prepare(8); // room for the 4-sample delay
+    latencyRight.prepare(8);
+    rotary.prepare(rate);
+    reset();
+}
+
+void RotorState::reset()
+{
+    latencyLeft.clear();
+    latencyRight.clear();
+    display = 0.0f;
+    asleep = true;
+    rotary.setSettings(record);
+    rotary.reset();
+}
+
+void RotorState::fillRecord(const Settings& settings, const Moment& moment)
+{
+    const float kaputt = moment.kaputt;
+    // A kick slows both rotors (to a fifth at kick 1); kaputt lets their speeds wander by +-35 %.
+    const auto wander = static_cast<float>(
+        smoothNoise(static_cast<std::uint32_t>(moment.seed), kSpeedWanderKey, 0.7 * moment.seconds));
+    const float s = (1.0f - 0.8f * moment.kickLevel) * (1.0f + 0.35f * kaputt * wander);
+
+    record.speed = std::clamp(settings.rotorSpeed, 0, 2);
+    record.drive = std::clamp(settings.rotorDrive + 0.4f * kaputt, 0.0f, 1.0f);
+    record.balance = std::clamp(settings.rotorBalance, -1.0f, 1.0f);
+    record.room = 0.2f;
+    record.amount = 1.0f;
+    record.outputDb = 0.0f;
+    record.hornSlowRpm = 46.0f * s;
+    record.hornFastRpm = 410.0f * s;
+    record.hornRamp = 0.8f;
+    record.hornMicCm = 35.0f;
+    record.hornMicAngle = 0.5f;
+    record.hornDirection = 1.0f;
+    record.hornMute = false;
+    record.drumSlowRpm = 41.0f * s;
+    record.drumFastRpm = 400.0f * s;
+    record.drumRamp = 11.0f;
+    record.drumMicCm = 35.0f;
+    record.drumMicAngle = 0.0f;
+    record.drumDirection = -1.0f;
+    record.drumMute = false;
+}
+
+void RotorState::run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
+                     float levelStart, float levelEnd)
+{
+    fillRecord(settings, moment);
+
+    if (levelsOff(levelStart, levelEnd))
+    {
+        asleep = true; // the rotor clears nothing when it goes off
+        passDelayed(left, right, count);
+        return;
+    }
+
+    if (asleep)
+    {
+        // Waking resets the rotary, so the rotors start at their target speeds without spin-up.
+        asleep = false;
+        rotary.setSettings(record);
+        rotary.reset();
+    }
+    rotary.setSettings(record);
+
+    // The rotary runs in scratch-sized pieces; the crossfade follows each piece.
+    for (int start = 0; start < count; start += kScratch)
+    {
+        const int piece = std::min(kScratch, count - start);
+        float* l = left + start;
+        float* r = right != nullptr ? right + start : nullptr;
+        rotary.process(l, r, wetLeft.data(), r != nullptr ? wetRight.data() : nullptr, piece);
+        for (int i = 0; i < piece; ++i)
+        {
+            const float w = levelAt(levelStart, levelEnd, start + i, count);
+            const auto k = static_cast<std::size_t>(i);
+            latencyLeft.push(l[i]);
+            const float dryLeft = latencyLeft.ago(kLatency);
+            l[i] = crossfade(dryLeft, kWetTrim * wetLeft[k], w);
+            if (r != nullptr)
+            {
+                latencyRight.push(r[i]);
+                const float dryRight = latencyRight.ago(kLatency);
+                r[i] = crossfade(dryRight, kWetTrim * wetRight[k], w);
+            }
+        }
+    }
+
+    display = static_cast<float>(rotary.hornAngle() / (2.0 * std::numbers::pi));
+}
+
+void RotorState::passDelayed(float* left, float* right, int count)
+{
+    for (int n = 0; n < count; ++n)
+    {
+        latencyLeft.push(left[n]);
+        left[n] = latencyLeft.ago(kLatency);
+        if (right != nullptr)
+        {
+            latencyRight.push(right[n]);
+            right[n] = latencyRight.ago(kLatency);
+        }
+    }
+}
+
+} // namespace pln

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "ModuleHead.h"
+#include "Rotary.h"
+#include "SignalHelpers.h"
+
+#include <array>
+
+namespace pln
+{
+
+struct Settings;
+struct Moment;
+
+// Module 7: the rotating speaker. It fills the rotary speaker's settings from the sound's rotor
+// values and the moment and crossfades the rotary's output with the input delayed by 4 samples.
+// The 4-sample latency lines delay the signal also while the module is off; those 4 samples are
+// part of the rack's latency.
+struct RotorState : ModuleHead
+{
+    static constexpr int kLatency = 4;
+    static constexpr int kScratch = 32; // the largest sub-block
+
+    tvq::Settings record;
+    tvq::Rotary rotary; // with its room
+    DelayLine latencyLeft;
+    DelayLine latencyRight;
+    std::array<float, kScratch> wetLeft{};
+    std::array<float, kScratch> wetRight{};
+
+    void prepare(double sampleRate);
+    void reset();
+    void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
+             float levelStart, float levelEnd);
+
+private:
+    void fillRecord(const Settings& settings, const Moment& moment);
+    void passDelayed(float* left, float* right, int count);
+};
+
+} // namespace pln

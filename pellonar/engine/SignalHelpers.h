@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Small signal helpers shared by the Pellonar modules.
+namespace pln
+{
+
+// One-pole coefficient for a corner frequency: 1 - exp(-2*pi*min(0.49*sr, hz)/sr).
+// A low-pass runs y += c*(x - y); the matching high-pass is x minus that low-pass.
+double poleHz(double hz, double sampleRate);
+
+// One-pole coefficient for a time constant: 1 - exp(-samples/(seconds*sr)). With the default of
+// one sample it is a per-sample attack or release coefficient; pass the sub-block length for a
+// per-call smoothing.
+double poleSeconds(double seconds, double sampleRate, double samples = 1.0);
+
+// Reads a three-entry table at a gliding choice g (clamped to 0..2) with linear interpolation.
+float lerp3(const float (&table)[3], float g);
+
+// Moves a value toward a target by at most maxStep.
+float moveToward(float value, float target, float maxStep);
+
+// A gliding choice follows its chosen index by at most count/(seconds*sr) per call, so a full
+// step takes `seconds`; a negative value means "not set" and takes the target at once.
+float glideChoice(float value, float target, int count, double seconds, double sampleRate);
+
+// The mixing step of hash01 on an already combined 32-bit word, in [0, 1).
+double hashMix01(std::uint32_t x);
+
+// Repeatable random value in [0, 1) from the instance seed, a fixed key per motion and an index
+// taken from the song position or the seconds clock. Only the low 32 bits of the index count.
+double hash01(std::uint32_t seed, std::uint32_t key, std::int64_t index);
+
+// Smooth random motion in -1..1: hash01 values at whole t, joined by a smoothstep.
+double smoothNoise(std::uint32_t seed, std::uint32_t key, double t);
+
+// Bar phase in cycles of a tempo-synced sweep: position / max(barQuarters * bars, 0.25).
+double barCycles(double position, double barQuarters, double bars);
+
+// First-order anti-aliased tanh: the difference quotient of the integral of tanh between the
+// previous and the present input. Used with drive g and bias b as
+// y = (AdaaTanh(g*x + b) - tanh(b)) / g.
+class AdaaTanh
+{
+public:
+    double process(double x);
+    void reset() { previous = 0.0; }
+
+    double previous = 0.0;
+};
+
+// Keeps a module's wet output at the loudness of its input: per call the gain glides toward
+// sqrt(dry power / wet power) within the bounds, per sample it ramps from the old to the new gain.
+struct LevelMatch
+{
+    static constexpr float kGlide = 0.1f;
+
+    float dryPower = 0.0f;
+    float wetPower = 0.0f;
+    float oldGain = 1.0f;
+    float newGain = 1.0f;
+    float lowerBound = 0.25f; // the prepared bounds come from each module
+    float upperBound = 4.0f;
+    float coefficient = 0.0f; // power smoothing per sample, poleSeconds of the module's time
+
+    void setup(float lower, float upper, float powerCoefficient);
+    void reset();
+    void beginCall();
+    void track(float dryLeft, float dryRight, float wetLeft, float wetRight);
+    float gainAt(int n, int count) const;
+};
+
+// Length of a module delay line holding `seconds`: the smallest power of two that is at least 4
+// and at least trunc(seconds * sr) + 8.
+int delayLineLength(double seconds, double sampleRate);
+
+// A power-of-two ring of floats with its write index; sized (allocating) only in prepare.
+struct DelayLine
+{
+    std::vector<float> samples;
+    int mask = 0;
+    int write = 0;
+
+    void prepare(int powerOfTwoLength); // allocates and clears
+    void prepareSeconds(double seconds, double sampleRate) { prepare(delayLineLength(seconds, sampleRate)); }
+    void clear();
+
+    int size() const { return static_cast<int>(samples.size()); }
+
+    // Writes one sample at the write index and advances it.
+    void push(float x)
+    {
+        samples[static_cast<std::size_t>(write)] = x;
+        write = (write + 1) & mask;
+    }
+
+    // The sample pushed `delay` samples before the most recent one (0 = the most recent).
+    float ago(int delay) const { return samples[static_cast<std::size_t>((write - 1 - delay) & mask)]; }
+};
+
+} // namespace pln

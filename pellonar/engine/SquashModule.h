@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ModuleHead.h"
+#include "SignalHelpers.h"
+
+namespace pln
+{
+
+struct Settings;
+struct Moment;
+
+// What the squash controls make of the compressor at one gliding kind (0 Opto, 1 FET, 2 Tube):
+// the static curve, the time constants and the saturator drive.
+struct SquashCharacter
+{
+    float optoShare = 0.0f;     // 1 at Opto, fading out toward FET
+    float tubeShare = 0.0f;     // 1 at Tube, fading in from FET
+    float attackMs = 0.0f;
+    float releaseMs = 0.0f;
+    float longReleaseMs = 0.0f; // release from 12 dB of reduction and deeper
+    float ratio = 1.0f;
+    float slope = 0.0f;         // 1 - 1/ratio
+    float kneeDb = 0.0f;
+    float thresholdDb = 0.0f;
+    float driveDb = 0.0f;
+    float saturation = 0.0f;    // share of the saturated signal 0..1
+    float bias = 0.0f;
+};
+
+// The character for a kind 0..2 (clamped), amount and pump 0..1 and kaputt 0..1.
+SquashCharacter squashCharacter(float kind, float amount, float pump, float kaputt);
+
+// Module 1: a stereo-linked compressor with three characters that glide into each other, a soft
+// saturator, a DC blocker and a level match. `display` is the gain reduction in dB.
+struct SquashState : ModuleHead
+{
+    float reduction = 0.0f; // smoothed gain reduction, dB, 0 or positive
+    float kind = -1.0f;     // gliding kind 0..2, -1 not set
+    AdaaTanh saturatorLeft;
+    AdaaTanh saturatorRight;
+    float dcLeft = 0.0f;
+    float dcRight = 0.0f;
+    float dcCoefficient = 0.0f; // prepare
+    LevelMatch match;
+
+    void prepare(double sampleRate);
+    void reset();
+    void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
+             float levelStart, float levelEnd);
+
+private:
+    void clearRunningState();
+};
+
+} // namespace pln

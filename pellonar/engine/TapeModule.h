@@ -1,0 +1,77 @@
+#pragma once
+
+#include "ModuleHead.h"
+#include "SignalHelpers.h"
+
+#include <cstdint>
+
+namespace pln
+{
+
+struct Settings;
+struct Moment;
+
+// The tape module's fixed delay U for a sample rate: 0.01 * rate rounded to the nearest integer
+// (ties to even), at least 4. It is the larger part of the rack's latency and is present whether
+// the module is on or off.
+int tapeBaseDelay(double sampleRate);
+
+// Module 0: the tape machine. A modulated delay (wow, flutter, shake kicks), a band split whose
+// high band is compressed before the saturator, a tone filter that darkens with age and drive, a
+// head bump, a low cut, a level match and tape hiss. Its delay lines carry the signal by exactly
+// U samples also while the module is off, so the chain stays aligned with the dry path.
+struct TapeState : ModuleHead
+{
+    static constexpr double kLineSeconds = 0.47274; // U plus the deepest wow and kick offsets
+    static constexpr std::uint32_t kNoiseStart = 0x1234567u;
+
+    DelayLine lineLeft;
+    DelayLine lineRight;
+    int baseDelay = 1; // U in samples; 1 until prepare
+
+    // Per channel filter and saturator memories.
+    struct Channel
+    {
+        AdaaTanh saturator;
+        float toneZ1 = 0.0f, toneZ2 = 0.0f; // tone biquad, transposed direct form II
+        float bandLow = 0.0f;               // low band of the 3 kHz split
+        float bumpIc1 = 0.0f, bumpIc2 = 0.0f; // head bump state-variable filter
+        float lowCut = 0.0f;                // low-cut one-pole low-pass (subtracted)
+    };
+
+    Channel channels[2];
+
+    float offset = 0.0f;        // delay offset added to U, samples, gliding per call
+    float hissLevel = 0.0f;     // linear hiss gain of the last call
+    float cutoff = 18000.0f;    // tone filter cutoff, Hz
+    float age = -1.0f;          // gliding age 0..2, -1 not set
+    float lastAge = -1.0f;      // age the head bump was last designed for
+    float envelope = 0.0f;      // high-band envelope
+    float hissState = 0.0f;     // 7 kHz low-passed noise
+    std::uint32_t noise = kNoiseStart; // hiss generator; runs on through reset and sleep
+
+    // Per-call coefficients.
+    float toneB0 = 0.0f, toneB1 = 0.0f, toneB2 = 0.0f, toneA1 = 0.0f, toneA2 = 0.0f;
+    float lowCutCoefficient = 0.0f;
+    float bumpG1 = 0.0f, bumpG2 = 0.0f, bumpG3 = 0.0f;
+
+    // Coefficients that depend only on the rate (prepare).
+    float hissCoefficient = 0.0f;
+    float bandCoefficient = 0.0f;
+    float envelopeAttack = 0.0f;
+    float envelopeRelease = 0.0f;
+
+    LevelMatch match;
+
+    void prepare(double sampleRate);
+    void reset();
+    void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
+             float levelStart, float levelEnd);
+
+private:
+    void clearRunningState(); // all that reset clears except the delay lines and the noise state
+    void passDelayed(float* left, float* right, int count);
+    float nextWhite(); // one step of the hiss generator, -1..1
+};
+
+} // namespace pln

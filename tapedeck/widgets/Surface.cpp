@@ -1,0 +1,7 @@
+#include "tapedeck/widgets/Surface.h"
+
+void Surface::paint (juce::Graphics& g)
+{
+    if (painter)
+        painter (g);
+}

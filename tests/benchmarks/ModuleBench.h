@@ -1,0 +1,43 @@
+#pragma once
+
+#include "pellonar/engine/Moment.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace pln::bench
+{
+
+inline constexpr double kRate = 48000.0;
+inline constexpr int kSubBlock = 32;
+
+// Times one Pellonar module fully on over 48 kHz stereo in 32-sample sub-blocks, as the engine
+// drives it: `runSubBlock(left, right, count, moment)` runs the module, and the seconds clock and
+// the song (at 120 bpm) move on after each sub-block. Every iteration starts again from the same
+// input, whose length must be a whole number of sub-blocks; the real-time factor is reported as
+// the counter xRealTime.
+template <typename RunSubBlock>
+void runFullyOn(benchmark::State& state, const std::vector<float>& inLeft, const std::vector<float>& inRight,
+                pln::Moment moment, RunSubBlock runSubBlock)
+{
+    const int length = static_cast<int>(inLeft.size());
+    std::vector<float> left(inLeft.size()), right(inRight.size());
+    for (auto _ : state)
+    {
+        left = inLeft; // same size: no allocation, the same music every time
+        right = inRight;
+        for (int start = 0; start < length; start += kSubBlock)
+        {
+            runSubBlock(left.data() + start, right.data() + start, kSubBlock, moment);
+            moment.seconds += kSubBlock / kRate;
+            moment.ppq += kSubBlock / kRate * 2.0;
+        }
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+    }
+    state.counters["xRealTime"] =
+        benchmark::Counter(length / kRate * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+} // namespace pln::bench

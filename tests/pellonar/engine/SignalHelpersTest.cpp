@@ -1,0 +1,451 @@
+#include "pellonar/engine/Law.h"
+#include "pellonar/engine/SignalHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <vector>
+
+namespace
+{
+
+constexpr long double kPi = 3.141592653589793238462643383279502884L;
+
+// ---------------------------------------------------------------------------------------------
+// One-pole coefficients
+
+struct PoleCase
+{
+    double value;
+    double sampleRate;
+
+    friend std::ostream& operator<<(std::ostream& out, const PoleCase& c)
+    {
+        return out << c.value << " Hz at " << c.sampleRate << " Hz";
+    }
+};
+
+class PoleHz : public ::testing::TestWithParam<PoleCase>
+{
+};
+
+TEST_P(PoleHz, MatchesTheCornerFormulaWithTheNyquistGuard)
+{
+    const auto [hz, sr] = GetParam();
+    const long double f = std::min(0.49L * sr, static_cast<long double>(hz));
+    const long double expected = 1.0L - std::exp(-2.0L * kPi * f / sr);
+    EXPECT_NEAR(pln::poleHz(hz, sr), static_cast<double>(expected), 1e-14);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corners, PoleHz,
+                         ::testing::Values(PoleCase{8.0, 48000.0}, PoleCase{120.0, 44100.0},
+                                           PoleCase{3000.0, 48000.0}, PoleCase{7000.0, 22050.0},
+                                           PoleCase{23520.0, 48000.0},   // exactly 0.49 * rate
+                                           PoleCase{40000.0, 48000.0},   // limited to 0.49 * rate
+                                           PoleCase{1.0e9, 96000.0}));
+
+TEST(PoleHzLimit, FrequenciesAboveTheGuardGiveTheSameCoefficient)
+{
+    EXPECT_EQ(pln::poleHz(30000.0, 48000.0), pln::poleHz(23520.0, 48000.0));
+    EXPECT_LT(pln::poleHz(23000.0, 48000.0), pln::poleHz(23520.0, 48000.0));
+}
+
+class PoleSeconds : public ::testing::TestWithParam<std::tuple<double, double, double>>
+{
+};
+
+TEST_P(PoleSeconds, MatchesTheTimeConstantFormula)
+{
+    const auto [seconds, sr, samples] = GetParam();
+    const long double expected = 1.0L - std::exp(-static_cast<long double>(samples) / (static_cast<long double>(seconds) * sr));
+    EXPECT_NEAR(pln::poleSeconds(seconds, sr, samples), static_cast<double>(expected), 1e-14);
+}
+
+INSTANTIATE_TEST_SUITE_P(TimeConstants, PoleSeconds,
+                         ::testing::Values(std::make_tuple(0.8, 48000.0, 1.0), std::make_tuple(1.5, 44100.0, 1.0),
+                                           std::make_tuple(0.0003, 48000.0, 1.0),
+                                           std::make_tuple(0.03, 48000.0, 32.0), // per-call smoothing
+                                           std::make_tuple(0.25, 22050.0, 17.0)));
+
+TEST(PoleSecondsDefault, OneSampleIsTheDefault)
+{
+    EXPECT_EQ(pln::poleSeconds(0.05, 48000.0), pln::poleSeconds(0.05, 48000.0, 1.0));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Table interpolation and gliding choices
+
+TEST(Lerp3, ReadsTheTablesAtTheirEntriesAndBetween)
+{
+    struct Case
+    {
+        float g;
+        float expected; // on kAgeDriveDb = {-3, 0, 4}
+    };
+    const Case cases[] = {{0.0f, -3.0f}, {0.5f, -1.5f}, {1.0f, 0.0f}, {1.25f, 1.0f}, {2.0f, 4.0f},
+                          {-1.0f, -3.0f}, // not-set glides read the first entry
+                          {7.0f, 4.0f},   // clamped to 2
+                          {std::nanf(""), -3.0f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(pln::lerp3(pln::law::kAgeDriveDb, c.g), c.expected) << "g = " << c.g;
+}
+
+TEST(GlideChoice, AFullStepTakesTheGlideTimeAndNotSetTakesTheTargetAtOnce)
+{
+    const double sr = 48000.0;
+    EXPECT_EQ(pln::glideChoice(-1.0f, 2.0f, 32, 0.08, sr), 2.0f);
+
+    // Tape age New to Worn: two steps of 0.08 s, i.e. 0.16 s of 32-sample calls.
+    float age = 0.0f;
+    int calls = 0;
+    while (age < 2.0f && calls < 10000)
+    {
+        age = pln::glideChoice(age, 2.0f, 32, 0.08, sr);
+        ++calls;
+    }
+    EXPECT_EQ(age, 2.0f);
+    EXPECT_NEAR(calls * 32 / sr, 0.16, 32 / sr + 1e-9);
+
+    EXPECT_EQ(pln::glideChoice(1.0f, 1.0f, 32, 0.05, sr), 1.0f);
+    EXPECT_NEAR(pln::glideChoice(1.0f, 0.0f, 24, 0.05, sr), 1.0f - 24.0f / 2400.0f, 1e-7f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Repeatable randomness (expected values computed outside the code under test from the
+// written formula, 32-bit unsigned arithmetic)
+
+struct HashCase
+{
+    std::uint32_t seed;
+    std::uint32_t key;
+    std::int64_t index;
+    double expected;
+};
+
+TEST(Hash01, MatchesTheWrittenIntegerHash)
+{
+    const HashCase cases[] = {
+        {0u, 0x0u, 0, 0.6408954919315875},
+        {1u, 0x77u, 0, 0.8605188592337072},
+        {1u, 0x77u, 1, 0.9218023889698088},
+        {12345u, 0xF17u, 17, 0.0784835615195334},
+        {2147483647u, 0x7A01u, -1, 0.1736634992994368},
+        {7u, 0xACC1u, 0, 0.1285155056975782},
+        {99u, 0xC4B0u, 123456789, 0.664031298365444},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(pln::hash01(c.seed, c.key, c.index), c.expected)
+            << "seed " << c.seed << " key " << c.key << " index " << c.index;
+}
+
+TEST(Hash01, OnlyTheLow32BitsOfTheIndexCount)
+{
+    EXPECT_EQ(pln::hash01(7u, 0xACC1u, std::int64_t{1} << 32), pln::hash01(7u, 0xACC1u, 0));
+    EXPECT_EQ(pln::hash01(5u, 0x9Au, -1), pln::hash01(5u, 0x9Au, 0xFFFFFFFFll));
+}
+
+TEST(Hash01, StaysInTheHalfOpenUnitRangeAndLooksUniform)
+{
+    std::mt19937 rng(17);
+    int buckets[10] = {};
+    const int draws = 200000;
+    for (int n = 0; n < draws; ++n)
+    {
+        const double v = pln::hash01(rng(), rng(), static_cast<std::int64_t>(rng()));
+        ASSERT_GE(v, 0.0);
+        ASSERT_LT(v, 1.0);
+        ++buckets[static_cast<int>(v * 10.0)];
+    }
+    for (const int b : buckets)
+        EXPECT_NEAR(b, draws / 10, draws / 100);
+    // The largest possible raw value still lies below 1.
+    EXPECT_LT(pln::hashMix01(0xFFFFFFFFu), 1.0);
+}
+
+TEST(SmoothNoise, MatchesTheWrittenFormulaBetweenAndOnWholeNumbers)
+{
+    struct Case
+    {
+        std::uint32_t seed;
+        std::uint32_t key;
+        double t;
+        double expected;
+    };
+    const Case cases[] = {
+        {1u, 0x77u, 0.0, 0.7210377184674144},   {1u, 0x77u, 0.25, 0.7401888215099461},
+        {1u, 0x77u, 0.5, 0.782321248203516},    {1u, 0x77u, 1.0, 0.8436047779396176},
+        {42u, 0x79u, -0.3, -0.2397196221575142}, {42u, 0x79u, 2.999, 0.07135349087838105},
+        {3u, 0x50u, 1000.75, -0.4579264284693636},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(pln::smoothNoise(c.seed, c.key, c.t), c.expected, 1e-13) << "t = " << c.t;
+}
+
+TEST(SmoothNoise, IsContinuousAndBounded)
+{
+    double previous = pln::smoothNoise(9u, 0x78u, -5.0);
+    for (double t = -5.0; t < 20.0; t += 0.001)
+    {
+        const double v = pln::smoothNoise(9u, 0x78u, t);
+        ASSERT_GE(v, -1.0);
+        ASSERT_LE(v, 1.0);
+        ASSERT_LT(std::abs(v - previous), 0.004) << "jump at t = " << t; // smoothstep slope <= 1.5 * 2
+        previous = v;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bar phase
+
+TEST(BarCycles, DividesByTheBarLengthWithAQuarterNoteFloor)
+{
+    struct Case
+    {
+        double position, barQuarters, bars, expected;
+    };
+    const Case cases[] = {
+        {0.0, 4.0, 2.0, 0.0},     {8.0, 4.0, 2.0, 1.0},     {12.0, 4.0, 2.0, 1.5},
+        {3.0, 3.0, 0.25, 4.0},    // 3/4 at a quarter bar: 0.75 quarters per cycle
+        {1.0, 1.0, 0.25, 4.0},    // 0.25 quarters: exactly at the floor
+        {1.0, 0.5, 0.25, 4.0},    // 0.125 quarters counts as 0.25
+        {-2.0, 4.0, 1.0, -0.5},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(pln::barCycles(c.position, c.barQuarters, c.bars), c.expected);
+
+    for (int i = 0; i < 8; ++i)
+        EXPECT_DOUBLE_EQ(pln::barCycles(64.0, 4.0, pln::law::kRateBars[i]), 64.0 / std::max(4.0 * pln::law::kRateBars[i], 0.25));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Anti-aliased saturator
+
+TEST(AdaaTanh, MatchesTheDifferenceQuotientOfTheTanhIntegral)
+{
+    struct Case
+    {
+        double previous, x, expected;
+    };
+    const Case cases[] = {
+        {0.0, 0.0, 0.0},                       // equal inputs: tanh of the midpoint
+        {0.0, 1.0, 0.4337808304830272},
+        {1.0, 0.0, 0.4337808304830272},        // symmetric in its two inputs
+        {0.5, 0.500004, 0.46211873015402205},  // near-equal branch: tanh((x + p) / 2)
+        {-2.0, -2.000009, -0.9640278980031495}, // near-equal branch, negative
+        {-3.0, 2.0, -0.19686515144398414},
+        {20.0, 30.0, 1.0},                      // deep saturation stays exact
+        {0.1, -0.1, 0.0},                       // odd function: symmetric step gives 0
+        {4.0, 4.2, 0.9994471783620797},
+        {0.0, 1e-7, 4.999999999999996e-08},
+    };
+    for (const auto& c : cases)
+    {
+        pln::AdaaTanh sat;
+        sat.previous = c.previous;
+        EXPECT_NEAR(sat.process(c.x), c.expected, 1e-12) << "p = " << c.previous << ", x = " << c.x;
+        EXPECT_EQ(sat.previous, c.x);
+    }
+}
+
+TEST(AdaaTanh, TheNearEqualBranchJoinsTheQuotientSmoothly)
+{
+    // Just outside and just inside the 0.00001 threshold the two forms agree closely.
+    for (const double p : {-1.7, -0.2, 0.0, 0.3, 2.5})
+    {
+        pln::AdaaTanh outside;
+        outside.previous = p;
+        pln::AdaaTanh inside;
+        inside.previous = p;
+        const double a = outside.process(p + 1.01e-5);
+        const double b = inside.process(p + 0.99e-5);
+        EXPECT_NEAR(a, b, 1e-5) << "p = " << p;
+        EXPECT_NEAR(b, std::tanh(p + 0.495e-5), 1e-15);
+    }
+}
+
+TEST(AdaaTanh, FollowsTanhForASlowSineAndStaysFiniteForHugeInputs)
+{
+    pln::AdaaTanh sat;
+    double maxError = 0.0;
+    double previousX = 0.0;
+    for (int n = 1; n < 4800; ++n)
+    {
+        const double x = 3.0 * std::sin(2.0 * M_PI * 50.0 * n / 48000.0);
+        const double y = sat.process(x);
+        maxError = std::max(maxError, std::abs(y - std::tanh(0.5 * (x + previousX))));
+        previousX = x;
+    }
+    EXPECT_LT(maxError, 1e-4);
+
+    sat.reset();
+    EXPECT_EQ(sat.previous, 0.0);
+    for (const double x : {1e6, -1e6, 1e300, -1e300, 0.0})
+        EXPECT_TRUE(std::isfinite(sat.process(x))) << x;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Level match: compared with a long-double model written from the description
+
+struct LevelMatchModel
+{
+    long double dryPower = 0, wetPower = 0, oldGain = 1, newGain = 1, lower, upper, c;
+
+    void beginCall()
+    {
+        oldGain = newGain;
+        if (dryPower >= 1e-9L)
+        {
+            long double g = upper;
+            if (wetPower > 1e-12L)
+                g = std::clamp(std::sqrt(dryPower / wetPower), lower, upper);
+            newGain += 0.1L * (g - newGain);
+        }
+    }
+};
+
+TEST(LevelMatch, FollowsTheDescribedGainLawOverARealSignal)
+{
+    struct Case
+    {
+        float wetScale; // wet = dry * wetScale
+        float lower, upper;
+        float settled;  // the gain it must reach
+    };
+    const Case cases[] = {
+        {0.5f, 0.25118864f, 7.943283f, 2.0f},   // quieter wet is lifted
+        {2.0f, 0.25118864f, 7.943283f, 0.5f},   // louder wet is lowered
+        {0.1f, 0.5011872f, 7.943283f, 7.943283f}, // lift limited by the upper bound
+        {8.0f, 0.5011872f, 15.848933f, 0.5011872f}, // cut limited by the lower bound
+        {0.0f, 0.25118864f, 7.943283f, 7.943283f}, // silent wet: the upper bound
+    };
+    const double sr = 48000.0;
+    const auto input = [] {
+        std::vector<float> v(48000 * 6);
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+        for (auto& s : v)
+            s = u(rng);
+        return v;
+    }();
+
+    for (const auto& c : cases)
+    {
+        pln::LevelMatch match;
+        const auto coefficient = static_cast<float>(pln::poleSeconds(0.8, sr));
+        match.setup(c.lower, c.upper, coefficient);
+        match.reset();
+        LevelMatchModel model{0, 0, 1, 1, c.lower, c.upper, coefficient};
+
+        const int count = 32;
+        for (std::size_t start = 0; start + count <= input.size(); start += count)
+        {
+            match.beginCall();
+            model.beginCall();
+            for (int n = 0; n < count; ++n)
+            {
+                const float dryL = input[start + static_cast<std::size_t>(n)];
+                const float dryR = -0.5f * dryL;
+                match.track(dryL, dryR, dryL * c.wetScale, dryR * c.wetScale);
+                const long double dryMid = (static_cast<long double>(dryL) + dryR) / 2;
+                const long double wetMid = dryMid * c.wetScale;
+                model.dryPower += model.c * (dryMid * dryMid - model.dryPower);
+                model.wetPower += model.c * (wetMid * wetMid - model.wetPower);
+                ASSERT_NEAR(match.gainAt(n, count),
+                            static_cast<double>(model.oldGain + (model.newGain - model.oldGain) * n / count),
+                            2e-4 * c.upper);
+            }
+        }
+        EXPECT_NEAR(match.newGain, c.settled, 0.01f * c.settled) << "wet scale " << c.wetScale;
+    }
+}
+
+TEST(LevelMatch, HoldsItsGainWithoutInputAndStartsAtUnity)
+{
+    pln::LevelMatch match;
+    match.setup(0.25118864f, 7.943283f, static_cast<float>(pln::poleSeconds(0.8, 48000.0)));
+    match.reset();
+    match.beginCall();
+    EXPECT_EQ(match.gainAt(0, 32), 1.0f);
+    EXPECT_EQ(match.gainAt(31, 32), 1.0f); // no dry power yet: nothing moves
+
+    for (int call = 0; call < 3000; ++call) // loud input, wet at half level
+    {
+        match.beginCall();
+        for (int n = 0; n < 32; ++n)
+            match.track(0.5f, 0.5f, 0.25f, 0.25f);
+    }
+    const float lifted = match.newGain;
+    EXPECT_NEAR(lifted, 2.0f, 0.01f);
+
+    for (int call = 0; call < 40000; ++call) // silence until the dry power is below 1e-9
+    {
+        match.beginCall();
+        for (int n = 0; n < 32; ++n)
+            match.track(0.0f, 0.0f, 0.0f, 0.0f);
+    }
+    EXPECT_LT(match.dryPower, 1e-9f);
+    EXPECT_NEAR(match.newGain, lifted, 0.01f);
+
+    for (int call = 0; call < 100; ++call) // a wet signal without input does not pull the gain down
+    {
+        match.beginCall();
+        for (int n = 0; n < 32; ++n)
+            match.track(0.0f, 0.0f, 0.5f, 0.5f);
+    }
+    EXPECT_NEAR(match.newGain, lifted, 0.01f);
+
+    match.reset();
+    EXPECT_EQ(match.oldGain, 1.0f);
+    EXPECT_EQ(match.newGain, 1.0f);
+    EXPECT_EQ(match.dryPower, 0.0f);
+    EXPECT_EQ(match.wetPower, 0.0f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Delay lines
+
+TEST(DelayLineLength, IsTheSmallestPowerOfTwoHoldingTheTimePlusEight)
+{
+    struct Case
+    {
+        double seconds, sampleRate;
+        int expected;
+    };
+    const Case cases[] = {
+        {0.47274, 48000.0, 32768}, // trunc(22691.52) + 8 = 22699
+        {0.47274, 44100.0, 32768},
+        {0.47274, 22050.0, 16384}, // 10432
+        {0.02, 48000.0, 1024},     // 968
+        {4.1, 48000.0, 262144},    // 196808
+        {0.0, 48000.0, 8},
+        {0.0, 0.0, 8},
+        {0.0001, 40000.0, 16},     // 4 + 8 = 12
+        {24.0 / 48000.0, 48000.0, 32}, // 24 + 8 = 32 exactly
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pln::delayLineLength(c.seconds, c.sampleRate), c.expected)
+            << c.seconds << " s at " << c.sampleRate;
+}
+
+TEST(DelayLine, ReturnsWhatWasPushedExactlyThatManySamplesAgo)
+{
+    pln::DelayLine line;
+    line.prepare(16);
+    EXPECT_EQ(line.size(), 16);
+    EXPECT_EQ(line.mask, 15);
+    for (int n = 0; n < 100; ++n)
+    {
+        line.push(static_cast<float>(n));
+        for (int d = 0; d <= std::min(n, 15); ++d)
+            ASSERT_EQ(line.ago(d), static_cast<float>(n - d));
+    }
+    line.clear();
+    EXPECT_EQ(line.write, 0);
+    for (int d = 0; d < 16; ++d)
+        EXPECT_EQ(line.ago(d), 0.0f);
+}
+
+} // namespace

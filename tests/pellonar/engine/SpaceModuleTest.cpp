@@ -1,0 +1,256 @@
+#include "pellonar/engine/Moment.h"
+#include "pellonar/engine/Settings.h"
+#include "pellonar/engine/SpaceModule.h"
+
+#include "ReverbTime.h"
+#include "support/AllocationGuard.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+
+constexpr double kRate = 48000.0;
+constexpr int kSubBlock = 32;
+
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+// Drives a space module the way the engine does: 32-sample sub-blocks, the seconds clock running
+// on, the on-level given per sub-block by `levelAt(block)`.
+struct SpaceRig
+{
+    std::unique_ptr<pln::SpaceState> space = std::make_unique<pln::SpaceState>();
+    pln::Settings settings;
+    pln::Moment moment;
+
+    SpaceRig()
+    {
+        space->prepare(kRate);
+        settings.spaceMix = 1.0f;
+    }
+
+    template <typename Level>
+    Stereo render(const std::vector<float>& input, Level levelAt)
+    {
+        Stereo out{input, input};
+        for (std::size_t start = 0, block = 0; start < input.size(); start += kSubBlock, ++block)
+        {
+            const int count = static_cast<int>(std::min<std::size_t>(kSubBlock, input.size() - start));
+            const float level = levelAt(block);
+            space->run(settings, out.left.data() + start, out.right.data() + start, count, moment, level, level);
+            moment.seconds += count / kRate;
+        }
+        return out;
+    }
+
+    Stereo render(const std::vector<float>& input)
+    {
+        return render(input, [](std::size_t) { return 1.0f; });
+    }
+};
+
+std::vector<float> wetOf(const std::vector<float>& out, const std::vector<float>& in)
+{
+    std::vector<float> wet(out.size());
+    for (std::size_t n = 0; n < out.size(); ++n)
+        wet[n] = out[n] - in[n];
+    return wet;
+}
+
+struct KindCase
+{
+    const char* name;
+    int spaceType;
+    float size, kaputt;
+    double rt;            // 0.1 * 60^size * (1 + 0.8 * kaputt)
+    int firstWet;         // sample of the first wet output
+    double bandHz;        // measuring band of the decay
+};
+
+void PrintTo(const KindCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SpaceKind : public ::testing::TestWithParam<KindCase>
+{
+};
+
+// An impulse through each kind: Box and Chamber answer first with their early reflections (a tap
+// of t samples sounds t - 1 samples late), Plate has none and answers first from its extra tap at
+// 0.21 of its shortest line (1108.8 samples) behind the 96-sample predelay; the decay follows
+// spaceSize. The smallest Box has too few modes below 400 Hz to measure there, so it is measured
+// up to 2 kHz.
+TEST_P(SpaceKind, EarlyReflectionsAndDecayTime)
+{
+    const KindCase c = GetParam();
+    SpaceRig rig;
+    rig.settings.spaceType = c.spaceType;
+    rig.settings.spaceSize = c.size;
+    rig.moment.kaputt = c.kaputt;
+
+    const std::vector<float> input = cskl::test::impulse(static_cast<int>(kRate * std::max(1.0, 1.3 * c.rt)));
+    const Stereo out = rig.render(input);
+    const std::vector<float> wetLeft = wetOf(out.left, input);
+    const std::vector<float> wetRight = wetOf(out.right, input);
+
+    const int first = cskl::test::firstNonZero(wetLeft.data(), static_cast<int>(wetLeft.size()), 1e-6f);
+    EXPECT_EQ(first, c.firstWet);
+    EXPECT_GT(std::fabs(wetLeft[static_cast<std::size_t>(first)]), 0.005f);
+    EXPECT_NEAR(pln::test::lowBandReverbTime(wetLeft, wetRight, kRate, c.bandHz) / c.rt, 1.0, 0.05) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SpaceKind,
+                         ::testing::Values(KindCase{"BoxSmallest", 0, 0.0f, 0.0f, 0.1, 32, 2000.0},
+                                           KindCase{"ChamberHalf", 1, 0.5f, 0.0f, 0.774597, 147, 400.0},
+                                           KindCase{"PlateLargest", 2, 1.0f, 0.0f, 6.0, 96 + 232, 400.0},
+                                           KindCase{"PlateLargestKaputt", 2, 1.0f, 1.0f, 10.8, 96 + 232, 400.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Changing Box to Plate crossfades for 80 ms: for that time both run, Box fading out and Plate in
+// along straight lines, after it only Plate is heard. Each kind alone is rendered as a reference.
+TEST(SpaceModule, TypeChangeRunsBothKindsThroughThe80MsCrossfade)
+{
+    const int switchBlock = 10;
+    const int switchAt = switchBlock * kSubBlock;
+    std::vector<float> input(static_cast<std::size_t>(switchAt + 9600), 0.0f);
+    const std::vector<float> burst = cskl::test::noise(6000, 41u, 0.5f);
+    std::copy(burst.begin(), burst.end(), input.begin() + switchAt);
+
+    SpaceRig changing;
+    changing.settings.spaceType = 0;
+    std::vector<float> boxWeights;
+    Stereo out{input, input};
+    for (std::size_t start = 0, block = 0; start < input.size(); start += kSubBlock, ++block)
+    {
+        if (block == switchBlock)
+            changing.settings.spaceType = 2;
+        changing.space->run(changing.settings, out.left.data() + start, out.right.data() + start, kSubBlock,
+                            changing.moment, 1.0f, 1.0f);
+        changing.moment.seconds += kSubBlock / kRate;
+        boxWeights.push_back(changing.space->weights[0]);
+    }
+
+    SpaceRig boxOnly;
+    boxOnly.settings.spaceType = 0;
+    const Stereo box = boxOnly.render(input);
+
+    SpaceRig plateOnly; // wakes at the switch, like the changing module's Plate
+    plateOnly.settings.spaceType = 2;
+    const Stereo plate = plateOnly.render(input, [&](std::size_t block) { return block < switchBlock ? 0.0f : 1.0f; });
+
+    // 80 ms at 48 kHz are 3840 samples: 120 sub-blocks.
+    EXPECT_FLOAT_EQ(boxWeights[switchBlock - 1], 1.0f);
+    EXPECT_NEAR(boxWeights[switchBlock + 59], 0.5f, 1e-5f);
+    EXPECT_NEAR(boxWeights[switchBlock + 118], 1.0f / 120.0f, 1e-5f);
+    EXPECT_NEAR(boxWeights[switchBlock + 119], 0.0f, 1e-5f);
+    EXPECT_EQ(boxWeights[switchBlock + 121], 0.0f);
+
+    double worst = 0.0;
+    for (std::size_t n = 0; n < input.size(); ++n)
+    {
+        const double k = (static_cast<double>(n) - switchAt) / 3840.0;
+        const double plateWeight = std::clamp(k, 0.0, 1.0);
+        const double boxWeight = 1.0 - plateWeight;
+        const double expectedLeft = input[n] + boxWeight * (box.left[n] - input[n]) + plateWeight * (plate.left[n] - input[n]);
+        const double expectedRight = input[n] + boxWeight * (box.right[n] - input[n]) + plateWeight * (plate.right[n] - input[n]);
+        worst = std::max({worst, std::fabs(out.left[n] - expectedLeft), std::fabs(out.right[n] - expectedRight)});
+    }
+    EXPECT_LT(worst, 2e-5);
+}
+
+class SpaceTail : public ::testing::TestWithParam<float>
+{
+};
+
+// Switched off, the reverb rings out and sleeps only once its output power has fallen below
+// 1e-10. With spaceMix 0 it adds nothing, yet its display and its sleep still follow the tail.
+TEST_P(SpaceTail, RingsOutAfterSwitchingOffThenSleeps)
+{
+    const float mix = GetParam();
+    SpaceRig rig;
+    rig.settings.spaceType = 1;
+    rig.settings.spaceSize = 0.3f;
+    rig.settings.spaceMix = mix;
+
+    const int onBlocks = 300; // 0.2 s of noise
+    std::vector<float> input = cskl::test::noise(onBlocks * kSubBlock, 2u, 0.5f);
+    input.resize(static_cast<std::size_t>(6 * kRate), 0.0f);
+    Stereo out{input, input};
+    int sleptAt = -1;
+    bool displayFollowsEnergy = true;
+    for (int block = 0; block * kSubBlock < static_cast<int>(input.size()); ++block)
+    {
+        const float level = block < onBlocks ? 1.0f : 0.0f;
+        const std::size_t start = static_cast<std::size_t>(block * kSubBlock);
+        rig.space->run(rig.settings, out.left.data() + start, out.right.data() + start, kSubBlock, rig.moment, level, level);
+        rig.moment.seconds += kSubBlock / kRate;
+        const float expectedDisplay = std::clamp(3.0f * std::sqrt(rig.space->energy) * (mix + 0.3f), 0.0f, 1.0f);
+        displayFollowsEnergy = displayFollowsEnergy && rig.space->display == expectedDisplay;
+        if (sleptAt < 0 && rig.space->asleep)
+            sleptAt = block;
+        if (sleptAt >= 0)
+        {
+            EXPECT_TRUE(rig.space->asleep) << "woke again at block " << block;
+        }
+    }
+    EXPECT_TRUE(displayFollowsEnergy);
+
+    // The Chamber at size 0.3 decays in 0.1 * 60^0.3 * = 0.34 s; -100 dB of power takes about
+    // 1.7 RT after the input stops.
+    ASSERT_GT(sleptAt, onBlocks + static_cast<int>(0.3 * kRate / kSubBlock));
+    EXPECT_LT(sleptAt, onBlocks + static_cast<int>(1.5 * kRate / kSubBlock));
+
+    const std::size_t offAt = static_cast<std::size_t>(onBlocks * kSubBlock);
+    const std::size_t sleepEnd = static_cast<std::size_t>((sleptAt + 1) * kSubBlock);
+    const std::vector<float> wet = wetOf(out.left, input);
+    if (mix > 0.0f)
+    {
+        EXPECT_GT(cskl::test::rms(wet.data() + offAt, 4800), 1e-3); // the tail sounds after off
+    }
+    else
+    {
+        EXPECT_EQ(cskl::test::peak(wet.data(), static_cast<int>(wet.size())), 0.0f);
+    }
+    EXPECT_EQ(cskl::test::peak(wet.data() + sleepEnd, static_cast<int>(wet.size() - sleepEnd)), 0.0f);
+    EXPECT_EQ(rig.space->display, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mix, SpaceTail, ::testing::Values(1.0f, 0.0f));
+
+TEST(SpaceModule, RandomBlocksKindsAndKaputtStayFiniteWithoutAllocation)
+{
+    SpaceRig rig;
+    rig.settings.spaceSize = 1.0f;
+    rig.moment.kaputt = 1.0f;
+    std::mt19937 random(5u);
+    const std::vector<float> input = cskl::test::noise(96000, 3u, 8.0f);
+    std::vector<float> left = input, right = cskl::test::noise(96000, 4u, 8.0f);
+
+    cskl::test::AllocationGuard guard;
+    std::size_t start = 0;
+    while (start < input.size())
+    {
+        const int count = static_cast<int>(std::min<std::size_t>(random() % 33, input.size() - start));
+        if (random() % 50 == 0)
+            rig.settings.spaceType = static_cast<int>(random() % 3);
+        const float level = static_cast<float>(random() % 3) * 0.5f;
+        rig.space->run(rig.settings, left.data() + start, right.data() + start, count, rig.moment, level, 1.0f - level);
+        rig.moment.seconds += count / kRate;
+        start += static_cast<std::size_t>(count);
+    }
+    EXPECT_EQ(guard.allocations(), 0);
+    EXPECT_TRUE(cskl::test::allFinite(left.data(), static_cast<int>(left.size())));
+    EXPECT_TRUE(cskl::test::allFinite(right.data(), static_cast<int>(right.size())));
+}
+
+} // namespace

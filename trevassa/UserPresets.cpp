@@ -1,0 +1,201 @@
+#include "trevassa/UserPresets.h"
+
+#include "common/FiniteNumber.h"
+#include "common/SafeXml.h"
+#include "common/UserFolders.h"
+#include "trevassa/GestureWrite.h"
+#include "trevassa/PluginProcessor.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace
+{
+    constexpr const char* rootTag = "TrevassaPreset";
+    constexpr const char* parameterTag = "Param";
+    constexpr const char* formatVersion = "1.1.0";
+
+    // lstat, so a symbolic link is seen as itself and never followed.
+    bool isRegularFile (const juce::File& file)
+    {
+        struct stat info {};
+        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    }
+
+    bool isPresent (const juce::File& file)
+    {
+        struct stat info {};
+        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
+    }
+
+    // Two names for one file (a file system that ignores letter case).
+    bool isSameFile (const juce::File& a, const juce::File& b)
+    {
+        struct stat infoA {}, infoB {};
+        return ::stat (a.getFullPathName().toRawUTF8(), &infoA) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &infoB) == 0
+            && infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
+    }
+
+    std::vector<juce::RangedAudioParameter*> rangedParameters (juce::AudioProcessor& processor)
+    {
+        std::vector<juce::RangedAudioParameter*> list;
+
+        for (auto* parameter : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                list.push_back (ranged);
+
+        return list;
+    }
+
+    float defaultValueOf (const juce::RangedAudioParameter& parameter)
+    {
+        return parameter.convertFrom0to1 (parameter.getDefaultValue());
+    }
+
+    // A stored value as a finite number inside the parameter's range: an absent value counts as 0,
+    // one that is not a finite number as the default.
+    float storedValue (const juce::XmlElement& element, const juce::RangedAudioParameter& parameter)
+    {
+        const auto& range = parameter.getNormalisableRange();
+        const double value = element.hasAttribute ("value")
+                               ? cskl::parseFiniteOr (element.getStringAttribute ("value"), defaultValueOf (parameter))
+                               : 0.0;
+        return (float) std::clamp (value, (double) range.start, (double) range.end);
+    }
+
+    std::unique_ptr<juce::XmlElement> createPresetXml (juce::AudioProcessor& processor, const juce::String& name)
+    {
+        auto root = std::make_unique<juce::XmlElement> (rootTag);
+        root->setAttribute ("name", name);
+        root->setAttribute ("version", formatVersion);
+
+        for (auto* parameter : rangedParameters (processor))
+        {
+            auto* child = root->createNewChildElement (parameterTag);
+            child->setAttribute ("id", parameter->paramID);
+            child->setAttribute ("value", (double) parameter->convertFrom0to1 (parameter->getValue()));
+        }
+
+        return root;
+    }
+}
+
+juce::String cleanPresetName (const juce::String& typed)
+{
+    auto name = typed.trim();
+
+    for (const char* c = "/\\:*?\"<>|"; *c != 0; ++c)
+        name = name.replaceCharacter ((juce::juce_wchar) *c, '-');
+
+    while (name.contains ("  "))
+        name = name.replace ("  ", " ");
+
+    return juce::File::createLegalFileName (name).trim();
+}
+
+juce::Array<juce::File> listUserPresets (const juce::File& folder)
+{
+    juce::Array<juce::File> presets;
+
+    if (! folder.isDirectory())
+        return presets;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+        if (file.getFileName().endsWithIgnoreCase (userPresetExtension) && isRegularFile (file))
+            presets.add (file);
+
+    std::sort (presets.begin(), presets.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        return a.getFileNameWithoutExtension().compareNatural (b.getFileNameWithoutExtension(), false) < 0;
+    });
+
+    return presets;
+}
+
+bool applyUserPresetFile (juce::AudioProcessorValueTreeState& parameters, const juce::File& file)
+{
+    const auto xml = cskl::parseXmlFileSafely (file);
+
+    if (xml == nullptr || ! cskl::tagNameIs (*xml, rootTag))
+        return false;
+
+    // What the file leaves out ends at its default.
+    for (auto* parameter : rangedParameters (parameters.processor))
+        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+
+    for (const auto* child : xml->getChildIterator())
+    {
+        if (! cskl::tagNameIs (*child, parameterTag))
+            continue;
+
+        if (auto* parameter = parameters.getParameter (child->getStringAttribute ("id")))
+            setInOwnGesture (*parameter, storedValue (*child, *parameter));
+    }
+
+    return true;
+}
+
+bool saveUserPreset (TrevassaProcessor& processor, const juce::String& typedName)
+{
+    const auto name = cleanPresetName (typedName);
+
+    if (name.isEmpty())
+        return false;
+
+    const auto folder = processor.getUserPresetFolder();
+
+    if (! folder.createDirectory().wasOk() || ! folder.isDirectory())
+        return false;
+
+    const auto fileName = name + userPresetExtension;
+    const auto target = folder.getChildFile (fileName);
+
+    if (target.getParentDirectory() != folder || target.getFileName() != fileName)
+        return false;
+
+    // Only a preset file of the listing may be replaced; anything else in the way stays.
+    const auto existing = listUserPresets (folder);
+
+    if (isPresent (target) && ! existing.contains (target))
+        return false;
+
+    const auto text = createPresetXml (processor, name)->toString();
+
+    if (! cskl::writeFileAtomically (folder, fileName, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        return false;
+
+    // A name that differs only in letter case is the same preset: the older spelling goes.
+    for (const auto& other : existing)
+        if (other != target && other.getFileNameWithoutExtension().equalsIgnoreCase (name) && ! isSameFile (other, target))
+            other.deleteFile();
+
+    processor.currentProgram = -1;
+    processor.setPresetName (name);
+    return true;
+}
+
+bool deleteUserPreset (const juce::File& folder, const juce::File& file)
+{
+    return listUserPresets (folder).contains (file) && isRegularFile (file) && file.deleteFile();
+}
+
+juce::File TrevassaProcessor::getUserPresetFolder() const
+{
+    return cskl::presetFolder ("Trevassa");
+}
+
+juce::Array<juce::File> TrevassaProcessor::getUserPresets() const
+{
+    return listUserPresets (getUserPresetFolder());
+}
+
+bool TrevassaProcessor::loadUserPreset (const juce::File& file)
+{
+    if (! applyUserPresetFile (parameters, file))
+        return false;
+
+    currentProgram = -1;
+    setPresetName (file.getFileNameWithoutExtension());
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    return true;
+}
