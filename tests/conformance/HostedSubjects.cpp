@@ -11,20 +11,27 @@ namespace
 {
 juce::AudioPluginFormatManager* formats = nullptr;
 
-// The format manager lives while the tests run and goes before JUCE shuts down.
+// The format manager lives while the tests run and goes before JUCE shuts down. One instance of
+// each bundle stays loaded meanwhile, as in a host with the plug-in on some track: the plug-in's
+// own message thread and display connection then start once, not with every instance.
 class FormatsEnvironment final : public ::testing::Environment
 {
     void SetUp() override
     {
         formats = new juce::AudioPluginFormatManager();
         formats->addDefaultFormats();
+        for (auto& subject : subjectsUnderTest())
+            keptLoaded.push_back (subject.create());
     }
 
     void TearDown() override
     {
+        keptLoaded.clear();
         delete formats;
         formats = nullptr;
     }
+
+    std::vector<std::unique_ptr<juce::AudioProcessor>> keptLoaded;
 };
 
 [[maybe_unused]] auto* const registered = ::testing::AddGlobalTestEnvironment (new FormatsEnvironment());
