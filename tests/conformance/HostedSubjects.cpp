@@ -1,5 +1,6 @@
 // The hosted executable: the product's built VST3 and LV2 bundles, loaded through JUCE's own
 // plug-in hosting, so that every check also passes through the format wrappers.
+#include "conformance/BuildSettings.h"
 #include "conformance/HostedBundles.h"
 #include "conformance/Subject.h"
 
@@ -48,10 +49,10 @@ juce::AudioPluginFormat* formatNamed (const juce::String& name)
 juce::File vst3Bundle()
 {
     // <name>.vst3/Contents/<architecture>-linux/<name>.so
-    return juce::File (CONFORMANCE_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+    return buildSettings().vst3Binary.getParentDirectory().getParentDirectory().getParentDirectory();
 }
 
-juce::File lv2Bundle() { return juce::File (CONFORMANCE_LV2_BINARY).getParentDirectory(); }
+juce::File lv2Bundle() { return buildSettings().lv2Binary.getParentDirectory(); }
 
 std::unique_ptr<juce::PluginDescription> describeBundle (Host host)
 {

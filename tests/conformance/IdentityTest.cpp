@@ -1,6 +1,7 @@
 // Saved projects find a plug-in by its codes and URI and its parameters by their IDs, ranges and
 // defaults: the product's identity must match its golden file, and only a deliberate edit of that
 // file may change it.
+#include "conformance/BuildSettings.h"
 #include "conformance/ProcessorHelpers.h"
 
 namespace cskl::conformance
@@ -23,14 +24,15 @@ TEST_P (Identity, MatchesTheGoldenFile)
 {
     auto processor = createChecked (subject());
     ASSERT_NE (processor, nullptr);
-    const auto actual = identityOf (*processor, CONFORMANCE_MANUFACTURER_CODE, CONFORMANCE_PLUGIN_CODE, CONFORMANCE_LV2_URI).toText();
-    const juce::File golden (CONFORMANCE_GOLDEN_FILE);
+    const auto& settings = buildSettings();
+    const auto actual = identityOf (*processor, settings.manufacturerCode, settings.pluginCode, settings.lv2Uri).toText();
+    const auto& golden = settings.goldenFile;
     const auto expected = golden.loadFileAsString();
 
     if (actual != expected)
     {
         // Written out so that a deliberate change is one copy; the test never edits the golden file.
-        const auto written = juce::File (CONFORMANCE_ACTUAL_DIR).getChildFile (golden.getFileName());
+        const auto written = settings.actualFolder.getChildFile (golden.getFileName());
         written.getParentDirectory().createDirectory();
         written.replaceWithText (actual, false, false, "\n");
         FAIL() << (golden.existsAsFile() ? "the identity differs from " : "there is no golden file ") << golden.getFullPathName()
@@ -43,7 +45,7 @@ TEST_P (Identity, MatchesTheGoldenFile)
 // The hosted checks read the golden file back; what they read must be what was written.
 TEST_P (Identity, GoldenFileReadsBackAsWritten)
 {
-    const auto text = juce::File (CONFORMANCE_GOLDEN_FILE).loadFileAsString();
+    const auto text = buildSettings().goldenFile.loadFileAsString();
     EXPECT_EQ (GoldenIdentity::fromText (text).toText(), text);
 }
 

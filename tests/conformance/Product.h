@@ -59,6 +59,6 @@ struct Product
 // Every product the suite knows, built or not.
 const std::vector<Product>& allProducts();
 
-// The product this executable was built for (named by CONFORMANCE_PRODUCT).
+// The product this executable was built for.
 const Product& productUnderTest();
 } // namespace cskl::conformance

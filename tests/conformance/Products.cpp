@@ -1,5 +1,6 @@
 // The registry: one entry per product. The build makes one conformance executable per product
 // whose code exists and tells it its name; the entry with that name says what to expect.
+#include "conformance/BuildSettings.h"
 #include "conformance/Product.h"
 
 #include <cmath>
@@ -60,11 +61,11 @@ const std::vector<Product>& allProducts()
 const Product& productUnderTest()
 {
     for (auto& product : allProducts())
-        if (product.name == CONFORMANCE_PRODUCT)
+        if (product.name == buildSettings().productName)
             return product;
 
     // A product without an entry cannot be checked: stop loudly rather than test nothing.
-    std::fprintf (stderr, "No conformance entry for %s in tests/conformance/Products.cpp\n", CONFORMANCE_PRODUCT);
+    std::fprintf (stderr, "No conformance entry for %s in tests/conformance/Products.cpp\n", buildSettings().productName.toRawUTF8());
     std::abort();
 }
 } // namespace cskl::conformance

@@ -1,5 +1,7 @@
 #include "conformance/Subject.h"
 
+#include "conformance/BuildSettings.h"
+
 namespace cskl::conformance
 {
 juce::String toString (Host host)
@@ -22,7 +24,7 @@ float Subject::normalised (const GoldenParameter& parameter, float value) const
 
 const GoldenIdentity& goldenIdentity()
 {
-    static const GoldenIdentity identity = GoldenIdentity::fromText (juce::File (CONFORMANCE_GOLDEN_FILE).loadFileAsString());
+    static const GoldenIdentity identity = GoldenIdentity::fromText (buildSettings().goldenFile.loadFileAsString());
     return identity;
 }
 
