@@ -55,13 +55,44 @@ function(caskerel_add_test_executable name)
     set_tests_properties(${name} PROPERTIES TIMEOUT 1500)
 endfunction()
 
+# A resource table that also holds files the build makes (such as a manual turned into PDF).
+# juce_add_binary_data needs every file to exist when CMake configures and reruns only when the
+# list of files changes, so this rule runs the same tool but waits for the files and follows them.
+function(_caskerel_add_binary_data_with_generated target)
+    cmake_parse_arguments(ARG "" "" "FILES;GENERATED" ${ARGN})
+    set(folder "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_${target}/JuceLibraryCode")
+    set(inputs ${ARG_FILES} ${ARG_GENERATED})
+    list(LENGTH inputs count)
+    set(outputs "")
+    foreach(index RANGE 1 ${count})
+        list(APPEND outputs "${folder}/BinaryData${index}.cpp")
+    endforeach()
+    list(APPEND outputs "${folder}/BinaryData.h")
+
+    file(MAKE_DIRECTORY "${folder}")
+    list(JOIN inputs "\n" listing)
+    file(CONFIGURE OUTPUT "${folder}/input_file_list" CONTENT "${listing}\n" @ONLY)
+    set_source_files_properties(${ARG_GENERATED} PROPERTIES GENERATED TRUE)
+
+    add_custom_command(OUTPUT ${outputs}
+        COMMAND juce::juceaide binarydata BinaryData BinaryData.h "${folder}" "${folder}/input_file_list"
+        DEPENDS "${folder}/input_file_list" ${inputs}
+        VERBATIM)
+    add_library(${target} STATIC ${outputs})
+    target_include_directories(${target} INTERFACE "${folder}")
+    target_compile_features(${target} PRIVATE cxx_std_17)
+    target_compile_definitions(${target} INTERFACE JUCE_TARGET_HAS_BINARY_DATA=1)
+endfunction()
+
 # caskerel_add_product(<Name> CODE <4cc> LV2URI <uri> SOURCES_DIR <folder>
 #                      [EXTRA_SOURCES <files>...] [LINK <targets>...] [RESOURCE_DIRS <folders>...]
-#                      [TESTS_DIR <folder>] [MIDI_INPUT])
+#                      [GENERATED_RESOURCES <files>...] [TESTS_DIR <folder>] [MIDI_INPUT])
 # Declares <name>_code (the product's code as a static library), <name>_resources (its embedded
 # resource table), the plug-in <Name> (VST3, LV2, Standalone; AU on macOS) and <name>_tests.
+# GENERATED_RESOURCES are files that a custom command of the product's own folder makes; they
+# join the resource table after the files found in RESOURCE_DIRS.
 function(caskerel_add_product product)
-    cmake_parse_arguments(ARG "MIDI_INPUT" "CODE;LV2URI;SOURCES_DIR;TESTS_DIR" "EXTRA_SOURCES;LINK;RESOURCE_DIRS" ${ARGN})
+    cmake_parse_arguments(ARG "MIDI_INPUT" "CODE;LV2URI;SOURCES_DIR;TESTS_DIR" "EXTRA_SOURCES;LINK;RESOURCE_DIRS;GENERATED_RESOURCES" ${ARGN})
     string(TOLOWER "${product}" lower)
 
     set(resource_files "")
@@ -71,7 +102,11 @@ function(caskerel_add_product product)
         list(APPEND resource_files ${found})
     endforeach()
     set(resource_target "")
-    if(resource_files)
+    if(ARG_GENERATED_RESOURCES)
+        _caskerel_add_binary_data_with_generated(${lower}_resources FILES ${resource_files} GENERATED ${ARG_GENERATED_RESOURCES})
+        set_target_properties(${lower}_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+        set(resource_target ${lower}_resources)
+    elseif(resource_files)
         juce_add_binary_data(${lower}_resources NAMESPACE BinaryData HEADER_NAME BinaryData.h SOURCES ${resource_files})
         set_target_properties(${lower}_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
         set(resource_target ${lower}_resources)
@@ -112,4 +147,15 @@ function(caskerel_add_product product)
     if(ARG_TESTS_DIR)
         caskerel_add_test_executable(${lower}_tests DIR "${ARG_TESTS_DIR}" JUCE LINK ${lower}_code)
     endif()
+endfunction()
+
+# caskerel_add_manual(<output.pdf> SOURCE <file.ms>)
+# A rule that typesets a product's manual from its groff -ms source whenever the source changes.
+function(caskerel_add_manual output)
+    cmake_parse_arguments(ARG "" "SOURCE" "" ${ARGN})
+    add_custom_command(OUTPUT "${output}"
+        COMMAND "${CMAKE_COMMAND}" -DSOURCE=${ARG_SOURCE} -DOUTPUT=${output} -P "${PROJECT_SOURCE_DIR}/cmake/GroffPdf.cmake"
+        DEPENDS "${ARG_SOURCE}" "${PROJECT_SOURCE_DIR}/cmake/GroffPdf.cmake"
+        COMMENT "Typesetting ${ARG_SOURCE}"
+        VERBATIM)
 endfunction()

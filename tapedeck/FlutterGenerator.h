@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FastSine.h"
 #include "Xorshift32.h"
 
 #include <algorithm>
@@ -22,8 +23,9 @@ struct FlutterGenerator
     double sampleRate = 48000.0;
     float flutterValue = 0.0f;
 
-    // The per-sample phase steps, derived from sampleRate.
+    // Derived from sampleRate: the per-sample phase steps and 1 - each one-pole coefficient.
     float phaseStep1 = 0.0f, phaseStep2 = 0.0f;
+    float keep14 = 1.0f, keep07 = 1.0f;
 
     void reset (std::uint32_t channelSeed, double newSampleRate) noexcept
     {
@@ -40,10 +42,44 @@ struct FlutterGenerator
         flutterCoef07 = static_cast<float> (1.0 - std::exp (-twoPi * 0.7 / sampleRate));
         phaseStep1 = static_cast<float> (7.3 / sampleRate);
         phaseStep2 = static_cast<float> (11.9 / sampleRate);
+        keep14 = 1.0f - flutterCoef14;
+        keep07 = 1.0f - flutterCoef07;
         flutterValue = 0.0f;
     }
 
-    float next() noexcept
+    // The next n values (n <= maxRun). Phases, noise and level run sample by sample; the
+    // sines are then evaluated across the run, where they vectorise. When the values are
+    // not wanted (the flutter amount is 0) only the generator moves on and out is zeroed.
+    static constexpr int maxRun = 128;
+
+    void render (float* out, int n, bool wanted) noexcept
+    {
+        Run run;
+        for (int i = 0; i < n; ++i)
+            step (run, i);
+        finish (run, out, n, wanted);
+    }
+
+    // Two generators at once (the deck's left and right), so their sequential parts overlap.
+    static void renderPair (FlutterGenerator& a, FlutterGenerator& b, float* outA, float* outB, int n, bool wanted) noexcept
+    {
+        Run runA, runB;
+        for (int i = 0; i < n; ++i)
+        {
+            a.step (runA, i);
+            b.step (runB, i);
+        }
+        a.finish (runA, outA, n, wanted);
+        b.finish (runB, outB, n, wanted);
+    }
+
+private:
+    struct Run
+    {
+        float phase1[maxRun], phase2[maxRun], noise[maxRun], level[maxRun];
+    };
+
+    void step (Run& run, int i) noexcept
     {
         flutterPhase1 += phaseStep1;
         if (flutterPhase1 >= 1.0f)
@@ -54,16 +90,34 @@ struct FlutterGenerator
 
         const float r1 = xorshift32::nextUniform (flutterState);
         const float r2 = xorshift32::nextUniform (flutterState);
-        flutterNoise += flutterCoef14 * (3.0f * r1 - flutterNoise);
-        flutterNoise2 += flutterCoef14 * (flutterNoise - flutterNoise2);
-        flutterLevel += flutterCoef07 * ((0.75f + 0.25f * r2) - flutterLevel);
+        // The one-poles x += c (input - x), written as x (1 - c) + c input: the same filter
+        // with a shorter chain of dependent operations from one sample to the next.
+        flutterNoise = flutterNoise * keep14 + flutterCoef14 * (3.0f * r1);
+        flutterNoise2 = flutterNoise2 * keep14 + flutterCoef14 * flutterNoise;
+        flutterLevel = flutterLevel * keep07 + flutterCoef07 * (0.75f + 0.25f * r2);
 
+        run.phase1[i] = flutterPhase1;
+        run.phase2[i] = flutterPhase2;
+        run.noise[i] = flutterNoise2;
+        run.level[i] = flutterLevel;
+    }
+
+    void finish (const Run& run, float* out, int n, bool wanted) noexcept
+    {
+        if (! wanted)
+        {
+            std::fill (out, out + n, 0.0f);
+            return;
+        }
         constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
-        const float raw = flutterLevel * (0.5f * std::sin (twoPi * flutterPhase1)
-                                          + 0.3f * std::sin (twoPi * flutterPhase2)
-                                          + flutterNoise2);
-        flutterValue = std::clamp (raw, -1.0f, 1.0f);
-        return flutterValue;
+        for (int i = 0; i < n; ++i)
+        {
+            const float raw = run.level[i] * (0.5f * fastSin (twoPi * run.phase1[i]) + 0.3f * fastSin (twoPi * run.phase2[i])
+                                              + run.noise[i]);
+            out[i] = std::min (std::max (raw, -1.0f), 1.0f);
+        }
+        if (n > 0)
+            flutterValue = out[n - 1];
     }
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 namespace bvx
@@ -18,10 +19,22 @@ struct Smoother
 
     void snapTo (float target) noexcept { value = target; }
 
-    float next (float target) noexcept
+    // The next n values. A smoother that has come to rest (a step no longer changes it)
+    // stays where it is, so the run is filled without iterating.
+    void render (float* out, int n, float target) noexcept
     {
-        value = target + coefficient * (value - target);
-        return value;
+        if (target + coefficient * (value - target) == value)
+        {
+            std::fill (out, out + n, value);
+            return;
+        }
+        float v = value;
+        for (int i = 0; i < n; ++i)
+        {
+            v = target + coefficient * (v - target);
+            out[i] = v;
+        }
+        value = v;
     }
 };
 

@@ -25,6 +25,14 @@ constexpr float cutQ = 0.707f;
 
 constexpr float enableTarget (bool on) noexcept { return on ? 1.0f : 0.0f; }
 
+bool anyNonZero (const float* values, int n) noexcept
+{
+    bool any = false;
+    for (int i = 0; i < n; ++i)
+        any |= values[i] != 0.0f;
+    return any;
+}
+
 int ringLengthFor (double sampleRate)
 {
     const auto capacity = static_cast<int> (std::ceil (sampleRate * static_cast<double> (maximumDelayMs) / 1000.0)) + 8;
@@ -32,25 +40,6 @@ int ringLengthFor (double sampleRate)
     while (length < capacity)
         length <<= 1;
     return length;
-}
-
-// 4-point Catmull-Rom read at a delay of `position` samples behind the newest sample.
-inline float readTap (const std::vector<float>& ring, int mask, int writePos, float position) noexcept
-{
-    const int i = static_cast<int> (position);
-    const float t = position - static_cast<float> (i);
-    const float* r = ring.data();
-    const float y0 = r[(writePos - i) & mask];
-    if (t <= 0.0f)
-        return y0;
-
-    const float y1 = r[(writePos - i - 1) & mask];
-    const float y2 = r[(writePos - i - 2) & mask];
-    const float ym1 = i > 0 ? r[(writePos - i + 1) & mask] : y0;
-    const float c1 = 0.5f * (y1 - ym1);
-    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-    const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0 - y1);
-    return y0 + t * (c1 + t * (c2 + t * c3));
 }
 
 } // namespace
@@ -181,12 +170,54 @@ void TapeDeck::process (const float* inL, const float* inR, float* outL, float* 
         render<Path::stereo> (inL, inR, outL, outR, numSamples);
 }
 
+inline void TapeDeck::Channel::push (float input) noexcept
+{
+    writePos = (writePos + 1) & mask;
+    ring[static_cast<size_t> (writePos)] = input;
+}
+
+void TapeDeck::TapReads::locate (const float* delaySamples, float offset, float lastPosition, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float position = std::min (std::max (delaySamples[i] + offset, 0.0f), lastPosition);
+        const int w = static_cast<int> (position);
+        whole[i] = w;
+        fraction[i] = position - static_cast<float> (w);
+    }
+}
+
+inline void TapeDeck::TapReads::gather (const Channel& ch, int i) noexcept
+{
+    const float* r = ch.ring.data();
+    const int at = ch.writePos - whole[i];
+    newer[i] = r[(at + 1) & ch.mask]; // used only when the read is not at the newest sample
+    y0[i] = r[at & ch.mask];
+    older[i] = r[(at - 1) & ch.mask];
+    oldest[i] = r[(at - 2) & ch.mask];
+}
+
+void TapeDeck::TapReads::interpolate (float* out, int n) const noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = fraction[i];
+        const float y1 = older[i], y2 = oldest[i];
+        const float ym1 = bitSelect (whole[i] > 0, newer[i], y0[i]);
+        const float c1 = 0.5f * (y1 - ym1);
+        const float c2 = ym1 - 2.5f * y0[i] + 2.0f * y1 - 0.5f * y2;
+        const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0[i] - y1);
+        out[i] = bitSelect (t <= 0.0f, y0[i], y0[i] + t * (c1 + t * (c2 + t * c3)));
+    }
+}
+
 template <TapeDeck::Path path>
 void TapeDeck::render (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
     constexpr bool stereo = path == Path::stereo;
     constexpr float quarterPi = std::numbers::pi_v<float> * 0.25f;
     constexpr float sqrt2 = 1.41421354f;
+    constexpr float threshold = TapeSaturation::activeThreshold;
 
     const auto samplesPerMs = static_cast<float> (sampleRate * 0.001);
 
@@ -195,70 +226,152 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
     const float lowCutGoal = enableTarget (s.lowCutHz > lowCutOnAboveHz);
     const float highCutGoal = enableTarget (s.highCutHz < highCutOnBelowHz);
     const float saturationGoal = enableTarget (s.drive > saturationOnAboveDrive);
+    const float lfoStep = lfo.phaseStep (s.rateHz);
 
     auto& left = channels[0];
     auto& right = channels[1];
+    auto& c = chunk;
+    const auto lastPosition = static_cast<float> (left.mask - 4);
     float firstDelay = 0.0f, lastDelay = 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        const float delay = delaySmoother.next (s.delayMs);
-        const float depth = depthSmoother.next (s.depthMs);
-        const float wow = wowSmoother.next (s.wow);
-        const float flutter = flutterSmoother.next (s.flutter);
-        const float gain = gainSmoother.next (gainGoal);
-        const float pan = panSmoother.next (s.pan);
-        const float spread = spreadSmoother.next (s.spread);
-        const float lowCutMix = lowCutEnable.next (lowCutGoal);
-        const float highCutMix = highCutEnable.next (highCutGoal);
-        const float saturationMix = saturationEnable.next (saturationGoal);
+        const int n = std::min (chunkSize, numSamples - start);
 
-        lfo.advance (s.shape, s.rateHz);
-        const auto lfoValue = lfo.value<stereo> (spread);
+        delaySmoother.render (c.delay, n, s.delayMs);
+        depthSmoother.render (c.depth, n, s.depthMs);
+        wowSmoother.render (c.wow, n, s.wow);
+        flutterSmoother.render (c.flutter, n, s.flutter);
+        gainSmoother.render (c.gain, n, gainGoal);
+        panSmoother.render (c.pan, n, s.pan);
+        spreadSmoother.render (c.spread, n, s.spread);
+        lowCutEnable.render (c.lowCutMix, n, lowCutGoal);
+        highCutEnable.render (c.highCutMix, n, highCutGoal);
+        saturationEnable.render (c.saturationMix, n, saturationGoal);
 
-        const float wowL = left.wow.next (sampleRate);
-        const float flutterL = left.flutter.next();
-        const float dL = std::max (0.0f, (delay + depth * lfoValue.left + 1.5f * wow * wowL
-                                          + 0.12f * flutter * flutterL) * samplesPerMs);
-        if (i == 0)
-            firstDelay = dL;
-        lastDelay = dL;
+        // A source whose amount is 0 throughout the chunk adds exactly nothing to the delay:
+        // its generator still moves on (so the sequence never depends on the amount) but its
+        // values are not evaluated. The signal deck of a doubler has all three at 0.
+        const bool lfoWanted = anyNonZero (c.depth, n);
+        const bool wowWanted = anyNonZero (c.wow, n);
+        const bool flutterWanted = anyNonZero (c.flutter, n);
 
-        const float yL = runChannel (left, inL[i], dL, lowCutMix, highCutMix, saturationMix) * gain;
+        lfo.render (s.shape, lfoStep, c.spread, c.lfo[0], stereo ? c.lfo[1] : nullptr, n, lfoWanted);
+        if constexpr (stereo)
+        {
+            WowGenerator::renderPair (left.wow, right.wow, c.wowValue[0], c.wowValue[1], n, sampleRate, wowWanted);
+            FlutterGenerator::renderPair (left.flutter, right.flutter, c.flutterValue[0], c.flutterValue[1], n, flutterWanted);
+        }
+        else
+        {
+            left.wow.render (c.wowValue[0], n, sampleRate, wowWanted);
+            left.flutter.render (c.flutterValue[0], n, flutterWanted);
+        }
 
+        for (int i = 0; i < n; ++i)
+            c.delaySamples[0][i] = std::max (0.0f, (c.delay[i] + c.depth[i] * c.lfo[0][i] + 1.5f * c.wow[i] * c.wowValue[0][i]
+                                                    + 0.12f * c.flutter[i] * c.flutterValue[0][i]) * samplesPerMs);
+
+        if constexpr (stereo)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                // spread 0: the right channel follows the left channel's wow and flutter exactly.
+                const float sp = c.spread[i];
+                const float wowR = (1.0f - sp) * c.wowValue[0][i] + sp * c.wowValue[1][i];
+                const float flutterR = (1.0f - sp) * c.flutterValue[0][i] + sp * c.flutterValue[1][i];
+                c.delaySamples[1][i] = std::max (0.0f, (c.delay[i] + c.depth[i] * c.lfo[1][i] + 1.5f * c.wow[i] * wowR
+                                                        + 0.12f * c.flutter[i] * flutterR) * samplesPerMs);
+            }
+        }
+
+        if (start == 0)
+            firstDelay = c.delaySamples[0][0];
+        lastDelay = c.delaySamples[0][n - 1];
+
+        // The clean tap sits halfbandDelay samples behind the early tap that feeds the
+        // saturation stage, so the two paths line up. The early taps are read only while
+        // the stage runs somewhere in the chunk.
+        bool saturating = false;
+        for (int i = 0; i < n; ++i)
+            saturating |= c.saturationMix[i] >= threshold;
+
+        constexpr int channelCount = stereo ? 2 : 1;
+        for (int ch = 0; ch < channelCount; ++ch)
+        {
+            c.cleanReads[ch].locate (c.delaySamples[ch], static_cast<float> (halfbandDelay), lastPosition, n);
+            if (saturating)
+                c.earlyReads[ch].locate (c.delaySamples[ch], 0.0f, lastPosition, n);
+        }
+
+        // Each sample is written before its own reads, exactly as a sample-by-sample delay line.
+        for (int i = 0; i < n; ++i)
+        {
+            left.push (inL[start + i]);
+            c.cleanReads[0].gather (left, i);
+            if (saturating)
+                c.earlyReads[0].gather (left, i);
+            if constexpr (stereo)
+            {
+                right.push (inR[start + i]);
+                c.cleanReads[1].gather (right, i);
+                if (saturating)
+                    c.earlyReads[1].gather (right, i);
+            }
+        }
+
+        for (int ch = 0; ch < channelCount; ++ch)
+        {
+            c.cleanReads[ch].interpolate (c.tap[ch], n);
+            if (saturating)
+                c.earlyReads[ch].interpolate (c.early[ch], n);
+        }
+
+        saturateChunk<stereo> (n);
+        filterChunk<stereo> (n);
+
+        const float* yL = c.tap[0];
+        const float* yR = c.tap[1];
+        float* oL = outL + start;
         if constexpr (path == Path::mono)
         {
-            outL[i] += yL;
+            for (int i = 0; i < n; ++i)
+                oL[i] += yL[i];
         }
         else if constexpr (path == Path::monoToStereo)
         {
             // Equal power, -3 dB each side at the centre; exactly nothing on the far side at the ends.
-            float gL, gR;
-            if (pan <= -0.99999f)
-                gL = 1.0f, gR = 0.0f;
-            else if (pan >= 0.99999f)
-                gL = 0.0f, gR = 1.0f;
-            else
-                gL = std::cos ((pan + 1.0f) * quarterPi), gR = std::sin ((pan + 1.0f) * quarterPi);
-            outL[i] += gL * yL;
-            outR[i] += gR * yL;
+            for (int i = 0; i < n; ++i)
+            {
+                const float p = c.pan[i];
+                const bool hardLeft = p <= -0.99999f, hardRight = p >= 0.99999f;
+                c.panLeft[i] = bitSelect (hardLeft, 1.0f, bitSelect (hardRight, 0.0f, fastCos ((p + 1.0f) * quarterPi)));
+                c.panRight[i] = bitSelect (hardLeft, 0.0f, bitSelect (hardRight, 1.0f, fastSin ((p + 1.0f) * quarterPi)));
+            }
+            float* oR = outR + start;
+            for (int i = 0; i < n; ++i)
+            {
+                oL[i] += c.panLeft[i] * yL[i];
+                oR[i] += c.panRight[i] * yL[i];
+            }
         }
         else
         {
-            // spread 0: the right channel follows the left channel's wow and flutter exactly.
-            const float wowR = (1.0f - spread) * wowL + spread * right.wow.next (sampleRate);
-            const float flutterR = (1.0f - spread) * flutterL + spread * right.flutter.next();
-            const float dR = std::max (0.0f, (delay + depth * lfoValue.right + 1.5f * wow * wowR
-                                              + 0.12f * flutter * flutterR) * samplesPerMs);
-            const float yR = runChannel (right, inR[i], dR, lowCutMix, highCutMix, saturationMix) * gain;
-
             // Balance: unity at the centre, far side silent and near side +3 dB at the ends.
-            float gL = 1.0f, gR = 1.0f;
-            if (std::abs (pan) > 0.000001f)
-                gL = sqrt2 * std::cos ((pan + 1.0f) * quarterPi), gR = sqrt2 * std::sin ((pan + 1.0f) * quarterPi);
+            for (int i = 0; i < n; ++i)
+            {
+                const float p = c.pan[i];
+                const bool centred = std::abs (p) <= 0.000001f;
+                c.panLeft[i] = bitSelect (centred, 1.0f, sqrt2 * fastCos ((p + 1.0f) * quarterPi));
+                c.panRight[i] = bitSelect (centred, 1.0f, sqrt2 * fastSin ((p + 1.0f) * quarterPi));
+            }
             // yL and yR already carry the gain: it is applied once per channel.
-            outL[i] += yL * gL;
-            outR[i] += yR * gR;
+            float* oR = outR + start;
+            for (int i = 0; i < n; ++i)
+            {
+                oL[i] += yL[i] * c.panLeft[i];
+                oR[i] += yR[i] * c.panRight[i];
+            }
         }
     }
 
@@ -267,33 +380,67 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
     currentDelayMs = lastDelay / samplesPerMs;
 }
 
-float TapeDeck::runChannel (Channel& ch, float input, float delaySamples,
-                            float lowCutMix, float highCutMix, float saturationMix) noexcept
+template <bool stereo>
+void TapeDeck::saturateChunk (int n) noexcept
 {
-    ch.writePos = (ch.writePos + 1) & ch.mask;
-    ch.ring[static_cast<size_t> (ch.writePos)] = input;
+    auto& c = chunk;
+    const float* mix = c.saturationMix;
+    auto& left = channels[0].saturation;
+    auto& right = channels[1].saturation;
 
-    const auto lastPosition = static_cast<float> (ch.mask - 4);
-    const float clean = readTap (ch.ring, ch.mask, ch.writePos,
-                                 std::clamp (delaySamples + static_cast<float> (halfbandDelay), 0.0f, lastPosition));
-
-    float x = clean;
-    if (saturationMix < TapeSaturation::activeThreshold)
+    for (int start = 0; start < n;)
     {
-        ch.saturation.bypass();
-    }
-    else
-    {
-        const float early = readTap (ch.ring, ch.mask, ch.writePos, std::clamp (delaySamples, 0.0f, lastPosition));
-        x = ch.saturation.process (saturationCurve, clean, early, saturationMix);
-    }
+        if (mix[start] < TapeSaturation::activeThreshold)
+        {
+            left.bypass();
+            if constexpr (stereo)
+                right.bypass();
+            ++start;
+            continue;
+        }
 
-    // Both filters run on every sample, so enabling one fades it in without a transient.
-    const float lowCut = ch.lowCut.process (x);
-    x += lowCutMix * (lowCut - x);
-    const float highCut = ch.highCut.process (x);
-    x += highCutMix * (highCut - x);
-    return x;
+        int end = start + 1;
+        while (end < n && mix[end] >= TapeSaturation::activeThreshold)
+            ++end;
+
+        left.shapeRun (saturationCurve, c.early[0] + start, c.shaped[0] + start, end - start);
+        if constexpr (stereo)
+            right.shapeRun (saturationCurve, c.early[1] + start, c.shaped[1] + start, end - start);
+
+        TapeSaturation::finishRun (left, c.tap[0] + start, c.shaped[0] + start,
+                                   stereo ? &right : nullptr, c.tap[1] + start, c.shaped[1] + start,
+                                   mix + start, end - start);
+        start = end;
+    }
+}
+
+template <bool stereo>
+void TapeDeck::filterChunk (int n) noexcept
+{
+    auto& c = chunk;
+    const auto filter = [&c] (Biquad& lowCut, Biquad& highCut, float x, int i) {
+        // Both filters run on every sample, so enabling one fades it in without a transient.
+        const float lowCutOut = lowCut.process (x);
+        x += c.lowCutMix[i] * (lowCutOut - x);
+        const float highCutOut = highCut.process (x);
+        x += c.highCutMix[i] * (highCutOut - x);
+        return x * c.gain[i];
+    };
+
+    // Local copies keep the filter states in registers; the two channels share one loop so
+    // that their recursions overlap.
+    Biquad lowL = channels[0].lowCut, highL = channels[0].highCut;
+    Biquad lowR = channels[1].lowCut, highR = channels[1].highCut;
+    for (int i = 0; i < n; ++i)
+    {
+        c.tap[0][i] = filter (lowL, highL, c.tap[0][i], i);
+        if constexpr (stereo)
+            c.tap[1][i] = filter (lowR, highR, c.tap[1][i], i);
+    }
+    channels[0].lowCut = lowL;
+    channels[0].highCut = highL;
+    channels[1].lowCut = lowR;
+    channels[1].highCut = highR;
 }
 
 } // namespace bvx

@@ -80,15 +80,60 @@ private:
         TapeSaturation saturation;
         WowGenerator wow;
         FlutterGenerator flutter;
+
+        // Writes the next input sample into the delay line.
+        void push (float input) noexcept;
+    };
+
+    // Blocks are rendered in chunks of up to this many samples: the sequential state
+    // (smoothers, generators, delay lines, filters) runs sample by sample, the arithmetic in
+    // between runs across the chunk, where it vectorises.
+    static constexpr int chunkSize = TapeSaturation::maxRun;
+
+    // A 4-point Catmull-Rom read of a delay line for each sample of a chunk, in three passes:
+    // locate (whole and fractional delay, across the chunk), gather (the four neighbours,
+    // sample by sample between the writes) and interpolate (across the chunk).
+    struct TapReads
+    {
+        int whole[chunkSize];
+        float fraction[chunkSize];
+        float newer[chunkSize], y0[chunkSize], older[chunkSize], oldest[chunkSize];
+
+        // Read positions: delaySamples + offset clamped to 0..lastPosition.
+        void locate (const float* delaySamples, float offset, float lastPosition, int n) noexcept;
+        void gather (const Channel& ch, int i) noexcept;
+        void interpolate (float* out, int n) const noexcept;
     };
 
     enum class Path { mono, monoToStereo, stereo };
 
+    // One chunk's intermediate values, sample by sample.
+    struct ChunkBuffers
+    {
+        // The ten smoothed values.
+        float delay[chunkSize], depth[chunkSize], wow[chunkSize], flutter[chunkSize], gain[chunkSize];
+        float pan[chunkSize], spread[chunkSize], lowCutMix[chunkSize], highCutMix[chunkSize], saturationMix[chunkSize];
+        // Modulation sources, the right wow and flutter before the spread blends them.
+        float lfo[2][chunkSize], wowValue[2][chunkSize], flutterValue[2][chunkSize];
+        float delaySamples[2][chunkSize];
+        float tap[2][chunkSize];   // the clean taps, then each channel's processed signal
+        float early[2][chunkSize]; // the taps halfbandDelay samples earlier, for saturation
+        float shaped[2][chunkSize];
+        TapReads cleanReads[2], earlyReads[2];
+        float panLeft[chunkSize], panRight[chunkSize];
+    };
+
     template <Path path>
     void render (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
 
-    float runChannel (Channel& ch, float input, float delaySamples,
-                      float lowCutMix, float highCutMix, float saturationMix) noexcept;
+    // The saturation of one or both channels over a chunk, in runs where the stage is active.
+    template <bool stereo>
+    void saturateChunk (int n) noexcept;
+
+    // The low cut and high cut (both always running, mixed in by their enables) and the gain,
+    // for one or both channels.
+    template <bool stereo>
+    void filterChunk (int n) noexcept;
 
     float gainTarget() const noexcept;
 
@@ -103,6 +148,8 @@ private:
     TapeLfo lfo;
 
     float lastHighCutHz = -1.0f, lastLowCutHz = -1.0f;
+
+    ChunkBuffers chunk;
 };
 
 } // namespace bvx

@@ -1,7 +1,34 @@
 #include "TapeLfo.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
 namespace bvx
 {
+
+namespace
+{
+
+int clampShape (int s) noexcept
+{
+    return std::clamp (s, static_cast<int> (TapeLfo::sine), static_cast<int> (TapeLfo::random));
+}
+
+// x - floor (x) for |x| < 2^31, without a library call so that loops vectorise.
+inline float fraction (float x) noexcept
+{
+    const float whole = static_cast<float> (static_cast<int> (x));
+    return x - bitSelect (whole > x, whole - 1.0f, whole);
+}
+
+// In phase with the sine: 0 at phase 0, +1 at 0.25, -1 at 0.75.
+inline float triangleAt (float x) noexcept
+{
+    return 1.0f - 4.0f * std::abs (fraction (x + 0.25f) - 0.5f);
+}
+
+} // namespace
 
 void TapeLfo::prepare (double newSampleRate, std::uint32_t seed) noexcept
 {
@@ -30,6 +57,122 @@ void TapeLfo::reset (int newShape) noexcept
     randomStateR = preparedStateR;
     currentRandomL = xorshift32::nextUniform (randomStateL);
     currentRandomR = xorshift32::nextUniform (randomStateR);
+}
+
+float TapeLfo::phaseStep (float rateHz) const noexcept
+{
+    return static_cast<float> (std::clamp (rateHz, 0.0f, 20.0f) / sampleRate);
+}
+
+void TapeLfo::render (int requestedShape, float step, const float* spread, float* left, float* right, int n,
+                      bool wanted) noexcept
+{
+    // The requested shape is the same for every sample of the run: a change starts the
+    // crossfade at its first sample.
+    const int s = clampShape (requestedShape);
+    if (n > 0 && s != shape)
+    {
+        previousShape = shape;
+        shape = s;
+        shapeFade = 0.0f;
+    }
+
+    bool fading = false;
+    for (int i = 0; i < n; ++i)
+    {
+        lfoPhase += step;
+        if (lfoPhase >= 1.0f)
+            lfoPhase -= 1.0f;
+
+        // Every half cycle the random streams move on, whatever the shape.
+        const int h = lfoPhase >= 0.5f ? 1 : 0;
+        if (h != halfCycle)
+        {
+            halfCycle = h;
+            previousRandomL = currentRandomL;
+            previousRandomR = currentRandomR;
+            currentRandomL = xorshift32::nextUniform (randomStateL);
+            currentRandomR = xorshift32::nextUniform (randomStateR);
+        }
+
+        run.phase[i] = lfoPhase;
+        run.half[i] = static_cast<float> (h);
+        run.previousL[i] = previousRandomL;
+        run.currentL[i] = currentRandomL;
+        run.previousR[i] = previousRandomR;
+        run.currentR[i] = currentRandomR;
+        run.fade[i] = shapeFade;
+        if (shapeFade < 1.0f)
+        {
+            fading = true;
+            shapeFade = std::min (1.0f, shapeFade + shapeFadeStep);
+        }
+    }
+
+    if (! wanted)
+    {
+        std::fill (left, left + n, 0.0f);
+        if (right != nullptr)
+            std::fill (right, right + n, 0.0f);
+        return;
+    }
+
+    shapeValues (shape, run, spread, left, right, n);
+    if (! fading)
+        return;
+
+    // An 80 ms crossfade from the previous shape; samples past its end keep the new value as is.
+    float oldLeft[maxRun], oldRight[maxRun];
+    shapeValues (previousShape, run, spread, oldLeft, right != nullptr ? oldRight : nullptr, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const float f = run.fade[i];
+        left[i] = bitSelect (f < 1.0f, oldLeft[i] + f * (left[i] - oldLeft[i]), left[i]);
+    }
+    if (right != nullptr)
+        for (int i = 0; i < n; ++i)
+        {
+            const float f = run.fade[i];
+            right[i] = bitSelect (f < 1.0f, oldRight[i] + f * (right[i] - oldRight[i]), right[i]);
+        }
+}
+
+void TapeLfo::shapeValues (int s, const Run& r, const float* spread, float* left, float* right, int n) noexcept
+{
+    constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
+
+    if (s == sine)
+    {
+        for (int i = 0; i < n; ++i)
+            left[i] = fastSin (twoPi * r.phase[i]);
+        if (right != nullptr)
+            for (int i = 0; i < n; ++i)
+                right[i] = fastSin (twoPi * (r.phase[i] + 0.5f * spread[i]));
+    }
+    else if (s == triangle)
+    {
+        for (int i = 0; i < n; ++i)
+            left[i] = triangleAt (r.phase[i]);
+        if (right != nullptr)
+            for (int i = 0; i < n; ++i)
+                right[i] = triangleAt (r.phase[i] + 0.5f * spread[i]);
+    }
+    else
+    {
+        // A raised-cosine glide from the previous to the current random value each half cycle.
+        float glide[maxRun];
+        for (int i = 0; i < n; ++i)
+        {
+            glide[i] = 0.5f - 0.5f * fastCos (std::numbers::pi_v<float> * (2.0f * r.phase[i] - r.half[i]));
+            left[i] = r.previousL[i] + glide[i] * (r.currentL[i] - r.previousL[i]);
+        }
+        if (right != nullptr)
+            for (int i = 0; i < n; ++i)
+            {
+                const float towardsR = r.previousR[i] + glide[i] * (r.currentR[i] - r.previousR[i]);
+                right[i] = left[i] + spread[i] * (towardsR - left[i]);
+            }
+    }
 }
 
 } // namespace bvx

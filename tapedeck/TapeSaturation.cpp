@@ -6,11 +6,6 @@
 namespace bvx
 {
 
-float SaturationCurve::shape (float x) const noexcept
-{
-    return (std::tanh (x * preGain + bias) - tanhBias) * norm;
-}
-
 bool SaturationCurve::update (float drive, double sampleRate,
                               Biquad::Coefficients& emphasis, Biquad::Coefficients& bump) noexcept
 {
@@ -37,7 +32,6 @@ void TapeSaturation::clear() noexcept
     upHistory.fill (0.0f);
     evenHistory.fill (0.0f);
     oddHistory.fill (0.0f);
-    historyIndex = 0;
     saturationActive = false;
 }
 
@@ -48,8 +42,68 @@ void TapeSaturation::setCoefficients (const Biquad::Coefficients& emphasisCoeffi
     bump.c = bumpCoefficients;
 }
 
-float TapeSaturation::process (const SaturationCurve& curve, float clean, float early, float mix) noexcept
+namespace
 {
+
+// out[i] = sum over k = 0..23 of halfbandTaps[k] x line[h + i - k]. The kernel is
+// symmetric, so each pair of samples sharing a tap is added first: twelve products instead
+// of twenty-four, summed in four interleaved partial sums to keep the additions short.
+// The sample loop vectorises.
+inline void halfband (const float* line, float* out, int n) noexcept
+{
+    constexpr int h = 24;
+    constexpr auto& t = halfbandTaps;
+    for (int i = 0; i < n; ++i)
+    {
+        const float* x = line + h + i; // x[0] is the newest sample, x[-23] the oldest
+        const float s0 = t[0] * (x[0] + x[-23]) + t[4] * (x[-4] + x[-19]) + t[8] * (x[-8] + x[-15]);
+        const float s1 = t[1] * (x[-1] + x[-22]) + t[5] * (x[-5] + x[-18]) + t[9] * (x[-9] + x[-14]);
+        const float s2 = t[2] * (x[-2] + x[-21]) + t[6] * (x[-6] + x[-17]) + t[10] * (x[-10] + x[-13]);
+        const float s3 = t[3] * (x[-3] + x[-20]) + t[7] * (x[-7] + x[-16]) + t[11] * (x[-11] + x[-12]);
+        out[i] = (s0 + s1) + (s2 + s3);
+    }
+}
+
+// Soften only what the curve added, then the head bump on the whole; fade against clean.
+inline float finishSample (Biquad& emphasis, Biquad& bump, float clean, float shaped, float mix) noexcept
+{
+    const float u = clean + emphasis.process (shaped - clean);
+    const float v = bump.process (u);
+    return mix > 0.9999f ? v : clean + mix * (v - clean);
+}
+
+} // namespace
+
+void TapeSaturation::finishRun (TapeSaturation& first, float* firstIo, const float* firstShaped,
+                                TapeSaturation* second, float* secondIo, const float* secondShaped,
+                                const float* mix, int n) noexcept
+{
+    // Local copies keep the filter states in registers across the loop.
+    Biquad e1 = first.emphasis, b1 = first.bump;
+    if (second == nullptr)
+    {
+        for (int i = 0; i < n; ++i)
+            firstIo[i] = finishSample (e1, b1, firstIo[i], firstShaped[i], mix[i]);
+    }
+    else
+    {
+        Biquad e2 = second->emphasis, b2 = second->bump;
+        for (int i = 0; i < n; ++i)
+        {
+            firstIo[i] = finishSample (e1, b1, firstIo[i], firstShaped[i], mix[i]);
+            secondIo[i] = finishSample (e2, b2, secondIo[i], secondShaped[i], mix[i]);
+        }
+        second->emphasis = e2;
+        second->bump = b2;
+    }
+    first.emphasis = e1;
+    first.bump = b1;
+}
+
+void TapeSaturation::shapeRun (const SaturationCurve& curve, const float* early, float* shaped, int n) noexcept
+{
+    constexpr int h = historyLength;
+
     if (! saturationActive)
     {
         // Re-entering after a pause: start from silence, never from stale samples.
@@ -59,31 +113,29 @@ float TapeSaturation::process (const SaturationCurve& curve, float clean, float 
         saturationActive = true;
     }
 
-    historyIndex = (historyIndex + 1) & historyMask;
-    const int index = historyIndex;
-    upHistory[static_cast<size_t> (index)] = early;
+    // Each line is the history followed by this run, so every filter reads contiguously.
+    float up[h + maxRun], even[h + maxRun], odd[h + maxRun];
+    std::copy (upHistory.begin(), upHistory.end(), up);
+    std::copy (early, early + n, up + h);
+    std::copy (evenHistory.begin(), evenHistory.end(), even);
+    std::copy (oddHistory.begin(), oddHistory.end(), odd);
 
-    // Up-sample: the even phase is the half-band interpolation, the odd phase is the centre tap.
-    float even = 0.0f;
-    for (int k = 0; k < 24; ++k)
-        even += halfbandTaps[static_cast<size_t> (k)] * upHistory[static_cast<size_t> ((index - k) & historyMask)];
-    even *= 2.0f;
-    const float odd = upHistory[static_cast<size_t> ((index - 11) & historyMask)];
+    // Up-sample: the even phase is the half-band interpolation, the odd phase the centre
+    // tap (the early tap of 11 samples ago). Shape both at twice the rate.
+    halfband (up, even + h, n);
+    for (int i = 0; i < n; ++i)
+        even[h + i] = curve.shape (2.0f * even[h + i]);
+    for (int i = 0; i < n; ++i)
+        odd[h + i] = curve.shape (up[h + i - 11]);
 
-    evenHistory[static_cast<size_t> (index)] = curve.shape (even);
-    oddHistory[static_cast<size_t> (index)] = curve.shape (odd);
+    // Down-sample: both phases now carry halfbandDelay samples of delay, aligned with the clean taps.
+    halfband (even, shaped, n);
+    for (int i = 0; i < n; ++i)
+        shaped[i] += 0.5f * odd[h + i - 12];
 
-    // Down-sample: both phases now carry halfbandDelay samples of delay.
-    float z = 0.0f;
-    for (int k = 0; k < 24; ++k)
-        z += halfbandTaps[static_cast<size_t> (k)] * evenHistory[static_cast<size_t> ((index - k) & historyMask)];
-    z += 0.5f * oddHistory[static_cast<size_t> ((index - 12) & historyMask)];
-
-    // Soften only what the curve added, then the head bump on the whole.
-    const float u = clean + emphasis.process (z - clean);
-    const float v = bump.process (u);
-
-    return mix > 0.9999f ? v : clean + mix * (v - clean);
+    std::copy (up + n, up + n + h, upHistory.begin());
+    std::copy (even + n, even + n + h, evenHistory.begin());
+    std::copy (odd + n, odd + n + h, oddHistory.begin());
 }
 
 } // namespace bvx

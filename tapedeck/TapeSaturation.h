@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Biquad.h"
+#include "FastTanh.h"
 
 #include <array>
 
@@ -28,7 +29,7 @@ struct SaturationCurve
 
     // Soft asymmetric tanh through the origin with slope 1: drive colours without
     // changing the small-signal level.
-    float shape (float x) const noexcept;
+    float shape (float x) const noexcept { return (fastTanh (x * preGain + bias) - tanhBias) * norm; }
 
     // Recomputes the curve and the emphasis and head-bump coefficients when the drive
     // (clamped to 0..1) moved by at least 0.0001 since the last update; returns whether it did.
@@ -43,10 +44,23 @@ public:
     // Below this mix the stage is bypassed and its state is dropped.
     static constexpr float activeThreshold = 0.0001f;
 
-    // One sample. clean is the deck's clean tap; early is the same signal read halfbandDelay
-    // samples earlier. Call only while mix >= activeThreshold, else call bypass().
-    float process (const SaturationCurve& curve, float clean, float early, float mix) noexcept;
+    // The longest run process() takes at once.
+    static constexpr int maxRun = 128;
 
+    // A run of n <= maxRun consecutive samples during which the stage is active (every mix
+    // at least activeThreshold), in two steps. First the oversampled curve: early holds the
+    // signal read halfbandDelay samples before the clean tap; shaped receives the curve's
+    // output, aligned with the clean taps.
+    void shapeRun (const SaturationCurve& curve, const float* early, float* shaped, int n) noexcept;
+
+    // Then, with the clean taps in io and each sample's mix: the distortion-only low-pass
+    // and the head bump, faded in against the clean tap. These recursions are serial, so
+    // one call takes both channels (second may be null) and interleaves them.
+    static void finishRun (TapeSaturation& first, float* firstIo, const float* firstShaped,
+                           TapeSaturation* second, float* secondIo, const float* secondShaped,
+                           const float* mix, int n) noexcept;
+
+    // A sample with the enable below activeThreshold: the next active run starts afresh.
     void bypass() noexcept { saturationActive = false; }
 
     // Zeroes the histories and marks the stage inactive, so it restarts from silence.
@@ -56,11 +70,11 @@ public:
                           const Biquad::Coefficients& bumpCoefficients) noexcept;
 
 private:
-    static constexpr int historySize = 32;
-    static constexpr int historyMask = historySize - 1;
+    // The half-band filters reach 23 samples back; the histories keep the last 24 values of
+    // the early input and of the shaped even and odd phases, oldest first.
+    static constexpr int historyLength = 24;
 
-    std::array<float, historySize> upHistory {}, evenHistory {}, oddHistory {};
-    int historyIndex = 0;
+    std::array<float, historyLength> upHistory {}, evenHistory {}, oddHistory {};
     Biquad emphasis, bump;
     bool saturationActive = false;
 };

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "FastSine.h"
 #include "Xorshift32.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <numbers>
 
@@ -26,23 +27,71 @@ struct WowGenerator
         wowValue = 0.0f;
     }
 
-    float next (double sampleRate) noexcept
+    // The next n values (n <= maxRun). The segment bookkeeping runs sample by sample; the
+    // glide shape is then evaluated across the run, where it vectorises. When the values
+    // are not wanted (the wow amount is 0) only the generator moves on and out is zeroed.
+    static constexpr int maxRun = 128;
+
+    void render (float* out, int n, double sampleRate, bool wanted) noexcept
+    {
+        Run run;
+        for (int i = 0; i < n; ++i)
+            step (run, i, sampleRate);
+        finish (run, out, n, wanted);
+    }
+
+    // Two generators at once (the deck's left and right), so their sequential parts overlap.
+    static void renderPair (WowGenerator& a, WowGenerator& b, float* outA, float* outB, int n, double sampleRate,
+                            bool wanted) noexcept
+    {
+        Run runA, runB;
+        for (int i = 0; i < n; ++i)
+        {
+            a.step (runA, i, sampleRate);
+            b.step (runB, i, sampleRate);
+        }
+        a.finish (runA, outA, n, wanted);
+        b.finish (runB, outB, n, wanted);
+    }
+
+private:
+    struct Run
+    {
+        float start[maxRun], target[maxRun], count[maxRun], length[maxRun];
+    };
+
+    void step (Run& run, int i, double sampleRate) noexcept
     {
         if (wowCount >= wowLength)
         {
             wowStart = wowTarget;
             wowTarget = xorshift32::nextUniform (wowState);
             const float u = xorshift32::nextUniform (wowState);
-            const int length = static_cast<int> ((0.15f + 0.225f * (u + 1.0f)) * sampleRate);
-            wowLength = length > 1 ? length : 1;
+            const int segment = static_cast<int> ((0.15f + 0.225f * (u + 1.0f)) * sampleRate);
+            wowLength = segment > 1 ? segment : 1;
             wowCount = 0;
         }
-
-        const float w = 0.5f - 0.5f * std::cos (std::numbers::pi_v<float> * static_cast<float> (wowCount)
-                                                / static_cast<float> (wowLength));
+        run.start[i] = wowStart;
+        run.target[i] = wowTarget;
+        run.count[i] = static_cast<float> (wowCount);
+        run.length[i] = static_cast<float> (wowLength);
         ++wowCount;
-        wowValue = wowStart + w * (wowTarget - wowStart);
-        return wowValue;
+    }
+
+    void finish (const Run& run, float* out, int n, bool wanted) noexcept
+    {
+        if (! wanted)
+        {
+            std::fill (out, out + n, 0.0f);
+            return;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const float w = 0.5f - 0.5f * fastCos (std::numbers::pi_v<float> * run.count[i] / run.length[i]);
+            out[i] = run.start[i] + w * (run.target[i] - run.start[i]);
+        }
+        if (n > 0)
+            wowValue = out[n - 1];
     }
 };
 

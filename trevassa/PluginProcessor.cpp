@@ -1,8 +1,10 @@
 #include "trevassa/PluginProcessor.h"
 
 #include "common/DenormalGuard.h"
+#include "common/NonFiniteInput.h"
 #include "common/NearlyEqual.h"
 #include "trevassa/Parameters.h"
+#include "trevassa/PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +77,7 @@ bool TrevassaProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* TrevassaProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TrevassaEditor (*this);
 }
 
 bool TrevassaProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -253,6 +255,8 @@ void TrevassaProcessor::renderChunk (juce::AudioBuffer<float>& buffer, int start
         // A mono input feeds both tape decks and both sides of the signal deck.
         juce::FloatVectorOperations::copy (inL, buffer.getReadPointer (0, start), numSamples);
         juce::FloatVectorOperations::copy (inR, buffer.getReadPointer (numInputs > 1 ? 1 : 0, start), numSamples);
+        cskl::zeroNonFinite (inL, numSamples);
+        cskl::zeroNonFinite (inR, numSamples);
     }
 
     bypass.remember (inL, inR, numSamples);

@@ -6,6 +6,7 @@
 #include "Law.h"
 
 #include "common/DenormalGuard.h"
+#include "common/NonFiniteInput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,8 +144,8 @@ void Engine::runInputStage(float* left, float* right, int n, float& chunkPeak)
     for (int j = 0; j < n; ++j)
     {
         const float g = inputRamp.next();
-        left[j] *= g;
-        right[j] *= g;
+        left[j] = cskl::finiteOrZero(left[j]) * g;
+        right[j] = cskl::finiteOrZero(right[j]) * g;
         const float absLeft = std::abs(left[j]);
         const float absRight = std::abs(right[j]);
         blockPeaks[0] = std::max(blockPeaks[0], absLeft);

@@ -22,22 +22,35 @@ constexpr double kDelayGlideSeconds = 0.25;
 constexpr double kModeGlideSeconds = 0.05;
 constexpr float kDrive = 1.1f;
 
-// Reads a line `delay` samples behind its write index with the 4-point Catmull-Rom cubic. The
-// delay stays in double until it is split, so a 4-second line keeps sub-sample precision.
-float readLine(const DelayLine& line, double delay)
+// Where both lines are read this sample (they share length and write index): the index of the
+// sample at f = 0 and the Catmull-Rom fraction. The delay stays in double until it is split, so a
+// 4-second line keeps sub-sample precision.
+struct ReadPoint
 {
-    const double whole = std::floor(delay);
-    const auto fraction = static_cast<float>(delay - whole);
-    int i = line.write - static_cast<int>(whole);
+    int index;
+    float fraction;
+};
+
+ReadPoint readPoint(int write, double delay)
+{
+    const auto whole = static_cast<int>(delay); // delay >= 4: truncation is the floor
+    const auto fraction = static_cast<float>(delay - static_cast<double>(whole));
+    int i = write - whole;
     float f = 0.0f;
     if (fraction > 0.0f)
     {
         i -= 1;
         f = 1.0f - fraction;
     }
+    return {i, f};
+}
+
+float readLine(const DelayLine& line, ReadPoint at)
+{
     const float* x = line.samples.data();
     const int mask = line.mask;
-    return catmullRom(x[(i - 1) & mask], x[i & mask], x[(i + 1) & mask], x[(i + 2) & mask], f);
+    const int i = at.index;
+    return catmullRom(x[(i - 1) & mask], x[i & mask], x[(i + 1) & mask], x[(i + 2) & mask], at.fraction);
 }
 
 struct ModeWeights
@@ -164,6 +177,12 @@ void EchoState::run(const Settings& settings, float* left, float* right, int cou
     const double startDelay = delayOld + wobbleOld;
     const double endDelay = delayNew + wobbleNew;
     const bool panning = before.autopan > 0.0f || autopan > 0.0f;
+    // The autopan angle (q + 1)*pi/4 moves linearly over the call, so its cosine and sine follow
+    // from a rotation by a fixed step per sample instead of a sine-cosine pair each sample.
+    constexpr double kQuarterPi = std::numbers::pi / 4.0;
+    const double angleStep = (static_cast<double>(pan1) - pan0) / count * kQuarterPi;
+    const double stepCos = std::cos(angleStep), stepSin = std::sin(angleStep);
+    double panCos = std::cos((pan0 + 1.0) * kQuarterPi), panSin = std::sin((pan0 + 1.0) * kQuarterPi);
     Channel& l = channels[0];
     Channel& rc = channels[1];
     float peak = 0.0f;
@@ -171,8 +190,9 @@ void EchoState::run(const Settings& settings, float* left, float* right, int cou
     {
         const float t = static_cast<float>(n) / static_cast<float>(count);
         const double d = std::max(4.0, startDelay + (endDelay - startDelay) * static_cast<double>(t));
-        const float yL = readLine(l.line, d);
-        const float yR = readLine(rc.line, d);
+        const ReadPoint at = readPoint(l.line.write, d);
+        const float yL = readLine(l.line, at);
+        const float yR = readLine(rc.line, at);
 
         const float in = (0.5f * left[n] + 0.5f * right[n]) * levelAt(levelStart, levelEnd, n, count);
         const float p = before.pingPong + (pingPong - before.pingPong) * t;
@@ -199,10 +219,11 @@ void EchoState::run(const Settings& settings, float* left, float* right, int cou
         if (panning)
         {
             const float a = before.autopan + (autopan - before.autopan) * t;
-            const float q = pan0 + (pan1 - pan0) * t;
-            const float theta = (q + 1.0f) * static_cast<float>(std::numbers::pi / 4.0);
-            outLeft += 1.4142135f * std::cos(theta) * a * mid;
-            outRight += 1.4142135f * std::sin(theta) * a * mid;
+            outLeft += 1.4142135f * static_cast<float>(panCos) * a * mid;
+            outRight += 1.4142135f * static_cast<float>(panSin) * a * mid;
+            const double nextCos = panCos * stepCos - panSin * stepSin;
+            panSin = panSin * stepCos + panCos * stepSin;
+            panCos = nextCos;
         }
         left[n] += 0.55f * outLeft;
         right[n] += 0.55f * outRight;

@@ -29,19 +29,21 @@ int powerOfTwoAtLeast(int minimum)
 }
 
 // In-place 8-point Walsh-Hadamard transform in Sylvester order: H[k][j] = -1 when k AND j has an
-// odd number of set bits.
+// odd number of set bits. Written out butterfly by butterfly (spans 1, 2, 4) so that it compiles
+// to straight-line code.
 void hadamard8(std::array<float, Plate::kLines>& v)
 {
-    for (std::size_t span = 1; span < v.size(); span *= 2)
-        for (std::size_t start = 0; start < v.size(); start += 2 * span)
-            for (std::size_t k = start; k < start + span; ++k)
-            {
-                const float a = v[k];
-                const float b = v[k + span];
-                v[k] = a + b;
-                v[k + span] = a - b;
-            }
+    const auto butterfly = [&v](std::size_t k, std::size_t span) {
+        const float a = v[k];
+        const float b = v[k + span];
+        v[k] = a + b;
+        v[k + span] = a - b;
+    };
+    butterfly(0, 1), butterfly(2, 1), butterfly(4, 1), butterfly(6, 1);
+    butterfly(0, 2), butterfly(1, 2), butterfly(4, 2), butterfly(5, 2);
+    butterfly(0, 4), butterfly(1, 4), butterfly(2, 4), butterfly(3, 4);
 }
+
 } // namespace
 
 void Plate::Ring::allocate(int minimumLength)
@@ -72,6 +74,11 @@ void Plate::prepare(double sampleRate, float size, float predelayMs, float dampH
         line.ring.allocate(static_cast<int>(line.length + 0.009 * sampleRate) + 8);
         line.tapLeft = std::max(1, static_cast<int>(kInnerL[i] * line.length));
         line.tapRight = std::max(1, static_cast<int>(kInnerR[i] * line.length));
+        lineBuffer[i] = line.ring.buffer.data();
+        lineMask[i] = line.ring.mask;
+        nominalLength[i] = line.length;
+        lineMaxDelay[i] = static_cast<float>(line.ring.mask + 1 - 4);
+        longestMask = std::max(longestMask, line.ring.mask);
     }
 
     predelay.delay = static_cast<int>(predelayMs * 0.001 * sampleRate);
@@ -92,10 +99,9 @@ void Plate::prepare(double sampleRate, float size, float predelayMs, float dampH
 void Plate::reset()
 {
     for (Line& line : lines)
-    {
         line.ring.clear();
-        line.damp = 0.0f;
-    }
+    lineWrite = 0;
+    damp.fill(0.0f);
     predelay.ring.clear();
     for (FixedDelay& stage : diffusers)
         stage.ring.clear();
@@ -103,9 +109,9 @@ void Plate::reset()
     modNew.fill(0.0f);
 }
 
-float Plate::readTap(const Line& line, int tap) const
+float Plate::readTap(std::size_t line, int tap) const
 {
-    return line.ring.buffer[static_cast<std::size_t>((line.ring.write - tap) & line.ring.mask)];
+    return lineBuffer[line][(lineWrite - tap) & lineMask[line]];
 }
 
 void Plate::process(float input, float t, float& left, float& right)
@@ -127,18 +133,38 @@ void Plate::process(float input, float t, float& left, float& right)
     }
     const float diffused = x;
 
+    // Where each line is read: the modulated delay, clamped so that a modulation deeper than a
+    // short line cannot read ahead of the write index into stale samples, split for the
+    // Catmull-Rom read (the delay is at least 4, so truncation is the floor).
+    std::array<int, kLines> index{};
+    std::array<float, kLines> fraction{};
+    for (std::size_t i = 0; i < kLines; ++i)
+    {
+        const float mod = modOld[i] + (modNew[i] - modOld[i]) * t;
+        const float delay = std::clamp(nominalLength[i] + mod, 4.0f, lineMaxDelay[i]);
+        const int whole = static_cast<int>(delay);
+        const float rest = delay - static_cast<float>(whole);
+        index[i] = lineWrite - whole - (rest > 0.0f ? 1 : 0);
+        fraction[i] = rest > 0.0f ? 1.0f - rest : 0.0f;
+    }
+    std::array<float, kLines> a{}, b{}, c{}, e{};
+    for (std::size_t i = 0; i < kLines; ++i)
+    {
+        const float* ring = lineBuffer[i];
+        const int mask = lineMask[i];
+        const int k = index[i];
+        a[i] = ring[(k - 1) & mask];
+        b[i] = ring[k & mask];
+        c[i] = ring[(k + 1) & mask];
+        e[i] = ring[(k + 2) & mask];
+    }
     std::array<float, kLines> out{};
     const float keep = 1.0f - dampMix;
-    for (std::size_t i = 0; i < lines.size(); ++i)
+    for (std::size_t i = 0; i < kLines; ++i)
     {
-        Line& line = lines[i];
-        const float mod = modOld[i] + (modNew[i] - modOld[i]) * t;
-        // A modulation deeper than a short line would read ahead of the write index into stale
-        // samples; keep the read inside the written part of the ring.
-        const float delay = std::clamp(line.length + mod, 4.0f, static_cast<float>(line.ring.mask + 1 - 4));
-        const float e = readCatmullRom(line.ring.buffer.data(), line.ring.mask, line.ring.write, delay);
-        line.damp += dampCoefficient * (e - line.damp);
-        out[i] = line.damp + (e - line.damp) * keep;
+        const float y = catmullRom(a[i], b[i], c[i], e[i], fraction[i]);
+        damp[i] += dampCoefficient * (y - damp[i]);
+        out[i] = damp[i] + (y - damp[i]) * keep;
     }
 
     left = out[0] + out[2] + out[4] + out[6];
@@ -146,21 +172,18 @@ void Plate::process(float input, float t, float& left, float& right)
 
     if (innerLevel > 0.0f)
     {
-        const auto l = [this](std::size_t i) { return readTap(lines[i], lines[i].tapLeft); };
-        const auto r = [this](std::size_t i) { return readTap(lines[i], lines[i].tapRight); };
+        const auto l = [this](std::size_t i) { return readTap(i, lines[i].tapLeft); };
+        const auto r = [this](std::size_t i) { return readTap(i, lines[i].tapRight); };
         left += innerLevel * (l(0) - l(1) + l(2) - l(3) - l(4) + l(5) - l(6) + l(7));
         right += innerLevel * (-r(0) + r(1) + r(2) - r(3) + r(4) - r(5) - r(6) + r(7));
     }
 
-    for (std::size_t i = 0; i < out.size(); ++i)
+    for (std::size_t i = 0; i < kLines; ++i)
         out[i] *= gain[i];
     hadamard8(out);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-    {
-        Ring& ring = lines[i].ring;
-        ring.buffer[static_cast<std::size_t>(ring.write)] = kHadamardScale * out[i] + diffused;
-        ring.write = (ring.write + 1) & ring.mask;
-    }
+    for (std::size_t i = 0; i < kLines; ++i)
+        lineBuffer[i][lineWrite & lineMask[i]] = kHadamardScale * out[i] + diffused;
+    lineWrite = (lineWrite + 1) & longestMask;
 }
 
 } // namespace pln

@@ -57,11 +57,10 @@ private:
 
     struct Line
     {
-        Ring ring;
+        Ring ring; // its write index is unused: the lines share lineWrite
         float length = 0.0f; // nominal length in samples
         int tapLeft = 1;
         int tapRight = 1;
-        float damp = 0.0f; // damping low-pass state
     };
 
     struct FixedDelay
@@ -70,13 +69,24 @@ private:
         int delay = 0;
     };
 
-    float readTap(const Line& line, int tap) const;
+    float readTap(std::size_t line, int tap) const;
 
     double rate = 48000.0;
     float sizeScale = 1.0f;
     float innerLevel = 0.0f;
     float dampCoefficient = 1.0f;
     std::array<Line, kLines> lines;
+
+    // The eight lines side by side, so that the per-line arithmetic of a sample runs across all
+    // of them at once. All lines advance together, so one write counter (wrapped by the longest
+    // line's mask) masked by each line's own mask gives every line its write index.
+    int lineWrite = 0;
+    int longestMask = 0;
+    std::array<float*, kLines> lineBuffer{};
+    std::array<int, kLines> lineMask{};
+    std::array<float, kLines> nominalLength{}; // samples
+    std::array<float, kLines> lineMaxDelay{};  // keeps modulated reads inside the written part
+    std::array<float, kLines> damp{};          // damping low-pass states
     FixedDelay predelay;
     std::array<FixedDelay, kDiffusers> diffusers;
 };

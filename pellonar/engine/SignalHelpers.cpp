@@ -64,25 +64,6 @@ double barCycles(double position, double barQuarters, double bars)
     return position / std::max(barQuarters * bars, 0.25);
 }
 
-namespace
-{
-// Integral of tanh: |v| + log1p(exp(-2|v|)) - ln 2, written to stay finite for large |v|.
-double tanhIntegral(double v)
-{
-    const double a = std::abs(v);
-    return a + std::log1p(std::exp(-2.0 * a)) - std::numbers::ln2;
-}
-} // namespace
-
-double AdaaTanh::process(double x)
-{
-    const double d = x - previous;
-    const double y = std::abs(d) < 0.00001 ? std::tanh((x + previous) * 0.5)
-                                           : (tanhIntegral(x) - tanhIntegral(previous)) / d;
-    previous = x;
-    return y;
-}
-
 void LevelMatch::setup(float lower, float upper, float powerCoefficient)
 {
     lowerBound = lower;
@@ -107,19 +88,6 @@ void LevelMatch::beginCall()
                                           : upperBound;
         newGain += kGlide * (g - newGain);
     }
-}
-
-void LevelMatch::track(float dryLeft, float dryRight, float wetLeft, float wetRight)
-{
-    const float dryMid = (dryLeft + dryRight) * 0.5f;
-    const float wetMid = (wetLeft + wetRight) * 0.5f;
-    dryPower += coefficient * (dryMid * dryMid - dryPower);
-    wetPower += coefficient * (wetMid * wetMid - wetPower);
-}
-
-float LevelMatch::gainAt(int n, int count) const
-{
-    return oldGain + (newGain - oldGain) * static_cast<float>(n) / static_cast<float>(count);
 }
 
 int delayLineLength(double seconds, double sampleRate)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -39,16 +40,55 @@ double smoothNoise(std::uint32_t seed, std::uint32_t key, double t);
 // Bar phase in cycles of a tempo-synced sweep: position / max(barQuarters * bars, 0.25).
 double barCycles(double position, double barQuarters, double bars);
 
+// Integral of tanh, ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2, written to stay finite for
+// large |v|. log(1 + e) stands in for log1p(e) (the library's log is much faster): with e in
+// (0, 1] rounding 1 + e costs at most 1.2e-16 absolute, about what |v| - ln 2 costs anyway.
+// Beyond |v| = 20 the log term (< 5e-18) no longer changes the sum, so it is skipped.
+inline double tanhIntegral(double v)
+{
+    constexpr double kLn2 = 0.6931471805599453;
+    const double a = std::abs(v);
+    if (!(a < 20.0))
+        return a - kLn2;
+    return a + std::log(1.0 + std::exp(-2.0 * a)) - kLn2;
+}
+
 // First-order anti-aliased tanh: the difference quotient of the integral of tanh between the
 // previous and the present input. Used with drive g and bias b as
 // y = (AdaaTanh(g*x + b) - tanh(b)) / g.
 class AdaaTanh
 {
 public:
-    double process(double x);
+    double process(double x)
+    {
+        const double d = x - previous;
+        double y;
+        if (std::abs(d) < 0.00001)
+            y = std::tanh((x + previous) * 0.5);
+        else
+        {
+            // The previous input's integral is usually the one computed on the last call.
+            if (integralOf != previous)
+            {
+                integral = tanhIntegral(previous);
+                integralOf = previous;
+            }
+            const double next = tanhIntegral(x);
+            y = (next - integral) / d;
+            integral = next;
+            integralOf = x;
+        }
+        previous = x;
+        return y;
+    }
     void reset() { previous = 0.0; }
 
     double previous = 0.0;
+
+private:
+    // tanhIntegral(integralOf), kept so that each input's integral is evaluated once.
+    double integralOf = 0.0;
+    double integral = 0.0;
 };
 
 // Keeps a module's wet output at the loudness of its input: per call the gain glides toward
@@ -68,8 +108,18 @@ struct LevelMatch
     void setup(float lower, float upper, float powerCoefficient);
     void reset();
     void beginCall();
-    void track(float dryLeft, float dryRight, float wetLeft, float wetRight);
-    float gainAt(int n, int count) const;
+    // Per sample; inline because every module calls them in its sample loop.
+    void track(float dryLeft, float dryRight, float wetLeft, float wetRight)
+    {
+        const float dryMid = (dryLeft + dryRight) * 0.5f;
+        const float wetMid = (wetLeft + wetRight) * 0.5f;
+        dryPower += coefficient * (dryMid * dryMid - dryPower);
+        wetPower += coefficient * (wetMid * wetMid - wetPower);
+    }
+    float gainAt(int n, int count) const
+    {
+        return oldGain + (newGain - oldGain) * static_cast<float>(n) / static_cast<float>(count);
+    }
 };
 
 // Length of a module delay line holding `seconds`: the smallest power of two that is at least 4

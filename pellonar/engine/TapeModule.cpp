@@ -15,14 +15,28 @@ namespace
 {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
-// Reads a line `delay` samples (fractional, at least 2) behind its write index with the four-point
-// cubic; an integral delay returns the stored sample exactly.
-float readCubic(const DelayLine& line, double delay)
+// A read position behind the write index split once per sample, for both lines (they share
+// length and write index): i = floor(write - delay) and the fraction f.
+struct ReadPoint
 {
-    const double position = static_cast<double>(line.write) - delay;
-    const double whole = std::floor(position);
-    const auto f = static_cast<float>(position - whole);
-    const int i = static_cast<int>(whole);
+    int index;
+    float fraction;
+};
+
+ReadPoint readPoint(int write, double delay)
+{
+    const double position = static_cast<double>(write) - delay;
+    // floor without the library call: the line is far shorter than 2^31 samples.
+    auto whole = static_cast<int>(position);
+    whole -= static_cast<double>(whole) > position ? 1 : 0;
+    return {whole, static_cast<float>(position - static_cast<double>(whole))};
+}
+
+// The four-point cubic at a read point; an integral delay returns the stored sample exactly.
+float readCubic(const DelayLine& line, ReadPoint at)
+{
+    const int i = at.index;
+    const float f = at.fraction;
     const float* s = line.samples.data();
     const float p0 = s[(i - 1) & line.mask];
     const float p1 = s[i & line.mask];
@@ -216,7 +230,8 @@ void TapeState::run(const Settings& settings, float* left, float* right, int cou
         lineRight.push(right[n]);
 
         const double delay = std::clamp(static_cast<double>(oldOffset + (offset - oldOffset) * x) + base, 2.0, maxDelay);
-        const float tape[2] = {readCubic(lineLeft, delay), readCubic(lineRight, delay)};
+        const ReadPoint at = readPoint(lineLeft.write, delay);
+        const float tape[2] = {readCubic(lineLeft, at), readCubic(lineRight, at)};
         const float dryLeft = lineLeft.ago(baseDelay);
         const float dryRight = lineRight.ago(baseDelay);
 

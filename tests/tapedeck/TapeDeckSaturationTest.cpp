@@ -144,7 +144,7 @@ TEST (TapeDeckSaturation, FadesInOver20msAndBackOutToTheExactCleanSignal)
     const auto in = cskl::test::sine (n, 440.0, testSampleRate, 0.5f);
 
     // The reference runs the stage from the start at the same drive.
-    constexpr float drive = 0.001f;
+    constexpr float drive = 0.0006f; // just above the 0.0005 switch-on point
     auto reference = preparedDeck (driven (drive));
     const auto full = renderMono (*reference, in, 64);
 

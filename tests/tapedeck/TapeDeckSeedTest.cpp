@@ -90,5 +90,34 @@ INSTANTIATE_TEST_SUITE_P (TapeDeck, Seeding,
                                              RandomSource { "All", source (1.0f, 1.0f, 3.0f) }),
                           [] (const auto& info) { return info.param.name; });
 
+TEST (TapeDeckSeeding, ModulationRunsOnWhileItsAmountIsZero)
+{
+    // One deck has wow, flutter and random-LFO depth at exactly 0, the other at an amount
+    // too small to move a 20 ms delay by a float step; both then turn them fully up. The
+    // generators must have moved on identically meanwhile: a source at 0 keeps its place
+    // in the sequence, so turning it up later sounds the same as on a deck where it ran.
+    const auto withAmounts = [] (float amount) {
+        auto s = source (amount, amount, amount);
+        s.drive = 0.0f;
+        return s;
+    };
+    auto off = preparedDeck (withAmounts (0.0f), 4097);
+    auto tiny = preparedDeck (withAmounts (1.0e-30f), 4097);
+
+    const auto inL = cskl::test::noise (96000, 41);
+    const auto inR = cskl::test::noise (96000, 42);
+    StereoSignal a { std::vector<float> (inL.size(), 0.0f), std::vector<float> (inL.size(), 0.0f) };
+    StereoSignal b = a;
+    renderRange (*off, DeckPath::stereo, inL, inR, a, 0, 48000, 300);
+    renderRange (*tiny, DeckPath::stereo, inL, inR, b, 0, 48000, 300);
+    off->settings = tiny->settings = withAmounts (1.0f);
+    renderRange (*off, DeckPath::stereo, inL, inR, a, 48000, 96000, 300);
+    renderRange (*tiny, DeckPath::stereo, inL, inR, b, 48000, 96000, 300);
+
+    EXPECT_EQ (a.left, b.left);
+    EXPECT_EQ (a.right, b.right);
+    EXPECT_GT (cskl::test::peak (a.left.data() + 48000, 48000), 0.5f);
+}
+
 } // namespace
 } // namespace bvx::test

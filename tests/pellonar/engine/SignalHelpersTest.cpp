@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -449,3 +451,29 @@ TEST(DelayLine, ReturnsWhatWasPushedExactlyThatManySamplesAgo)
 }
 
 } // namespace
+
+TEST(AdaaTanh, TheTanhIntegralMatchesTheLog1pFormToItsRounding)
+{
+    // log(1 + e) in place of log1p(e) and the cut-off beyond |v| = 20: within 3e-16 plus an ulp
+    // of |v| of the plain form.
+    double worst = 0.0;
+    for (int i = -400000; i <= 400000; ++i)
+    {
+        const double v = 25.0 * i / 400000.0;
+        const double a = std::abs(v);
+        const double exact = a + std::log1p(std::exp(-2.0 * a)) - std::numbers::ln2;
+        worst = std::max(worst, std::abs(pln::tanhIntegral(v) - exact) / (3e-16 + 2.3e-16 * a));
+    }
+    EXPECT_LT(worst, 1.0);
+    EXPECT_EQ(pln::tanhIntegral(0.0), 0.0);
+}
+
+TEST(AdaaTanh, AHandSetPreviousInputIsHonouredAfterTheIntegralWasCached)
+{
+    pln::AdaaTanh cached;
+    cached.process(0.7);
+    cached.previous = -0.4; // the cached integral belongs to 0.7, not to this
+    pln::AdaaTanh fresh;
+    fresh.previous = -0.4;
+    EXPECT_DOUBLE_EQ(cached.process(1.3), fresh.process(1.3));
+}

@@ -1,0 +1,52 @@
+#include "pellonar/processor/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+
+// The whole plug-in as a host runs it: one second of stereo audio in 512-sample blocks through
+// processBlock (snapshot, block driver, both racks). Argument: 0 = the default sound, 1 = a morph
+// halfway to a stored sound with another chain order, so both racks run.
+void PellonarProcessorBlock(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const double rate = 48000.0;
+    const int block = 512;
+    auto processor = std::make_unique<PellonarProcessor>();
+    if (state.range(0) == 1)
+    {
+        processor->properties.set("abOther", "<PellonarPreset><PARAM id=\"order\" value=\"40000\"/>"
+                                             "<PARAM id=\"rotorOn\" value=\"1\"/></PellonarPreset>");
+        processor->updateOther();
+        auto* morph = processor->tree.getParameter("morph");
+        morph->setValueNotifyingHost(0.5f);
+    }
+    processor->setRateAndBufferSizeDetails(rate, block);
+    processor->prepareToPlay(rate, block);
+
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    int phase = 0;
+    for (auto _ : state)
+    {
+        for (int done = 0; done < static_cast<int>(rate); done += block)
+        {
+            for (int i = 0; i < block; ++i, ++phase)
+            {
+                buffer.setSample(0, i, 0.3f * std::sin(0.05f * static_cast<float>(phase % 100000)));
+                buffer.setSample(1, i, 0.3f * std::sin(0.031f * static_cast<float>(phase % 100000)));
+            }
+            processor->processBlock(buffer, midi);
+        }
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(PellonarProcessorBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,148 @@
+#pragma once
+
+// Shared by the editor tests: a Trevassa processor with its editor inside a temporary home folder,
+// what the host hears, and helpers that act as the user would (choosing a menu item, typing into
+// the preset dialog) without a real pop-up menu or window.
+#include "HostEventLog.h"
+#include "WidgetTestSupport.h"
+
+#include "common/SystemOpener.h"
+#include "support/TempHome.h"
+#include "trevassa/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace editortest
+{
+
+class EditorTest : public cskl::test::TempHomeTest
+{
+protected:
+    ~EditorTest() override
+    {
+        editor.reset();
+        cskl::setOpenerProgramForTesting ({});
+    }
+
+    void reopen()
+    {
+        editor.reset();
+        editor = std::make_unique<TrevassaEditor> (processor);
+    }
+
+    juce::RangedAudioParameter& parameter (const juce::String& id)
+    {
+        auto* p = processor.getParameterTree().getParameter (id);
+        jassert (p != nullptr);
+        return *p;
+    }
+
+    float value (const juce::String& id) { return processor.getParameterTree().getRawParameterValue (id)->load(); }
+
+    void set (const juce::String& id, float realValue)
+    {
+        auto& p = parameter (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (realValue));
+    }
+
+    // What the preset box's menu reports for a choice: another item is selected and announced,
+    // the current one runs the change callback again.
+    void choose (int id)
+    {
+        auto& box = editor->presetBox;
+        if (id != box.getSelectedId())
+            box.setSelectedId (id, juce::sendNotificationSync);
+        else if (box.onChange)
+            box.onChange();
+    }
+
+    // The preset menu as lines: "# heading", "---", or "<id> <text>" with " (off)" when disabled.
+    juce::StringArray menuLines()
+    {
+        juce::StringArray lines;
+        for (juce::PopupMenu::MenuItemIterator it (*editor->presetBox.getRootMenu()); it.next();)
+        {
+            const auto& item = it.getItem();
+            if (item.isSectionHeader)
+                lines.add ("# " + item.text);
+            else if (item.isSeparator)
+                lines.add ("---");
+            else
+                lines.add (juce::String (item.itemID) + " " + item.text + (item.isEnabled ? "" : " (off)"));
+        }
+        return lines;
+    }
+
+    juce::String menuText (int id)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (*editor->presetBox.getRootMenu()); it.next();)
+            if (it.getItem().itemID == id)
+                return it.getItem().text;
+        return {};
+    }
+
+    bool menuItemEnabled (int id)
+    {
+        for (juce::PopupMenu::MenuItemIterator it (*editor->presetBox.getRootMenu()); it.next();)
+            if (it.getItem().itemID == id)
+                return it.getItem().isEnabled;
+        return false;
+    }
+
+    juce::File presetFolder() const { return processor.getUserPresetFolder(); }
+
+    // A preset file as the plug-in writes them, with only the given values.
+    juce::File writePreset (const juce::String& name, std::initializer_list<std::pair<const char*, float>> values = {})
+    {
+        juce::String params;
+        for (const auto& [id, v] : values)
+            params << "<Param id=\"" << id << "\" value=\"" << juce::String (v) << "\"/>";
+        EXPECT_TRUE (presetFolder().createDirectory().wasOk());
+        const auto file = presetFolder().getChildFile (name + ".tvspreset");
+        EXPECT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<TrevassaPreset name=\"" + name
+                                           + "\" version=\"1.1.0\">" + params + "</TrevassaPreset>\n"));
+        return file;
+    }
+
+    // Types into the open name dialog and accepts, as Return would.
+    void typeNameAndAccept (const juce::String& text)
+    {
+        auto& dialog = editor->presetDialog;
+        dialog.nameEditor.selectAll();
+        dialog.nameEditor.insertTextAtCaret (text);
+        widgettest::pumpMessages();
+        dialog.accept();
+    }
+
+    // A stand-in for xdg-open that writes each path it gets to a record and exits with the code;
+    // paths containing failWhenPathHas (when given) make it fail instead.
+    void useFakeOpener (int exitCode = 0, const juce::String& failWhenPathHas = {})
+    {
+        auto script = tempHome.home().getChildFile ("fake-open");
+        juce::String text = "#!/bin/sh\n";
+        if (failWhenPathHas.isNotEmpty())
+            text << "case \"$1\" in *" << failWhenPathHas << "*) exit 1;; esac\n";
+        text << "printf '%s\\n' \"$1\" >> \"" << openedRecord().getFullPathName() << "\"\nexit " << exitCode << "\n";
+        script.replaceWithText (text, false, false, "\n");
+        script.setExecutePermission (true);
+        cskl::setOpenerProgramForTesting (script.getFullPathName());
+    }
+
+    juce::File openedRecord() const { return tempHome.home().getChildFile ("opened.txt"); }
+
+    juce::StringArray opened() const
+    {
+        juce::StringArray lines;
+        lines.addLines (openedRecord().loadFileAsString().trimEnd());
+        lines.removeEmptyStrings();
+        return lines;
+    }
+
+    TrevassaProcessor processor;
+    trevassa_test::HostEventLog log { processor };
+    std::unique_ptr<TrevassaEditor> editor = std::make_unique<TrevassaEditor> (processor);
+};
+
+} // namespace editortest
