@@ -80,6 +80,7 @@ TEST_P (EveryRate, AutomationOfRandomParametersEvery32Samples)
     auto processor = createChecked (subject());
     ASSERT_NE (processor, nullptr);
     const auto parameters = productParameters (subject(), *processor);
+    ASSERT_FALSE (parameters.empty()) << "no golden identity";
     juce::Random random (555);
 
     ProcessorRenderer host (*processor, rate(), 512);

@@ -60,16 +60,24 @@ juce::String parameterLine (const GoldenParameter& p)
     return "parameter: " + fields.joinIntoString (separator);
 }
 
+// The pieces of a text between occurrences of a separator (JUCE's tokenizer splits at any of
+// the separator's characters instead).
+juce::StringArray splitAt (const juce::String& text, const juce::String& separator)
+{
+    juce::StringArray pieces;
+    for (auto rest = text; rest.isNotEmpty();)
+    {
+        const int at = rest.indexOf (separator);
+        pieces.add (at < 0 ? rest : rest.substring (0, at));
+        rest = at < 0 ? juce::String() : rest.substring (at + separator.length());
+    }
+    return pieces;
+}
+
 GoldenParameter parseParameter (const juce::String& line)
 {
     GoldenParameter p;
-    juce::StringArray fields;
-    for (auto rest = line; rest.isNotEmpty();)
-    {
-        const int at = rest.indexOf (separator);
-        fields.add (at < 0 ? rest : rest.substring (0, at));
-        rest = at < 0 ? juce::String() : rest.substring (at + separator.length());
-    }
+    const auto fields = splitAt (line, separator);
     if (fields.size() < 9)
         return p;
 
@@ -87,8 +95,7 @@ GoldenParameter parseParameter (const juce::String& line)
     p.label = after (fields[7], "label ");
     p.versionHint = after (fields[8], "version ").getIntValue();
     if (fields.size() > 9)
-        p.choices.addTokens (after (fields[9], "choices "), ", ", {});
-    p.choices.removeEmptyStrings();
+        p.choices = splitAt (after (fields[9], "choices "), ", ");
     return p;
 }
 } // namespace

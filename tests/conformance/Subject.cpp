@@ -24,7 +24,14 @@ float Subject::normalised (const GoldenParameter& parameter, float value) const
 
 const GoldenIdentity& goldenIdentity()
 {
-    static const GoldenIdentity identity = GoldenIdentity::fromText (buildSettings().goldenFile.loadFileAsString());
+    static const GoldenIdentity identity = []
+    {
+        const auto& file = buildSettings().goldenFile;
+        if (! file.existsAsFile())
+            std::fprintf (stderr, "No golden identity %s yet: the parameter checks find no parameters. See the README: "
+                                  "\"Adding a product to the conformance suite\".\n", file.getFullPathName().toRawUTF8());
+        return GoldenIdentity::fromText (file.loadFileAsString());
+    }();
     return identity;
 }
 

@@ -104,6 +104,7 @@ TEST_P (Threads, MessageThreadAutomatesWhileAudioRuns)
     auto processor = createChecked (subject());
     ASSERT_NE (processor, nullptr);
     const auto parameters = productParameters (subject(), *processor);
+    ASSERT_FALSE (parameters.empty()) << "no golden identity";
     cskl::test::ProcessorRenderer host (*processor, 48000.0, 256);
     OpenEditor editor (*processor);
     AudioThread audio (*processor, 256);
