@@ -62,14 +62,14 @@ juce::String parameterLine (const GoldenParameter& p)
 
 // The pieces of a text between occurrences of a separator (JUCE's tokenizer splits at any of
 // the separator's characters instead).
-juce::StringArray splitAt (const juce::String& text, const juce::String& separator)
+juce::StringArray splitAt (const juce::String& text, const juce::String& between)
 {
     juce::StringArray pieces;
     for (auto rest = text; rest.isNotEmpty();)
     {
-        const int at = rest.indexOf (separator);
+        const int at = rest.indexOf (between);
         pieces.add (at < 0 ? rest : rest.substring (0, at));
-        rest = at < 0 ? juce::String() : rest.substring (at + separator.length());
+        rest = at < 0 ? juce::String() : rest.substring (at + between.length());
     }
     return pieces;
 }

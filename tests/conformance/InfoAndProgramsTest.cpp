@@ -1,4 +1,5 @@
 // What a host reads before it plays a note: name, latency, tail, MIDI flags and the program list.
+#include "conformance/MessagePump.h"
 #include "conformance/ProcessorHelpers.h"
 
 #include "support/ProcessorRenderer.h"
@@ -36,9 +37,14 @@ TEST_P (InfoAndPrograms, ReportsTheLatencyAtEverySampleRate)
     {
         cskl::test::ProcessorRenderer host (*processor, rate, 512);
         ASSERT_TRUE (host.layoutAccepted());
-        // An LV2 plug-in reports its latency through an output port, set when it first runs.
+        // An LV2 plug-in reports its latency through an output port, set when it first runs; a
+        // VST3 plug-in that learns its latency when activated tells the host through a restart
+        // request that arrives on the host's message loop.
         host.render (noise (2, 512, 1), cskl::test::BlockPlan::fixed (512));
-        EXPECT_EQ (processor->getLatencySamples(), product().latencySamples (rate)) << "at " << rate << " Hz";
+        const int expected = product().latencySamples (rate);
+        for (int wait = 0; wait < 100 && processor->getLatencySamples() != expected; ++wait)
+            pumpMessages (10);
+        EXPECT_EQ (processor->getLatencySamples(), expected) << "at " << rate << " Hz";
         processor->releaseResources();
     }
 }
@@ -61,8 +67,8 @@ TEST_P (InfoAndPrograms, ListsTheFactoryProgramsByName)
 }
 
 // A program sets the whole sound: whatever was chosen or automated before, switching to it gives
-// the same state (and, where the host reads the plug-in's values directly, the same values), and
-// the host reads back the program it chose.
+// the same values (where the host reads the plug-in's values directly) and the same state (where
+// a program sets all of it), and the host reads back the program it chose.
 TEST_P (InfoAndPrograms, SwitchingProgramsInAnyOrderIsRepeatable)
 {
     RunningProcessor processor (subject());
@@ -70,6 +76,7 @@ TEST_P (InfoAndPrograms, SwitchingProgramsInAnyOrderIsRepeatable)
     const int count = processor->getNumPrograms();
     if (count < 2)
         GTEST_SKIP() << "fewer than two programs";
+    const bool programSetsTheState = product().keptByPrograms.empty();
 
     std::vector<juce::MemoryBlock> stateOfProgram;
     std::vector<Values> valuesOfProgram;
@@ -88,10 +95,14 @@ TEST_P (InfoAndPrograms, SwitchingProgramsInAnyOrderIsRepeatable)
         processor->setCurrentProgram (program);
         processor.tick();
         EXPECT_EQ (processor->getCurrentProgram(), program) << when;
-        EXPECT_EQ (processor.state(), stateOfProgram[(size_t) program]) << "program " << program << " " << when;
+        if (programSetsTheState)
+        {
+            EXPECT_EQ (processor.state(), stateOfProgram[(size_t) program]) << "program " << program << " " << when;
+        }
         if (subject().host == Host::inProcess)
         {
-            EXPECT_TRUE (sameValues (processor.parameters(), valuesOfProgram[(size_t) program])) << "program " << program << " " << when;
+            EXPECT_TRUE (sameValues (processor.parameters(), valuesOfProgram[(size_t) program], product().keptByPrograms))
+                << "program " << program << " " << when;
         }
     };
 

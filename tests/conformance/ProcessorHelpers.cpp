@@ -2,6 +2,7 @@
 
 #include "support/Signals.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cskl::conformance
@@ -33,11 +34,14 @@ void randomise (const std::vector<juce::AudioProcessorParameter*>& parameters, j
             p->setValueNotifyingHost (random.nextFloat());
 }
 
-::testing::AssertionResult sameValues (const std::vector<juce::AudioProcessorParameter*>& parameters, const Values& expected)
+::testing::AssertionResult sameValues (const std::vector<juce::AudioProcessorParameter*>& parameters, const Values& expected,
+                                       const std::vector<juce::String>& ignoring)
 {
     const auto& golden = goldenIdentity().parameters;
-    auto same = [&golden] (size_t i, float a, float b)
+    auto same = [&golden, &ignoring] (size_t i, float a, float b)
     {
+        if (i < golden.size() && std::find (ignoring.begin(), ignoring.end(), golden[i].id) != ignoring.end())
+            return true;
         return i < golden.size() && golden[i].kind == "bool" ? (a >= 0.5f) == (b >= 0.5f) : a == b;
     };
     juce::StringArray differences;

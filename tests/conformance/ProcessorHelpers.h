@@ -26,7 +26,9 @@ void randomise (const std::vector<juce::AudioProcessorParameter*>&, juce::Random
 // Which product parameters (in golden order) differ, by name, or success when all are equal: to
 // the last bit, except that a switch compares by whether it is on (JUCE keeps whatever value a
 // host sent to a switch).
-::testing::AssertionResult sameValues (const std::vector<juce::AudioProcessorParameter*>&, const Values& expected);
+// Parameters named in ignoring are not compared.
+::testing::AssertionResult sameValues (const std::vector<juce::AudioProcessorParameter*>&, const Values& expected,
+                                       const std::vector<juce::String>& ignoring = {});
 
 
 juce::MemoryBlock stateOf (juce::AudioProcessor&);

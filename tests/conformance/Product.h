@@ -51,6 +51,11 @@ struct Product
 
     std::vector<UnreadableText> unreadableTexts {};
 
+    // Parameters that choosing a program leaves as they are (or sets only for some programs), so
+    // that what they hold after a program depends on what came before. With any such parameter
+    // the saved state after a program is not compared either.
+    std::vector<juce::String> keptByPrograms {};
+
     // How far below the level during noise the output must have fallen once the reported tail
     // has passed in silence.
     double tailDecayDb = 60.0;

@@ -22,6 +22,28 @@ std::vector<Layout> plus (std::vector<Layout> layouts, const std::vector<Layout>
 }
 
 int roundHalfEven (double x) { return (int) std::nearbyint (x); }
+
+// Pellonar's texts are made for reading (percent of a 0..1 value, hertz of a 0..1 frequency
+// control, words, chain orders, a true minus sign); typed text is read by the framework, as the
+// number at its start in the parameter's own units.
+std::vector<UnreadableText> pellonarUnreadableTexts()
+{
+    std::vector<UnreadableText> texts;
+    for (auto* id : { "tapeDrive", "tapeWear", "squashAmount", "squashPump", "phaseDepth", "echoRepeats", "spaceMix",
+                      "panWidth", "rotorDrive", "kaputt", "mix" })
+        texts.push_back ({ id, "shown in percent of a 0..1 value" });
+    texts.push_back ({ "filterFreq", "shown in Hz or kHz of a 0..1 control" });
+    texts.push_back ({ "spaceSize", "shown in seconds of a 0..1 control" });
+    texts.push_back ({ "filterMove", "shown as Still, Play <n> or Sweep <n>" });
+    texts.push_back ({ "rotorBalance", "shown as Even, Horn <n> or Drum <n>" });
+    texts.push_back ({ "morph", "shown as A, B or A > B <n> %" });
+    texts.push_back ({ "order", "shown as the chain of module names" });
+    texts.push_back ({ "kick", "shown as words" });
+    texts.push_back ({ "mixMorph", "shown as words" });
+    for (auto* id : { "input", "output" })
+        texts.push_back ({ id, "negative values shown with U+2212, which the number reading does not take" });
+    return texts;
+}
 } // namespace
 
 const std::vector<Product>& allProducts()
@@ -53,6 +75,10 @@ const std::vector<Product>& allProducts()
             .neutralSetting = { { "mix", 0 }, { "input", 0 }, { "output", 0 }, { "outLimit", 0 },
                                 { "outMatch", 0 }, { "morph", 0 }, { "mixMorph", 0 }, { "morphAuto", 0 },
                                 { "kaputt", 0 }, { "accidents", 0 }, { "kick", 0 } },
+            .unreadableTexts = pellonarUnreadableTexts(),
+            // The setup parameters: presets never carry them; morph presets set the glide ones.
+            .keptByPrograms = { "output", "input", "kick", "morph", "morphSync", "morphBars", "morphSeconds",
+                                "morphAuto", "morphShape", "mixMorph", "outLimit", "outMatch" },
         },
     };
     return products;
