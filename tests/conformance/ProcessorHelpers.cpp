@@ -89,14 +89,14 @@ Channels concatenated (const Channels& first, const Channels& second)
 
 Channels slice (const Channels& channels, int start, int length)
 {
-    Channels part;
+    Channels sliced;
     for (auto& channel : channels)
     {
         const auto from = std::min (channel.size(), (size_t) std::max (0, start));
         const auto to = std::min (channel.size(), from + (size_t) std::max (0, length));
-        part.emplace_back (channel.begin() + (std::ptrdiff_t) from, channel.begin() + (std::ptrdiff_t) to);
+        sliced.emplace_back (channel.begin() + (std::ptrdiff_t) from, channel.begin() + (std::ptrdiff_t) to);
     }
-    return part;
+    return sliced;
 }
 
 ::testing::AssertionResult clean (const Channels& channels)

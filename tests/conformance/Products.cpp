@@ -1,5 +1,6 @@
-// The registry: one entry per product. The build makes one conformance executable per product
-// whose code exists and tells it its name; the entry with that name says what to expect.
+// The registry: one entry per product. The build makes the conformance executables of every
+// product with a plug-in target and tells them its name; the entry with that name says what to
+// expect.
 #include "conformance/BuildSettings.h"
 #include "conformance/Product.h"
 
@@ -38,8 +39,8 @@ std::vector<UnreadableText> pellonarUnreadableTexts()
     texts.push_back ({ "rotorBalance", "shown as Even, Horn <n> or Drum <n>" });
     texts.push_back ({ "morph", "shown as A, B or A > B <n> %" });
     texts.push_back ({ "order", "shown as the chain of module names" });
-    texts.push_back ({ "kick", "shown as words" });
-    texts.push_back ({ "mixMorph", "shown as words" });
+    texts.push_back ({ "kick", "shown as Shake! or -" });
+    texts.push_back ({ "mixMorph", "shown as Locked or Morphs" });
     for (auto* id : { "input", "output" })
         texts.push_back ({ id, "negative values shown with U+2212, which the number reading does not take" });
     return texts;
