@@ -19,12 +19,19 @@ namespace
     }
 
     // Text typed into a host is read as the number at its start, in the
-    // parameter's units; anything that is not a finite number gives the default.
+    // parameter's units and limited to its range, so "-inf" (a level's text at
+    // the bottom of its range) reads as that bottom. Text without a number, or
+    // "nan", gives the default.
     template <typename Attributes>
-    Attributes readingFiniteNumbers (Attributes attributes, float defaultValue)
+    Attributes readingFiniteNumbers (Attributes attributes, juce::NormalisableRange<float> range, float defaultValue)
     {
-        return attributes.withValueFromStringFunction ([defaultValue] (const juce::String& text)
+        return attributes.withValueFromStringFunction ([range, defaultValue] (const juce::String& text)
         {
+            const double number = text.trim().getDoubleValue();
+
+            if (std::isinf (number))
+                return number < 0.0 ? range.start : range.end;
+
             return (float) cskl::parseFiniteOr (text, (double) defaultValue);
         });
     }
@@ -34,7 +41,7 @@ namespace
                                                                juce::AudioParameterFloatAttributes attributes = {})
     {
         return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
-                                                            readingFiniteNumbers (std::move (attributes), defaultValue));
+                                                            readingFiniteNumbers (std::move (attributes), range, defaultValue));
     }
 
     juce::NormalisableRange<float> skewedRange (float start, float end, float step, float skew)

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "ParameterIds.h"
+#include "common/FiniteNumber.h"
 #include "pellonar/engine/ChainOrder.h"
 
 #include <memory>
@@ -41,8 +42,12 @@ void addSwitch(Layout& layout, const char* id, const juce::String& name, bool on
 void addFloat(Layout& layout, const char* id, const char* name, juce::NormalisableRange<float> range, float initial)
 {
     const juce::String key{id};
-    auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction(
-        [key](float value, int) { return PellonarProcessor::describe(key, value); });
+    // Typed text is read as the number at its start; "nan" or "inf" gives the default, since the
+    // range would let a NaN through to the engine.
+    auto attributes = juce::AudioParameterFloatAttributes()
+                          .withStringFromValueFunction([key](float value, int) { return PellonarProcessor::describe(key, value); })
+                          .withValueFromStringFunction([initial](const juce::String& text)
+                                                       { return cskl::finiteOr(text.getFloatValue(), initial); });
     layout.add(std::make_unique<juce::AudioParameterFloat>(idOf(id), name, range, initial, attributes));
 }
 

@@ -29,6 +29,15 @@ void FakePlayHead::advance (int numSamples)
     state.ppq += numSamples / sampleRate * state.bpm / 60.0;
 }
 
+BlockPlan BlockPlan::cycling (std::vector<int> sizes)
+{
+    const auto [smallest, largest] = std::minmax_element (sizes.begin(), sizes.end());
+    jassert (! sizes.empty() && *largest > 0); // otherwise a render never ends
+    BlockPlan plan { sizes.empty() ? 0 : *smallest, sizes.empty() ? 0 : *largest, 1 };
+    plan.sizes = std::move (sizes);
+    return plan;
+}
+
 ProcessorRenderer::ProcessorRenderer (juce::AudioProcessor& p, double rate, int maxBlock, int inputs, int outputs)
     : processor (p), sampleRate (rate), maxBlockSize (maxBlock), numInputs (inputs), numOutputs (outputs)
 {
@@ -41,7 +50,10 @@ ProcessorRenderer::ProcessorRenderer (juce::AudioProcessor& p, double rate, int 
         return;
     playHead.sampleRate = rate;
     processor.setPlayHead (&playHead);
-    processor.setRateAndBufferSizeDetails (rate, maxBlock);
+    // A format wrapper tells the plug-in its rate and block size before preparing it; a hosted
+    // plug-in instance does that itself, and skips preparing when told beforehand.
+    if (dynamic_cast<juce::AudioPluginInstance*> (&processor) == nullptr)
+        processor.setRateAndBufferSizeDetails (rate, maxBlock);
     processor.prepareToPlay (rate, maxBlock);
 }
 
@@ -62,10 +74,11 @@ std::vector<std::vector<float>> ProcessorRenderer::render (const std::vector<std
     std::uniform_int_distribution<int> sizes (std::max (0, plan.minSize), std::max (plan.minSize, plan.maxSize));
 
     allocations = 0;
-    size_t position = 0;
+    size_t position = 0, blockIndex = 0;
     while (position < length)
     {
-        const int block = (int) std::min<size_t> ((size_t) sizes (random), length - position);
+        const int wanted = plan.sizes.empty() ? sizes (random) : plan.sizes[blockIndex++ % plan.sizes.size()];
+        const int block = (int) std::min<size_t> ((size_t) wanted, length - position);
         if (beforeBlock)
             beforeBlock ((std::int64_t) position, block);
 

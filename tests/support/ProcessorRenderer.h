@@ -31,15 +31,18 @@ public:
     void advance (int numSamples);
 };
 
-// How a render is cut into blocks: a fixed size, or random sizes in [minSize, maxSize].
+// How a render is cut into blocks: a fixed size, random sizes in [minSize, maxSize], or a list of
+// sizes used in turn (which may hold empty blocks).
 struct BlockPlan
 {
     int minSize = 512;
     int maxSize = 512;
     std::uint32_t seed = 1;
+    std::vector<int> sizes {};
 
     static BlockPlan fixed (int size) { return { size, size, 1 }; }
     static BlockPlan random (int minSize, int maxSize, std::uint32_t seed) { return { minSize, maxSize, seed }; }
+    static BlockPlan cycling (std::vector<int> sizes);
 };
 
 // Drives a processor the way a host does: sets the bus layout, prepares it and feeds it blocks.

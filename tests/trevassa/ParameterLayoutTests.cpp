@@ -252,7 +252,7 @@ TEST (TrevassaParameters, TypedTextIsReadAsAFiniteNumberInRange)
     struct Row { const char* id; const char* text; float value; };
     const Row rows[] = {
         { "l_delay", "25 ms", 25.0f }, { "l_delay", "500", 120.0f }, { "l_delay", "nan", 18.0f },
-        { "output", "-inf", 0.0f }, { "output", "inf", 0.0f }, { "r_pan", "-30", -30.0f }, { "rate_trim", "0.25", 0.25f },
+        { "output", "-inf", -24.0f }, { "output", "inf", 12.0f }, { "r_pan", "-30", -30.0f }, { "rate_trim", "0.25", 0.25f },
         { "wow_trim", "nan", 0.0f },
     };
 
@@ -262,5 +262,20 @@ TEST (TrevassaParameters, TypedTextIsReadAsAFiniteNumberInRange)
         const float normalised = p.getValueForText (row.text);
         ASSERT_TRUE (std::isfinite (normalised)) << row.id << " " << row.text;
         EXPECT_NEAR (p.convertFrom0to1 (normalised), row.value, 1.0e-4f) << row.id << " " << row.text;
+    }
+}
+
+// A host shows "-inf" at the bottom of a level; typed back in, it must not jump to 0 dB.
+TEST (TrevassaParameters, MinusInfTextOfALevelReadsBackAsItsBottom)
+{
+    TrevassaProcessor processor;
+
+    for (const char* id : { "l_level", "s_level", "r_level" })
+    {
+        auto& p = parameter (processor, id);
+        p.setValueNotifyingHost (0.0f);
+        const auto text = p.getCurrentValueAsText();
+        ASSERT_EQ (text, "-inf") << id;
+        EXPECT_EQ (p.getValueForText (text), 0.0f) << id;
     }
 }

@@ -165,6 +165,26 @@ TEST(ParameterLayout, EveryParameterHasARawValueHandleInTheFixedOrder)
     }
 }
 
+// A host that lets the user type a value passes the text on; "nan" must not reach the engine.
+TEST(ParameterLayout, TypedNanOrInfinityGivesTheDefaultNotANonFiniteValue)
+{
+    const auto processor = plntest::makeProcessor();
+    for (const auto& row : kRows)
+    {
+        if (row.kind != 'f')
+            continue;
+        SCOPED_TRACE(row.id);
+        auto* parameter = processor->tree.getParameter(row.id);
+        for (const char* text : {"nan", "-nan", "inf", "-inf"})
+        {
+            const float normalised = parameter->getValueForText(text);
+            ASSERT_TRUE(std::isfinite(normalised)) << text;
+            EXPECT_NEAR(parameter->convertFrom0to1(normalised), row.initial, 1e-5f) << text;
+        }
+        EXPECT_NEAR(parameter->convertFrom0to1(parameter->getValueForText("0.25")), juce::jlimit(row.start, row.end, 0.25f), 1e-5f);
+    }
+}
+
 TEST(ParameterLayout, ModuleSwitchIdsByModuleIndex)
 {
     const char* expected[] = {"tapeOn", "squashOn", "phaseOn", "filterOn", "echoOn", "spaceOn", "panOn", "rotorOn"};
