@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Lanes.h"
+
 #include <array>
 
 namespace tvq
@@ -12,6 +14,19 @@ struct DirectivityTable
     static constexpr int kSteps = 256;
 
     std::array<float, kSteps + 1> entries{};
+
+    // Each entry with the step to the next, side by side for the four-cosine reading; made from
+    // the entries by seal().
+    std::array<float, 2 * kSteps> segments{};
+
+    void seal()
+    {
+        for (std::size_t i = 0; i < static_cast<std::size_t>(kSteps); ++i)
+        {
+            segments[2 * i] = entries[i];
+            segments[2 * i + 1] = entries[i + 1] - entries[i];
+        }
+    }
 
     // Read at (c + 1)/2 * 256, linearly interpolated; cosines outside -1..1 (or NaN) clamp.
     float at(float c) const
@@ -28,6 +43,31 @@ struct DirectivityTable
         const float a = entries[static_cast<std::size_t>(index)];
         const float b = entries[static_cast<std::size_t>(index + 1)];
         return a + (b - a) * fraction;
+    }
+
+    // Where four cosines fall in a table: the entry below and the fraction toward the next. Tables
+    // read at the same cosines share it.
+    struct Place
+    {
+        IntLanes index;
+        Lanes fraction;
+    };
+
+    // (c + 1)*0.5*256 is (c + 1)*128 exactly; NaN lands on 0 as in at().
+    static Place place(Lanes c)
+    {
+        const Lanes position = minLanes(maxLanes(splat(0.0f), (c + 1.0f) * (0.5f * static_cast<float>(kSteps))),
+                                        splat(static_cast<float>(kSteps)));
+        const IntLanes index = truncateLanes(minLanes(position, splat(static_cast<float>(kSteps - 1))));
+        return {index, position - toLanes(index)};
+    }
+
+    // The same reading as at(), for four cosines placed at once (after seal()).
+    Lanes at(const Place& p) const
+    {
+        Lanes a, step;
+        gatherPairs(segments.data(), p.index, a, step);
+        return a + step * p.fraction;
     }
 };
 

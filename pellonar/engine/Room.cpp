@@ -1,5 +1,8 @@
 #include "Room.h"
 
+#include "Lanes.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace tvq
@@ -27,6 +30,21 @@ int powerOfTwoAtLeast(int minimum)
         length *= 2;
     return length;
 }
+
+// The sample written `delay` samples before `now` (delay 0 is the slot `now` writes).
+inline float ago(const std::vector<float>& buffer, std::uint32_t mask, std::uint32_t now, std::uint32_t delay)
+{
+    return buffer[(now - delay) & mask];
+}
+
+// All-pass with coefficient g around a line whose output d was read before: v = x - g*d is
+// stored at `now`, y = d + g*v.
+inline float allPass(std::vector<float>& buffer, std::uint32_t mask, std::uint32_t now, float x, float d, float g)
+{
+    const float v = x - g * d;
+    buffer[now & mask] = v;
+    return d + g * v;
+}
 } // namespace
 
 const std::array<Room::Tap, Room::kTapsPerSide> Room::kLeftTaps{{
@@ -52,28 +70,27 @@ const std::array<Room::Tap, Room::kTapsPerSide> Room::kRightTaps{{
 void Room::Line::allocate(int longestDelay)
 {
     buffer.assign(static_cast<std::size_t>(powerOfTwoAtLeast(longestDelay + 2)), 0.0f);
-    mask = static_cast<int>(buffer.size()) - 1;
-    write = 0;
+    mask = static_cast<std::uint32_t>(buffer.size()) - 1;
 }
 
 void Room::Line::clear()
 {
     std::fill(buffer.begin(), buffer.end(), 0.0f);
-    write = 0;
-}
-
-float Room::Line::delayedLinear(float delay) const
-{
-    const int whole = static_cast<int>(delay);
-    const float fraction = delay - static_cast<float>(whole);
-    const float a = delayed(whole);
-    const float b = delayed(whole + 1);
-    return a + (b - a) * fraction;
 }
 
 int Room::scaled(int published) const
 {
     return static_cast<int>(std::lround(published * rate / kPublishedRate));
+}
+
+void Room::bindTaps(const std::array<Tap, kTapsPerSide>& taps, std::array<TapRead, kTapsPerSide>& reads)
+{
+    for (std::size_t t = 0; t < taps.size(); ++t)
+    {
+        const Line& line = halves[static_cast<std::size_t>(taps[t].half)].lines[taps[t].line];
+        reads[t] = {line.buffer.data(), line.mask, static_cast<std::uint32_t>(std::max(1, scaled(taps[t].published))),
+                    taps[t].sign};
+    }
 }
 
 void Room::prepare(double sampleRate)
@@ -105,13 +122,12 @@ void Room::prepare(double sampleRate)
     }
     dampingCoefficient = onePoleCoefficient(4500.0, rate);
 
-    for (std::size_t t = 0; t < kLeftTaps.size(); ++t)
-    {
-        leftOffsets[t] = std::max(1, scaled(kLeftTaps[t].published));
-        rightOffsets[t] = std::max(1, scaled(kRightTaps[t].published));
-    }
+    bindTaps(kLeftTaps, leftTaps);
+    bindTaps(kRightTaps, rightTaps);
 
     modulationStep = kTwoPi * kModulationHz / rate;
+    stepCosine = std::cos(modulationStep);
+    stepSine = std::sin(modulationStep);
     decayCoefficient = timeCoefficient(0.05, rate);
     for (Biquad& highPass : outputHighPass)
         highPass = Biquad::highPass(120.0, 0.7, rate);
@@ -136,67 +152,116 @@ void Room::reset()
     for (Biquad& highPass : outputHighPass)
         highPass.clear();
     modulationPhase = 0.0;
+    modulationSine = 0.0;
+    modulationCosine = 1.0;
     decay = decayTarget;
+    now = 0;
 }
 
-float Room::readTaps(const std::array<Tap, kTapsPerSide>& taps, const std::array<int, kTapsPerSide>& offsets) const
+float Room::readTaps(const std::array<TapRead, kTapsPerSide>& reads, std::uint32_t t) const
 {
-    float sum = 0.0f;
-    for (std::size_t t = 0; t < taps.size(); ++t)
-        sum += taps[t].sign * halves[static_cast<std::size_t>(taps[t].half)].lines[taps[t].line].delayed(offsets[t]);
+    // The published signs, + + - + - - - on both sides, written out: a sign of -1 times a value
+    // is that value negated exactly, so this is the same sum.
+    const auto tap = [&](std::size_t k) { return reads[k].buffer[(t - reads[k].offset) & reads[k].mask]; };
+    float sum = 0.0f + tap(0);
+    sum += tap(1);
+    sum -= tap(2);
+    sum += tap(3);
+    sum -= tap(4);
+    sum -= tap(5);
+    sum -= tap(6);
     return sum;
 }
 
-float Room::runHalf(Half& half, float x, float modulation)
+TVQ_INLINE float Room::runHalf(Half& half, float x, float modulation, std::uint32_t t)
 {
+    // The modulated all-pass, read between two samples.
     const float delay = static_cast<float>(half.modulatedDelay) + excursion * modulation;
-    x = allPass(half.modulated, x, half.modulated.delayedLinear(delay), kDecayDiffusion1);
+    const auto whole = static_cast<std::uint32_t>(static_cast<int>(delay));
+    const float fraction = delay - static_cast<float>(static_cast<int>(delay));
+    Line& modulated = half.modulated;
+    const float a = ago(modulated.buffer, modulated.mask, t, whole);
+    const float b = ago(modulated.buffer, modulated.mask, t, whole + 1);
+    x = allPass(modulated.buffer, modulated.mask, t, x, a + (b - a) * fraction, kDecayDiffusion1);
 
     Line& first = half.lines[firstDelay];
-    const float delayedFirst = first.delayed(half.lengths[firstDelay]);
-    first.push(x);
+    const float delayedFirst = ago(first.buffer, first.mask, t, static_cast<std::uint32_t>(half.lengths[firstDelay]));
+    first.buffer[t & first.mask] = x;
 
     half.damping += dampingCoefficient * (delayedFirst - half.damping);
     x = half.damping * decay;
 
     Line& allPassLine = half.lines[secondAllPass];
-    x = allPass(allPassLine, x, allPassLine.delayed(half.lengths[secondAllPass]), kDecayDiffusion2);
+    x = allPass(allPassLine.buffer, allPassLine.mask, t, x,
+                ago(allPassLine.buffer, allPassLine.mask, t, static_cast<std::uint32_t>(half.lengths[secondAllPass])),
+                kDecayDiffusion2);
 
-    half.lines[secondDelay].push(x);
+    Line& second = half.lines[secondDelay];
+    second.buffer[t & second.mask] = x;
     return x;
 }
-
-void Room::process(float input, float& left, float& right)
+void Room::process(const float* input, float* left, float* right, int count)
 {
-    // Taps read what the lines held before this sample: tap k is the value written k samples ago.
-    const float wetLeft = readTaps(kLeftTaps, leftOffsets);
-    const float wetRight = readTaps(kRightTaps, rightOffsets);
+    // The 0.7 Hz sine and cosine: taken exactly every kExactEvery samples, turned by the phase
+    // step in between (which stays within a few 1e-16 of the exact values).
+    double sine = modulationSine;
+    double cosine = modulationCosine;
 
-    // Figure-eight: each half takes the other half's last delay output.
-    const float fromFirst = halves[0].lines[secondDelay].delayed(halves[0].lengths[secondDelay]);
-    const float fromSecond = halves[1].lines[secondDelay].delayed(halves[1].lengths[secondDelay]);
+    Half& h0 = halves[0];
+    Half& h1 = halves[1];
+    const auto second0 = static_cast<std::uint32_t>(h0.lengths[secondDelay]);
+    const auto second1 = static_cast<std::uint32_t>(h1.lengths[secondDelay]);
+    const auto predelayAgo = static_cast<std::uint32_t>(predelaySamples);
 
-    float x = inputHighPass.process(input);
-    predelay.push(x);
-    x = predelay.delayed(predelaySamples + 1);
-    bandwidthState += bandwidthCoefficient * (x - bandwidthState);
-    x = bandwidthState;
-    for (std::size_t k = 0; k < diffusers.size(); ++k)
-        x = allPass(diffusers[k], x, diffusers[k].delayed(diffuserDelays[k]), kDiffuserGains[k]);
+    for (int n = 0; n < count; ++n)
+    {
+        const std::uint32_t t = now;
 
-    decay += decayCoefficient * (decayTarget - decay);
+        // Taps read what the lines held before this sample: tap k is the value written k samples ago.
+        const float wetLeft = readTaps(leftTaps, t);
+        const float wetRight = readTaps(rightTaps, t);
 
-    const float sine = static_cast<float>(std::sin(modulationPhase));
-    const float cosine = static_cast<float>(std::cos(modulationPhase));
-    modulationPhase += modulationStep;
-    if (modulationPhase >= kTwoPi)
-        modulationPhase -= kTwoPi;
+        // Figure-eight: each half takes the other half's last delay output.
+        const float fromFirst = ago(h0.lines[secondDelay].buffer, h0.lines[secondDelay].mask, t, second0);
+        const float fromSecond = ago(h1.lines[secondDelay].buffer, h1.lines[secondDelay].mask, t, second1);
 
-    runHalf(halves[0], x + decay * fromSecond, sine);
-    runHalf(halves[1], x + decay * fromFirst, cosine);
+        float x = inputHighPass.process(input[n]);
+        predelay.buffer[t & predelay.mask] = x;
+        x = ago(predelay.buffer, predelay.mask, t, predelayAgo);
+        bandwidthState += bandwidthCoefficient * (x - bandwidthState);
+        x = bandwidthState;
+        for (std::size_t k = 0; k < diffusers.size(); ++k)
+        {
+            Line& line = diffusers[k];
+            x = allPass(line.buffer, line.mask, t, x, ago(line.buffer, line.mask, t, static_cast<std::uint32_t>(diffuserDelays[k])),
+                        kDiffuserGains[k]);
+        }
 
-    left = outputHighPass[0].process(wetLeft);
-    right = outputHighPass[1].process(wetRight);
+        decay += decayCoefficient * (decayTarget - decay);
+
+        if (t % kExactEvery == 0)
+        {
+            sine = std::sin(modulationPhase);
+            cosine = std::cos(modulationPhase);
+        }
+        const auto sineNow = static_cast<float>(sine);
+        const auto cosineNow = static_cast<float>(cosine);
+        const double turnedSine = sine * stepCosine + cosine * stepSine;
+        cosine = cosine * stepCosine - sine * stepSine;
+        sine = turnedSine;
+        modulationPhase += modulationStep;
+        if (modulationPhase >= kTwoPi)
+            modulationPhase -= kTwoPi;
+
+        runHalf(h0, x + decay * fromSecond, sineNow, t);
+        runHalf(h1, x + decay * fromFirst, cosineNow, t);
+
+        left[n] = outputHighPass[0].process(wetLeft);
+        right[n] = outputHighPass[1].process(wetRight);
+        now = t + 1;
+    }
+    modulationSine = sine;
+    modulationCosine = cosine;
 }
 
 } // namespace tvq

@@ -3,6 +3,7 @@
 #include "RotaryFilters.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace tvq
@@ -27,28 +28,24 @@ public:
     void setDecay(float target) { decayTarget = target; }
 
     // One mono sample in, two out.
-    void process(float input, float& left, float& right);
+    void process(float input, float& left, float& right) { process(&input, &left, &right, 1); }
+
+    // `count` mono samples in, two channels out.
+    void process(const float* input, float* left, float* right, int count);
 
     // A published length or tap position at the running rate.
     int scaled(int published) const;
 
 private:
+    // Every line takes exactly one sample per sample, so one running count serves as the write
+    // index of all of them.
     struct Line
     {
         std::vector<float> buffer;
-        int mask = 0;
-        int write = 0;
+        std::uint32_t mask = 0;
 
         void allocate(int longestDelay);
         void clear();
-        void push(float x)
-        {
-            buffer[static_cast<std::size_t>(write)] = x;
-            write = (write + 1) & mask;
-        }
-        // The value pushed `delay` samples before the coming push (delay >= 1).
-        float delayed(int delay) const { return buffer[static_cast<std::size_t>((write - delay) & mask)]; }
-        float delayedLinear(float delay) const;
     };
 
     // Tank lines of one half, in signal order after the modulated all-pass.
@@ -74,22 +71,28 @@ private:
     static const std::array<Tap, kTapsPerSide> kLeftTaps;
     static const std::array<Tap, kTapsPerSide> kRightTaps;
 
-    // All-pass with coefficient g around a line whose output d was read before: v = x - g*d is
-    // stored, y = d + g*v.
-    static float allPass(Line& line, float x, float d, float g)
+    // A tap as it is read: the line's storage, its mask, the scaled offset and the sign.
+    struct TapRead
     {
-        const float v = x - g * d;
-        line.push(v);
-        return d + g * v;
-    }
+        const float* buffer = nullptr;
+        std::uint32_t mask = 0;
+        std::uint32_t offset = 1;
+        float sign = 1.0f;
+    };
 
-    float readTaps(const std::array<Tap, kTapsPerSide>& taps, const std::array<int, kTapsPerSide>& offsets) const;
-    float runHalf(Half& half, float x, float modulation);
+    void bindTaps(const std::array<Tap, kTapsPerSide>& taps, std::array<TapRead, kTapsPerSide>& reads);
+    float readTaps(const std::array<TapRead, kTapsPerSide>& reads, std::uint32_t now) const;
+    float runHalf(Half& half, float x, float modulation, std::uint32_t now);
 
     double rate = 48000.0;
     double modulationStep = 0.0; // radians per sample of the 0.7 Hz sine
     double modulationPhase = 0.0;
+    double stepCosine = 1.0, stepSine = 0.0;
+    double modulationSine = 0.0, modulationCosine = 1.0; // of modulationPhase
+    static constexpr std::uint32_t kExactEvery = 32;
     float excursion = 0.0f;
+
+    std::uint32_t now = 0; // samples since reset: the write index of every line
 
     Biquad inputHighPass;
     Line predelay;
@@ -103,8 +106,8 @@ private:
     std::array<Half, 2> halves;
     float dampingCoefficient = 1.0f;
 
-    std::array<int, kTapsPerSide> leftOffsets{};
-    std::array<int, kTapsPerSide> rightOffsets{};
+    std::array<TapRead, kTapsPerSide> leftTaps{};
+    std::array<TapRead, kTapsPerSide> rightTaps{};
 
     float decayTarget = 0.22f;
     float decay = 0.22f;

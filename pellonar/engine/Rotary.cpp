@@ -1,6 +1,6 @@
 #include "Rotary.h"
 
-#include "CatmullRom.h"
+#include "FastSine.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,14 +16,7 @@ constexpr float kDrumRadius = 0.23f;  // drum radiating point from the axis
 constexpr float kNearestPath = 4.0f;  // samples of the nearest possible path
 constexpr float kSecondMouth = 0.7f;  // level of the horn's rear mouth
 constexpr float kSilentSend = 0.00001f;
-
-int powerOfTwoAtLeast(int minimum)
-{
-    int length = 4;
-    while (length < minimum)
-        length *= 2;
-    return length;
-}
+constexpr float kShortestPath = 1e-4f; // metres: keeps the geometry finite at the source
 
 float micAngleRadians(float control)
 {
@@ -35,24 +28,32 @@ float micDistance(float cm)
 {
     return 0.01f * std::clamp(cm, 0.0f, 1000.0f) + 0.3f;
 }
+
+// The lane loops read whole groups of four; the samples past the end of a chunk repeat its last
+// one, so they stay harmless.
+void padGroup(float* values, int count)
+{
+    for (int n = count; n % kLanes != 0; ++n)
+        values[n] = values[count - 1];
+}
+
+TVQ_INLINE Lanes distance(Lanes x, Lanes y)
+{
+    return maxLanes(sqrtLanes(x * x + y * y), splat(kShortestPath));
+}
 } // namespace
 
-void Rotary::Line::allocate(int length)
+bool Rotary::Ramp::run(float* values, int count)
 {
-    buffer.assign(static_cast<std::size_t>(powerOfTwoAtLeast(length)), 0.0f);
-    mask = static_cast<int>(buffer.size()) - 1;
-    write = 0;
-}
-
-void Rotary::Line::clear()
-{
-    std::fill(buffer.begin(), buffer.end(), 0.0f);
-    write = 0;
-}
-
-float Rotary::Line::read(float delay) const
-{
-    return pln::readCatmullRom(buffer.data(), mask, write, delay);
+    if (current + (target - current) * coefficient == current)
+    {
+        // Whole groups of four: the lane loops read them so.
+        for (int n = 0; n < count; n += kLanes)
+            storeLanes(values + n, splat(current));
+        return true;
+    }
+    fillInFours(values, count, [this](int) { return current += (target - current) * coefficient; });
+    return false;
 }
 
 double Rotary::Rotor::target() const
@@ -89,26 +90,18 @@ void Rotary::prepare(double rate)
     preamp.prepare(rate);
     dcCoefficient = onePoleCoefficient(18.0, rate);
 
-    voicing = {Biquad::highPass(71.0, 1.6, rate),       Biquad::peak(220.0, 7.6, 1.57, rate),
-               Biquad::peak(368.0, -4.6, 1.4, rate),    Biquad::peak(722.0, 8.4, 0.93, rate),
-               Biquad::peak(1738.0, 7.2, 2.5, rate),    Biquad::peak(8014.0, -7.4, 2.5, rate),
-               Biquad::lowPass(16000.0, 1.2, rate)};
-    hornSections = {Biquad::highPass(800.0, 0.7071, rate), Biquad::highPass(800.0, 0.7071, rate),
-                    Biquad::peak(2200.0, 3.0, 0.9, rate),  Biquad::lowPass(6500.0, 0.7, rate),
-                    Biquad::peak(260.0, 9.0, 1.1, rate),   Biquad::peak(4500.0, 2.0, 0.7, rate),
-                    Biquad::peak(800.0, 5.5, 1.0, rate),   Biquad::peak(1300.0, -1.5, 1.0, rate)};
-    drumSections = {Biquad::lowPass(800.0, 0.7071, rate), Biquad::lowPass(800.0, 0.7071, rate),
-                    Biquad::peak(90.0, 2.5, 1.0, rate), Biquad::highPass(45.0, 0.7, rate),
-                    Biquad::peak(820.0, -10.0, 0.8, rate)};
-    drumSpinSplit = {Biquad::highPass(120.0, 0.7071, rate), Biquad::highPass(120.0, 0.7071, rate)};
-    drumBassSplit = {Biquad::lowPass(120.0, 0.7071, rate), Biquad::lowPass(120.0, 0.7071, rate)};
+    filters.design(rate);
     reflectionCoefficient = onePoleCoefficient(3500.0, rate);
     meanSquareCoefficient = onePoleCoefficient(20.0, rate);
 
-    const int lineLength = std::max(64, static_cast<int>(std::ceil(0.012 * rate)) + 16);
-    hornLine.allocate(lineLength);
-    drumLine.allocate(lineLength);
-    bassLine.allocate(lineLength);
+    // Power-of-two lines of at least max(64, 12 ms + 16) samples; reads clamp to that length.
+    const int minimum = std::max(64, static_cast<int>(std::ceil(0.012 * rate)) + 16);
+    int lineLength = 4;
+    while (lineLength < minimum)
+        lineLength *= 2;
+    hornLine.allocate(lineLength, kChunk);
+    drumLine.allocate(lineLength, kChunk);
+    bassLine.allocate(lineLength, kChunk);
     bassDelay = kDrumRadius * samplesPerMetre + kNearestPath;
 
     for (int i = 0; i <= DirectivityTable::kSteps; ++i)
@@ -122,6 +115,8 @@ void Rotary::prepare(double rate)
         drumGain.entries[index] = i < DirectivityTable::kSteps ? static_cast<float>(0.4 + 0.6 * u) : 1.0f;
         drumBassGain.entries[index] = drumGain.entries[index];
     }
+    for (DirectivityTable* table : {&hornGain, &hornTone, &drumGain, &drumBassGain})
+        table->seal();
 
     room.prepare(rate);
     deriveSpin();
@@ -184,6 +179,10 @@ void Rotary::settleRamps()
 
 void Rotary::setSettings(const Settings& settings)
 {
+    // The owner hands the record over before every sub-block, mostly unchanged: then everything
+    // derived from it stands (a NaN field never compares equal, so it is derived again).
+    if (settings == record)
+        return;
     record = settings;
     deriveSpin();
     // The drive gains cost a make-up measurement, so they follow only a changed drive. A NaN drive
@@ -206,16 +205,7 @@ void Rotary::reset()
     deEmphasis.clear();
     preamp.reset();
     dcState = 0.0f;
-    for (Biquad& section : voicing)
-        section.clear();
-    for (Biquad& section : hornSections)
-        section.clear();
-    for (Biquad& section : drumSections)
-        section.clear();
-    for (Biquad& section : drumSpinSplit)
-        section.clear();
-    for (Biquad& section : drumBassSplit)
-        section.clear();
+    filters.clear();
     meanSquare = 0.0f;
     hornLine.clear();
     drumLine.clear();
@@ -232,213 +222,495 @@ void Rotary::reset()
     settleRamps();
 }
 
-void Rotary::spin(Rotor& rotor) const
-{
-    const double target = rotor.target();
-    const bool slowing = target * rotor.speed < 0.0 || std::fabs(target) <= std::fabs(rotor.speed);
-    rotor.speed += (target - rotor.speed) * (slowing ? rotor.spinDown : rotor.spinUp);
-    rotor.angle += rotor.speed * radiansPerRpm;
-    if (rotor.angle >= kTwoPi || rotor.angle < 0.0)
-    {
-        rotor.angle = std::fmod(rotor.angle, kTwoPi);
-        if (rotor.angle < 0.0)
-            rotor.angle += kTwoPi;
-    }
-}
 
-float Rotary::pathDelay(float length, float nearestLength) const
-{
-    const float delay = (length - nearestLength) * samplesPerMetre + kNearestPath;
-    return std::clamp(delay, 1.0f, static_cast<float>(hornLine.mask + 1) - 4.0f);
-}
-
-void Rotary::hornMouth(int mic, int mouth, float micX, float micY, float d, float dirX, float dirY, float& direct,
-                       float& reflections)
-{
-    const float nearest = d - kHornRadius;
-    const float mouthX = kHornRadius * dirX;
-    const float mouthY = kHornRadius * dirY;
-
-    {
-        const float vx = micX - mouthX;
-        const float vy = micY - mouthY;
-        const float length = std::max(std::sqrt(vx * vx + vy * vy), 1e-4f);
-        const float c = (dirX * vx + dirY * vy) / length;
-        float& tone = mouthTone[static_cast<std::size_t>(mic)][static_cast<std::size_t>(mouth)];
-        tone += hornTone.at(c) * (hornLine.read(pathDelay(length, nearest)) - tone);
-        direct = tone * hornGain.at(c) * d / length;
-    }
-
-    // Image mouths behind the walls 0.5 m to either side and 0.45 m behind the axis.
-    struct Image
-    {
-        float x, y, dirX, dirY, weight;
-    };
-    const Image images[3] = {{-1.0f - mouthX, mouthY, -dirX, dirY, 0.6f},
-                             {1.0f - mouthX, mouthY, -dirX, dirY, 0.6f},
-                             {mouthX, -0.9f - mouthY, dirX, -dirY, 0.5f}};
-    reflections = 0.0f;
-    for (const Image& image : images)
-    {
-        const float vx = micX - image.x;
-        const float vy = micY - image.y;
-        const float length = std::max(std::sqrt(vx * vx + vy * vy), 1e-4f);
-        const float c = (image.dirX * vx + image.dirY * vy) / length;
-        reflections += hornLine.read(pathDelay(length, nearest)) * std::min(1.0f, d / length) * hornGain.at(c) * image.weight;
-    }
-}
-
-float Rotary::drumMic(float micX, float micY, float d, float sinPhi, float cosPhi) const
-{
-    const float nearest = d - kDrumRadius;
-    const float sourceX = kDrumRadius * sinPhi;
-    const float sourceY = kDrumRadius * cosPhi;
-
-    const float vx = micX - sourceX;
-    const float vy = micY - sourceY;
-    const float length = std::max(std::sqrt(vx * vx + vy * vy), 1e-4f);
-    const float c = (sinPhi * vx + cosPhi * vy) / length;
-    const float direct = drumLine.read(pathDelay(length, nearest)) * std::sqrt(d / length) * drumGain.at(c);
-
-    // The source mirrored across the wall 0.25 m behind the axis.
-    const float mirrorY = -0.5f - sourceY;
-    const float mx = micX - sourceX;
-    const float my = micY - mirrorY;
-    const float mirrorLength = std::max(std::sqrt(mx * mx + my * my), 1e-4f);
-    const float mirrorC = (sinPhi * mx - cosPhi * my) / mirrorLength;
-    const float reflection = drumLine.read(pathDelay(mirrorLength, nearest)) * (d / mirrorLength) * 0.25f * drumGain.at(mirrorC);
-
-    const float bass = bassLine.read(bassDelay) * drumBassGain.at(cosPhi);
-    return direct + reflection + bass;
-}
-
-void Rotary::processSample(float left, float right, float& outLeft, float& outRight)
-{
-    ringLeft[static_cast<std::size_t>(ringIndex)] = left;
-    ringRight[static_cast<std::size_t>(ringIndex)] = right;
-    const float dryLeft = ringLeft[static_cast<std::size_t>((ringIndex - 4) & 63)];
-    const float dryRight = ringRight[static_cast<std::size_t>((ringIndex - 4) & 63)];
-    ringIndex = (ringIndex + 1) & 63;
-
-    hornMicDistance.step();
-    hornMicAngle.step();
-    drumMicDistance.step();
-    drumMicAngle.step();
-    hornLevelRamp.step();
-    drumLevelRamp.step();
-    amountRamp.step();
-    outputGainRamp.step();
-    roomSendRamp.step();
-    preGainRamp.step();
-    postGainRamp.step();
-    makeUpRamp.step();
-
-    // Preamp and amplifier.
-    float y = preamp.process(preEmphasis.process(0.5f * (left + right)), preGainRamp.current, postGainRamp.current);
-    y *= makeUpRamp.current;
-    dcState += dcCoefficient * (y - dcState);
-    y = deEmphasis.process(y - dcState);
-    for (Biquad& section : voicing)
-        y = section.process(y);
-    y *= 0.708f;
-
-    // Crossover into horn and drum.
-    float z = y;
-    for (Biquad& section : hornSections)
-        z = section.process(z);
-    meanSquare += meanSquareCoefficient * (z * z - meanSquare);
-    hornLine.push(z + 0.15f * (z * z - meanSquare));
-
-    float low = y;
-    for (Biquad& section : drumSections)
-        low = section.process(low);
-    float spinning = low;
-    for (Biquad& section : drumSpinSplit)
-        spinning = section.process(spinning);
-    float bass = low;
-    for (Biquad& section : drumBassSplit)
-        bass = section.process(bass);
-    drumLine.push(spinning);
-    bassLine.push(bass);
-
-    spin(horn);
-    spin(drum);
-
-    // The angles stay within 0..2*pi, so single precision is enough for their sines.
-    const float theta = static_cast<float>(horn.angle);
-    const float phi = static_cast<float>(drum.angle);
-    const float sinTheta = std::sin(theta);
-    const float cosTheta = std::cos(theta);
-    const float sinPhi = std::sin(phi);
-    const float cosPhi = std::cos(phi);
-
-    const float hornD = hornMicDistance.current;
-    const float hornX = hornD * std::sin(hornMicAngle.current);
-    const float hornY = hornD * std::cos(hornMicAngle.current);
-    const float drumD = drumMicDistance.current;
-    const float drumX = drumD * std::sin(drumMicAngle.current);
-    const float drumY = drumD * std::cos(drumMicAngle.current);
-
-    std::array<float, 2> mic{};
-    for (int m = 0; m < 2; ++m)
-    {
-        const float side = m == 0 ? -1.0f : 1.0f; // microphone 0 on the left
-        float direct0 = 0.0f, reflections0 = 0.0f, direct1 = 0.0f, reflections1 = 0.0f;
-        hornMouth(m, 0, side * hornX, hornY, hornD, sinTheta, cosTheta, direct0, reflections0);
-        hornMouth(m, 1, side * hornX, hornY, hornD, -sinTheta, -cosTheta, direct1, reflections1);
-        float& reflected = reflectionState[static_cast<std::size_t>(m)];
-        reflected += reflectionCoefficient * (reflections0 + kSecondMouth * reflections1 - reflected);
-        const float hornSignal = direct0 + kSecondMouth * direct1 + reflected;
-        const float drumSignal = drumMic(side * drumX, drumY, drumD, sinPhi, cosPhi);
-        mic[static_cast<std::size_t>(m)] = 1.1f * hornLevelRamp.current * hornSignal + 1.25f * drumLevelRamp.current * drumSignal;
-    }
-
-    // The room runs while it is fed and for two seconds after, so its tail rings out.
-    const float send = roomSendRamp.current;
-    bool roomRuns = false;
-    if (send > kSilentSend)
-    {
-        roomHold = static_cast<int>(2.0 * sampleRate);
-        roomRuns = true;
-    }
-    else if (roomHold > 0)
-    {
-        --roomHold;
-        roomRuns = true;
-    }
-    if (roomRuns)
-    {
-        float roomLeft = 0.0f, roomRight = 0.0f;
-        room.process(0.5f * (mic[0] + mic[1]), roomLeft, roomRight);
-        mic[0] = (1.0f - 0.7f * send) * mic[0] + send * roomLeft;
-        mic[1] = (1.0f - 0.7f * send) * mic[1] + send * roomRight;
-    }
-
-    // Equal-power mix; cos(a*pi/2) is taken as sin((1 - a)*pi/2) so that a full amount leaks
-    // exactly nothing of the input.
-    const float quarter = static_cast<float>(kPi / 2.0);
-    const float dry = std::sin((1.0f - amountRamp.current) * quarter) * outputGainRamp.current;
-    const float wet = 0.56f * std::sin(amountRamp.current * quarter) * outputGainRamp.current;
-    outLeft = dry * dryLeft + wet * mic[0];
-    outRight = dry * dryRight + wet * mic[1];
-}
 
 void Rotary::process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count)
 {
+    for (int start = 0; start < count; start += kChunk)
+    {
+        const int chunk = std::min(kChunk, count - start);
+        processChunk(inLeft + start, inRight != nullptr ? inRight + start : nullptr, outLeft + start,
+                     outRight != nullptr ? outRight + start : nullptr, chunk);
+    }
+}
+
+void Rotary::processChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count)
+{
+    // Everything is read before anything is written: the outputs may be the inputs.
     for (int n = 0; n < count; ++n)
     {
+        const auto i = static_cast<std::size_t>(n);
         const float l = inLeft[n];
         const float r = inRight != nullptr ? inRight[n] : l;
-        float yl = 0.0f, yr = 0.0f;
-        processSample(l, r, yl, yr);
+        ringLeft[static_cast<std::size_t>(ringIndex)] = l;
+        ringRight[static_cast<std::size_t>(ringIndex)] = r;
+        dryLeft[i] = ringLeft[static_cast<std::size_t>((ringIndex - 4) & 63)];
+        dryRight[i] = ringRight[static_cast<std::size_t>((ringIndex - 4) & 63)];
+        ringIndex = (ringIndex + 1) & 63;
+        signal[i] = preEmphasis.process(0.5f * (l + r));
+    }
+
+    preGainRamp.run(preGain.data(), count);
+    postGainRamp.run(postGain.data(), count);
+    makeUpRamp.run(makeUp.data(), count);
+    hornLevelRamp.run(hornLevels.data(), count);
+    drumLevelRamp.run(drumLevels.data(), count);
+    roomSendRamp.run(roomSends.data(), count);
+
+    runAmplifier(count);
+    runRotors(count);
+    placeMicrophones(count);
+    runMicrophones(count);
+    runRoom(count);
+
+    // Equal-power mix; cos(a*pi/2) is taken as sin((1 - a)*pi/2) so that a full amount leaks
+    // exactly nothing of the input.
+    const bool amountSteady = amountRamp.run(amounts.data(), count);
+    const bool gainSteady = outputGainRamp.run(outputGains.data(), count);
+    const float quarter = static_cast<float>(kPi / 2.0);
+    float dry = 0.0f, wet = 0.0f;
+    for (int n = 0; n < count; ++n)
+    {
+        const auto i = static_cast<std::size_t>(n);
+        if (n == 0 || !(amountSteady && gainSteady))
+        {
+            dry = std::sin((1.0f - amounts[i]) * quarter) * outputGains[i];
+            wet = 0.56f * std::sin(amounts[i] * quarter) * outputGains[i];
+        }
+        const float left = dry * dryLeft[i] + wet * micLeft[i];
+        const float right = dry * dryRight[i] + wet * micRight[i];
         if (outRight != nullptr)
         {
-            outLeft[n] = yl;
-            outRight[n] = yr;
+            outLeft[n] = left;
+            outRight[n] = right;
         }
         else
         {
-            outLeft[n] = 0.5f * (yl + yr);
+            outLeft[n] = 0.5f * (left + right);
+        }
+    }
+}
+
+void Rotary::runAmplifier(int count)
+{
+    preamp.process(signal.data(), preGain.data(), postGain.data(), signal.data(), count);
+
+    // Make-up gain, DC removal and de-emphasis, then the voicing and the crossover (see
+    // CabinetFilters): round r starts the voicing of sample r and ends it for sample r - 1, and
+    // takes sample r - 2 through the first half of the crossover and sample r - 3 through the
+    // second.
+    const auto live = [count](int n) { return n >= 0 && n < count ? -1 : 0; };
+    Lanes firstOut{}, secondOut{};
+    for (int round = 0; round < count + 3; ++round)
+    {
+        float emphasised = 0.0f;
+        if (round < count)
+        {
+            const auto i = static_cast<std::size_t>(round);
+            const float y = signal[i] * makeUp[i];
+            dcState += dcCoefficient * (y - dcState);
+            emphasised = deEmphasis.process(y - dcState);
+        }
+        // The voicing's output of sample r - 2, times 0.708, enters the crossover.
+        const float voiced = 0.708f * secondOut[CabinetFilters::kVoicing];
+        const bool allLive = round >= 3 && round < count;
+        const Lanes firstIn{voiced, voiced, voiced, emphasised};
+        const Lanes secondIn = firstOut;
+        firstOut = filters.firstHalf(firstIn, allLive, IntLanes{live(round - 2), live(round - 2), live(round - 2), live(round)});
+        secondOut = filters.secondHalf(secondIn, allLive,
+                                       IntLanes{live(round - 3), live(round - 3), live(round - 3), live(round - 1)});
+        if (round >= 3)
+        {
+            const auto i = static_cast<std::size_t>(round - 3);
+            const float z = secondOut[CabinetFilters::kHorn];
+            meanSquare += meanSquareCoefficient * (z * z - meanSquare);
+            hornFeed[i] = z + 0.15f * (z * z - meanSquare);
+            drumFeed[i] = secondOut[CabinetFilters::kSpinningDrum];
+            bassFeed[i] = secondOut[CabinetFilters::kSteadyBass];
+        }
+    }
+
+    chunkWrite = hornLine.writeIndex();
+    hornLine.push(hornFeed.data(), count);
+    drumLine.push(drumFeed.data(), count);
+    bassLine.push(bassFeed.data(), count);
+}
+
+namespace
+{
+// A rotor's spin over one chunk, in local variables: the speed moves toward the target (by the
+// down coefficient when slowing or reversing, else the up one) and the angle advances by it.
+// Once the speed has arrived it stays put exactly, so only the angle moves.
+struct Spinner
+{
+    double angle, speed, target, up, down, radiansPerRpm;
+
+    TVQ_INLINE float next()
+    {
+        if (speed != target)
+        {
+            const bool slowing = target * speed < 0.0 || std::fabs(target) <= std::fabs(speed);
+            speed += (target - speed) * (slowing ? down : up);
+        }
+        angle += speed * radiansPerRpm;
+        if (angle >= kTwoPi || angle < 0.0)
+        {
+            angle = std::fmod(angle, kTwoPi);
+            if (angle < 0.0)
+                angle += kTwoPi;
+        }
+        // The angle stays within 0..2*pi, so single precision is enough for its sine.
+        return static_cast<float>(angle);
+    }
+};
+} // namespace
+
+void Rotary::runRotors(int count)
+{
+    Spinner h{horn.angle, horn.speed, horn.target(), horn.spinUp, horn.spinDown, radiansPerRpm};
+    Spinner d{drum.angle, drum.speed, drum.target(), drum.spinUp, drum.spinDown, radiansPerRpm};
+    for (int n = 0; n < count; n += kLanes)
+    {
+        float hornAngles[kLanes], drumAngles[kLanes];
+        for (int k = 0; k < kLanes; ++k)
+        {
+            const bool live = n + k < count;
+            hornAngles[k] = live ? h.next() : static_cast<float>(h.angle);
+            drumAngles[k] = live ? d.next() : static_cast<float>(d.angle);
+        }
+        const auto i = static_cast<std::size_t>(n);
+        Lanes s, c;
+        sinCos(Lanes{hornAngles[0], hornAngles[1], hornAngles[2], hornAngles[3]}, s, c);
+        storeLanes(sinTheta.data() + i, s);
+        storeLanes(cosTheta.data() + i, c);
+        sinCos(Lanes{drumAngles[0], drumAngles[1], drumAngles[2], drumAngles[3]}, s, c);
+        storeLanes(sinPhi.data() + i, s);
+        storeLanes(cosPhi.data() + i, c);
+    }
+    horn.angle = h.angle;
+    horn.speed = h.speed;
+    drum.angle = d.angle;
+    drum.speed = d.speed;
+}
+
+void Rotary::placeMicrophones(int count)
+{
+    // Each microphone sits at its distance and angle: x = d*sin(a), y = d*cos(a). The angles
+    // hardly ever move, so their sines are mostly taken once per chunk.
+    const auto place = [count](Ramp& distanceRamp, Ramp& angleRamp, Block& d, Block& x, Block& y) {
+        distanceRamp.run(d.data(), count);
+        padGroup(d.data(), count);
+        Lanes s{}, c{};
+        const bool steady = angleRamp.run(x.data(), count);
+        if (steady)
+        {
+            s = splat(std::sin(x[0]));
+            c = splat(std::cos(x[0]));
+        }
+        else
+        {
+            padGroup(x.data(), count);
+        }
+        for (int n = 0; n < count; n += kLanes)
+        {
+            if (!steady)
+                sinCos(loadLanes(x.data() + n), s, c);
+            const Lanes distanceLanes = loadLanes(d.data() + n);
+            storeLanes(x.data() + n, distanceLanes * s);
+            storeLanes(y.data() + n, distanceLanes * c);
+        }
+    };
+    place(hornMicDistance, hornMicAngle, hornDistance, hornX, hornY);
+    place(drumMicDistance, drumMicAngle, drumDistance, drumX, drumY);
+}
+
+namespace
+{
+// What the paths of one microphone need over a chunk, four samples at a time.
+struct PathInputs
+{
+    const float* sine;     // of the rotor angle
+    const float* cosine;
+    const float* micX;     // the right-hand microphone's x: the left one sits at -x
+    const float* micY;
+    const float* distance; // the microphone's distance from the axis
+    float side;            // -1 for the left microphone, +1 for the right
+    int write;             // the lines' write index after the chunk's first sample
+    float samplesPerMetre;
+    float longest;         // the longest delay a read may ask for
+    int end;               // whole groups of four
+};
+
+// The delay of a path of `length` metres, 4 samples for the nearest possible one.
+TVQ_INLINE Lanes pathDelay(Lanes length, Lanes nearest, Lanes samplesPerMetre, Lanes longest)
+{
+    return clampLanes((length - nearest) * samplesPerMetre + kNearestPath, splat(1.0f), longest);
+}
+
+// A horn mouth's direct sound at a microphone: what the line gives along the path, the mouth
+// tone filter's coefficient and the gain for the angle and distance, for the whole chunk.
+void hornDirect(const PathInputs& p, float sense, const DopplerLine& line, const DirectivityTable& gain,
+                const DirectivityTable& tone, float* __restrict heard, float* __restrict coefficient,
+                float* __restrict weight)
+{
+    const float* __restrict sine = p.sine;
+    const float* __restrict cosine = p.cosine;
+    const float* __restrict micX = p.micX;
+    const float* __restrict micY = p.micY;
+    const float* __restrict distanceFromAxis = p.distance;
+    const float side = p.side;
+    const Lanes samplesPerMetre = splat(p.samplesPerMetre);
+    const Lanes longest = splat(p.longest);
+    const int write = p.write;
+    const int end = p.end;
+    for (int i = 0; i < end; i += kLanes)
+    {
+        const Lanes dirX = sense * loadLanes(sine + i);
+        const Lanes dirY = sense * loadLanes(cosine + i);
+        const Lanes d = loadLanes(distanceFromAxis + i);
+        const Lanes vx = side * loadLanes(micX + i) - kHornRadius * dirX;
+        const Lanes vy = loadLanes(micY + i) - kHornRadius * dirY;
+        const Lanes length = distance(vx, vy);
+        const Lanes inverse = 1.0f / length;
+        const DirectivityTable::Place place = DirectivityTable::place((dirX * vx + dirY * vy) * inverse);
+        storeLanes(heard + i, pathDelay(length, d - kHornRadius, samplesPerMetre, longest));
+        storeLanes(coefficient + i, tone.at(place));
+        storeLanes(weight + i, gain.at(place) * (d * inverse));
+    }
+    // The line reads in a pass of their own (short chains each); `heard` held the delays.
+    for (int i = 0; i < end; i += kLanes)
+        storeLanes(heard + i, line.read(write + i, loadLanes(heard + i)));
+}
+
+// The sound of a horn mouth's three images behind the walls at a microphone, summed into `sum`:
+// the images sit 0.5 m to either side (mirrored in x) and 0.45 m behind the axis (mirrored in y),
+// at (wallX + flipX*mouthX, wallY + flipY*mouthY), pointing along the mouth's direction flipped
+// likewise, at 0.6, 0.6 and 0.5 of the level.
+void hornImages(const PathInputs& p, float sense, const DopplerLine& line, const DirectivityTable& gain,
+                float* __restrict sum)
+{
+    struct Wall
+    {
+        float x, flipX, y, flipY, scale;
+    };
+    static constexpr Wall kWalls[3] = {{-1.0f, -1.0f, 0.0f, 1.0f, 0.6f}, {1.0f, -1.0f, 0.0f, 1.0f, 0.6f},
+                                       {0.0f, 1.0f, -0.9f, -1.0f, 0.5f}};
+    const float* __restrict sine = p.sine;
+    const float* __restrict cosine = p.cosine;
+    const float* __restrict micX = p.micX;
+    const float* __restrict micY = p.micY;
+    const float* __restrict distanceFromAxis = p.distance;
+    const float side = p.side;
+    const Lanes samplesPerMetre = splat(p.samplesPerMetre);
+    const Lanes longest = splat(p.longest);
+    const int write = p.write;
+    const int end = p.end;
+
+    // Two passes with short chains each: the geometry, then the line reads.
+    alignas(16) float delays[3][Rotary::kChunk];
+    alignas(16) float weights[3][Rotary::kChunk];
+    for (int i = 0; i < end; i += kLanes)
+    {
+        const Lanes dirX = sense * loadLanes(sine + i);
+        const Lanes dirY = sense * loadLanes(cosine + i);
+        const Lanes d = loadLanes(distanceFromAxis + i);
+        const Lanes nearest = d - kHornRadius;
+        const Lanes x = side * loadLanes(micX + i);
+        const Lanes y = loadLanes(micY + i);
+        const Lanes mouthX = kHornRadius * dirX;
+        const Lanes mouthY = kHornRadius * dirY;
+        for (int w = 0; w < 3; ++w)
+        {
+            const Wall& wall = kWalls[w];
+            const Lanes vx = x - (wall.x + wall.flipX * mouthX);
+            const Lanes vy = y - (wall.y + wall.flipY * mouthY);
+            const Lanes length = distance(vx, vy);
+            const Lanes inverse = 1.0f / length;
+            const Lanes c = (wall.flipX * dirX * vx + wall.flipY * dirY * vy) * inverse;
+            storeLanes(delays[w] + i, pathDelay(length, nearest, samplesPerMetre, longest));
+            storeLanes(weights[w] + i, minLanes(splat(1.0f), d * inverse) * gain.at(DirectivityTable::place(c)) * wall.scale);
+        }
+    }
+    for (int i = 0; i < end; i += kLanes)
+    {
+        Lanes total = line.read(write + i, loadLanes(delays[0] + i)) * loadLanes(weights[0] + i);
+        total += line.read(write + i, loadLanes(delays[1] + i)) * loadLanes(weights[1] + i);
+        total += line.read(write + i, loadLanes(delays[2] + i)) * loadLanes(weights[2] + i);
+        storeLanes(sum + i, total);
+    }
+}
+
+// The drum at a microphone: its direct sound and its image across the wall 0.25 m behind the axis.
+void drumPaths(const PathInputs& p, const DopplerLine& line, const DirectivityTable& gain, float* __restrict out)
+{
+    const float* __restrict sine = p.sine;
+    const float* __restrict cosine = p.cosine;
+    const float* __restrict micX = p.micX;
+    const float* __restrict micY = p.micY;
+    const float* __restrict distanceFromAxis = p.distance;
+    const float side = p.side;
+    const Lanes samplesPerMetre = splat(p.samplesPerMetre);
+    const Lanes longest = splat(p.longest);
+    const int write = p.write;
+    const int end = p.end;
+    alignas(16) float directDelays[Rotary::kChunk], directWeights[Rotary::kChunk];
+    alignas(16) float mirrorDelays[Rotary::kChunk], mirrorWeights[Rotary::kChunk];
+    for (int i = 0; i < end; i += kLanes)
+    {
+        const Lanes sinP = loadLanes(sine + i);
+        const Lanes cosP = loadLanes(cosine + i);
+        const Lanes d = loadLanes(distanceFromAxis + i);
+        const Lanes nearest = d - kDrumRadius;
+        const Lanes sourceX = kDrumRadius * sinP;
+        const Lanes sourceY = kDrumRadius * cosP;
+        const Lanes x = side * loadLanes(micX + i);
+        const Lanes y = loadLanes(micY + i);
+
+        const Lanes vx = x - sourceX;
+        const Lanes vy = y - sourceY;
+        const Lanes length = distance(vx, vy);
+        const Lanes inverse = 1.0f / length;
+        const Lanes c = (sinP * vx + cosP * vy) * inverse;
+        storeLanes(directDelays + i, pathDelay(length, nearest, samplesPerMetre, longest));
+        storeLanes(directWeights + i, sqrtLanes(d * inverse) * gain.at(DirectivityTable::place(c)));
+
+        const Lanes my = y - (-0.5f - sourceY);
+        const Lanes mirrorLength = distance(vx, my);
+        const Lanes mirrorInverse = 1.0f / mirrorLength;
+        const Lanes mirrorC = (sinP * vx - cosP * my) * mirrorInverse;
+        storeLanes(mirrorDelays + i, pathDelay(mirrorLength, nearest, samplesPerMetre, longest));
+        storeLanes(mirrorWeights + i, (d * mirrorInverse) * 0.25f * gain.at(DirectivityTable::place(mirrorC)));
+    }
+    // The line reads in a pass of their own (short chains each).
+    for (int i = 0; i < end; i += kLanes)
+    {
+        const Lanes spinning = line.read(write + i, loadLanes(directDelays + i)) * loadLanes(directWeights + i);
+        const Lanes mirrored = line.read(write + i, loadLanes(mirrorDelays + i)) * loadLanes(mirrorWeights + i);
+        storeLanes(out + i, spinning + mirrored);
+    }
+}
+} // namespace
+
+// The microphones path by path: each kind of path (a horn mouth's direct sound, each of its three
+// images, the drum's direct sound with its image) runs over the whole chunk four samples at a
+// time, so the loop bodies stay small and their constants stay in registers.
+void Rotary::runMicrophones(int count)
+{
+    const int end = (count + kLanes - 1) / kLanes * kLanes; // whole groups of four
+    const int write = chunkWrite + 1;
+
+    // The steady bass, the same at both microphones.
+    Block& bass = microphoneScratch[0];
+    for (int i = 0; i < end; i += kLanes)
+        storeLanes(bass.data() + i, bassLine.read(write + i, splat(bassDelay)) *
+                                        drumBassGain.at(DirectivityTable::place(loadLanes(cosPhi.data() + i))));
+
+    Block& direct = microphoneScratch[1];      // direct0 + 0.7*direct1
+    Block& heard = microphoneScratch[2];
+    Block& coefficient = microphoneScratch[3];
+    Block& weight = microphoneScratch[4];
+    Block& reflections = microphoneScratch[5]; // reflections0 + 0.7*reflections1
+    Block& mouthReflections = microphoneScratch[6];
+    Block& drum = microphoneScratch[7];
+
+    for (int m = 0; m < 2; ++m)
+    {
+        const float side = m == 0 ? -1.0f : 1.0f; // microphone 0 on the left
+        const PathInputs horn{sinTheta.data(), cosTheta.data(), hornX.data(), hornY.data(), hornDistance.data(), side,
+                              write, samplesPerMetre, hornLine.maximumDelay(), end};
+        for (int mouth = 0; mouth < 2; ++mouth)
+        {
+            // Mouth 0 points along (sin theta, cos theta), mouth 1 the other way.
+            const float sense = mouth == 0 ? 1.0f : -1.0f;
+            hornDirect(horn, sense, hornLine, hornGain, hornTone, heard.data(), coefficient.data(), weight.data());
+
+            // The mouth's tone filter runs from sample to sample.
+            float& tone = mouthTone[static_cast<std::size_t>(m)][static_cast<std::size_t>(mouth)];
+            float state = tone;
+            fillInFours(direct.data(), count, [&](int n) {
+                const auto k = static_cast<std::size_t>(n);
+                state += coefficient[k] * (heard[k] - state);
+                const float sound = state * weight[k];
+                return mouth == 0 ? sound : direct[k] + kSecondMouth * sound;
+            });
+            tone = state;
+
+            hornImages(horn, sense, hornLine, hornGain, mouthReflections.data());
+            for (int i = 0; i < end; i += kLanes)
+            {
+                const Lanes sum = loadLanes(mouthReflections.data() + i);
+                storeLanes(reflections.data() + i, mouth == 0 ? sum : loadLanes(reflections.data() + i) + kSecondMouth * sum);
+            }
+        }
+
+        // The reflections' 3500 Hz low-pass, then the horn signal.
+        Block& hornSignal = reflections;
+        float& reflected = reflectionState[static_cast<std::size_t>(m)];
+        float state = reflected;
+        fillInFours(hornSignal.data(), count, [&](int n) {
+            const auto k = static_cast<std::size_t>(n);
+            state += reflectionCoefficient * (reflections[k] - state);
+            return direct[k] + state;
+        });
+        reflected = state;
+
+        const PathInputs drumAt{sinPhi.data(), cosPhi.data(), drumX.data(), drumY.data(), drumDistance.data(), side,
+                                write, samplesPerMetre, drumLine.maximumDelay(), end};
+        drumPaths(drumAt, drumLine, drumGain, drum.data());
+        Block& mic = m == 0 ? micLeft : micRight;
+        for (int i = 0; i < end; i += kLanes)
+        {
+            const Lanes drumSignal = loadLanes(drum.data() + i) + loadLanes(bass.data() + i);
+            storeLanes(mic.data() + i, 1.1f * loadLanes(hornLevels.data() + i) * loadLanes(hornSignal.data() + i) +
+                                           1.25f * loadLanes(drumLevels.data() + i) * drumSignal);
+        }
+    }
+}
+
+void Rotary::runRoom(int count)
+{
+    // The room runs while it is fed and for two seconds after, so its tail rings out.
+    std::array<bool, kChunk> runs{};
+    for (int n = 0; n < count; ++n)
+    {
+        bool on = false;
+        if (roomSends[static_cast<std::size_t>(n)] > kSilentSend)
+        {
+            roomHold = static_cast<int>(2.0 * sampleRate);
+            on = true;
+        }
+        else if (roomHold > 0)
+        {
+            --roomHold;
+            on = true;
+        }
+        runs[static_cast<std::size_t>(n)] = on;
+    }
+
+    // The room takes each stretch of running samples as one block.
+    int n = 0;
+    while (n < count)
+    {
+        if (!runs[static_cast<std::size_t>(n)])
+        {
+            ++n;
+            continue;
+        }
+        const int from = n;
+        while (n < count && runs[static_cast<std::size_t>(n)])
+        {
+            const auto i = static_cast<std::size_t>(n);
+            roomInput[i] = 0.5f * (micLeft[i] + micRight[i]);
+            ++n;
+        }
+        const auto i = static_cast<std::size_t>(from);
+        room.process(roomInput.data() + i, roomLeft.data() + i, roomRight.data() + i, n - from);
+        for (int k = from; k < n; ++k)
+        {
+            const auto j = static_cast<std::size_t>(k);
+            const float send = roomSends[j];
+            micLeft[j] = (1.0f - 0.7f * send) * micLeft[j] + send * roomLeft[j];
+            micRight[j] = (1.0f - 0.7f * send) * micRight[j] + send * roomRight[j];
         }
     }
 }

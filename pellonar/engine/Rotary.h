@@ -1,6 +1,9 @@
 #pragma once
 
+#include "CabinetFilters.h"
 #include "DirectivityTable.h"
+#include "DopplerLine.h"
+#include "Lanes.h"
 #include "Room.h"
 #include "RotaryFilters.h"
 #include "RotarySettings.h"
@@ -8,7 +11,6 @@
 
 #include <array>
 #include <limits>
-#include <vector>
 
 namespace tvq
 {
@@ -17,9 +19,16 @@ namespace tvq
 // 800 Hz crossover into a treble horn and a bass drum that spin with inertia, two microphones per
 // rotor with Doppler shift, directivity and reflections, a small room and an equal-power mix with
 // the unprocessed input. The owner hands it a settings record before every sub-block.
+//
+// It works through a sub-block stage by stage rather than sample by sample: the filters run over
+// the whole chunk, the lines take it at once, and the geometry and the line reads handle four
+// samples at a time.
 class Rotary
 {
 public:
+    // Samples handled in one pass; longer calls are cut into chunks of this size.
+    static constexpr int kChunk = TubeAmp::kMaxBlock;
+
     Rotary();
     Rotary(const Rotary&) = delete;
     Rotary& operator=(const Rotary&) = delete;
@@ -38,9 +47,6 @@ public:
     // the left output the mean of both channels. Inputs and outputs may be the same buffers.
     void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
 
-    // One stereo sample.
-    void processSample(float left, float right, float& outLeft, float& outRight);
-
     double hornAngle() const { return horn.angle; } // radians 0..2*pi
     double drumAngle() const { return drum.angle; }
     double hornRpm() const { return horn.speed; }   // signed by the sense of rotation
@@ -51,14 +57,19 @@ public:
     const Settings& settings() const { return record; }
 
 private:
+    using Block = std::array<float, kChunk>;
+
     struct Ramp
     {
         float current = 0.0f;
         float target = 0.0f;
         float coefficient = 1.0f;
 
-        float step() { return current += (target - current) * coefficient; }
         void settle() { current = target; }
+
+        // The next `count` values, one per sample. True when they are all equal, which they are
+        // once the ramp has arrived (or stopped moving in float).
+        bool run(float* values, int count);
     };
 
     struct Rotor
@@ -72,32 +83,17 @@ private:
         int choice = 0;
     };
 
-    // A power-of-two line read with 4-point Catmull-Rom interpolation.
-    struct Line
-    {
-        std::vector<float> buffer;
-        int mask = 0;
-        int write = 0;
-
-        void allocate(int length);
-        void clear();
-        void push(float x)
-        {
-            buffer[static_cast<std::size_t>(write)] = x;
-            write = (write + 1) & mask;
-        }
-        float read(float delay) const; // delay 1 is the sample pushed last
-    };
-
     void deriveSpin();
     void deriveDrive(float drive);
     void deriveTargets();
     void settleRamps();
-    void spin(Rotor& rotor) const;
-    float pathDelay(float length, float nearest) const;
-    void hornMouth(int mic, int mouth, float micX, float micY, float d, float dirX, float dirY, float& direct,
-                   float& reflections);
-    float drumMic(float micX, float micY, float d, float sinPhi, float cosPhi) const;
+
+    void processChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
+    void runAmplifier(int count);
+    void runRotors(int count);
+    void placeMicrophones(int count);
+    void runMicrophones(int count);
+    void runRoom(int count);
 
     Settings record;
     double sampleRate = 48000.0;
@@ -119,15 +115,12 @@ private:
     FirstOrder preEmphasis, deEmphasis;
     TubeAmp preamp;
     float dcCoefficient = 0.0f, dcState = 0.0f; // 18 Hz
-    std::array<Biquad, 7> voicing;
-    std::array<Biquad, 8> hornSections;
-    std::array<Biquad, 5> drumSections;
-    std::array<Biquad, 2> drumSpinSplit; // high-pass 120 Hz: the spinning drum
-    std::array<Biquad, 2> drumBassSplit; // low-pass 120 Hz: the steady bass
+    CabinetFilters filters; // voicing and crossover
     float meanSquareCoefficient = 0.0f, meanSquare = 0.0f;
 
-    Line hornLine, drumLine, bassLine;
+    DopplerLine hornLine, drumLine, bassLine;
     float bassDelay = 0.0f;
+    int chunkWrite = 0; // write index of the lines before the current chunk was pushed
 
     std::array<std::array<float, 2>, 2> mouthTone{}; // [mic][mouth] one-pole states
     std::array<float, 2> reflectionState{};          // 3500 Hz low-pass per microphone
@@ -137,6 +130,19 @@ private:
 
     Room room;
     int roomHold = 0; // samples the room keeps running after the send fell away
+
+    // The current chunk, stage by stage.
+    alignas(16) Block dryLeft{}, dryRight{};
+    alignas(16) Block signal{};                       // the preamp's input, then the amplifier's output
+    alignas(16) Block preGain{}, postGain{}, makeUp{};
+    alignas(16) Block hornFeed{}, drumFeed{}, bassFeed{};
+    alignas(16) Block sinTheta{}, cosTheta{}, sinPhi{}, cosPhi{};
+    alignas(16) Block hornDistance{}, hornX{}, hornY{}, drumDistance{}, drumX{}, drumY{};
+    alignas(16) Block hornLevels{}, drumLevels{};
+    alignas(16) Block amounts{}, outputGains{}, roomSends{};
+    alignas(16) Block micLeft{}, micRight{};
+    alignas(16) Block roomInput{}, roomLeft{}, roomRight{};
+    alignas(16) std::array<Block, 8> microphoneScratch{};
 };
 
 } // namespace tvq

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Lanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -87,6 +89,34 @@ private:
         section.a1 = static_cast<float>(a1 / a0);
         section.a2 = static_cast<float>(a2 / a0);
         return section;
+    }
+};
+
+// Four independent second-order sections in the lanes of a vector, each computed exactly as a
+// Biquad computes it.
+struct BiquadLanes
+{
+    Lanes b0 = splat(1.0f), b1{}, b2{}, a1{}, a2{};
+    Lanes s1{}, s2{};
+
+    TVQ_INLINE Lanes process(Lanes x)
+    {
+        const Lanes y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    void clear() { s1 = s2 = Lanes{}; }
+
+    // Lane `lane` takes the coefficients of `section`.
+    void set(int lane, const Biquad& section)
+    {
+        b0[lane] = section.b0;
+        b1[lane] = section.b1;
+        b2[lane] = section.b2;
+        a1[lane] = section.a1;
+        a2[lane] = section.a2;
     }
 };
 

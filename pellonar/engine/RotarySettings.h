@@ -26,6 +26,8 @@ struct Settings
     float drumMicAngle = 0.0f;
     float drumDirection = -1.0f;
     bool drumMute = false;
+
+    bool operator==(const Settings&) const = default;
 };
 
 } // namespace tvq

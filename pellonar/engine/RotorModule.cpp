@@ -85,14 +85,14 @@ void RotorState::run(const Settings& settings, float* left, float* right, int co
     }
     rotary.setSettings(record);
 
-    // The rotary runs in scratch-sized pieces; the crossfade follows each piece.
+    // The rotary runs in scratch-sized chunks; the crossfade follows each chunk.
     for (int start = 0; start < count; start += kScratch)
     {
-        const int piece = std::min(kScratch, count - start);
+        const int chunk = std::min(kScratch, count - start);
         float* l = left + start;
         float* r = right != nullptr ? right + start : nullptr;
-        rotary.process(l, r, wetLeft.data(), r != nullptr ? wetRight.data() : nullptr, piece);
-        for (int i = 0; i < piece; ++i)
+        rotary.process(l, r, wetLeft.data(), r != nullptr ? wetRight.data() : nullptr, chunk);
+        for (int i = 0; i < chunk; ++i)
         {
             const float w = levelAt(levelStart, levelEnd, start + i, count);
             const auto k = static_cast<std::size_t>(i);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "HalfBand.h"
+#include "Lanes.h"
 #include "RotaryFilters.h"
 
+#include <array>
 #include <cmath>
 
 namespace tvq
@@ -11,24 +13,63 @@ namespace tvq
 // The rotary speaker's two-stage tube preamp with supply sag, run four times oversampled.
 // Stage one is a biased tanh; stage two a tanh whose headroom sags with the signal envelope,
 // followed by a slow follower that adds a soft even-order bloom.
+//
+// Stage two is a feedback loop: the envelope sets the headroom h, the output w = h*tanh(v*B/h)
+// moves the envelope. Its tanh and division would make every sub-sample wait for the previous
+// one, so w is taken instead from a second-order Taylor expansion in the envelope around an
+// envelope value a few sub-samples old (see expand), computed ahead for the four sub-samples of a
+// base sample; the loop itself is then a few multiplies and adds per sub-sample, and the dropped
+// terms stay below 4e-9. The work is a software pipeline over base samples, so that the
+// up-sampling, stage one, the interstage high-pass, the expansion, the loop, the bloom and the
+// down-sampling of neighbouring samples overlap.
 class TubeAmp
 {
 public:
+    // Samples at the base rate one call may take.
+    static constexpr int kMaxBlock = 32;
+
     // Output of stage one's bias alone, subtracted so silence stays silent.
     static inline const float kPreBiasOut = std::tanh(0.08f);
 
     void prepare(double sampleRate);
     void reset();
 
-    // One sample at the base rate with pre gain A and post gain B.
-    float process(float x, float preGain, float postGain);
+    // `count` (at most kMaxBlock) samples at the base rate, each with its own pre gain A and post
+    // gain B. `out` may be `in`.
+    void process(const float* in, const float* preGain, const float* postGain, float* out, int count);
 
     // Make-up gain that restores the loudness of two test sines (amplitudes 0.3 and 0.6) through
     // the static curve of both stages; finite for every gain.
     static float makeUpGain(float preGain, float postGain);
 
 private:
-    float stages(float u, float preGain, float postGain);
+    // Stage two's tanh for the four sub-samples of one base sample, taken with the headroom of
+    // the envelope value `envelope`: its argument (clamped to where the curve ends) and value.
+    struct Tanh
+    {
+        Lanes argument;
+        Lanes value;
+        float envelope;
+    };
+
+    // Stage two's output for the four sub-samples of one base sample as a polynomial in the
+    // envelope: w = w[0] + w[1]*env + w[2]*env^2.
+    struct SagExpansion
+    {
+        Lanes w[3];
+    };
+
+    // One base sample on its way through the stages, four sub-samples to a vector.
+    struct Stages
+    {
+        Lanes up, stageOne, driven; // up-sampled, after stage one, v*B after the high-pass
+        Tanh tanh;
+        SagExpansion expansion;
+        Lanes stageTwo, slow;       // w (then with the bloom) and the follower
+    };
+
+    static Tanh sagTanh(Lanes driven, float e0);
+    static SagExpansion expand(const Tanh& at);
 
     HalfBand upFirst, upSecond, downSecond, downFirst;
     Biquad interstage;           // 25 Hz high-pass between the stages
@@ -37,6 +78,8 @@ private:
     float release = 0.0f;
     float envelope = 0.0f;
     float follower = 0.0f;
+
+    std::array<Stages, kMaxBlock> pipe{};
 };
 
 } // namespace tvq

@@ -1,0 +1,175 @@
+// The well-conditioned parts of the optimised rotary speaker against the frozen straightforward
+// ones in RotaryReference, each held to a few float steps: the fast tanh and sine, the preamp
+// (given the same tanh, so that what enters its ill-conditioned interstage high-pass is the same)
+// and the room.
+#include "RotaryReference.h"
+
+#include "pellonar/engine/FastSine.h"
+#include "pellonar/engine/FastTanh.h"
+#include "pellonar/engine/Room.h"
+#include "pellonar/engine/TubeAmp.h"
+
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace
+{
+
+TEST(FastTanh, StaysWithinFourTenthsOfAMillionthOfTanh)
+{
+    double worst = 0.0;
+    for (double x = -12.0; x <= 12.0; x += 1e-4)
+    {
+        const float xf = static_cast<float>(x);
+        const float y = tvq::fastTanh(xf);
+        worst = std::max(worst, std::fabs(y - std::tanh(static_cast<double>(xf))));
+        ASSERT_LE(std::fabs(y), 1.0f) << xf;
+        ASSERT_EQ(y, -tvq::fastTanh(-xf)) << xf;
+        ASSERT_EQ(tvq::fastTanh(tvq::splat(xf))[2], y) << "four lanes round as one";
+    }
+    EXPECT_LT(worst, 4.1e-7);
+    EXPECT_EQ(tvq::fastTanh(0.0f), 0.0f);
+    EXPECT_EQ(tvq::fastTanh(1e30f), tvq::fastTanh(8.0f));
+    EXPECT_EQ(tvq::fastTanh(std::numeric_limits<float>::infinity()), tvq::fastTanh(8.0f));
+}
+
+TEST(FastSine, StaysWithinATenthOfAMillionthOverATurn)
+{
+    double worstSine = 0.0, worstCosine = 0.0;
+    for (double a = 0.0; a <= 2.0 * M_PI + 1e-9; a += 1e-5)
+    {
+        const float af = static_cast<float>(a);
+        tvq::Lanes s, c;
+        tvq::sinCos(tvq::Lanes{af, 0.5f * af, 0.25f * af, af}, s, c);
+        worstSine = std::max(worstSine, std::fabs(s[0] - std::sin(static_cast<double>(af))));
+        worstCosine = std::max(worstCosine, std::fabs(c[0] - std::cos(static_cast<double>(af))));
+        ASSERT_EQ(s[3], s[0]);
+    }
+    EXPECT_LT(worstSine, 1e-7);
+    EXPECT_LT(worstCosine, 1e-7);
+}
+
+float engineTanh(float x)
+{
+    return tvq::fastTanh(x);
+}
+
+struct PreampCase
+{
+    float fromDrive, toDrive;
+    int signal; // 0 sine, 1 noise, 2 loud bursts in silence
+    int block;  // samples per call
+};
+
+class TubeAmpMatchesReference : public ::testing::TestWithParam<PreampCase>
+{
+};
+
+// The expanded sag loop against the loop taken literally, sample by sample, with the gains
+// ramping from one drive to the other over the first half.
+TEST_P(TubeAmpMatchesReference, WithinAFewFloatSteps)
+{
+    const PreampCase c = GetParam();
+    constexpr double kRate = 44100.0;
+    tvq::TubeAmp fast;
+    rotaryref::TubeAmp reference;
+    reference.stageOneTanh = engineTanh;
+    reference.stageTwoTanh = engineTanh;
+    fast.prepare(kRate);
+    reference.prepare(kRate);
+
+    const int n = 88200;
+    std::vector<float> in = c.signal == 0 ? cskl::test::sine(n, 220.0, kRate, 0.7f) : cskl::test::noise(n, 7u, c.signal == 1 ? 0.5f : 3.0f);
+    if (c.signal == 2)
+        for (int i = 0; i < n; ++i)
+            if ((i / 6615) % 3 != 0)
+                in[static_cast<std::size_t>(i)] = 0.0f;
+
+    const auto gains = [](float drive, float& pre, float& post) {
+        pre = static_cast<float>(std::pow(10.0, 14.0 * std::pow(drive, 1.3) / 20.0));
+        post = static_cast<float>(std::pow(10.0, 4.0 * drive / 20.0));
+    };
+    std::vector<float> pre(static_cast<std::size_t>(n)), post(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+    {
+        const float t = std::min(1.0f, 2.0f * static_cast<float>(i) / static_cast<float>(n));
+        gains(c.fromDrive + (c.toDrive - c.fromDrive) * t, pre[static_cast<std::size_t>(i)], post[static_cast<std::size_t>(i)]);
+    }
+
+    std::vector<float> out(static_cast<std::size_t>(n));
+    for (int start = 0; start < n; start += c.block)
+    {
+        const int count = std::min(c.block, n - start);
+        const auto at = static_cast<std::size_t>(start);
+        fast.process(in.data() + at, pre.data() + at, post.data() + at, out.data() + at, count);
+    }
+    float worst = 0.0f, peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const auto k = static_cast<std::size_t>(i);
+        const float expected = reference.process(in[k], pre[k], post[k]);
+        worst = std::max(worst, std::fabs(out[k] - expected));
+        peak = std::max(peak, std::fabs(expected));
+    }
+    EXPECT_GT(peak, 0.3f);
+    EXPECT_LT(worst, 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drives, TubeAmpMatchesReference,
+                         ::testing::Values(PreampCase{0.0f, 0.0f, 0, 32}, PreampCase{0.5f, 0.5f, 1, 32},
+                                           PreampCase{1.0f, 1.0f, 2, 32}, PreampCase{1.0f, 0.1f, 2, 7},
+                                           PreampCase{0.0f, 1.0f, 1, 1}, PreampCase{0.3f, 0.8f, 0, 32}));
+
+// The room in blocks and sample by sample against the frozen room, with a decay change.
+TEST(RoomMatchesReference, WithinAFewFloatSteps)
+{
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+    {
+        tvq::Room blocks, single;
+        rotaryref::Room reference;
+        for (tvq::Room* room : {&blocks, &single})
+        {
+            room->prepare(rate);
+            room->setDecay(0.4f);
+            room->reset();
+        }
+        reference.prepare(rate);
+        reference.setDecay(0.4f);
+        reference.reset();
+
+        const int n = static_cast<int>(2.0 * rate);
+        const std::vector<float> input = cskl::test::noise(n, 3u, 0.8f);
+        std::vector<float> left(static_cast<std::size_t>(n)), right(static_cast<std::size_t>(n));
+        float worst = 0.0f;
+        for (int start = 0; start < n; start += 32)
+        {
+            if (start >= n / 2)
+            {
+                for (tvq::Room* room : {&blocks, &single})
+                    room->setDecay(0.22f);
+                reference.setDecay(0.22f);
+            }
+            const int count = std::min(32, n - start);
+            const auto at = static_cast<std::size_t>(start);
+            blocks.process(input.data() + at, left.data() + at, right.data() + at, count);
+            for (int i = start; i < start + count; ++i)
+            {
+                const auto k = static_cast<std::size_t>(i);
+                float l = 0.0f, r = 0.0f, refL = 0.0f, refR = 0.0f;
+                single.process(input[k], l, r);
+                reference.process(input[k], refL, refR);
+                worst = std::max({worst, std::fabs(l - refL), std::fabs(r - refR), std::fabs(left[k] - refL),
+                                  std::fabs(right[k] - refR)});
+            }
+        }
+        EXPECT_LT(worst, 1e-6f) << rate;
+    }
+}
+
+} // namespace
