@@ -21,7 +21,7 @@ namespace tvq
 // the unprocessed input. The owner hands it a settings record before every sub-block.
 //
 // It works through a sub-block stage by stage rather than sample by sample: the filters run over
-// the whole chunk, the lines take it at once, and the geometry and the line reads handle four
+// the whole chunk, the lines take it at once, and the geometry and the line reads handle eight
 // samples at a time.
 class Rotary
 {
@@ -126,7 +126,8 @@ private:
     std::array<float, 2> reflectionState{};          // 3500 Hz low-pass per microphone
     float reflectionCoefficient = 0.0f;
 
-    DirectivityTable hornGain, hornTone, drumGain, drumBassGain;
+    // The drum's gain tables are straight lines (see DrumDirectivity), read without a table.
+    DirectivityTable hornGain, hornTone;
 
     Room room;
     int roomHold = 0; // samples the room keeps running after the send fell away
@@ -142,7 +143,6 @@ private:
     alignas(16) Block amounts{}, outputGains{}, roomSends{};
     alignas(16) Block micLeft{}, micRight{};
     alignas(16) Block roomInput{}, roomLeft{}, roomRight{};
-    alignas(16) std::array<Block, 8> microphoneScratch{};
 };
 
 } // namespace tvq
