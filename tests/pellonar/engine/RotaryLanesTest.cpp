@@ -4,6 +4,7 @@
 #include "pellonar/engine/CatmullRom.h"
 #include "pellonar/engine/DirectivityTable.h"
 #include "pellonar/engine/DopplerLine.h"
+#include "pellonar/engine/Room.h"
 #include "pellonar/engine/Rotary.h"
 #include "pellonar/engine/WideLanes.h"
 
@@ -96,6 +97,48 @@ TEST(DrumDirectivity, IsItsTableReadWithinAFloatStep)
     EXPECT_EQ(tvq::DrumDirectivity::at(std::nanf("")), table.at(std::nanf("")));
     EXPECT_EQ(tvq::DrumDirectivity::at(-1.0f), 0.4f);
     EXPECT_EQ(tvq::DrumDirectivity::at(2.0f), 1.0f);
+}
+
+// The room takes a pass of up to 32 samples stage by stage: passes of any length, in either
+// build, give exactly what it gives one sample at a time.
+TEST(Room, PassesOfAnyLengthAndBothBuildsGiveTheSameSamples)
+{
+    for (const double rate : {44100.0, 48000.0})
+    {
+        const int n = static_cast<int>(1.5 * rate);
+        const std::vector<float> input = cskl::test::noise(n, 31u, 0.8f);
+        const auto render = [&](bool single) {
+            tvq::Room room;
+            room.prepare(rate);
+            room.setDecay(0.42f);
+            room.reset();
+            std::vector<float> left(static_cast<std::size_t>(n)), right(static_cast<std::size_t>(n));
+            std::mt19937 random(6u);
+            for (int start = 0; start < n;)
+            {
+                const int limit = start < n / 2 ? n / 2 - start : n - start; // the decay changes at n/2
+                const int count = single ? 1 : std::min(1 + static_cast<int>(random() % 40), limit);
+                if (start >= n / 2)
+                    room.setDecay(0.22f);
+                const auto at = static_cast<std::size_t>(start);
+                room.process(input.data() + at, left.data() + at, right.data() + at, count);
+                start += count;
+            }
+            left.insert(left.end(), right.begin(), right.end());
+            return left;
+        };
+        const std::vector<float> one = render(true);
+        const std::vector<float> passes = render(false);
+        tvq::narrowLanesOnly = true;
+        const std::vector<float> narrowPasses = render(false);
+        tvq::narrowLanesOnly = false;
+        ASSERT_GT(cskl::test::rms(one.data(), n), 0.01);
+        for (std::size_t i = 0; i < one.size(); ++i)
+        {
+            ASSERT_EQ(passes[i], one[i]) << rate << " " << i;
+            ASSERT_EQ(narrowPasses[i], one[i]) << rate << " " << i;
+        }
+    }
 }
 
 struct Stereo
