@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace tvq
 {
@@ -77,13 +78,30 @@ struct PathJob
     float* micLeft;
     float* micRight;
 };
+
+// What the amplifier's filters need over one chunk.
+struct AmplifierJob
+{
+    CabinetFilters& filters;
+    float& dcState;
+    float dcCoefficient;
+    FirstOrder& deEmphasis;
+    float& meanSquare;
+    float meanSquareCoefficient;
+    const float* signal; // the preamp's output
+    const float* makeUp;
+    int count;
+    float* hornFeed;
+    float* drumFeed;
+    float* bassFeed;
+};
 } // namespace
 
 namespace narrow
 {
 namespace
 {
-#include "RotaryPaths.inc"
+#include "RotaryKernels.inc"
 } // namespace
 } // namespace narrow
 
@@ -94,7 +112,7 @@ namespace wide
 {
 namespace
 {
-#include "RotaryPaths.inc"
+#include "RotaryKernels.inc"
 } // namespace
 } // namespace wide
 #pragma GCC pop_options
@@ -103,6 +121,17 @@ namespace
 namespace
 {
 #if TVQ_WIDE_LANES
+__attribute__((target("default"))) void runCabinet(const AmplifierJob& job)
+{
+    narrow::runCabinet(job);
+}
+__attribute__((target("arch=x86-64-v3"))) void runCabinet(const AmplifierJob& job)
+{
+    if (narrowLanesOnly) [[unlikely]]
+        narrow::runCabinet(job);
+    else
+        wide::runCabinet(job);
+}
 __attribute__((target("default"))) void runPaths(const PathJob& job)
 {
     narrow::runMicrophonePaths(job);
@@ -115,6 +144,10 @@ __attribute__((target("arch=x86-64-v3"))) void runPaths(const PathJob& job)
         wide::runMicrophonePaths(job);
 }
 #else
+void runCabinet(const AmplifierJob& job)
+{
+    narrow::runCabinet(job);
+}
 void runPaths(const PathJob& job)
 {
     narrow::runMicrophonePaths(job);
@@ -373,40 +406,10 @@ void Rotary::runAmplifier(int count)
 {
     preamp.process(signal.data(), preGain.data(), postGain.data(), signal.data(), count);
 
-    // Make-up gain, DC removal and de-emphasis, then the voicing and the crossover (see
-    // CabinetFilters): round r starts the voicing of sample r and ends it for sample r - 1, and
-    // takes sample r - 2 through the first half of the crossover and sample r - 3 through the
-    // second.
-    const auto live = [count](int n) { return n >= 0 && n < count ? -1 : 0; };
-    Lanes firstOut{}, secondOut{};
-    for (int round = 0; round < count + 3; ++round)
-    {
-        float emphasised = 0.0f;
-        if (round < count)
-        {
-            const auto i = static_cast<std::size_t>(round);
-            const float y = signal[i] * makeUp[i];
-            dcState += dcCoefficient * (y - dcState);
-            emphasised = deEmphasis.process(y - dcState);
-        }
-        // The voicing's output of sample r - 2, times 0.708, enters the crossover.
-        const float voiced = 0.708f * secondOut[CabinetFilters::kVoicing];
-        const bool allLive = round >= 3 && round < count;
-        const Lanes firstIn{voiced, voiced, voiced, emphasised};
-        const Lanes secondIn = firstOut;
-        firstOut = filters.firstHalf(firstIn, allLive, IntLanes{live(round - 2), live(round - 2), live(round - 2), live(round)});
-        secondOut = filters.secondHalf(secondIn, allLive,
-                                       IntLanes{live(round - 3), live(round - 3), live(round - 3), live(round - 1)});
-        if (round >= 3)
-        {
-            const auto i = static_cast<std::size_t>(round - 3);
-            const float z = secondOut[CabinetFilters::kHorn];
-            meanSquare += meanSquareCoefficient * (z * z - meanSquare);
-            hornFeed[i] = z + 0.15f * (z * z - meanSquare);
-            drumFeed[i] = secondOut[CabinetFilters::kSpinningDrum];
-            bassFeed[i] = secondOut[CabinetFilters::kSteadyBass];
-        }
-    }
+    // Make-up gain, DC removal and de-emphasis, then the voicing and the crossover, eight lanes at
+    // a time (see RotaryKernels.inc).
+    runCabinet({filters, dcState, dcCoefficient, deEmphasis, meanSquare, meanSquareCoefficient, signal.data(), makeUp.data(),
+                count, hornFeed.data(), drumFeed.data(), bassFeed.data()});
 
     chunkWrite = hornLine.writeIndex();
     hornLine.push(hornFeed.data(), count);

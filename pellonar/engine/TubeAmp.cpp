@@ -2,8 +2,11 @@
 
 #include "FastTanh.h"
 
+#include "common/CpuClones.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -29,10 +32,8 @@ void TubeAmp::prepare(double sampleRate)
 
 void TubeAmp::reset()
 {
-    upFirst.clear();
-    upSecond.clear();
-    downSecond.clear();
-    downFirst.clear();
+    first.clear();
+    second.clear();
     interstage.clear();
     envelope = 0.0f;
     follower = 0.0f;
@@ -51,7 +52,7 @@ inline TubeAmp::Tanh TubeAmp::sagTanh(Lanes driven, float e0)
     return {clampLanes(y, splat(-fastTanhDetail::kEnd), splat(fastTanhDetail::kEnd)), fastTanh(y), e0};
 }
 
-inline TubeAmp::SagExpansion TubeAmp::expand(const Tanh& at)
+inline void TubeAmp::expand(const Tanh& at, SagExpansion& x)
 {
     const float e0 = at.envelope;
     const float h0 = 1.0f - kSag * e0;
@@ -69,17 +70,15 @@ inline TubeAmp::SagExpansion TubeAmp::expand(const Tanh& at)
     // In e = env - e0: w = g0 - 0.3*g1*e + 0.045*g2*e^2; then in powers of env itself.
     const Lanes a1 = -kSag * g1;
     const Lanes a2 = 0.5f * kSag * kSag * g2;
-    SagExpansion x;
-    x.w[2] = a2;
-    x.w[1] = a1 - 2.0f * e0 * a2;
-    x.w[0] = g0 - e0 * a1 + e0 * e0 * a2;
-    return x;
+    storeLanes(x.w[2], a2);
+    storeLanes(x.w[1], a1 - 2.0f * e0 * a2);
+    storeLanes(x.w[0], g0 - e0 * a1 + e0 * e0 * a2);
 }
 
-void TubeAmp::process(const float* in, const float* preGain, const float* postGain, float* out, int count)
+CSKL_CPU_CLONES void TubeAmp::process(const float* in, const float* preGain, const float* postGain, float* out, int count)
 {
     // Local copies keep the filter states out of memory for the whole block.
-    HalfBand upA = upFirst, upB = upSecond, downB = downSecond, downA = downFirst;
+    HalfBandPair outer = first, inner = second;
     Biquad highPass = interstage;
     float env = envelope;
     float slow = follower;
@@ -87,37 +86,63 @@ void TubeAmp::process(const float* in, const float* preGain, const float* postGa
     const float rise = attack;
     const float fall = release;
 
-    // A software pipeline of eight steps, each short: in round r sample r is up-sampled, sample
+    // A software pipeline of nine steps, each short: in round r sample r is up-sampled, sample
     // r - 1 goes through stage one, r - 2 through the high-pass, and so on down to sample r - 7,
-    // which is taken down. The steps of a round do not wait for each other, so their serial parts
-    // overlap, and no step is long enough to hold the next round back. The expansion of sample n
-    // starts from the envelope as it stands before the loop of sample n - 2.
-    constexpr int kDepth = 7;
+    // whose four sub-samples go through the inner down-sampler, and r - 8, which the outer one takes
+    // down to the base rate. The steps of a round do not wait for each other, so their serial parts
+    // overlap, and no step is long enough to hold the next round back. Each up-sampler runs beside
+    // its down-sampler (the outer one with step 8, the inner one with step 7). The expansion of
+    // sample n starts from the envelope as it stands before the loop of sample n - 2.
+    constexpr int kDepth = 8;
     // One round. `steps` is either a compile-time set of the steps that have a sample to work on
     // (bit s for step s), or zero: then each step checks.
-    const auto runRound = [&](auto steps, int round) {
-        const auto at = [round](int step) { return static_cast<std::size_t>(round - step); };
-        const auto active = [=](int step) {
+    const auto runRound = [&](auto steps, int round) TVQ_LAMBDA_INLINE {
+        const auto at = [round](int step) TVQ_LAMBDA_INLINE { return static_cast<std::size_t>(round - step); };
+        const auto active = [=](int step) TVQ_LAMBDA_INLINE {
             if constexpr (decltype(steps)::value != 0)
                 return ((decltype(steps)::value >> step) & 1u) != 0;
             else
                 return round >= step && round - step < count;
         };
-        if (active(0))
+        // The half-band pairs, with their filters' flags fixed at compile time where they can be.
+        const auto halfBand = [&]<int kDownStep>(HalfBandPair& pair, Lanes x) TVQ_LAMBDA_INLINE {
+            if constexpr (decltype(steps)::value != 0)
+            {
+                constexpr unsigned kSteps = decltype(steps)::value;
+                return pair.run<(kSteps & 1u) != 0, (kSteps >> kDownStep & 1u) != 0>(x);
+            }
+            else
+            {
+                const bool up = active(0), down = active(kDownStep);
+                if (up && down)
+                    return pair.run<true, true>(x);
+                if (up)
+                    return pair.run<true, false>(x);
+                if (down)
+                    return pair.run<false, true>(x);
+                return pair.run<false, false>(x);
+            }
+        };
         {
-            // Up by four.
-            const int n = round;
-            float h0 = 0.0f, h1 = 0.0f, q0 = 0.0f, q1 = 0.0f, q2 = 0.0f, q3 = 0.0f;
-            upA.up(in[n], h0, h1);
-            upB.up(h0, q0, q1);
-            upB.up(h1, q2, q3);
-            pipe[at(0)].up = Lanes{q0, q1, q2, q3};
+            // Up by four (step 0) and down by four (steps 7 and 8). A filter without a sample this
+            // round runs on whatever its lanes hold and keeps its state.
+            const Lanes lower = active(8) ? pipe[at(8)].halfDown : Lanes{};
+            const Lanes y = halfBand.template operator()<8>(outer, __builtin_shufflevector(splat(active(0) ? in[round] : 0.0f), lower, 0, 1, 5, 4));
+            if (active(8))
+                out[round - 8] = HalfBandPair::downOutput(y);
+            const Lanes q = active(7) ? loadLanes(pipe[at(7)].stageTwo) : Lanes{};
+            const Lanes y0 = halfBand.template operator()<7>(inner, __builtin_shufflevector(y, q, 0, 0, 5, 4));
+            const Lanes y1 = halfBand.template operator()<7>(inner, __builtin_shufflevector(y, q, 1, 1, 7, 6));
+            if (active(0))
+                pipe[at(0)].up = __builtin_shufflevector(y0, y1, 0, 1, 4, 5);
+            if (active(7))
+                pipe[at(7)].halfDown = HalfBandPair::downOutputs(y0, y1);
         }
         if (active(1))
         {
             // Stage one is memoryless; the four sub-samples share the pre gain.
             Stages& p = pipe[at(1)];
-            p.stageOne = fastTanh(p.up * preGain[round - 1] + 0.08f) - kBiasOut;
+            storeLanes(p.stageOne, fastTanh(p.up * preGain[round - 1] + 0.08f) - kBiasOut);
         }
         if (active(2))
         {
@@ -137,7 +162,7 @@ void TubeAmp::process(const float* in, const float* preGain, const float* postGa
         if (active(4))
         {
             Stages& p = pipe[at(4)];
-            p.expansion = expand(p.tanh);
+            expand(p.tanh, p.expansion);
         }
         if (active(5))
         {
@@ -148,32 +173,23 @@ void TubeAmp::process(const float* in, const float* preGain, const float* postGa
             // another form would round differently at every step, and that adds up.
             Stages& p = pipe[at(5)];
             const SagExpansion& x = p.expansion;
-            float w[kLanes], followed[kLanes];
+#pragma GCC unroll 4
             for (int k = 0; k < kLanes; ++k)
             {
                 const float sagged = (x.w[0][k] + x.w[1][k] * env) + x.w[2][k] * (env * env);
                 const float toward = std::fabs(sagged) - env;
                 env += std::max(rise * toward, fall * toward);
                 slow += slowCoefficient * (sagged - slow);
-                w[k] = sagged;
-                followed[k] = slow;
+                p.stageTwo[k] = sagged;
+                p.slow[k] = slow;
             }
-            p.stageTwo = Lanes{w[0], w[1], w[2], w[3]};
-            p.slow = Lanes{followed[0], followed[1], followed[2], followed[3]};
         }
         if (active(6))
         {
             // The follower's soft bloom.
             Stages& p = pipe[at(6)];
-            p.stageTwo += fastTanh(1.6f * p.slow) / 1.6f - p.slow;
-        }
-        if (active(kDepth))
-        {
-            // Down by four.
-            const Lanes q = pipe[at(kDepth)].stageTwo;
-            const float d0 = downB.down(q[0], q[1]);
-            const float d1 = downB.down(q[2], q[3]);
-            out[round - kDepth] = downA.down(d0, d1);
+            const Lanes followed = loadLanes(p.slow);
+            storeLanes(p.stageTwo, loadLanes(p.stageTwo) + (fastTanh(1.6f * followed) / 1.6f - followed));
         }
     };
     // Rounds kDepth..count-1 find a sample at every step. The first kDepth rounds fill the
@@ -182,12 +198,12 @@ void TubeAmp::process(const float* in, const float* preGain, const float* postGa
     constexpr unsigned kAll = (1u << (kDepth + 1)) - 1;
     if (count >= kDepth)
     {
-        [&]<std::size_t... r>(std::index_sequence<r...>) {
+        [&]<std::size_t... r>(std::index_sequence<r...>) TVQ_LAMBDA_INLINE {
             (runRound(std::integral_constant<unsigned, (1u << (r + 1)) - 1>{}, static_cast<int>(r)), ...);
         }(std::make_index_sequence<kDepth>{});
         for (int round = kDepth; round < count; ++round)
             runRound(std::integral_constant<unsigned, kAll>{}, round);
-        [&]<std::size_t... j>(std::index_sequence<j...>) {
+        [&]<std::size_t... j>(std::index_sequence<j...>) TVQ_LAMBDA_INLINE {
             (runRound(std::integral_constant<unsigned, kAll & ~((1u << (j + 1)) - 1)>{}, count + static_cast<int>(j)), ...);
         }(std::make_index_sequence<kDepth>{});
     }
@@ -197,10 +213,8 @@ void TubeAmp::process(const float* in, const float* preGain, const float* postGa
             runRound(std::integral_constant<unsigned, 0>{}, round);
     }
 
-    upFirst = upA;
-    upSecond = upB;
-    downSecond = downB;
-    downFirst = downA;
+    first = outer;
+    second = inner;
     interstage = highPass;
     envelope = env;
     follower = slow;

@@ -96,6 +96,8 @@ TVQ_INLINE WideInt operator&(WideInt a, int b) { return {a.lo & b, a.hi & b}; }
 TVQ_INLINE WideInt operator&(WideInt a, WideInt b) { return {a.lo & b.lo, a.hi & b.hi}; }
 TVQ_INLINE WideInt operator==(WideInt a, WideInt b) { return {a.lo == b.lo, a.hi == b.hi}; }
 TVQ_INLINE WideInt operator<(WideInt a, int b) { return {a.lo < b, a.hi < b}; }
+TVQ_INLINE WideInt operator<(WideInt a, WideInt b) { return {a.lo < b.lo, a.hi < b.hi}; }
+TVQ_INLINE WideInt operator>=(WideInt a, WideInt b) { return {a.lo >= b.lo, a.hi >= b.hi}; }
 
 // std::min and std::max lane by lane (the first argument wins over NaN).
 TVQ_INLINE Wide minOf(Wide a, Wide b) { return {minLanes(a.lo, b.lo), minLanes(a.hi, b.hi)}; }
@@ -118,6 +120,10 @@ TVQ_INLINE bool noneOf(WideInt mask)
 }
 TVQ_INLINE int lane0(WideInt x) { return x.lo[0]; }
 TVQ_INLINE WideInt laneNumbers() { return {IntLanes{0, 1, 2, 3}, IntLanes{4, 5, 6, 7}}; }
+TVQ_INLINE float laneOf(Wide x, int k) { return k < 4 ? x.lo[k] : x.hi[k - 4]; }
+TVQ_INLINE Lanes lowHalf(Wide x) { return x.lo; }
+TVQ_INLINE Lanes highHalf(Wide x) { return x.hi; }
+TVQ_INLINE Wide joinHalves(Lanes lo, Lanes hi) { return {lo, hi}; }
 
 // Lane k is base[index[k]].
 TVQ_INLINE Wide gather(const float* base, WideInt index)
@@ -181,6 +187,10 @@ TVQ_INLINE bool allOf(WideInt mask) { return _mm256_movemask_ps(reinterpret_cast
 TVQ_INLINE bool noneOf(WideInt mask) { return _mm256_movemask_ps(reinterpret_cast<__m256>(mask)) == 0; }
 TVQ_INLINE int lane0(WideInt x) { return x[0]; }
 TVQ_INLINE WideInt laneNumbers() { return WideInt{0, 1, 2, 3, 4, 5, 6, 7}; }
+TVQ_INLINE float laneOf(Wide x, int k) { return x[k]; }
+TVQ_INLINE Lanes lowHalf(Wide x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3); }
+TVQ_INLINE Lanes highHalf(Wide x) { return __builtin_shufflevector(x, x, 4, 5, 6, 7); }
+TVQ_INLINE Wide joinHalves(Lanes lo, Lanes hi) { return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7); }
 
 TVQ_INLINE Wide gather(const float* base, WideInt index)
 {
