@@ -3,6 +3,8 @@
 #include "FastSine.h"
 #include "WideLanes.h"
 
+#include "common/CpuClones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -58,10 +60,12 @@ struct PathJob
     float samplesPerMetre;
     float bassDelay;
     float reflectionCoefficient;
-    const float* sinTheta;
-    const float* cosTheta;
-    const float* sinPhi;
-    const float* cosPhi;
+    const float* hornAngles;
+    const float* drumAngles;
+    float* sinTheta; // of the horn angles, filled by the paths
+    float* cosTheta;
+    float* sinPhi;   // of the drum angles
+    float* cosPhi;
     const float* hornDistance;
     const float* hornX; // the right-hand microphone's x: the left one sits at -x
     const float* hornY;
@@ -155,7 +159,7 @@ void runPaths(const PathJob& job)
 #endif
 } // namespace
 
-bool Rotary::Ramp::run(float* values, int count)
+CSKL_CPU_CLONES bool Rotary::Ramp::run(float* values, int count)
 {
     if (current + (target - current) * coefficient == current)
     {
@@ -345,49 +349,76 @@ void Rotary::process(const float* inLeft, const float* inRight, float* outLeft, 
     }
 }
 
-void Rotary::processChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count)
+CSKL_CPU_CLONES void Rotary::processChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                          int count)
 {
-    // Everything is read before anything is written: the outputs may be the inputs.
+    // Everything is read before anything is written: the outputs may be the inputs. The dry
+    // signal is the input 4 samples back, from the rings for the chunk's first four samples.
+    const float* right = inRight != nullptr ? inRight : inLeft;
     for (int n = 0; n < count; ++n)
     {
         const auto i = static_cast<std::size_t>(n);
-        const float l = inLeft[n];
-        const float r = inRight != nullptr ? inRight[n] : l;
-        ringLeft[static_cast<std::size_t>(ringIndex)] = l;
-        ringRight[static_cast<std::size_t>(ringIndex)] = r;
-        dryLeft[i] = ringLeft[static_cast<std::size_t>((ringIndex - 4) & 63)];
-        dryRight[i] = ringRight[static_cast<std::size_t>((ringIndex - 4) & 63)];
-        ringIndex = (ringIndex + 1) & 63;
-        signal[i] = preEmphasis.process(0.5f * (l + r));
+        const auto back = static_cast<std::size_t>((ringIndex + n - 4) & 63);
+        dryLeft[i] = n < 4 ? ringLeft[back] : inLeft[n - 4];
+        dryRight[i] = n < 4 ? ringRight[back] : right[n - 4];
     }
+    for (int n = 0; n < count; ++n)
+    {
+        const auto slot = static_cast<std::size_t>((ringIndex + n) & 63);
+        ringLeft[slot] = inLeft[n];
+        ringRight[slot] = right[n];
+    }
+    ringIndex = (ringIndex + count) & 63;
+    for (int n = 0; n < count; ++n)
+        signal[static_cast<std::size_t>(n)] = preEmphasis.process(0.5f * (inLeft[n] + right[n]));
 
     preGainRamp.run(preGain.data(), count);
     postGainRamp.run(postGain.data(), count);
     makeUpRamp.run(makeUp.data(), count);
     hornLevelRamp.run(hornLevels.data(), count);
     drumLevelRamp.run(drumLevels.data(), count);
-    roomSendRamp.run(roomSends.data(), count);
+    const bool sendSteady = roomSendRamp.run(roomSends.data(), count);
 
     runAmplifier(count);
     runRotors(count);
     placeMicrophones(count);
     runMicrophones(count);
-    runRoom(count);
+    runRoom(count, sendSteady);
 
     // Equal-power mix; cos(a*pi/2) is taken as sin((1 - a)*pi/2) so that a full amount leaks
-    // exactly nothing of the input.
+    // exactly nothing of the input. While neither the amount nor the gain moves, the two gains
+    // hold for the whole chunk.
     const bool amountSteady = amountRamp.run(amounts.data(), count);
     const bool gainSteady = outputGainRamp.run(outputGains.data(), count);
     const float quarter = static_cast<float>(kPi / 2.0);
-    float dry = 0.0f, wet = 0.0f;
+    const auto dryAt = [&](int n) { return std::sin((1.0f - amounts[static_cast<std::size_t>(n)]) * quarter) * outputGains[static_cast<std::size_t>(n)]; };
+    const auto wetAt = [&](int n) { return 0.56f * std::sin(amounts[static_cast<std::size_t>(n)] * quarter) * outputGains[static_cast<std::size_t>(n)]; };
+    if (amountSteady && gainSteady)
+    {
+        const float dry = dryAt(0), wet = wetAt(0);
+        if (outRight != nullptr)
+        {
+            for (int n = 0; n < count; ++n)
+            {
+                const auto i = static_cast<std::size_t>(n);
+                outLeft[n] = dry * dryLeft[i] + wet * micLeft[i];
+                outRight[n] = dry * dryRight[i] + wet * micRight[i];
+            }
+        }
+        else
+        {
+            for (int n = 0; n < count; ++n)
+            {
+                const auto i = static_cast<std::size_t>(n);
+                outLeft[n] = 0.5f * ((dry * dryLeft[i] + wet * micLeft[i]) + (dry * dryRight[i] + wet * micRight[i]));
+            }
+        }
+        return;
+    }
     for (int n = 0; n < count; ++n)
     {
         const auto i = static_cast<std::size_t>(n);
-        if (n == 0 || !(amountSteady && gainSteady))
-        {
-            dry = std::sin((1.0f - amounts[i]) * quarter) * outputGains[i];
-            wet = 0.56f * std::sin(amounts[i] * quarter) * outputGains[i];
-        }
+        const float dry = dryAt(n), wet = wetAt(n);
         const float left = dry * dryLeft[i] + wet * micLeft[i];
         const float right = dry * dryRight[i] + wet * micRight[i];
         if (outRight != nullptr)
@@ -421,59 +452,57 @@ namespace
 {
 // A rotor's spin over one chunk, in local variables: the speed moves toward the target (by the
 // down coefficient when slowing or reversing, else the up one) and the angle advances by it.
-// Once the speed has arrived it stays put exactly, so only the angle moves.
-struct Spinner
+// Once the speed has arrived it stays put exactly, so only the angle moves, by the same step every
+// sample. The angle stays within 0..2*pi, so single precision is enough for its sine.
+void spin(double& angleState, double& speedState, double target, double up, double down, double radiansPerRpm,
+          float* angles, int count, int end)
 {
-    double angle, speed, target, up, down, radiansPerRpm;
-
-    TVQ_INLINE float next()
-    {
-        if (speed != target)
-        {
-            const bool slowing = target * speed < 0.0 || std::fabs(target) <= std::fabs(speed);
-            speed += (target - speed) * (slowing ? down : up);
-        }
-        angle += speed * radiansPerRpm;
-        if (angle >= kTwoPi || angle < 0.0)
+    double angle = angleState, speed = speedState;
+    const auto wrap = [&angle]() {
+        if (angle >= kTwoPi || angle < 0.0) [[unlikely]]
         {
             angle = std::fmod(angle, kTwoPi);
             if (angle < 0.0)
                 angle += kTwoPi;
         }
-        // The angle stays within 0..2*pi, so single precision is enough for its sine.
-        return static_cast<float>(angle);
+    };
+    if (speed == target)
+    {
+        const double step = speed * radiansPerRpm;
+        for (int n = 0; n < count; ++n)
+        {
+            angle += step;
+            wrap();
+            angles[n] = static_cast<float>(angle);
+        }
     }
-};
+    else
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            if (speed != target)
+            {
+                const bool slowing = target * speed < 0.0 || std::fabs(target) <= std::fabs(speed);
+                speed += (target - speed) * (slowing ? down : up);
+            }
+            angle += speed * radiansPerRpm;
+            wrap();
+            angles[n] = static_cast<float>(angle);
+        }
+    }
+    // Whole groups of eight: the angles past the end of the chunk stay where the last one is.
+    for (int n = count; n < end; ++n)
+        angles[n] = static_cast<float>(angle);
+    angleState = angle;
+    speedState = speed;
+}
 } // namespace
 
 void Rotary::runRotors(int count)
 {
-    Spinner h{horn.angle, horn.speed, horn.target(), horn.spinUp, horn.spinDown, radiansPerRpm};
-    Spinner d{drum.angle, drum.speed, drum.target(), drum.spinUp, drum.spinDown, radiansPerRpm};
-    // Whole groups of eight: the angles past the end of the chunk stay where the last one is.
     const int end = wholeGroups(count);
-    for (int n = 0; n < end; n += kLanes)
-    {
-        float hornAngles[kLanes], drumAngles[kLanes];
-        for (int k = 0; k < kLanes; ++k)
-        {
-            const bool live = n + k < count;
-            hornAngles[k] = live ? h.next() : static_cast<float>(h.angle);
-            drumAngles[k] = live ? d.next() : static_cast<float>(d.angle);
-        }
-        const auto i = static_cast<std::size_t>(n);
-        Lanes s, c;
-        sinCos(Lanes{hornAngles[0], hornAngles[1], hornAngles[2], hornAngles[3]}, s, c);
-        storeLanes(sinTheta.data() + i, s);
-        storeLanes(cosTheta.data() + i, c);
-        sinCos(Lanes{drumAngles[0], drumAngles[1], drumAngles[2], drumAngles[3]}, s, c);
-        storeLanes(sinPhi.data() + i, s);
-        storeLanes(cosPhi.data() + i, c);
-    }
-    horn.angle = h.angle;
-    horn.speed = h.speed;
-    drum.angle = d.angle;
-    drum.speed = d.speed;
+    spin(horn.angle, horn.speed, horn.target(), horn.spinUp, horn.spinDown, radiansPerRpm, hornAngles.data(), count, end);
+    spin(drum.angle, drum.speed, drum.target(), drum.spinUp, drum.spinDown, radiansPerRpm, drumAngles.data(), count, end);
 }
 
 void Rotary::placeMicrophones(int count)
@@ -518,6 +547,8 @@ void Rotary::runMicrophones(int count)
                       samplesPerMetre,
                       bassDelay,
                       reflectionCoefficient,
+                      hornAngles.data(),
+                      drumAngles.data(),
                       sinTheta.data(),
                       cosTheta.data(),
                       sinPhi.data(),
@@ -542,9 +573,28 @@ void Rotary::runMicrophones(int count)
     runPaths(job);
 }
 
-void Rotary::runRoom(int count)
+CSKL_CPU_CLONES void Rotary::runRoom(int count, bool sendSteady)
 {
     // The room runs while it is fed and for two seconds after, so its tail rings out.
+    if (sendSteady && roomSends[0] > kSilentSend)
+    {
+        // Fed all through the chunk.
+        roomHold = static_cast<int>(2.0 * sampleRate);
+        const float send = roomSends[0];
+        for (int n = 0; n < count; ++n)
+        {
+            const auto i = static_cast<std::size_t>(n);
+            roomInput[i] = 0.5f * (micLeft[i] + micRight[i]);
+        }
+        room.process(roomInput.data(), roomLeft.data(), roomRight.data(), count);
+        for (int n = 0; n < count; ++n)
+        {
+            const auto i = static_cast<std::size_t>(n);
+            micLeft[i] = (1.0f - 0.7f * send) * micLeft[i] + send * roomLeft[i];
+            micRight[i] = (1.0f - 0.7f * send) * micRight[i] + send * roomRight[i];
+        }
+        return;
+    }
     std::array<bool, kChunk> runs{};
     for (int n = 0; n < count; ++n)
     {

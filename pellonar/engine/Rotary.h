@@ -93,7 +93,7 @@ private:
     void runRotors(int count);
     void placeMicrophones(int count);
     void runMicrophones(int count);
-    void runRoom(int count);
+    void runRoom(int count, bool sendSteady);
 
     Settings record;
     double sampleRate = 48000.0;
@@ -137,6 +137,7 @@ private:
     alignas(16) Block signal{};                       // the preamp's input, then the amplifier's output
     alignas(16) Block preGain{}, postGain{}, makeUp{};
     alignas(16) Block hornFeed{}, drumFeed{}, bassFeed{};
+    alignas(16) Block hornAngles{}, drumAngles{};      // radians 0..2*pi
     alignas(16) Block sinTheta{}, cosTheta{}, sinPhi{}, cosPhi{};
     alignas(16) Block hornDistance{}, hornX{}, hornY{}, drumDistance{}, drumX{}, drumY{};
     alignas(16) Block hornLevels{}, drumLevels{};
