@@ -211,8 +211,117 @@ void runPass(Room& room, const float* input, float* left, float* right, int coun
 
 void Room::process(const float* input, float* left, float* right, int count)
 {
+    // A few samples go one at a time; longer stretches in passes.
+    if (count < kWide)
+    {
+        for (int n = 0; n < count; ++n)
+            process(input[n], left[n], right[n]);
+        return;
+    }
     for (int start = 0; start < count; start += passLength)
         runPass(*this, input + start, left + start, right + start, std::min(passLength, count - start));
+}
+
+// The same operations one sample at a time.
+float Room::readTaps(const std::array<TapRead, kTapsPerSide>& reads, std::uint32_t t) const
+{
+    // The published signs, + + - + - - - on both sides, written out: a sign of -1 times a value
+    // is that value negated exactly, so this is the same sum.
+    const auto tap = [&](std::size_t k) { return reads[k].line->ago(t, reads[k].offset); };
+    float sum = 0.0f + tap(0);
+    sum += tap(1);
+    sum -= tap(2);
+    sum += tap(3);
+    sum -= tap(4);
+    sum -= tap(5);
+    sum -= tap(6);
+    return sum;
+}
+
+TVQ_INLINE float Room::runHalf(Half& half, float x, float modulation, std::uint32_t t)
+{
+    // All-pass with coefficient g around a line whose output d was read before: v = x - g*d is
+    // written at `t`, y = d + g*v.
+    const auto allPass = [t](Line& line, float input, float d, float g) TVQ_LAMBDA_INLINE {
+        const float v = input - g * d;
+        line.put(t, v);
+        return d + g * v;
+    };
+    // The modulated all-pass, read between two samples.
+    const float delay = static_cast<float>(half.modulatedDelay) + excursion * modulation;
+    const auto whole = static_cast<std::uint32_t>(static_cast<int>(delay));
+    const float fraction = delay - static_cast<float>(static_cast<int>(delay));
+    Line& modulated = half.modulated;
+    const float a = modulated.ago(t, whole);
+    const float b = modulated.ago(t, whole + 1);
+    x = allPass(modulated, x, a + (b - a) * fraction, kDecayDiffusion1);
+
+    Line& first = half.lines[firstDelay];
+    const float delayedFirst = first.ago(t, static_cast<std::uint32_t>(half.lengths[firstDelay]));
+    first.put(t, x);
+
+    half.damping += dampingCoefficient * (delayedFirst - half.damping);
+    x = half.damping * decay;
+
+    Line& allPassLine = half.lines[secondAllPass];
+    x = allPass(allPassLine, x, allPassLine.ago(t, static_cast<std::uint32_t>(half.lengths[secondAllPass])), kDecayDiffusion2);
+
+    half.lines[secondDelay].put(t, x);
+    return x;
+}
+
+void Room::process(float input, float& left, float& right)
+{
+    const std::uint32_t t = now;
+    Half& h0 = halves[0];
+    Half& h1 = halves[1];
+
+    // Taps read what the lines held before this sample: tap k is the value written k samples ago.
+    const float wetLeft = readTaps(leftTaps, t);
+    const float wetRight = readTaps(rightTaps, t);
+
+    // Figure-eight: each half takes the other half's last delay output.
+    const float fromFirst = h0.lines[secondDelay].ago(t, static_cast<std::uint32_t>(h0.lengths[secondDelay]));
+    const float fromSecond = h1.lines[secondDelay].ago(t, static_cast<std::uint32_t>(h1.lengths[secondDelay]));
+
+    float x = inputHighPass.process(input);
+    predelay.put(t, x);
+    x = predelay.ago(t, static_cast<std::uint32_t>(predelaySamples));
+    bandwidthState += bandwidthCoefficient * (x - bandwidthState);
+    x = bandwidthState;
+    for (std::size_t k = 0; k < diffusers.size(); ++k)
+    {
+        Line& line = diffusers[k];
+        const float d = line.ago(t, static_cast<std::uint32_t>(diffuserDelays[k]));
+        const float v = x - kDiffuserGains[k] * d;
+        line.put(t, v);
+        x = d + kDiffuserGains[k] * v;
+    }
+
+    decay += decayCoefficient * (decayTarget - decay);
+
+    // The 0.7 Hz sine and cosine: taken exactly every kExactEvery samples, turned by the phase
+    // step in between (which stays within a few 1e-16 of the exact values).
+    if (t % kExactEvery == 0)
+    {
+        modulationSine = std::sin(modulationPhase);
+        modulationCosine = std::cos(modulationPhase);
+    }
+    const auto sineNow = static_cast<float>(modulationSine);
+    const auto cosineNow = static_cast<float>(modulationCosine);
+    const double turnedSine = modulationSine * stepCosine + modulationCosine * stepSine;
+    modulationCosine = modulationCosine * stepCosine - modulationSine * stepSine;
+    modulationSine = turnedSine;
+    modulationPhase += modulationStep;
+    if (modulationPhase >= kTwoPi)
+        modulationPhase -= kTwoPi;
+
+    runHalf(h0, x + decay * fromSecond, sineNow, t);
+    runHalf(h1, x + decay * fromFirst, cosineNow, t);
+
+    left = outputHighPass[0].process(wetLeft);
+    right = outputHighPass[1].process(wetRight);
+    now = t + 1;
 }
 
 } // namespace tvq

@@ -36,7 +36,7 @@ public:
     void setDecay(float target) { decayTarget = target; }
 
     // One mono sample in, two out.
-    void process(float input, float& left, float& right) { process(&input, &left, &right, 1); }
+    void process(float input, float& left, float& right);
 
     // `count` mono samples in, two channels out. `input` may be `left` or `right`.
     void process(const float* input, float* left, float* right, int count);
@@ -69,6 +69,16 @@ private:
 
         // Writes `count` (at most kMaxPass) samples from the slot of `now` on.
         void write(std::uint32_t now, const float* values, int count);
+
+        // The sample written `delay` samples before `now`, and one sample written at `now`.
+        float ago(std::uint32_t now, std::uint32_t delay) const { return buffer[(now - delay) & mask]; }
+        void put(std::uint32_t now, float value)
+        {
+            const std::uint32_t slot = now & mask;
+            buffer[slot] = value;
+            if (slot < kMaxPass)
+                buffer[slot + mask + 1] = value;
+        }
     };
 
     // Tank lines of one half, in signal order after the modulated all-pass.
@@ -102,6 +112,8 @@ private:
     };
 
     void bindTaps(const std::array<Tap, kTapsPerSide>& taps, std::array<TapRead, kTapsPerSide>& reads);
+    float readTaps(const std::array<TapRead, kTapsPerSide>& reads, std::uint32_t now) const;
+    float runHalf(Half& half, float x, float modulation, std::uint32_t now);
 
     double rate = 48000.0;
     double modulationStep = 0.0; // radians per sample of the 0.7 Hz sine
