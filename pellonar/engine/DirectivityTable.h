@@ -16,9 +16,12 @@ struct DirectivityTable
     std::array<float, kSteps + 1> entries{};
 
     // Each entry with the step to the next, side by side for the four-cosine reading, and the
-    // steps alone (for gather instructions, with the entries); made from the entries by seal().
+    // entries and steps apart, entry i at windowEntries[i + kWindowBefore] (see readWindow in
+    // WideLanes.h); made from the entries by seal().
+    static constexpr int kWindowBefore = 3;
     std::array<float, 2 * kSteps> segments{};
-    std::array<float, kSteps> steps{};
+    std::array<float, kSteps + 8> windowEntries{};
+    std::array<float, kSteps + 8> windowSteps{};
 
     void seal()
     {
@@ -26,7 +29,8 @@ struct DirectivityTable
         {
             segments[2 * i] = entries[i];
             segments[2 * i + 1] = entries[i + 1] - entries[i];
-            steps[i] = segments[2 * i + 1];
+            windowEntries[i + kWindowBefore] = segments[2 * i];
+            windowSteps[i + kWindowBefore] = segments[2 * i + 1];
         }
     }
 

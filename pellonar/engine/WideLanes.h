@@ -141,7 +141,8 @@ TVQ_INLINE void gatherPairs(const float* base, WideInt index, Wide& first, Wide&
 }
 
 // The same two values per lane from a table kept both ways: as pairs (first, second side by side)
-// and as two arrays. This build reads the pairs.
+// and as two arrays padded by three slots before and five after (value i at firsts[i + 3]). This
+// build reads the pairs.
 TVQ_INLINE void gatherTwo(const float* pairs, const float*, const float*, WideInt index, Wide& first, Wide& second)
 {
     gatherPairs(pairs, index, first, second);
@@ -197,11 +198,24 @@ TVQ_INLINE Wide gather(const float* base, WideInt index)
     return reinterpret_cast<Wide>(_mm256_i32gather_ps(base, reinterpret_cast<__m256i>(index), 4));
 }
 
-// This build reads the two arrays, a gather instruction each.
-TVQ_INLINE void gatherTwo(const float*, const float* firsts, const float* seconds, WideInt index, Wide& first, Wide& second)
+// This build reads eight neighbouring values of each array at once and picks each lane's from
+// them, when all lanes' indices lie within three below and four above lane 0's (as for the
+// cosines of eight neighbouring samples, which move by a fraction of a table step per sample);
+// else the pairs.
+TVQ_INLINE void gatherPairs(const float* base, WideInt index, Wide& first, Wide& second);
+TVQ_INLINE void gatherTwo(const float* pairs, const float* firsts, const float* seconds, WideInt index, Wide& first,
+                          Wide& second)
 {
-    first = gather(firsts, index);
-    second = gather(seconds, index);
+    const int lowest = index[0] - 3;
+    const __m256i offset = reinterpret_cast<__m256i>(index - lowest);
+    if (_mm256_testz_si256(offset, _mm256_set1_epi32(~7))) [[likely]]
+    {
+        // firsts + lowest + 3 is the value at `lowest`.
+        first = reinterpret_cast<Wide>(_mm256_permutevar8x32_ps(_mm256_loadu_ps(firsts + lowest + 3), offset));
+        second = reinterpret_cast<Wide>(_mm256_permutevar8x32_ps(_mm256_loadu_ps(seconds + lowest + 3), offset));
+        return;
+    }
+    gatherPairs(pairs, index, first, second);
 }
 
 TVQ_INLINE void gatherPairs(const float* base, WideInt index, Wide& first, Wide& second)
