@@ -25,7 +25,32 @@ void readEightOf(const DopplerLine::View& line, int writeAfterFirst, const float
     narrow::store(out, narrow::readLine(line, writeAfterFirst, narrow::load(delays)));
 }
 #endif
+#if TVQ_WIDE_LANES
+__attribute__((target("default"))) void pushInto(const DopplerLine::Slots& line, int first, const float* x, int count)
+{
+    narrow::pushSamples(line, first, x, count);
+}
+
+__attribute__((target("arch=x86-64-v3"))) void pushInto(const DopplerLine::Slots& line, int first, const float* x, int count)
+{
+    if (narrowLanesOnly)
+        narrow::pushSamples(line, first, x, count);
+    else
+        wide::pushSamples(line, first, x, count);
+}
+#else
+void pushInto(const DopplerLine::Slots& line, int first, const float* x, int count)
+{
+    narrow::pushSamples(line, first, x, count);
+}
+#endif
 } // namespace
+
+void DopplerLine::push(const float* x, int count)
+{
+    pushInto({buffer.data(), {cubic[0].data(), cubic[1].data(), cubic[2].data(), cubic[3].data()}, mask}, write, x, count);
+    write = (write + count) & mask;
+}
 
 void DopplerLine::readEight(int writeAfterFirst, const float* delays, float* out) const
 {

@@ -74,25 +74,19 @@ public:
         return {buffer.data(), {cubic[0].data(), cubic[1].data(), cubic[2].data(), cubic[3].data()}, mask, nominal};
     }
 
-    // At most kMaxPush samples at a time.
-    void push(const float* x, int count)
-    {
-        const int size = mask + 1;
-        const int first = write;
-        const int straight = std::min(count, size - first);
-        std::copy(x, x + straight, buffer.data() + first);
-        std::copy(x + straight, x + count, buffer.data());
-        write = (first + count) & mask;
-        if (first < kGuard || straight < count)
-            std::copy(buffer.data(), buffer.data() + kGuard, buffer.data() + size);
+    // At most kMaxPush samples at a time: into the ring, then the cubics of the slots whose fourth
+    // tap has just arrived (see DopplerLanes.inc).
+    void push(const float* x, int count);
 
-        // The slots whose fourth tap has just arrived: from three before the first pushed sample.
-        const int from = (first - 3) & mask;
-        const int before = std::min(count, size - from);
-        deriveCubic(from, before);
-        if (before < count)
-            deriveCubic(0, count - before);
-    }
+    static constexpr int kMaxPush = 64;
+
+    // What a push writes.
+    struct Slots
+    {
+        float* taps;
+        std::array<float*, 4> cubic;
+        int mask;
+    };
 
     // Reads four consecutive samples: lane k is the sample whose push left the write index at
     // `writeAfterFirst + k`, read `delay[k]` samples back (delay 1 is that sample itself).
@@ -148,33 +142,7 @@ public:
         return b + f * (0.5f * (c - a) + f * (a - 2.5f * b + 2.0f * c - 0.5f * e + f * (0.5f * (e - a) + 1.5f * (b - c))));
     }
 
-    static constexpr int kMaxPush = 64;
-
 private:
-    // The cubics of the slots from..from+count-1 (within the ring), four at a time; the taps run
-    // into the guard copy, which the push has refreshed.
-    void deriveCubic(int from, int count)
-    {
-        alignas(16) float values[4][kMaxPush + kLanes];
-        const float* t = buffer.data() + from;
-        for (int n = 0; n < count; n += kLanes)
-        {
-            const Lanes a = loadLanes(t + n), b = loadLanes(t + n + 1), c = loadLanes(t + n + 2), e = loadLanes(t + n + 3);
-            storeLanes(values[0] + n, b);
-            storeLanes(values[1] + n, 0.5f * (c - a));
-            storeLanes(values[2] + n, a - 2.5f * b + 2.0f * c - 0.5f * e);
-            storeLanes(values[3] + n, 0.5f * (e - a) + 1.5f * (b - c));
-        }
-        const int size = mask + 1;
-        for (int j = 0; j < 4; ++j)
-        {
-            float* c = cubic[static_cast<std::size_t>(j)].data();
-            std::copy(values[j], values[j] + count, c + from);
-            if (from < kGuard)
-                std::copy(c, c + kGuard, c + size);
-        }
-    }
-
     std::vector<float> buffer;
     std::array<std::vector<float>, 4> cubic;
     int mask = 0;
@@ -187,7 +155,7 @@ private:
 
 namespace tvq::narrow
 {
-#include "DopplerRead.inc"
+#include "DopplerLanes.inc"
 } // namespace tvq::narrow
 
 #if TVQ_WIDE_LANES
@@ -195,7 +163,7 @@ namespace tvq::narrow
 #pragma GCC target("arch=x86-64-v3")
 namespace tvq::wide
 {
-#include "DopplerRead.inc"
+#include "DopplerLanes.inc"
 } // namespace tvq::wide
 #pragma GCC pop_options
 #endif

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace tvq
 {
@@ -59,17 +58,6 @@ void Room::Line::allocate(int longestDelay)
     const int size = powerOfTwoAtLeast(longestDelay + 2);
     buffer.assign(static_cast<std::size_t>(size + kMaxPass), 0.0f);
     mask = static_cast<std::uint32_t>(size) - 1;
-}
-
-void Room::Line::write(std::uint32_t t, const float* values, int count)
-{
-    const auto size = static_cast<int>(mask) + 1;
-    const auto slot = static_cast<int>(t & mask);
-    const int straight = std::min(count, size - slot);
-    std::memcpy(buffer.data() + slot, values, sizeof(float) * static_cast<std::size_t>(straight));
-    std::memcpy(buffer.data(), values + straight, sizeof(float) * static_cast<std::size_t>(count - straight));
-    if (slot < kMaxPass || straight < count)
-        std::memcpy(buffer.data() + size, buffer.data(), sizeof(float) * kMaxPass);
 }
 
 void Room::Line::clear()

@@ -67,9 +67,6 @@ private:
         // writes), at most kMaxPass of them.
         const float* from(std::uint32_t now, std::uint32_t delay) const { return buffer.data() + ((now - delay) & mask); }
 
-        // Writes `count` (at most kMaxPass) samples from the slot of `now` on.
-        void write(std::uint32_t now, const float* values, int count);
-
         // The sample written `delay` samples before `now`, and one sample written at `now`.
         float ago(std::uint32_t now, std::uint32_t delay) const { return buffer[(now - delay) & mask]; }
         void put(std::uint32_t now, float value)

@@ -103,6 +103,7 @@ TVQ_INLINE WideInt operator>=(WideInt a, WideInt b) { return {a.lo >= b.lo, a.hi
 TVQ_INLINE Wide minOf(Wide a, Wide b) { return {minLanes(a.lo, b.lo), minLanes(a.hi, b.hi)}; }
 TVQ_INLINE Wide maxOf(Wide a, Wide b) { return {maxLanes(a.lo, b.lo), maxLanes(a.hi, b.hi)}; }
 TVQ_INLINE Wide sqrtOf(Wide a) { return {sqrtLanes(a.lo), sqrtLanes(a.hi)}; }
+TVQ_INLINE Wide absOf(Wide a) { return {absLanes(a.lo), absLanes(a.hi)}; }
 TVQ_INLINE Wide select(WideInt mask, Wide yes, Wide no)
 {
     return {tvq::select(mask.lo, yes.lo, no.lo), tvq::select(mask.hi, yes.hi, no.hi)};
@@ -147,6 +148,15 @@ TVQ_INLINE void gatherTwo(const float* pairs, const float*, const float*, WideIn
 {
     gatherPairs(pairs, index, first, second);
 }
+// `count` floats (a few dozen at most) from `from` to `to`, eight at a time.
+TVQ_INLINE void copyFloats(float* to, const float* from, int count)
+{
+    int n = 0;
+    for (; n + kWide <= count; n += kWide)
+        store(to + n, load(from + n));
+    for (; n < count; ++n)
+        to[n] = from[n];
+}
 } // namespace narrow
 } // namespace tvq
 
@@ -177,6 +187,7 @@ TVQ_INLINE WideInt loadInt(const int* p)
 TVQ_INLINE Wide minOf(Wide a, Wide b) { return reinterpret_cast<Wide>(_mm256_min_ps(reinterpret_cast<__m256>(b), reinterpret_cast<__m256>(a))); }
 TVQ_INLINE Wide maxOf(Wide a, Wide b) { return reinterpret_cast<Wide>(_mm256_max_ps(reinterpret_cast<__m256>(b), reinterpret_cast<__m256>(a))); }
 TVQ_INLINE Wide sqrtOf(Wide a) { return reinterpret_cast<Wide>(_mm256_sqrt_ps(reinterpret_cast<__m256>(a))); }
+TVQ_INLINE Wide absOf(Wide a) { return reinterpret_cast<Wide>(reinterpret_cast<WideInt>(a) & splatInt(0x7fffffff)); }
 TVQ_INLINE Wide select(WideInt mask, Wide yes, Wide no)
 {
     return reinterpret_cast<Wide>(_mm256_blendv_ps(reinterpret_cast<__m256>(no), reinterpret_cast<__m256>(yes),
@@ -231,6 +242,14 @@ TVQ_INLINE void gatherPairs(const float* base, WideInt index, Wide& first, Wide&
     const __m256 oddPairs = _mm256_castpd_ps(_mm256_set_m128d(two(at[6], at[7]), two(at[2], at[3])));
     first = reinterpret_cast<Wide>(_mm256_shuffle_ps(evenPairs, oddPairs, 0x88));
     second = reinterpret_cast<Wide>(_mm256_shuffle_ps(evenPairs, oddPairs, 0xdd));
+}
+TVQ_INLINE void copyFloats(float* to, const float* from, int count)
+{
+    int n = 0;
+    for (; n + kWide <= count; n += kWide)
+        store(to + n, load(from + n));
+    for (; n < count; ++n)
+        to[n] = from[n];
 }
 } // namespace tvq::wide
 #pragma GCC pop_options
