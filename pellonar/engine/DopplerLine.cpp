@@ -48,7 +48,8 @@ void pushInto(const DopplerLine::Slots& line, int first, const float* x, int cou
 
 void DopplerLine::push(const float* x, int count)
 {
-    pushInto({buffer.data(), {cubic[0].data(), cubic[1].data(), cubic[2].data(), cubic[3].data()}, mask}, write, x, count);
+    const auto cubicData = [this](std::size_t j) { return cubic[j].empty() ? nullptr : cubic[j].data(); };
+    pushInto({buffer.data(), {cubicData(0), cubicData(1), cubicData(2), cubicData(3)}, mask}, write, x, count);
     write = (write + count) & mask;
 }
 

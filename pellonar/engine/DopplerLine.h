@@ -36,8 +36,9 @@ public:
     };
 
     // `nominalLength` is the line's length as heard: reads clamp to it. The storage adds room for
-    // one sub-block pushed ahead of its reads.
-    void allocate(int nominalLength, int blockAhead)
+    // one sub-block pushed ahead of its reads. A line read only at one fixed delay of at least 3
+    // samples (see readAtOneDelay in DopplerLanes.inc) needs no cubics.
+    void allocate(int nominalLength, int blockAhead, bool withCubics = true)
     {
         nominal = nominalLength;
         longestDelay = static_cast<float>(nominalLength) - 4.0f;
@@ -47,7 +48,7 @@ public:
         const auto slots = static_cast<std::size_t>(size + kGuard);
         buffer.assign(slots, 0.0f);
         for (std::vector<float>& c : cubic)
-            c.assign(slots, 0.0f);
+            c.assign(withCubics ? slots : 0, 0.0f);
         mask = size - 1;
         write = 0;
     }

@@ -164,8 +164,10 @@ CSKL_CPU_CLONES bool Rotary::Ramp::run(float* values, int count)
     if (current + (target - current) * coefficient == current)
     {
         // Whole groups of eight: the lane loops read them so.
-        for (int n = 0; n < wholeGroups(count); n += kLanes)
-            storeLanes(values + n, splat(current));
+        const float value = current;
+        const int end = wholeGroups(count);
+        for (int n = 0; n < end; ++n)
+            values[n] = value;
         return true;
     }
     fillInFours(values, count, [this](int) { return current += (target - current) * coefficient; });
@@ -218,7 +220,7 @@ void Rotary::prepare(double rate)
         lineLength *= 2;
     hornLine.allocate(lineLength, kChunk);
     drumLine.allocate(lineLength, kChunk);
-    bassLine.allocate(lineLength, kChunk);
+    bassLine.allocate(lineLength, kChunk, false); // read at bassDelay only
     bassDelay = kDrumRadius * samplesPerMetre + kNearestPath;
 
     for (int i = 0; i <= DirectivityTable::kSteps; ++i)
@@ -355,18 +357,29 @@ CSKL_CPU_CLONES void Rotary::processChunk(const float* inLeft, const float* inRi
     // Everything is read before anything is written: the outputs may be the inputs. The dry
     // signal is the input 4 samples back, from the rings for the chunk's first four samples.
     const float* right = inRight != nullptr ? inRight : inLeft;
-    for (int n = 0; n < count; ++n)
+    const int fromRing = std::min(count, 4);
+    for (int n = 0; n < fromRing; ++n)
     {
-        const auto i = static_cast<std::size_t>(n);
         const auto back = static_cast<std::size_t>((ringIndex + n - 4) & 63);
-        dryLeft[i] = n < 4 ? ringLeft[back] : inLeft[n - 4];
-        dryRight[i] = n < 4 ? ringRight[back] : right[n - 4];
+        dryLeft[static_cast<std::size_t>(n)] = ringLeft[back];
+        dryRight[static_cast<std::size_t>(n)] = ringRight[back];
     }
-    for (int n = 0; n < count; ++n)
+    for (int n = 4; n < count; ++n)
     {
-        const auto slot = static_cast<std::size_t>((ringIndex + n) & 63);
-        ringLeft[slot] = inLeft[n];
-        ringRight[slot] = right[n];
+        dryLeft[static_cast<std::size_t>(n)] = inLeft[n - 4];
+        dryRight[static_cast<std::size_t>(n)] = right[n - 4];
+    }
+    // Into the rings, in at most two straight runs.
+    const int straight = std::min(count, 64 - ringIndex);
+    for (int n = 0; n < straight; ++n)
+    {
+        ringLeft[static_cast<std::size_t>(ringIndex + n)] = inLeft[n];
+        ringRight[static_cast<std::size_t>(ringIndex + n)] = right[n];
+    }
+    for (int n = straight; n < count; ++n)
+    {
+        ringLeft[static_cast<std::size_t>(n - straight)] = inLeft[n];
+        ringRight[static_cast<std::size_t>(n - straight)] = right[n];
     }
     ringIndex = (ringIndex + count) & 63;
     for (int n = 0; n < count; ++n)
@@ -505,35 +518,44 @@ void Rotary::runRotors(int count)
     spin(drum.angle, drum.speed, drum.target(), drum.spinUp, drum.spinDown, radiansPerRpm, drumAngles.data(), count, end);
 }
 
-void Rotary::placeMicrophones(int count)
+CSKL_CPU_CLONES void Rotary::placeMicrophones(int count)
 {
     // Each microphone sits at its distance and angle: x = d*sin(a), y = d*cos(a). The angles
-    // hardly ever move, so their sines are mostly taken once per chunk.
-    const auto place = [count](Ramp& distanceRamp, Ramp& angleRamp, Block& d, Block& x, Block& y) {
+    // hardly ever move, so their sines are mostly those of the angle the last chunk had.
+    const int end = wholeGroups(count);
+    const auto place = [count, end](Ramp& distanceRamp, Ramp& angleRamp, SteadySine& steadySine, Block& d, Block& x,
+                                    Block& y) TVQ_LAMBDA_INLINE {
         distanceRamp.run(d.data(), count);
-        padGroup(d.data(), count);
-        Lanes s{}, c{};
-        const bool steady = angleRamp.run(x.data(), count);
-        if (steady)
+        if (angleRamp.run(x.data(), count))
         {
-            s = splat(std::sin(x[0]));
-            c = splat(std::cos(x[0]));
+            const float angle = x[0];
+            if (!(angle == steadySine.angle))
+            {
+                steadySine.angle = angle;
+                steadySine.sine = std::sin(angle);
+                steadySine.cosine = std::cos(angle);
+            }
+            const float s = steadySine.sine, c = steadySine.cosine;
+            for (int n = 0; n < end; ++n)
+            {
+                const auto i = static_cast<std::size_t>(n);
+                const float distance = d[i];
+                x[i] = distance * s;
+                y[i] = distance * c;
+            }
+            return;
         }
-        else
+        for (int n = 0; n < end; n += kLanes)
         {
-            padGroup(x.data(), count);
-        }
-        for (int n = 0; n < wholeGroups(count); n += kLanes)
-        {
-            if (!steady)
-                sinCos(loadLanes(x.data() + n), s, c);
+            Lanes s, c;
+            sinCos(loadLanes(x.data() + n), s, c);
             const Lanes distanceLanes = loadLanes(d.data() + n);
             storeLanes(x.data() + n, distanceLanes * s);
             storeLanes(y.data() + n, distanceLanes * c);
         }
     };
-    place(hornMicDistance, hornMicAngle, hornDistance, hornX, hornY);
-    place(drumMicDistance, drumMicAngle, drumDistance, drumX, drumY);
+    place(hornMicDistance, hornMicAngle, hornMicSine, hornDistance, hornX, hornY);
+    place(drumMicDistance, drumMicAngle, drumMicSine, drumDistance, drumX, drumY);
 }
 
 // The microphones path by path: each kind of path (a horn mouth's direct sound, its three images,

@@ -106,6 +106,14 @@ private:
     float lastDrive = std::numeric_limits<float>::quiet_NaN();
 
     Ramp hornMicDistance, hornMicAngle, drumMicDistance, drumMicAngle; // 150 ms
+
+    // The sine and cosine of a microphone angle that stands still, kept from chunk to chunk.
+    struct SteadySine
+    {
+        float angle = std::numeric_limits<float>::quiet_NaN();
+        float sine = 0.0f, cosine = 1.0f;
+    };
+    SteadySine hornMicSine, drumMicSine;
     Ramp hornLevelRamp, drumLevelRamp, amountRamp, outputGainRamp, roomSendRamp; // 30 ms
     Ramp preGainRamp, postGainRamp, makeUpRamp;                                   // 30 ms
 
