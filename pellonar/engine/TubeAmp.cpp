@@ -123,6 +123,32 @@ CSKL_CPU_CLONES void TubeAmp::process(const float* in, const float* preGain, con
                 return pair.run<false, false>(x);
             }
         };
+        // Stage two's tanh of sample r - 3 takes the envelope as it stands before this round's loop.
+        if (active(3))
+        {
+            Stages& p = pipe[at(3)];
+            p.tanh = sagTanh(p.driven, env);
+        }
+        // The loop itself, one sub-sample at a time between the other steps, so that its chain of
+        // dependent operations runs alongside their work. The envelope moves toward |w| with the
+        // attack coefficient when |w| is above it, else with the release. The attack coefficient
+        // is the larger, so the step is the larger of attack*(|w| - env) and release*(|w| - env):
+        // the same value without a branch. The envelope is a very slow one-pole, so its update
+        // keeps exactly this form; another form would round differently at every step, and that
+        // adds up.
+        Stages* const looped = active(5) ? &pipe[at(5)] : nullptr;
+        const auto loopStep = [&](int k) TVQ_LAMBDA_INLINE {
+            if (looped == nullptr)
+                return;
+            const SagExpansion& x = looped->expansion;
+            const float sagged = (x.w[0][k] + x.w[1][k] * env) + x.w[2][k] * (env * env);
+            const float toward = std::fabs(sagged) - env;
+            env += std::max(rise * toward, fall * toward);
+            slow += slowCoefficient * (sagged - slow);
+            looped->stageTwo[k] = sagged;
+            looped->slow[k] = slow;
+        };
+        loopStep(0);
         {
             // Up by four (step 0) and down by four (steps 7 and 8). A filter without a sample this
             // round runs on whatever its lanes hold and keeps its state.
@@ -138,12 +164,14 @@ CSKL_CPU_CLONES void TubeAmp::process(const float* in, const float* preGain, con
             if (active(7))
                 pipe[at(7)].halfDown = HalfBandPair::downOutputs(y0, y1);
         }
+        loopStep(1);
         if (active(1))
         {
             // Stage one is memoryless; the four sub-samples share the pre gain.
             Stages& p = pipe[at(1)];
             storeLanes(p.stageOne, fastTanh(p.up * preGain[round - 1] + 0.08f) - kBiasOut);
         }
+        loopStep(2);
         if (active(2))
         {
             // The 25 Hz high-pass.
@@ -154,35 +182,11 @@ CSKL_CPU_CLONES void TubeAmp::process(const float* in, const float* preGain, con
             const float v3 = highPass.process(p.stageOne[3]);
             p.driven = Lanes{v0, v1, v2, v3} * postGain[round - 2];
         }
-        if (active(3))
-        {
-            Stages& p = pipe[at(3)];
-            p.tanh = sagTanh(p.driven, env);
-        }
+        loopStep(3);
         if (active(4))
         {
             Stages& p = pipe[at(4)];
             expand(p.tanh, p.expansion);
-        }
-        if (active(5))
-        {
-            // The loop itself. The envelope moves toward |w| with the attack coefficient when |w|
-            // is above it, else with the release. The attack coefficient is the larger, so the step
-            // is the larger of attack*(|w| - env) and release*(|w| - env): the same value without a
-            // branch. The envelope is a very slow one-pole, so its update keeps exactly this form;
-            // another form would round differently at every step, and that adds up.
-            Stages& p = pipe[at(5)];
-            const SagExpansion& x = p.expansion;
-#pragma GCC unroll 4
-            for (int k = 0; k < kLanes; ++k)
-            {
-                const float sagged = (x.w[0][k] + x.w[1][k] * env) + x.w[2][k] * (env * env);
-                const float toward = std::fabs(sagged) - env;
-                env += std::max(rise * toward, fall * toward);
-                slow += slowCoefficient * (sagged - slow);
-                p.stageTwo[k] = sagged;
-                p.slow[k] = slow;
-            }
         }
         if (active(6))
         {

@@ -157,6 +157,14 @@ TVQ_INLINE void copyFloats(float* to, const float* from, int count)
     for (; n < count; ++n)
         to[n] = from[n];
 }
+
+// The rotary's crossover rounds (see CabinetFilters): lanes 0..2 take 0.708 times lane 7 of
+// `out`, lane 3 takes `x`, lanes 4..7 take lanes 0..3 of `out`.
+TVQ_INLINE Wide crossoverFeed(Wide out, float x)
+{
+    const float voiced = 0.708f * out.hi[3];
+    return {Lanes{voiced, voiced, voiced, x}, out.lo};
+}
 } // namespace narrow
 } // namespace tvq
 
@@ -250,6 +258,14 @@ TVQ_INLINE void copyFloats(float* to, const float* from, int count)
         store(to + n, load(from + n));
     for (; n < count; ++n)
         to[n] = from[n];
+}
+
+// Lane by lane the same: the products with 1 are exact.
+TVQ_INLINE Wide crossoverFeed(Wide out, float x)
+{
+    const __m256 moved = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(out), _mm256_setr_epi32(7, 7, 7, 7, 0, 1, 2, 3));
+    const __m256 scaled = _mm256_mul_ps(moved, _mm256_setr_ps(0.708f, 0.708f, 0.708f, 0.708f, 1.0f, 1.0f, 1.0f, 1.0f));
+    return reinterpret_cast<Wide>(_mm256_blend_ps(scaled, _mm256_set1_ps(x), 0x08));
 }
 } // namespace tvq::wide
 #pragma GCC pop_options
