@@ -9,6 +9,14 @@
 
 namespace tvq
 {
+namespace narrow
+{
+struct TubeAmpKernel;
+}
+namespace wide
+{
+struct TubeAmpKernel;
+}
 
 // The rotary speaker's two-stage tube preamp with supply sag, run four times oversampled.
 // Stage one is a biased tanh; stage two a tanh whose headroom sags with the signal envelope,
@@ -44,6 +52,9 @@ public:
     static float makeUpGain(float preGain, float postGain);
 
 private:
+    friend struct narrow::TubeAmpKernel;
+    friend struct wide::TubeAmpKernel;
+
     // Stage two's tanh for the four sub-samples of one base sample, taken with the headroom of
     // the envelope value `envelope`: its argument (clamped to where the curve ends) and value.
     struct Tanh
@@ -75,7 +86,6 @@ private:
         Lanes halfDown;                    // the inner down-sampler's two outputs, in lanes 0 and 1
     };
 
-    static Tanh sagTanh(Lanes driven, float e0);
     static void expand(const Tanh& at, SagExpansion& x);
 
     HalfBandPair first, second; // the 2x stages next to the base rate and next to the 4x rate
