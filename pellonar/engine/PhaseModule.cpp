@@ -1,5 +1,7 @@
 #include "PhaseModule.h"
 
+#include "common/CpuClones.h"
+
 #include "CatmullRom.h"
 #include "Law.h"
 #include "Moment.h"
@@ -108,7 +110,7 @@ void PhaseState::run(const Settings& settings, float* left, float* right, int co
                    levelEnd);
 }
 
-void PhaseState::processChannel(Channel& channel, float* samples, int count, float typeOld, float typeNew,
+CSKL_CPU_CLONES void PhaseState::processChannel(Channel& channel, float* samples, int count, float typeOld, float typeNew,
                                 float phaserFeedback, float flangerFeedback, float depthFactor, float levelStart,
                                 float levelEnd)
 {
