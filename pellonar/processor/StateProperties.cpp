@@ -62,7 +62,8 @@ void StateProperties::replaceState(const juce::ValueTree& state)
 
 void StateProperties::changed()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // A thread holding the message manager's lock stands in for the message thread.
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
         cancelPendingUpdate();
         writeToTree();

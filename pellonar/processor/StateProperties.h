@@ -15,7 +15,8 @@ namespace pln
 // parameter values into it there, and JUCE only allows copyState() and replaceState() from other
 // threads (two threads notifying the tree's listeners at once corrupt its listener list). So the
 // properties themselves live here, and the tree's root carries a copy of them that is written on
-// the message thread only: at once when set there, shortly after when set on another thread.
+// the message thread only (or by a thread holding the message manager's lock): at once when set
+// there, shortly after when set on another thread.
 class StateProperties final : private juce::AsyncUpdater
 {
 public:
