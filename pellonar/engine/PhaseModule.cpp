@@ -3,6 +3,7 @@
 #include "common/CpuClones.h"
 
 #include "CatmullRom.h"
+#include "Lanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
@@ -104,52 +105,167 @@ void PhaseState::run(const Settings& settings, float* left, float* right, int co
     const float flangerFeedback = std::min(0.6f * depth + 0.3f * kaputt, kMaxFeedback);
     const float depthFactor = std::min(1.6f * depth, 1.0f);
 
-    processChannel(channels[0], left, count, typeOld, type, phaserFeedback, flangerFeedback, depthFactor, levelStart,
-                   levelEnd);
-    processChannel(channels[1], right, count, typeOld, type, phaserFeedback, flangerFeedback, depthFactor, levelStart,
-                   levelEnd);
+    process(left, right, count, typeOld, type, phaserFeedback, flangerFeedback, depthFactor, levelStart, levelEnd);
 }
 
-CSKL_CPU_CLONES void PhaseState::processChannel(Channel& channel, float* samples, int count, float typeOld, float typeNew,
-                                float phaserFeedback, float flangerFeedback, float depthFactor, float levelStart,
-                                float levelEnd)
+namespace
+{
+constexpr int kSpan = 32; // samples per pass; longer calls run in several passes
+
+// Both channels' all-pass chains side by side: lane 0 left, lane 1 right (lanes 2 and 3 idle).
+using Pair = tvq::Lanes;
+
+// Per-sample values of one pass, shared by both channels.
+struct Ramps
+{
+    int length = 0;
+    float x[kSpan];      // n / count, the position in the call
+    float mix[kSpan];    // type mix, 0 phaser .. 1 flanger
+    float weight[kSpan]; // wet share: on-level times depth factor
+};
+
+// The six all-passes in their feedback loop for the samples whose type mix is below 1; writes the
+// sixth stage's output (0 where the stages are skipped). Both channels run in one pass, so their
+// two chains of dependent multiplies and adds overlap.
+TVQ_INLINE void runPhaser(PhaseState::Channel& l, PhaseState::Channel& r, const Ramps& ramps, const float* left,
+                          const float* right, float* outLeft, float* outRight, float feedbackGain)
+{
+    Pair state[PhaseState::kStages];
+    for (int k = 0; k < PhaseState::kStages; ++k)
+        state[k] = Pair{l.allPass[static_cast<std::size_t>(k)], r.allPass[static_cast<std::size_t>(k)], 0.0f, 0.0f};
+    Pair feedback{l.feedback, r.feedback, 0.0f, 0.0f};
+    const Pair from{l.coefficientOld, r.coefficientOld, 0.0f, 0.0f};
+    const Pair span{l.coefficient - l.coefficientOld, r.coefficient - r.coefficientOld, 0.0f, 0.0f};
+    const Pair gain = tvq::splat(feedbackGain);
+    for (int j = 0; j < ramps.length; ++j)
+    {
+        if (!(ramps.mix[j] < 1.0f)) // skipped stages keep their states
+        {
+            outLeft[j] = outRight[j] = 0.0f;
+            continue;
+        }
+        const Pair s{left[j], right[j], 0.0f, 0.0f};
+        const Pair a = from + span * tvq::splat(ramps.x[j]);
+        Pair u = s + gain * feedback;
+        for (Pair& st : state)
+        {
+            const Pair y = a * u + st;
+            st = u - a * y;
+            u = y;
+        }
+        feedback = u;
+        outLeft[j] = u[0];
+        outRight[j] = u[1];
+    }
+    for (int k = 0; k < PhaseState::kStages; ++k)
+    {
+        l.allPass[static_cast<std::size_t>(k)] = state[k][0];
+        r.allPass[static_cast<std::size_t>(k)] = state[k][1];
+    }
+    l.feedback = feedback[0];
+    r.feedback = feedback[1];
+}
+
+// The flanger of one channel: reads the line behind the write index, then writes the input plus
+// the fed-back read (the input alone where the type mix is 0 or below). A read reaches back to
+// the slot floor(delay) - 2 behind its own write index, so runs of that many samples can read
+// first and write afterwards and still see exactly what a sample-by-sample loop sees.
+TVQ_INLINE void runFlanger(PhaseState::Channel& channel, const Ramps& ramps, const float* samples, float* reads,
+                           float feedbackGain)
+{
+    float delay[kSpan];
+    float shortest = static_cast<float>(kSpan + 2);
+    for (int j = 0; j < ramps.length; ++j)
+    {
+        delay[j] = channel.delayOld + (channel.delay - channel.delayOld) * ramps.x[j] + 2.0f;
+        shortest = std::min(shortest, delay[j]);
+    }
+    const int run = shortest >= 3.0f ? static_cast<int>(shortest) - 2 : 1;
+
+    DelayLine& line = channel.line;
+    float* ring = line.samples.data();
+    const int mask = line.mask;
+    int write = line.write;
+    for (int j0 = 0; j0 < ramps.length; j0 += run)
+    {
+        const int j1 = std::min(ramps.length, j0 + run);
+        for (int j = j0; j < j1; ++j)
+            reads[j] = readCatmullRom(ring, mask, write + (j - j0), delay[j]);
+        for (int j = j0; j < j1; ++j)
+            ring[(write + (j - j0)) & mask] = ramps.mix[j] > 0.0f ? samples[j] + feedbackGain * reads[j] : samples[j];
+        write = (write + (j1 - j0)) & mask;
+    }
+    line.write = write;
+}
+
+// Without the flanger the line just records the input.
+TVQ_INLINE void recordDry(PhaseState::Channel& channel, const float* samples, int length)
 {
     DelayLine& line = channel.line;
-    const float* ring = line.samples.data();
-    for (int n = 0; n < count; ++n)
+    float* ring = line.samples.data();
+    const int mask = line.mask;
+    for (int j = 0; j < length; ++j)
+        ring[(line.write + j) & mask] = samples[j];
+    line.write = (line.write + length) & mask;
+}
+
+// wet = phaser share (type mix below 1) plus flanger share (type mix above 0), then the crossfade.
+TVQ_INLINE void mixOut(const Ramps& ramps, float* samples, const float* phaser, const float* flanger, bool flanging)
+{
+    for (int j = 0; j < ramps.length; ++j)
     {
-        const float x = static_cast<float>(n) / static_cast<float>(count);
-        const float s = samples[n];
-        const float mix = typeOld + (typeNew - typeOld) * x;
+        const float s = samples[j];
+        const float mix = ramps.mix[j];
+        float wet = mix < 1.0f ? 0.5f * (1.0f - mix) * (phaser[j] + s) : 0.0f;
+        if (flanging)
+            wet = mix > 0.0f ? wet + 0.6f * mix * (flanger[j] + s) : wet;
+        samples[j] = crossfade(s, wet, ramps.weight[j]);
+    }
+}
+} // namespace
 
-        float wet = 0.0f;
-        if (mix < 1.0f) // the phaser; skipped stages keep their states
+CSKL_CPU_CLONES void PhaseState::process(float* left, float* right, int count, float typeOld, float typeNew,
+                                         float phaserFeedback, float flangerFeedback, float depthFactor,
+                                         float levelStart, float levelEnd)
+{
+    Ramps ramps;
+    float phaserLeft[kSpan], phaserRight[kSpan], flangerLeft[kSpan], flangerRight[kSpan];
+    for (int first = 0; first < count; first += kSpan)
+    {
+        ramps.length = std::min(kSpan, count - first);
+        bool phasing = false, flanging = false;
+        for (int j = 0; j < ramps.length; ++j)
         {
-            const float a = channel.coefficientOld + (channel.coefficient - channel.coefficientOld) * x;
-            float u = s + phaserFeedback * channel.feedback;
-            for (float& state : channel.allPass)
-            {
-                const float y = a * u + state;
-                state = u - a * y;
-                u = y;
-            }
-            channel.feedback = u;
-            wet = 0.5f * (1.0f - mix) * (u + s);
+            const int n = first + j;
+            const float x = static_cast<float>(n) / static_cast<float>(count);
+            ramps.x[j] = x;
+            ramps.mix[j] = typeOld + (typeNew - typeOld) * x;
+            ramps.weight[j] = levelAt(levelStart, levelEnd, n, count) * depthFactor;
+            phasing = phasing || ramps.mix[j] < 1.0f;
+            flanging = flanging || ramps.mix[j] > 0.0f;
         }
+        float* l = left + first;
+        float* r = right + first;
 
-        if (mix > 0.0f) // the flanger
+        if (phasing)
+            runPhaser(channels[0], channels[1], ramps, l, r, phaserLeft, phaserRight, phaserFeedback);
+        else
         {
-            const float d = channel.delayOld + (channel.delay - channel.delayOld) * x;
-            const float read = readCatmullRom(ring, line.mask, line.write, d + 2.0f);
-            line.push(s + flangerFeedback * read);
-            wet += 0.6f * mix * (read + s);
+            std::fill_n(phaserLeft, ramps.length, 0.0f);
+            std::fill_n(phaserRight, ramps.length, 0.0f);
+        }
+        if (flanging)
+        {
+            runFlanger(channels[0], ramps, l, flangerLeft, flangerFeedback);
+            runFlanger(channels[1], ramps, r, flangerRight, flangerFeedback);
         }
         else
         {
-            line.push(s);
+            recordDry(channels[0], l, ramps.length);
+            recordDry(channels[1], r, ramps.length);
         }
-
-        samples[n] = crossfade(s, wet, levelAt(levelStart, levelEnd, n, count) * depthFactor);
+        mixOut(ramps, l, phaserLeft, flangerLeft, flanging);
+        mixOut(ramps, r, phaserRight, flangerRight, flanging);
     }
 }
 

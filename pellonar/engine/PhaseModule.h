@@ -42,8 +42,8 @@ struct PhaseState : ModuleHead
 private:
     void clearRunningState();
     void moveSweep(Channel& channel, double cycles, float wobble, float maxStep, bool snap);
-    void processChannel(Channel& channel, float* samples, int count, float typeOld, float typeNew, float phaserFeedback,
-                        float flangerFeedback, float depthFactor, float levelStart, float levelEnd);
+    void process(float* left, float* right, int count, float typeOld, float typeNew, float phaserFeedback,
+                 float flangerFeedback, float depthFactor, float levelStart, float levelEnd);
 };
 
 } // namespace pln
