@@ -166,6 +166,55 @@ TVQ_INLINE void runPhaser(PhaseState::Channel& l, PhaseState::Channel& r, const 
     r.feedback = feedback[1];
 }
 
+// The usual case, the phaser alone (type mix 0 or below all through the call): everything of a
+// sample in one loop. The chain of dependent multiplies and adds through the six stages and the
+// feedback sets the pace; the ramps, the crossfade and the line writes fit in beside it.
+TVQ_INLINE void runPhaserOnly(PhaseState::Channel& l, PhaseState::Channel& r, float* left, float* right, int count,
+                              float typeOld, float typeNew, float feedbackGain, float depthFactor, float levelStart,
+                              float levelEnd)
+{
+    Pair state[PhaseState::kStages];
+    for (int k = 0; k < PhaseState::kStages; ++k)
+        state[k] = Pair{l.allPass[static_cast<std::size_t>(k)], r.allPass[static_cast<std::size_t>(k)], 0.0f, 0.0f};
+    Pair feedback{l.feedback, r.feedback, 0.0f, 0.0f};
+    const Pair from{l.coefficientOld, r.coefficientOld, 0.0f, 0.0f};
+    const Pair span{l.coefficient - l.coefficientOld, r.coefficient - r.coefficientOld, 0.0f, 0.0f};
+    const Pair gain = tvq::splat(feedbackGain);
+    float* ringLeft = l.line.samples.data();
+    float* ringRight = r.line.samples.data();
+    const int mask = l.line.mask; // both lines have the same length and write index
+    const int write = l.line.write;
+    for (int n = 0; n < count; ++n)
+    {
+        const float x = static_cast<float>(n) / static_cast<float>(count);
+        const float mix = typeOld + (typeNew - typeOld) * x;
+        const Pair s{left[n], right[n], 0.0f, 0.0f};
+        const Pair a = from + span * tvq::splat(x);
+        Pair u = s + gain * feedback;
+        for (Pair& st : state)
+        {
+            const Pair y = a * u + st;
+            st = u - a * y;
+            u = y;
+        }
+        feedback = u;
+        ringLeft[(write + n) & mask] = s[0];
+        ringRight[(write + n) & mask] = s[1];
+        const Pair wet = tvq::splat(0.5f * (1.0f - mix)) * (u + s);
+        const Pair out = s + (wet - s) * tvq::splat(levelAt(levelStart, levelEnd, n, count) * depthFactor);
+        left[n] = out[0];
+        right[n] = out[1];
+    }
+    l.line.write = r.line.write = (write + count) & mask;
+    for (int k = 0; k < PhaseState::kStages; ++k)
+    {
+        l.allPass[static_cast<std::size_t>(k)] = state[k][0];
+        r.allPass[static_cast<std::size_t>(k)] = state[k][1];
+    }
+    l.feedback = feedback[0];
+    r.feedback = feedback[1];
+}
+
 // The flanger of one channel: reads the line behind the write index, then writes the input plus
 // the fed-back read (the input alone where the type mix is 0 or below). A read reaches back to
 // the slot floor(delay) - 2 behind its own write index, so runs of that many samples can read
@@ -228,6 +277,12 @@ CSKL_CPU_CLONES void PhaseState::process(float* left, float* right, int count, f
                                          float phaserFeedback, float flangerFeedback, float depthFactor,
                                          float levelStart, float levelEnd)
 {
+    if (typeOld <= 0.0f && typeNew <= 0.0f)
+    {
+        runPhaserOnly(channels[0], channels[1], left, right, count, typeOld, typeNew, phaserFeedback, depthFactor,
+                      levelStart, levelEnd);
+        return;
+    }
     Ramps ramps;
     float phaserLeft[kSpan], phaserRight[kSpan], flangerLeft[kSpan], flangerRight[kSpan];
     for (int first = 0; first < count; first += kSpan)
