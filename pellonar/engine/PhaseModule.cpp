@@ -147,6 +147,7 @@ TVQ_INLINE void runPhaser(PhaseState::Channel& l, PhaseState::Channel& r, const 
         const Pair s{left[j], right[j], 0.0f, 0.0f};
         const Pair a = from + span * tvq::splat(ramps.x[j]);
         Pair u = s + gain * feedback;
+#pragma GCC unroll 6
         for (Pair& st : state)
         {
             const Pair y = a * u + st;
@@ -191,6 +192,7 @@ TVQ_INLINE void runPhaserOnly(PhaseState::Channel& l, PhaseState::Channel& r, fl
         const Pair s{left[n], right[n], 0.0f, 0.0f};
         const Pair a = from + span * tvq::splat(x);
         Pair u = s + gain * feedback;
+#pragma GCC unroll 6
         for (Pair& st : state)
         {
             const Pair y = a * u + st;
