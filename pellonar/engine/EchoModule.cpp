@@ -1,14 +1,21 @@
 #include "EchoModule.h"
 
 #include "CatmullRom.h"
+#include "DoubleLanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
 
+#include "common/CpuClones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
+
+// The double lanes are passed by value only between always-inlined helpers of one build.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace pln
 {
@@ -22,37 +29,6 @@ constexpr double kDelayGlideSeconds = 0.25;
 constexpr double kModeGlideSeconds = 0.05;
 constexpr float kDrive = 1.1f;
 
-// Where both lines are read this sample (they share length and write index): the index of the
-// sample at f = 0 and the Catmull-Rom fraction. The delay stays in double until it is split, so a
-// 4-second line keeps sub-sample precision.
-struct ReadPoint
-{
-    int index;
-    float fraction;
-};
-
-ReadPoint readPoint(int write, double delay)
-{
-    const auto whole = static_cast<int>(delay); // delay >= 4: truncation is the floor
-    const auto fraction = static_cast<float>(delay - static_cast<double>(whole));
-    int i = write - whole;
-    float f = 0.0f;
-    if (fraction > 0.0f)
-    {
-        i -= 1;
-        f = 1.0f - fraction;
-    }
-    return {i, f};
-}
-
-float readLine(const DelayLine& line, ReadPoint at)
-{
-    const float* x = line.samples.data();
-    const int mask = line.mask;
-    const int i = at.index;
-    return catmullRom(x[(i - 1) & mask], x[i & mask], x[(i + 1) & mask], x[(i + 2) & mask], at.fraction);
-}
-
 struct ModeWeights
 {
     float pingPong, autopan, mono;
@@ -63,6 +39,25 @@ ModeWeights modeTargets(int echoStereo)
     return {echoStereo < 1 ? 1.0f : 0.0f, echoStereo == 1 ? 1.0f : 0.0f, echoStereo > 1 ? 1.0f : 0.0f};
 }
 } // namespace
+
+// Everything a call's sample loop needs from the per-call work.
+struct EchoState::Call
+{
+    struct Ramp
+    {
+        float from, to;
+        float at(float t) const { return from + (to - from) * t; }
+    };
+
+    int count;
+    float levelStart, levelEnd;
+    double startDelay, endDelay; // delay plus wobble at the first sample and just after the last
+    float feedback;
+    Ramp pingPong, autopan, mono;
+    bool panning;
+    double panCos, panSin;   // the autopan angle's cosine and sine at the first sample
+    double stepCos, stepSin; // ... and the rotation by one sample's step
+};
 
 void EchoState::prepare(double rate)
 {
@@ -89,7 +84,7 @@ void EchoState::clearRunningState()
         channel.line.clear();
         channel.lowPass = 0.0f;
         channel.highPass = 0.0f;
-        channel.saturator.reset();
+        channel.saturatorInput = 0.0;
     }
     energy = 0.0f;
     display = 0.0f;
@@ -174,63 +169,227 @@ void EchoState::run(const Settings& settings, float* left, float* right, int cou
         return;
     }
 
-    const double startDelay = delayOld + wobbleOld;
-    const double endDelay = delayNew + wobbleNew;
-    const bool panning = before.autopan > 0.0f || autopan > 0.0f;
     // The autopan angle (q + 1)*pi/4 moves linearly over the call, so its cosine and sine follow
     // from a rotation by a fixed step per sample instead of a sine-cosine pair each sample.
     constexpr double kQuarterPi = std::numbers::pi / 4.0;
     const double angleStep = (static_cast<double>(pan1) - pan0) / count * kQuarterPi;
-    const double stepCos = std::cos(angleStep), stepSin = std::sin(angleStep);
-    double panCos = std::cos((pan0 + 1.0) * kQuarterPi), panSin = std::sin((pan0 + 1.0) * kQuarterPi);
-    Channel& l = channels[0];
-    Channel& rc = channels[1];
-    float peak = 0.0f;
-    for (int n = 0; n < count; ++n)
-    {
-        const float t = static_cast<float>(n) / static_cast<float>(count);
-        const double d = std::max(4.0, startDelay + (endDelay - startDelay) * static_cast<double>(t));
-        const ReadPoint at = readPoint(l.line.write, d);
-        const float yL = readLine(l.line, at);
-        const float yR = readLine(rc.line, at);
-
-        const float in = (0.5f * left[n] + 0.5f * right[n]) * levelAt(levelStart, levelEnd, n, count);
-        const float p = before.pingPong + (pingPong - before.pingPong) * t;
-        // Ping-pong feeds the input to the left line only and crosses the lines; otherwise each
-        // line feeds itself.
-        const float u[2] = {in + feedback * (p * yR + (1.0f - p) * yL),
-                            (1.0f - p) * in + feedback * (p * yL + (1.0f - p) * yR)};
-        for (std::size_t c = 0; c < 2; ++c)
-        {
-            Channel& ch = channels[c];
-            ch.lowPass += lowPassCoefficient * (u[c] - ch.lowPass);
-            ch.highPass += ch.highPassCoefficient * (ch.lowPass - ch.highPass);
-            const auto written = static_cast<float>(ch.saturator.process(kDrive * (ch.lowPass - ch.highPass)) / kDrive);
-            ch.line.push(written);
-            peak = std::max(peak, std::fabs(written));
-        }
-
-        energy += energyCoefficient * ((yL * yL + yR * yR) * 0.5f - energy);
-
-        const float mid = 0.5f * (yL + yR);
-        const float m = before.mono + (mono - before.mono) * t;
-        float outLeft = 1.3f * p * yL + m * mid;
-        float outRight = 1.3f * p * yR + m * mid;
-        if (panning)
-        {
-            const float a = before.autopan + (autopan - before.autopan) * t;
-            outLeft += 1.4142135f * static_cast<float>(panCos) * a * mid;
-            outRight += 1.4142135f * static_cast<float>(panSin) * a * mid;
-            const double nextCos = panCos * stepCos - panSin * stepSin;
-            panSin = panSin * stepCos + panCos * stepSin;
-            panCos = nextCos;
-        }
-        left[n] += 0.55f * outLeft;
-        right[n] += 0.55f * outRight;
-    }
+    Call call;
+    call.count = count;
+    call.levelStart = levelStart;
+    call.levelEnd = levelEnd;
+    call.startDelay = delayOld + wobbleOld;
+    call.endDelay = delayNew + wobbleNew;
+    call.feedback = feedback;
+    call.pingPong = {before.pingPong, pingPong};
+    call.autopan = {before.autopan, autopan};
+    call.mono = {before.mono, mono};
+    call.panning = before.autopan > 0.0f || autopan > 0.0f;
+    call.panCos = std::cos((pan0 + 1.0) * kQuarterPi);
+    call.panSin = std::sin((pan0 + 1.0) * kQuarterPi);
+    call.stepCos = std::cos(angleStep);
+    call.stepSin = std::sin(angleStep);
+    const float peak = process(left, right, call);
 
     display = std::clamp(3.0f * std::sqrt(energy), 0.0f, 1.0f);
     quiet = peak > kSilence ? 0 : std::min(quiet + count, kQuietCap);
+}
+
+namespace
+{
+constexpr int kSpan = 32; // samples per pass; longer calls run in several passes
+
+// The taps of the 4-point Catmull-Rom reads of one channel.
+struct Taps
+{
+    float a[kSpan], b[kSpan], c[kSpan], e[kSpan];
+};
+} // namespace
+
+// The sample loop, pass by pass. Within a pass the samples go in runs short enough that no read
+// reaches a slot written in the same run (a read at delay d touches slots from floor(d) - 2 behind
+// its own write index on), so each run reads both lines for all its samples first, then runs the
+// two feedback filters sample by sample, then the saturator for all samples at once (on doubles,
+// several lanes at a time), then writes: the same values a sample-by-sample loop reads and writes.
+// The echoes are added to the output after each pass. Returns the call's peak written magnitude.
+CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& call)
+{
+    const int count = call.count;
+    Channel& l = channels[0];
+    Channel& r = channels[1];
+    float* ringLeft = l.line.samples.data();
+    float* ringRight = r.line.samples.data();
+    const int mask = l.line.mask; // both lines have the same length and write index
+    const int size = mask + 1;
+    int write = l.line.write;
+    float lowLeft = l.lowPass, lowRight = r.lowPass, highLeft = l.highPass, highRight = r.highPass;
+    const float lowCoefficient = lowPassCoefficient;
+    const float highCoefficientLeft = l.highPassCoefficient, highCoefficientRight = r.highPassCoefficient;
+    double inputLeft = l.saturatorInput, inputRight = r.saturatorInput;
+    float level = energy;
+    double panCos = call.panCos, panSin = call.panSin;
+    const float fb = call.feedback;
+    constexpr double kDriveDouble = kDrive;
+    float peak = 0.0f;
+
+    for (int first = 0; first < count; first += kSpan)
+    {
+        const int length = std::min(kSpan, count - first);
+        float t[kSpan], in[kSpan], ping[kSpan];
+        double delay[kSpan];
+        double shortest = std::numeric_limits<double>::max(), longest = 0.0;
+        for (int j = 0; j < length; ++j)
+        {
+            const int n = first + j;
+            t[j] = static_cast<float>(n) / static_cast<float>(count);
+            delay[j] = std::max(4.0, call.startDelay + (call.endDelay - call.startDelay) * static_cast<double>(t[j]));
+            shortest = std::min(shortest, delay[j]);
+            longest = std::max(longest, delay[j]);
+            in[j] = (0.5f * left[n] + 0.5f * right[n]) * levelAt(call.levelStart, call.levelEnd, n, count);
+            ping[j] = call.pingPong.at(t[j]);
+        }
+        // Run length: reads stay behind the run's first write, and (for absurdly low rates) the
+        // longest read does not wrap round onto it either.
+        int run = std::min(static_cast<double>(length), shortest - 2.0) >= 1.0
+                      ? static_cast<int>(std::min(static_cast<double>(length), shortest - 2.0))
+                      : 1;
+        if (longest + run + 3.0 > static_cast<double>(size))
+            run = 1;
+
+        float yLeft[kSpan], yRight[kSpan], cosine[kSpan], sine[kSpan];
+        for (int j0 = 0; j0 < length; j0 += run)
+        {
+            const int j1 = std::min(length, j0 + run);
+            const int m = j1 - j0;
+
+            // 1. Both lines at the same fractional positions.
+            Taps left4, right4;
+            float fraction[kSpan];
+            for (int j = j0; j < j1; ++j)
+            {
+                const auto whole = static_cast<int>(delay[j]); // delay >= 4: truncation is the floor
+                const auto part = static_cast<float>(delay[j] - static_cast<double>(whole));
+                int i = write + (j - j0) - whole;
+                float f = 0.0f;
+                if (part > 0.0f)
+                {
+                    i -= 1;
+                    f = 1.0f - part;
+                }
+                fraction[j] = f;
+                const int k = j - j0;
+                left4.a[k] = ringLeft[(i - 1) & mask];
+                left4.b[k] = ringLeft[i & mask];
+                left4.c[k] = ringLeft[(i + 1) & mask];
+                left4.e[k] = ringLeft[(i + 2) & mask];
+                right4.a[k] = ringRight[(i - 1) & mask];
+                right4.b[k] = ringRight[i & mask];
+                right4.c[k] = ringRight[(i + 1) & mask];
+                right4.e[k] = ringRight[(i + 2) & mask];
+            }
+            for (int k = 0; k < m; ++k)
+            {
+                yLeft[j0 + k] = catmullRom(left4.a[k], left4.b[k], left4.c[k], left4.e[k], fraction[j0 + k]);
+                yRight[j0 + k] = catmullRom(right4.a[k], right4.b[k], right4.c[k], right4.e[k], fraction[j0 + k]);
+            }
+
+            // 2. The feedback filters, the energy and the autopan rotation, sample by sample. The
+            // saturator inputs go to `drive` as [previous left, left..., previous right, right...].
+            alignas(32) double drive[2 * kSpan + 8];
+            drive[0] = inputLeft;
+            drive[m + 1] = inputRight;
+            for (int j = j0; j < j1; ++j)
+            {
+                const float yl = yLeft[j], yr = yRight[j], p = ping[j];
+                // Ping-pong feeds the input to the left line only and crosses the lines; otherwise
+                // each line feeds itself.
+                const float uLeft = in[j] + fb * (p * yr + (1.0f - p) * yl);
+                const float uRight = (1.0f - p) * in[j] + fb * (p * yl + (1.0f - p) * yr);
+                lowLeft += lowCoefficient * (uLeft - lowLeft);
+                highLeft += highCoefficientLeft * (lowLeft - highLeft);
+                lowRight += lowCoefficient * (uRight - lowRight);
+                highRight += highCoefficientRight * (lowRight - highRight);
+                drive[1 + (j - j0)] = static_cast<double>(kDrive * (lowLeft - highLeft));
+                drive[m + 2 + (j - j0)] = static_cast<double>(kDrive * (lowRight - highRight));
+
+                level += energyCoefficient * ((yl * yl + yr * yr) * 0.5f - level);
+
+                cosine[j] = static_cast<float>(panCos);
+                sine[j] = static_cast<float>(panSin);
+                if (call.panning)
+                {
+                    const double nextCos = panCos * call.stepCos - panSin * call.stepSin;
+                    panSin = panSin * call.stepCos + panCos * call.stepSin;
+                    panCos = nextCos;
+                }
+            }
+            inputLeft = drive[m];
+            inputRight = drive[2 * m + 1];
+
+            // 3. The anti-aliased saturator on every input at once: the difference quotient of the
+            // tanh integral between each input and the one before, or tanh of their mean where
+            // they (nearly) coincide.
+            const int entries = 2 * m + 2;
+            const int padded = ((entries + 3) & ~3) + 4; // the quotients below read up to entries + 2
+            for (int k = entries; k < padded; ++k)
+                drive[k] = 0.0;
+            alignas(32) double integral[2 * kSpan + 8];
+            for (int k = 0; k < padded; k += 4)
+                storeDoubles(integral + k, tanhIntegralLanes(loadDoubles(drive + k)));
+            alignas(32) double shaped[2 * kSpan + 8];
+            for (int k = 1; k < entries; k += 4)
+            {
+                const Doubles x = loadDoubles(drive + k);
+                const Doubles before = loadDoubles(drive + k - 1);
+                const Doubles d = x - before;
+                Doubles y = (loadDoubles(integral + k) - loadDoubles(integral + k - 1)) / d;
+                const DoubleMask close = absDoubles(d) < 0.00001;
+                if (anyLane(close))
+                    y = selectDoubles(close, tanhLanes((x + before) * 0.5), y);
+                storeDoubles(shaped + k, y / kDriveDouble);
+            }
+
+            // 4. Write the lines.
+            for (int k = 0; k < m; ++k)
+            {
+                const auto wl = static_cast<float>(shaped[1 + k]);
+                const auto wr = static_cast<float>(shaped[m + 2 + k]);
+                ringLeft[(write + k) & mask] = wl;
+                ringRight[(write + k) & mask] = wr;
+                peak = std::max(peak, std::fabs(wl));
+                peak = std::max(peak, std::fabs(wr));
+            }
+            write = (write + m) & mask;
+        }
+
+        // The echoes join the signal.
+        for (int j = 0; j < length; ++j)
+        {
+            const float yl = yLeft[j], yr = yRight[j];
+            const float mid = 0.5f * (yl + yr);
+            const float p = ping[j];
+            const float m = call.mono.at(t[j]);
+            float outLeft = 1.3f * p * yl + m * mid;
+            float outRight = 1.3f * p * yr + m * mid;
+            if (call.panning)
+            {
+                const float a = call.autopan.at(t[j]);
+                outLeft += 1.4142135f * cosine[j] * a * mid;
+                outRight += 1.4142135f * sine[j] * a * mid;
+            }
+            left[first + j] += 0.55f * outLeft;
+            right[first + j] += 0.55f * outRight;
+        }
+    }
+
+    l.line.write = r.line.write = write;
+    l.lowPass = lowLeft;
+    r.lowPass = lowRight;
+    l.highPass = highLeft;
+    r.highPass = highRight;
+    l.saturatorInput = inputLeft;
+    r.saturatorInput = inputRight;
+    energy = level;
+    return peak;
 }
 
 } // namespace pln

@@ -28,7 +28,7 @@ struct EchoState : ModuleHead
         float lowPass = 0.0f;            // feedback tone, one-pole low-pass state
         float highPass = 0.0f;           // one-pole low-pass state whose difference removes the lows
         float highPassCoefficient = 0.0f; // 120 Hz, set in prepare
-        AdaaTanh saturator;
+        double saturatorInput = 0.0;      // the anti-aliased saturator's previous input
     };
 
     std::array<Channel, 2> channels; // left, right
@@ -47,8 +47,10 @@ struct EchoState : ModuleHead
              float levelStart, float levelEnd);
 
 private:
+    struct Call;
     void clearRunningState();
     float wobbleSamples(const Moment& moment, float kaputt) const;
+    float process(float* left, float* right, const Call& call);
 };
 
 } // namespace pln
