@@ -2,131 +2,158 @@
 
 #include <cstring>
 
-// Four double lanes (GCC/Clang vector extensions; on a processor without 256-bit vectors the
-// compiler splits each operation in two) and the few functions the echo's saturator needs, lane by
-// lane: expm1, tanh and the integral of tanh. They are written so that every lane carries an error
-// of a few units in the last place of a double, like the library's functions: the saturator takes
-// differences of tanh integrals of neighbouring inputs, which magnifies the absolute error of each
-// integral by up to 1e5, and that must still stay far below the float rounding of its output.
-// Passing these by value differs between the baseline and the AVX builds; they are only used in
-// always-inlined helpers within one build.
+// Double lanes (GCC/Clang vector extensions; where the processor has no vectors that wide the
+// compiler splits each operation into several, which keeps that many independent chains of work
+// side by side) and the few functions the echo's saturator needs, lane by lane: expm1, tanh and
+// the integral of tanh. Every lane carries an error of a few units in the last place of a double,
+// like the library's functions: the saturator takes differences of tanh integrals of neighbouring
+// inputs, which magnifies the absolute error of each integral by up to 1e5, and that must still
+// stay far below the float rounding of its output.
+//
+// Passing these vectors by value differs between the baseline and the AVX builds; they only travel
+// between always-inlined helpers within one build.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace pln
 {
 
-using Doubles = double __attribute__((vector_size(32)));
-using DoubleMask = long long __attribute__((vector_size(32))); // all bits set in a true lane
+using Doubles = double __attribute__((vector_size(32)));   // 4 lanes
+using Doubles8 = double __attribute__((vector_size(64)));  // 8 lanes
 
 #define PLN_LANES_INLINE inline __attribute__((always_inline))
 
-PLN_LANES_INLINE Doubles splatDoubles(double x) { return Doubles{x, x, x, x}; }
-
-PLN_LANES_INLINE Doubles loadDoubles(const double* p)
+template <typename V>
+PLN_LANES_INLINE V splatLanes(double x)
 {
-    Doubles v;
+    return V{} + x;
+}
+
+template <typename V>
+PLN_LANES_INLINE V loadLanes(const double* p)
+{
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-PLN_LANES_INLINE void storeDoubles(double* p, Doubles v) { std::memcpy(p, &v, sizeof v); }
-
-PLN_LANES_INLINE Doubles selectDoubles(DoubleMask mask, Doubles yes, Doubles no)
+template <typename V>
+PLN_LANES_INLINE void storeLanes(double* p, V v)
 {
-    return reinterpret_cast<Doubles>((mask & reinterpret_cast<DoubleMask>(yes)) | (~mask & reinterpret_cast<DoubleMask>(no)));
+    std::memcpy(p, &v, sizeof v);
 }
 
-PLN_LANES_INLINE Doubles absDoubles(Doubles x)
+// What a lane comparison gives: all bits set in a true lane.
+template <typename V>
+using MaskOf = decltype(V{} < V{});
+
+template <typename V>
+PLN_LANES_INLINE V selectLanes(MaskOf<V> mask, V yes, V no)
 {
-    const DoubleMask magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
-    return reinterpret_cast<Doubles>(reinterpret_cast<DoubleMask>(x) & magnitude);
+    return reinterpret_cast<V>((mask & reinterpret_cast<MaskOf<V>>(yes)) | (~mask & reinterpret_cast<MaskOf<V>>(no)));
 }
 
-PLN_LANES_INLINE Doubles minDoubles(Doubles a, Doubles b) { return selectDoubles(b < a, b, a); }
+template <typename V>
+PLN_LANES_INLINE V absLanes(V x)
+{
+    return reinterpret_cast<V>(reinterpret_cast<MaskOf<V>>(x) & 0x7fffffffffffffffL);
+}
 
-PLN_LANES_INLINE bool anyLane(DoubleMask mask) { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
+template <typename V>
+PLN_LANES_INLINE V minLanes(V a, V b)
+{
+    return selectLanes<V>(b < a, b, a);
+}
 
-// exp(x) - 1 and exp(x) for x in [-100, 0]: x = k ln2 + r with |r| <= ln2/2, expm1(r) from its
-// Taylor series to r^13 (the first term left out is below 5e-18 of the result), then scaled by 2^k.
-// Both results are within about two units in the last place.
-PLN_LANES_INLINE void expm1AndExpLanes(Doubles x, Doubles& em1, Doubles& e)
+template <typename M>
+PLN_LANES_INLINE bool anyLane(M mask)
+{
+    long any = 0;
+    for (unsigned k = 0; k < sizeof(M) / sizeof(any); ++k)
+        any |= mask[k];
+    return any != 0;
+}
+
+// exp(x) - 1 and exp(x) for x in [-100, 0]: x = k ln2 + r with |r| <= ln2/2, then
+// expm1(r) = r + r^2 P(r) with P a degree-10 polynomial fitted on Chebyshev nodes (its error adds
+// below 1e-18 of the result), summed in Estrin's order (short dependency chains), then scaled by
+// 2^k. Both results are within about two units in the last place.
+template <typename V>
+PLN_LANES_INLINE void expm1AndExpLanes(V x, V& em1, V& e)
 {
     constexpr double kInvLn2 = 1.4426950408889634;
     constexpr double kLn2High = 6.93147180369123816490e-01; // 32 significant bits: k * kLn2High is exact
     constexpr double kLn2Low = 1.90821492927058770002e-10;
     constexpr double kRound = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
-    const Doubles shifted = x * kInvLn2 + kRound;
-    const Doubles k = shifted - kRound;
-    const Doubles r = (x - k * kLn2High) - k * kLn2Low;
+    const V shifted = x * kInvLn2 + kRound;
+    const V k = shifted - kRound;
+    const V r = (x - k * kLn2High) - k * kLn2Low;
     // The low bits of `shifted` hold k; 2^k is built from them as an exponent.
-    const DoubleMask bits = (reinterpret_cast<DoubleMask>(shifted) + 1023) << 52;
-    const Doubles scale = reinterpret_cast<Doubles>(bits);
+    const V scale = reinterpret_cast<V>((reinterpret_cast<MaskOf<V>>(shifted) + 1023) << 52);
 
-    Doubles p = splatDoubles(1.0 / 6227020800.0); // 1/13!
-    p = p * r + 1.0 / 479001600.0;
-    p = p * r + 1.0 / 39916800.0;
-    p = p * r + 1.0 / 3628800.0;
-    p = p * r + 1.0 / 362880.0;
-    p = p * r + 1.0 / 40320.0;
-    p = p * r + 1.0 / 5040.0;
-    p = p * r + 1.0 / 720.0;
-    p = p * r + 1.0 / 120.0;
-    p = p * r + 1.0 / 24.0;
-    p = p * r + 1.0 / 6.0;
-    p = p * r + 0.5;
-    const Doubles q = r + (r * r) * p; // expm1(r)
-    const Doubles scaled = scale * q;
+    const V r2 = r * r;
+    const V r4 = r2 * r2;
+    const V r8 = r4 * r4;
+    const V p01 = 0.5 + r * 0.1666666666666667;
+    const V p23 = 0.04166666666666667 + r * 0.008333333333326141;
+    const V p45 = 0.0013888888888883752 + r * 0.00019841269874800493;
+    const V p67 = 2.4801587325533363e-05 + r * 2.7557255425746435e-06;
+    const V p89 = 2.7557273661348637e-07 + r * 2.510520637395701e-08;
+    const V p0123 = p01 + r2 * p23;
+    const V p4567 = p45 + r2 * p67;
+    const V p8910 = p89 + r2 * 2.0914679376583935e-09;
+    const V p = (p0123 + r4 * p4567) + r8 * p8910;
+
+    const V q = r + r2 * p; // expm1(r)
+    const V scaled = scale * q;
     em1 = scaled + (scale - 1.0);
     e = scaled + scale;
 }
 
-// 2 atanh(s) for |s| <= 0.1716 (z = s^2 <= 0.02944): 2s (1 + z/3 + z^2/5 + ... + z^10/21), the
-// first term left out being below 3e-17 of the result.
-PLN_LANES_INLINE Doubles twoAtanhLanes(Doubles s)
+// 2 atanh(s) for |s| <= 3 - 2 sqrt(2) = 0.1716 (z = s^2 <= 0.02944): 2s + 2s z Q(z) with Q a
+// degree-6 polynomial fitted on Chebyshev nodes (its error adds below 5e-18 of the result).
+template <typename V>
+PLN_LANES_INLINE V twoAtanhLanes(V s)
 {
-    const Doubles z = s * s;
-    Doubles p = splatDoubles(1.0 / 21.0);
-    p = p * z + 1.0 / 19.0;
-    p = p * z + 1.0 / 17.0;
-    p = p * z + 1.0 / 15.0;
-    p = p * z + 1.0 / 13.0;
-    p = p * z + 1.0 / 11.0;
-    p = p * z + 1.0 / 9.0;
-    p = p * z + 1.0 / 7.0;
-    p = p * z + 1.0 / 5.0;
-    p = p * z + 1.0 / 3.0;
-    const Doubles twice = s + s;
-    return twice + twice * (z * p);
+    const V z = s * s;
+    const V z2 = z * z;
+    const V z4 = z2 * z2;
+    const V q01 = 0.3333333333333335 + z * 0.19999999999949752;
+    const V q23 = 0.14285714312987743 + z * 0.1111110556739754;
+    const V q45 = 0.09091444562630861 + z * 0.07665860800278021;
+    const V q = (q01 + z2 * q23) + z4 * (q45 + z2 * 0.07308224842521703);
+    const V twice = s + s;
+    return twice + twice * (z * q);
 }
 
 // The integral of tanh, ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2, lane by lane. With
 // e = exp(-2|v|): where e > sqrt(2) - 1, log1p(e) - ln 2 = ln((1 + e)/2) = 2 atanh((e - 1)/(e + 3));
 // below, log1p(e) = 2 atanh(e/(e + 2)); either way |s| <= 0.1716. Beyond |v| = 40 the log term
 // (below 2e-35) cannot change the sum, so the exponential is taken at 40 at most.
-PLN_LANES_INLINE Doubles tanhIntegralLanes(Doubles v)
+template <typename V>
+PLN_LANES_INLINE V tanhIntegralLanes(V v)
 {
     constexpr double kLn2 = 0.6931471805599453;
     constexpr double kSqrt2Minus2 = -0.5857864376269049; // e - 1 at e = sqrt(2) - 1
-    const Doubles a = absDoubles(v);
-    Doubles em1, e;
-    expm1AndExpLanes(-2.0 * minDoubles(a, splatDoubles(40.0)), em1, e);
-    const DoubleMask near = em1 > kSqrt2Minus2;
-    const Doubles s = selectDoubles(near, em1 / (em1 + 4.0), e / (e + 2.0));
-    return (a + twoAtanhLanes(s)) - selectDoubles(near, splatDoubles(0.0), splatDoubles(kLn2));
+    const V a = absLanes(v);
+    V em1, e;
+    expm1AndExpLanes<V>(-2.0 * minLanes<V>(a, splatLanes<V>(40.0)), em1, e);
+    const MaskOf<V> near = em1 > kSqrt2Minus2;
+    const V s = selectLanes<V>(near, em1, e) / selectLanes<V>(near, em1 + 4.0, e + 2.0);
+    return (a + twoAtanhLanes<V>(s)) - selectLanes<V>(near, splatLanes<V>(0.0), splatLanes<V>(kLn2));
 }
 
 // tanh(m) lane by lane: -expm1(-2|m|) / (2 + expm1(-2|m|)) with the sign of m; from |m| = 40 on the
 // result is 1 in double anyway.
-PLN_LANES_INLINE Doubles tanhLanes(Doubles m)
+template <typename V>
+PLN_LANES_INLINE V tanhLanes(V m)
 {
-    const DoubleMask sign = {static_cast<long long>(0x8000000000000000ULL), static_cast<long long>(0x8000000000000000ULL),
-                             static_cast<long long>(0x8000000000000000ULL), static_cast<long long>(0x8000000000000000ULL)};
-    const Doubles a = absDoubles(m);
-    Doubles em1, e;
-    expm1AndExpLanes(-2.0 * minDoubles(a, splatDoubles(40.0)), em1, e);
-    const Doubles magnitude = absDoubles(em1) / (em1 + 2.0); // em1 <= 0; +0 at m = 0
-    return reinterpret_cast<Doubles>(reinterpret_cast<DoubleMask>(magnitude) | (reinterpret_cast<DoubleMask>(m) & sign));
+    const V a = absLanes(m);
+    V em1, e;
+    expm1AndExpLanes<V>(-2.0 * minLanes<V>(a, splatLanes<V>(40.0)), em1, e);
+    const V magnitude = absLanes(em1) / (em1 + 2.0); // em1 <= 0; +0 at m = 0
+    const MaskOf<V> sign = reinterpret_cast<MaskOf<V>>(m) & static_cast<long>(0x8000000000000000UL);
+    return reinterpret_cast<V>(reinterpret_cast<MaskOf<V>>(magnitude) | sign);
 }
 
 } // namespace pln

@@ -294,7 +294,7 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
 
             // 2. The feedback filters, the energy and the autopan rotation, sample by sample. The
             // saturator inputs go to `drive` as [previous left, left..., previous right, right...].
-            alignas(32) double drive[2 * kSpan + 8];
+            alignas(32) double drive[2 * kSpan + 16];
             drive[0] = inputLeft;
             drive[m + 1] = inputRight;
             for (int j = j0; j < j1; ++j)
@@ -329,23 +329,23 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
             // tanh integral between each input and the one before, or tanh of their mean where
             // they (nearly) coincide.
             const int entries = 2 * m + 2;
-            const int padded = ((entries + 3) & ~3) + 4; // the quotients below read up to entries + 2
+            const int padded = (entries + 6) & ~3; // the quotients below read up to entries + 2
             for (int k = entries; k < padded; ++k)
                 drive[k] = 0.0;
-            alignas(32) double integral[2 * kSpan + 8];
+            alignas(32) double integral[2 * kSpan + 16];
             for (int k = 0; k < padded; k += 4)
-                storeDoubles(integral + k, tanhIntegralLanes(loadDoubles(drive + k)));
-            alignas(32) double shaped[2 * kSpan + 8];
+                storeLanes(integral + k, tanhIntegralLanes(loadLanes<Doubles>(drive + k)));
+            alignas(32) double shaped[2 * kSpan + 16];
             for (int k = 1; k < entries; k += 4)
             {
-                const Doubles x = loadDoubles(drive + k);
-                const Doubles before = loadDoubles(drive + k - 1);
+                const auto x = loadLanes<Doubles>(drive + k);
+                const auto before = loadLanes<Doubles>(drive + k - 1);
                 const Doubles d = x - before;
-                Doubles y = (loadDoubles(integral + k) - loadDoubles(integral + k - 1)) / d;
-                const DoubleMask close = absDoubles(d) < 0.00001;
+                Doubles y = (loadLanes<Doubles>(integral + k) - loadLanes<Doubles>(integral + k - 1)) / d;
+                const auto close = absLanes(d) < 0.00001;
                 if (anyLane(close))
-                    y = selectDoubles(close, tanhLanes((x + before) * 0.5), y);
-                storeDoubles(shaped + k, y / kDriveDouble);
+                    y = selectLanes(close, tanhLanes((x + before) * 0.5), y);
+                storeLanes(shaped + k, y / kDriveDouble);
             }
 
             // 4. Write the lines.
