@@ -19,7 +19,6 @@ namespace pln
 {
 
 using Doubles = double __attribute__((vector_size(32)));   // 4 lanes
-using Doubles8 = double __attribute__((vector_size(64)));  // 8 lanes
 
 #define PLN_LANES_INLINE inline __attribute__((always_inline))
 
@@ -47,31 +46,87 @@ PLN_LANES_INLINE void storeLanes(double* p, V v)
 template <typename V>
 using MaskOf = decltype(V{} < V{});
 
-template <typename V>
-PLN_LANES_INLINE V selectLanes(MaskOf<V> mask, V yes, V no)
+PLN_LANES_INLINE Doubles selectLanes(MaskOf<Doubles> mask, Doubles yes, Doubles no)
 {
-    return reinterpret_cast<V>((mask & reinterpret_cast<MaskOf<V>>(yes)) | (~mask & reinterpret_cast<MaskOf<V>>(no)));
+    using M = MaskOf<Doubles>;
+    return reinterpret_cast<Doubles>((mask & reinterpret_cast<M>(yes)) | (~mask & reinterpret_cast<M>(no)));
 }
 
-template <typename V>
-PLN_LANES_INLINE V absLanes(V x)
+PLN_LANES_INLINE Doubles absLanes(Doubles x)
 {
-    return reinterpret_cast<V>(reinterpret_cast<MaskOf<V>>(x) & 0x7fffffffffffffffL);
+    return reinterpret_cast<Doubles>(reinterpret_cast<MaskOf<Doubles>>(x) & 0x7fffffffffffffffL);
 }
 
-template <typename V>
-PLN_LANES_INLINE V minLanes(V a, V b)
+PLN_LANES_INLINE Doubles minLanes(Doubles a, Doubles b) { return selectLanes(b < a, b, a); }
+
+PLN_LANES_INLINE MaskOf<Doubles> greaterLanes(Doubles a, double b) { return a > b; }
+
+// The magnitude of `magnitude` with the sign of `sign`.
+PLN_LANES_INLINE Doubles withSignOf(Doubles magnitude, Doubles sign)
 {
-    return selectLanes<V>(b < a, b, a);
+    using M = MaskOf<Doubles>;
+    return reinterpret_cast<Doubles>(reinterpret_cast<M>(magnitude)
+                                     | (reinterpret_cast<M>(sign) & static_cast<long>(0x8000000000000000UL)));
 }
 
-template <typename M>
-PLN_LANES_INLINE bool anyLane(M mask)
+// 2^k from x + 1.5 * 2^52 (x rounded to the integer k there, |k| < 1023): its low bits hold k.
+PLN_LANES_INLINE Doubles powerOfTwoFromRounded(Doubles shifted)
 {
-    long any = 0;
-    for (unsigned k = 0; k < sizeof(M) / sizeof(any); ++k)
-        any |= mask[k];
-    return any != 0;
+    return reinterpret_cast<Doubles>((reinterpret_cast<MaskOf<Doubles>>(shifted) + 1023) << 52);
+}
+
+PLN_LANES_INLINE bool anyLane(MaskOf<Doubles> mask) { return (mask[0] | mask[1] | mask[2] | mask[3]) != 0; }
+
+// Two sets of four lanes worked in step: each operation is issued for both before the next, so
+// their long chains of dependent operations overlap (the lanes of one wide vector, but built from
+// two, which both the baseline and the AVX builds handle well).
+struct DoublesPair
+{
+    Doubles lo, hi;
+};
+struct MaskPair
+{
+    MaskOf<Doubles> lo, hi;
+};
+
+PLN_LANES_INLINE DoublesPair operator+(DoublesPair a, DoublesPair b) { return {a.lo + b.lo, a.hi + b.hi}; }
+PLN_LANES_INLINE DoublesPair operator-(DoublesPair a, DoublesPair b) { return {a.lo - b.lo, a.hi - b.hi}; }
+PLN_LANES_INLINE DoublesPair operator*(DoublesPair a, DoublesPair b) { return {a.lo * b.lo, a.hi * b.hi}; }
+PLN_LANES_INLINE DoublesPair operator/(DoublesPair a, DoublesPair b) { return {a.lo / b.lo, a.hi / b.hi}; }
+PLN_LANES_INLINE DoublesPair operator+(DoublesPair a, double b) { return {a.lo + b, a.hi + b}; }
+PLN_LANES_INLINE DoublesPair operator-(DoublesPair a, double b) { return {a.lo - b, a.hi - b}; }
+PLN_LANES_INLINE DoublesPair operator*(DoublesPair a, double b) { return {a.lo * b, a.hi * b}; }
+PLN_LANES_INLINE DoublesPair operator+(double a, DoublesPair b) { return {a + b.lo, a + b.hi}; }
+PLN_LANES_INLINE DoublesPair operator*(double a, DoublesPair b) { return {a * b.lo, a * b.hi}; }
+template <>
+PLN_LANES_INLINE DoublesPair splatLanes<DoublesPair>(double x)
+{
+    return {splatLanes<Doubles>(x), splatLanes<Doubles>(x)};
+}
+template <>
+PLN_LANES_INLINE DoublesPair loadLanes<DoublesPair>(const double* p)
+{
+    return {loadLanes<Doubles>(p), loadLanes<Doubles>(p + 4)};
+}
+PLN_LANES_INLINE void storeLanes(double* p, DoublesPair v)
+{
+    storeLanes(p, v.lo);
+    storeLanes(p + 4, v.hi);
+}
+PLN_LANES_INLINE DoublesPair selectLanes(MaskPair mask, DoublesPair yes, DoublesPair no)
+{
+    return {selectLanes(mask.lo, yes.lo, no.lo), selectLanes(mask.hi, yes.hi, no.hi)};
+}
+PLN_LANES_INLINE DoublesPair absLanes(DoublesPair x) { return {absLanes(x.lo), absLanes(x.hi)}; }
+PLN_LANES_INLINE DoublesPair minLanes(DoublesPair a, DoublesPair b) { return {minLanes(a.lo, b.lo), minLanes(a.hi, b.hi)}; }
+PLN_LANES_INLINE MaskPair greaterLanes(DoublesPair a, double b) { return {a.lo > b, a.hi > b}; }
+PLN_LANES_INLINE DoublesPair withSignOf(DoublesPair magnitude, DoublesPair sign)
+{
+    return {withSignOf(magnitude.lo, sign.lo), withSignOf(magnitude.hi, sign.hi)};
+}
+PLN_LANES_INLINE DoublesPair powerOfTwoFromRounded(DoublesPair shifted)
+{
+    return {powerOfTwoFromRounded(shifted.lo), powerOfTwoFromRounded(shifted.hi)};
 }
 
 // exp(x) - 1 and exp(x) for x in [-100, 0]: x = k ln2 + r with |r| <= ln2/2, then
@@ -88,8 +143,7 @@ PLN_LANES_INLINE void expm1AndExpLanes(V x, V& em1, V& e)
     const V shifted = x * kInvLn2 + kRound;
     const V k = shifted - kRound;
     const V r = (x - k * kLn2High) - k * kLn2Low;
-    // The low bits of `shifted` hold k; 2^k is built from them as an exponent.
-    const V scale = reinterpret_cast<V>((reinterpret_cast<MaskOf<V>>(shifted) + 1023) << 52);
+    const V scale = powerOfTwoFromRounded(shifted);
 
     const V r2 = r * r;
     const V r4 = r2 * r2;
@@ -137,10 +191,10 @@ PLN_LANES_INLINE V tanhIntegralLanes(V v)
     constexpr double kSqrt2Minus2 = -0.5857864376269049; // e - 1 at e = sqrt(2) - 1
     const V a = absLanes(v);
     V em1, e;
-    expm1AndExpLanes<V>(-2.0 * minLanes<V>(a, splatLanes<V>(40.0)), em1, e);
-    const MaskOf<V> near = em1 > kSqrt2Minus2;
-    const V s = selectLanes<V>(near, em1, e) / selectLanes<V>(near, em1 + 4.0, e + 2.0);
-    return (a + twoAtanhLanes<V>(s)) - selectLanes<V>(near, splatLanes<V>(0.0), splatLanes<V>(kLn2));
+    expm1AndExpLanes<V>(-2.0 * minLanes(a, splatLanes<V>(40.0)), em1, e);
+    const auto near = greaterLanes(em1, kSqrt2Minus2);
+    const V s = selectLanes(near, em1, e) / selectLanes(near, em1 + 4.0, e + 2.0);
+    return (a + twoAtanhLanes<V>(s)) - selectLanes(near, splatLanes<V>(0.0), splatLanes<V>(kLn2));
 }
 
 // tanh(m) lane by lane: -expm1(-2|m|) / (2 + expm1(-2|m|)) with the sign of m; from |m| = 40 on the
@@ -150,10 +204,8 @@ PLN_LANES_INLINE V tanhLanes(V m)
 {
     const V a = absLanes(m);
     V em1, e;
-    expm1AndExpLanes<V>(-2.0 * minLanes<V>(a, splatLanes<V>(40.0)), em1, e);
-    const V magnitude = absLanes(em1) / (em1 + 2.0); // em1 <= 0; +0 at m = 0
-    const MaskOf<V> sign = reinterpret_cast<MaskOf<V>>(m) & static_cast<long>(0x8000000000000000UL);
-    return reinterpret_cast<V>(reinterpret_cast<MaskOf<V>>(magnitude) | sign);
+    expm1AndExpLanes<V>(-2.0 * minLanes(a, splatLanes<V>(40.0)), em1, e);
+    return withSignOf(absLanes(em1) / (em1 + 2.0), m); // em1 <= 0; +0 at m = 0
 }
 
 } // namespace pln

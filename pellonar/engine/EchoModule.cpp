@@ -329,12 +329,12 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
             // tanh integral between each input and the one before, or tanh of their mean where
             // they (nearly) coincide.
             const int entries = 2 * m + 2;
-            const int padded = (entries + 6) & ~3; // the quotients below read up to entries + 2
+            const int padded = (entries + 10) & ~7; // the quotients below read up to entries + 2
             for (int k = entries; k < padded; ++k)
                 drive[k] = 0.0;
             alignas(32) double integral[2 * kSpan + 16];
-            for (int k = 0; k < padded; k += 4)
-                storeLanes(integral + k, tanhIntegralLanes(loadLanes<Doubles>(drive + k)));
+            for (int k = 0; k < padded; k += 8)
+                storeLanes(integral + k, tanhIntegralLanes(loadLanes<DoublesPair>(drive + k)));
             alignas(32) double shaped[2 * kSpan + 16];
             for (int k = 1; k < entries; k += 4)
             {
