@@ -2,6 +2,7 @@
 
 #include "CatmullRom.h"
 #include "DoubleLanes.h"
+#include "Lanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
 // The double lanes are passed by value only between always-inlined helpers of one build.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -198,11 +200,30 @@ namespace
 {
 constexpr int kSpan = 32; // samples per pass; longer calls run in several passes
 
-// The taps of the 4-point Catmull-Rom reads of one channel.
-struct Taps
+using Pair = tvq::Lanes; // lane 0 left, lane 1 right (lanes 2 and 3 idle)
+
+// Reads `m` samples of a line for consecutive write indices from `write` on, each at its own
+// fractional delay, with the 4-point Catmull-Rom cubic. `ceiling[k]` is the whole delay rounded
+// up (where the fraction is 0, the whole delay itself) and `fraction[k]` the cubic's position.
+// When all reads round up alike they lie side by side in memory and need no index arithmetic.
+TVQ_INLINE void readLine(const float* ring, int mask, int write, const int* ceiling, const float* fraction, int m,
+                         float* out)
 {
-    float a[kSpan], b[kSpan], c[kSpan], e[kSpan];
-};
+    const int first = (write - ceiling[0] - 1) & mask; // the first read's first tap
+    if (ceiling[m - 1] == ceiling[0] && first + m + 3 <= mask + 1)
+    {
+        const float* a = ring + first;
+        for (int k = 0; k < m; ++k)
+            out[k] = catmullRom(a[k], a[k + 1], a[k + 2], a[k + 3], fraction[k]);
+        return;
+    }
+    for (int k = 0; k < m; ++k)
+    {
+        const int i = write + k - ceiling[k];
+        out[k] = catmullRom(ring[(i - 1) & mask], ring[i & mask], ring[(i + 1) & mask], ring[(i + 2) & mask],
+                            fraction[k]);
+    }
+}
 } // namespace
 
 // The sample loop, pass by pass. Within a pass the samples go in runs short enough that no read
@@ -221,38 +242,45 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
     const int mask = l.line.mask; // both lines have the same length and write index
     const int size = mask + 1;
     int write = l.line.write;
-    float lowLeft = l.lowPass, lowRight = r.lowPass, highLeft = l.highPass, highRight = r.highPass;
-    const float lowCoefficient = lowPassCoefficient;
-    const float highCoefficientLeft = l.highPassCoefficient, highCoefficientRight = r.highPassCoefficient;
+    Pair low{l.lowPass, r.lowPass, 0.0f, 0.0f}, high{l.highPass, r.highPass, 0.0f, 0.0f};
+    const Pair lowCoefficient = tvq::splat(lowPassCoefficient);
+    const Pair highCoefficient{l.highPassCoefficient, r.highPassCoefficient, 0.0f, 0.0f};
     double inputLeft = l.saturatorInput, inputRight = r.saturatorInput;
     float level = energy;
     double panCos = call.panCos, panSin = call.panSin;
     const float fb = call.feedback;
     constexpr double kDriveDouble = kDrive;
-    float peak = 0.0f;
+    tvq::Lanes peaks = tvq::splat(0.0f);
 
     for (int first = 0; first < count; first += kSpan)
     {
         const int length = std::min(kSpan, count - first);
         float t[kSpan], in[kSpan], ping[kSpan];
-        double delay[kSpan];
-        double shortest = std::numeric_limits<double>::max(), longest = 0.0;
         for (int j = 0; j < length; ++j)
         {
-            const int n = first + j;
-            t[j] = static_cast<float>(n) / static_cast<float>(count);
-            delay[j] = std::max(4.0, call.startDelay + (call.endDelay - call.startDelay) * static_cast<double>(t[j]));
-            shortest = std::min(shortest, delay[j]);
-            longest = std::max(longest, delay[j]);
-            in[j] = (0.5f * left[n] + 0.5f * right[n]) * levelAt(call.levelStart, call.levelEnd, n, count);
+            t[j] = static_cast<float>(first + j) / static_cast<float>(count);
+            in[j] = (0.5f * left[first + j] + 0.5f * right[first + j])
+                    * levelAt(call.levelStart, call.levelEnd, first + j, count);
             ping[j] = call.pingPong.at(t[j]);
         }
-        // Run length: reads stay behind the run's first write, and (for absurdly low rates) the
-        // longest read does not wrap round onto it either.
-        int run = std::min(static_cast<double>(length), shortest - 2.0) >= 1.0
-                      ? static_cast<int>(std::min(static_cast<double>(length), shortest - 2.0))
-                      : 1;
-        if (longest + run + 3.0 > static_cast<double>(size))
+        // The delay of each sample split into the whole samples rounded up and the cubic's position.
+        int ceiling[kSpan];
+        float fraction[kSpan];
+        for (int j = 0; j < length; ++j)
+        {
+            const double d = std::max(4.0, call.startDelay + (call.endDelay - call.startDelay) * static_cast<double>(t[j]));
+            const auto whole = static_cast<int>(d); // d >= 4: truncation is the floor
+            const auto part = static_cast<float>(d - static_cast<double>(whole));
+            ceiling[j] = part > 0.0f ? whole + 1 : whole;
+            fraction[j] = part > 0.0f ? 1.0f - part : 0.0f;
+        }
+        // Run length: reads stay behind the run's first write (the delay moves monotonically, so
+        // its extremes lie at the ends of the pass), and for absurdly low rates the longest read
+        // does not wrap round onto the run either.
+        const int shortest = std::min(ceiling[0], ceiling[length - 1]) - 1; // the floor, or one less
+        const int longest = std::max(ceiling[0], ceiling[length - 1]);
+        int run = std::max(1, std::min(length, shortest - 2));
+        if (longest + run + 3 > size)
             run = 1;
 
         float yLeft[kSpan], yRight[kSpan], cosine[kSpan], sine[kSpan];
@@ -261,67 +289,52 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
             const int j1 = std::min(length, j0 + run);
             const int m = j1 - j0;
 
-            // 1. Both lines at the same fractional positions.
-            Taps left4, right4;
-            float fraction[kSpan];
-            for (int j = j0; j < j1; ++j)
-            {
-                const auto whole = static_cast<int>(delay[j]); // delay >= 4: truncation is the floor
-                const auto part = static_cast<float>(delay[j] - static_cast<double>(whole));
-                int i = write + (j - j0) - whole;
-                float f = 0.0f;
-                if (part > 0.0f)
-                {
-                    i -= 1;
-                    f = 1.0f - part;
-                }
-                fraction[j] = f;
-                const int k = j - j0;
-                left4.a[k] = ringLeft[(i - 1) & mask];
-                left4.b[k] = ringLeft[i & mask];
-                left4.c[k] = ringLeft[(i + 1) & mask];
-                left4.e[k] = ringLeft[(i + 2) & mask];
-                right4.a[k] = ringRight[(i - 1) & mask];
-                right4.b[k] = ringRight[i & mask];
-                right4.c[k] = ringRight[(i + 1) & mask];
-                right4.e[k] = ringRight[(i + 2) & mask];
-            }
-            for (int k = 0; k < m; ++k)
-            {
-                yLeft[j0 + k] = catmullRom(left4.a[k], left4.b[k], left4.c[k], left4.e[k], fraction[j0 + k]);
-                yRight[j0 + k] = catmullRom(right4.a[k], right4.b[k], right4.c[k], right4.e[k], fraction[j0 + k]);
-            }
-
-            // 2. The feedback filters, the energy and the autopan rotation, sample by sample. The
-            // saturator inputs go to `drive` as [previous left, left..., previous right, right...].
-            alignas(32) double drive[2 * kSpan + 16];
-            drive[0] = inputLeft;
-            drive[m + 1] = inputRight;
+            // 1. Both lines at the same fractional positions, and what goes back into them.
+            readLine(ringLeft, mask, write, ceiling + j0, fraction + j0, m, yLeft + j0);
+            readLine(ringRight, mask, write, ceiling + j0, fraction + j0, m, yRight + j0);
+            float uLeft[kSpan], uRight[kSpan], meanSquare[kSpan];
             for (int j = j0; j < j1; ++j)
             {
                 const float yl = yLeft[j], yr = yRight[j], p = ping[j];
                 // Ping-pong feeds the input to the left line only and crosses the lines; otherwise
                 // each line feeds itself.
-                const float uLeft = in[j] + fb * (p * yr + (1.0f - p) * yl);
-                const float uRight = (1.0f - p) * in[j] + fb * (p * yl + (1.0f - p) * yr);
-                lowLeft += lowCoefficient * (uLeft - lowLeft);
-                highLeft += highCoefficientLeft * (lowLeft - highLeft);
-                lowRight += lowCoefficient * (uRight - lowRight);
-                highRight += highCoefficientRight * (lowRight - highRight);
-                drive[1 + (j - j0)] = static_cast<double>(kDrive * (lowLeft - highLeft));
-                drive[m + 2 + (j - j0)] = static_cast<double>(kDrive * (lowRight - highRight));
-
-                level += energyCoefficient * ((yl * yl + yr * yr) * 0.5f - level);
-
-                cosine[j] = static_cast<float>(panCos);
-                sine[j] = static_cast<float>(panSin);
-                if (call.panning)
-                {
-                    const double nextCos = panCos * call.stepCos - panSin * call.stepSin;
-                    panSin = panSin * call.stepCos + panCos * call.stepSin;
-                    panCos = nextCos;
-                }
+                uLeft[j] = in[j] + fb * (p * yr + (1.0f - p) * yl);
+                uRight[j] = (1.0f - p) * in[j] + fb * (p * yl + (1.0f - p) * yr);
+                meanSquare[j] = (yl * yl + yr * yr) * 0.5f;
             }
+
+            // 2. The feedback filters of both lines side by side, the energy and the autopan
+            // rotation, sample by sample. The saturator inputs go to `drive` as
+            // [previous left, left..., previous right, right...].
+            alignas(32) double drive[2 * kSpan + 16];
+            drive[0] = inputLeft;
+            drive[m + 1] = inputRight;
+            const auto filters = [&](auto panning) {
+                for (int j = j0; j < j1; ++j)
+                {
+                    const Pair u{uLeft[j], uRight[j], 0.0f, 0.0f};
+                    low += lowCoefficient * (u - low);
+                    high += highCoefficient * (low - high);
+                    const Pair x = kDrive * (low - high);
+                    drive[1 + (j - j0)] = static_cast<double>(x[0]);
+                    drive[m + 2 + (j - j0)] = static_cast<double>(x[1]);
+
+                    level += energyCoefficient * (meanSquare[j] - level);
+
+                    if constexpr (decltype(panning)::value)
+                    {
+                        cosine[j] = static_cast<float>(panCos);
+                        sine[j] = static_cast<float>(panSin);
+                        const double nextCos = panCos * call.stepCos - panSin * call.stepSin;
+                        panSin = panSin * call.stepCos + panCos * call.stepSin;
+                        panCos = nextCos;
+                    }
+                }
+            };
+            if (call.panning)
+                filters(std::true_type{});
+            else
+                filters(std::false_type{});
             inputLeft = drive[m];
             inputRight = drive[2 * m + 1];
 
@@ -335,7 +348,7 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
             alignas(32) double integral[2 * kSpan + 16];
             for (int k = 0; k < padded; k += 8)
                 storeLanes(integral + k, tanhIntegralLanes(loadLanes<DoublesPair>(drive + k)));
-            alignas(32) double shaped[2 * kSpan + 16];
+            alignas(32) float shaped[2 * kSpan + 16];
             for (int k = 1; k < entries; k += 4)
             {
                 const auto x = loadLanes<Doubles>(drive + k);
@@ -344,52 +357,75 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
                 Doubles y = (loadLanes<Doubles>(integral + k) - loadLanes<Doubles>(integral + k - 1)) / d;
                 const auto close = absLanes(d) < 0.00001;
                 if (anyLane(close))
-                    y = selectLanes(close, tanhLanes((x + before) * 0.5), y);
-                storeLanes(shaped + k, y / kDriveDouble);
+                    y = selectLanes(close, tanhLanes(Doubles{(x + before) * 0.5}), y);
+                tvq::storeLanes(shaped + k, __builtin_convertvector(y / kDriveDouble, tvq::Lanes));
             }
 
             // 4. Write the lines.
-            for (int k = 0; k < m; ++k)
+            const float* writtenLeft = shaped + 1;
+            const float* writtenRight = shaped + m + 2;
+            if (write + m <= size)
             {
-                const auto wl = static_cast<float>(shaped[1 + k]);
-                const auto wr = static_cast<float>(shaped[m + 2 + k]);
-                ringLeft[(write + k) & mask] = wl;
-                ringRight[(write + k) & mask] = wr;
-                peak = std::max(peak, std::fabs(wl));
-                peak = std::max(peak, std::fabs(wr));
+                std::copy_n(writtenLeft, m, ringLeft + write);
+                std::copy_n(writtenRight, m, ringRight + write);
+            }
+            else
+            {
+                for (int k = 0; k < m; ++k)
+                {
+                    ringLeft[(write + k) & mask] = writtenLeft[k];
+                    ringRight[(write + k) & mask] = writtenRight[k];
+                }
+            }
+            int k = 0;
+            for (; k + 4 <= m; k += 4)
+            {
+                peaks = tvq::maxLanes(peaks, tvq::absLanes(tvq::loadLanes(writtenLeft + k)));
+                peaks = tvq::maxLanes(peaks, tvq::absLanes(tvq::loadLanes(writtenRight + k)));
+            }
+            for (; k < m; ++k)
+            {
+                peaks[0] = std::max(peaks[0], std::fabs(writtenLeft[k]));
+                peaks[0] = std::max(peaks[0], std::fabs(writtenRight[k]));
             }
             write = (write + m) & mask;
         }
 
         // The echoes join the signal.
-        for (int j = 0; j < length; ++j)
-        {
-            const float yl = yLeft[j], yr = yRight[j];
-            const float mid = 0.5f * (yl + yr);
-            const float p = ping[j];
-            const float m = call.mono.at(t[j]);
-            float outLeft = 1.3f * p * yl + m * mid;
-            float outRight = 1.3f * p * yr + m * mid;
-            if (call.panning)
+        const auto output = [&](auto panning) {
+            for (int j = 0; j < length; ++j)
             {
-                const float a = call.autopan.at(t[j]);
-                outLeft += 1.4142135f * cosine[j] * a * mid;
-                outRight += 1.4142135f * sine[j] * a * mid;
+                const float yl = yLeft[j], yr = yRight[j];
+                const float mid = 0.5f * (yl + yr);
+                const float p = ping[j];
+                const float m = call.mono.at(t[j]);
+                float outLeft = 1.3f * p * yl + m * mid;
+                float outRight = 1.3f * p * yr + m * mid;
+                if constexpr (decltype(panning)::value)
+                {
+                    const float a = call.autopan.at(t[j]);
+                    outLeft += 1.4142135f * cosine[j] * a * mid;
+                    outRight += 1.4142135f * sine[j] * a * mid;
+                }
+                left[first + j] += 0.55f * outLeft;
+                right[first + j] += 0.55f * outRight;
             }
-            left[first + j] += 0.55f * outLeft;
-            right[first + j] += 0.55f * outRight;
-        }
+        };
+        if (call.panning)
+            output(std::true_type{});
+        else
+            output(std::false_type{});
     }
 
     l.line.write = r.line.write = write;
-    l.lowPass = lowLeft;
-    r.lowPass = lowRight;
-    l.highPass = highLeft;
-    r.highPass = highRight;
+    l.lowPass = low[0];
+    r.lowPass = low[1];
+    l.highPass = high[0];
+    r.highPass = high[1];
     l.saturatorInput = inputLeft;
     r.saturatorInput = inputRight;
     energy = level;
-    return peak;
+    return std::max(std::max(peaks[0], peaks[1]), std::max(peaks[2], peaks[3]));
 }
 
 } // namespace pln
