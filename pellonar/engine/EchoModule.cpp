@@ -56,9 +56,9 @@ struct EchoState::Call
     double startDelay, endDelay; // delay plus wobble at the first sample and just after the last
     float feedback;
     Ramp pingPong, autopan, mono;
-    bool panning;
-    double panCos, panSin;   // the autopan angle's cosine and sine at the first sample
-    double stepCos, stepSin; // ... and the rotation by one sample's step
+    bool panning = false;
+    double panCos = 1.0, panSin = 0.0;   // the autopan angle's cosine and sine at the first sample
+    double stepCos = 1.0, stepSin = 0.0; // ... and the rotation by one sample's step (when panning)
 };
 
 void EchoState::prepare(double rate)
@@ -70,6 +70,8 @@ void EchoState::prepare(double rate)
         channel.highPassCoefficient = static_cast<float>(poleHz(120.0, rate));
     }
     energyCoefficient = static_cast<float>(poleSeconds(0.05, rate));
+    toneKaputt = std::numeric_limits<float>::quiet_NaN();
+    glideCount = -1;
     reset();
 }
 
@@ -144,12 +146,21 @@ void EchoState::run(const Settings& settings, float* left, float* right, int cou
     wobble = wobbleNew;
 
     const double delayOld = delayWasSet ? delay : target;
-    double delayNew = delayOld + (target - delayOld) * poleSeconds(kDelayGlideSeconds, sampleRate, count);
+    if (count != glideCount) // the glide per call depends on the call length only
+    {
+        glideCount = count;
+        glideCoefficient = poleSeconds(kDelayGlideSeconds, sampleRate, count);
+    }
+    double delayNew = delayOld + (target - delayOld) * glideCoefficient;
     if (std::fabs(target - delayNew) < 0.001)
         delayNew = target;
     delay = delayNew;
 
-    lowPassCoefficient = static_cast<float>(poleHz(3800.0 * std::pow(0.39473686, static_cast<double>(kaputt)), sampleRate));
+    if (!(kaputt == toneKaputt)) // the tone follows the kaputt amount, which seldom changes
+    {
+        toneKaputt = kaputt;
+        lowPassCoefficient = static_cast<float>(poleHz(3800.0 * std::pow(0.39473686, static_cast<double>(kaputt)), sampleRate));
+    }
     const float feedback = std::min(1.18f, 0.35f * kick + 0.92f * repeats + 0.26f * kaputt * std::sqrt(repeats));
 
     const ModeWeights before{pingPong, autopan, mono};
@@ -158,12 +169,6 @@ void EchoState::run(const Settings& settings, float* left, float* right, int cou
     autopan = moveToward(autopan, targets.autopan, modeStep);
     mono = moveToward(mono, targets.mono, modeStep);
 
-    // Autopan sweeps once every two bars.
-    const double period = std::max(2.0 * static_cast<double>(moment.barQuarters), 0.25);
-    const double positionAfter = moment.ppq + count * static_cast<double>(moment.bpm) / (60.0 * sampleRate);
-    const auto pan0 = static_cast<float>(0.9 * std::sin(kTwoPi * moment.ppq / period));
-    const auto pan1 = static_cast<float>(0.9 * std::sin(kTwoPi * positionAfter / period));
-
     if (count <= 0)
     {
         display = std::clamp(3.0f * std::sqrt(energy), 0.0f, 1.0f);
@@ -171,11 +176,24 @@ void EchoState::run(const Settings& settings, float* left, float* right, int cou
         return;
     }
 
-    // The autopan angle (q + 1)*pi/4 moves linearly over the call, so its cosine and sine follow
-    // from a rotation by a fixed step per sample instead of a sine-cosine pair each sample.
-    constexpr double kQuarterPi = std::numbers::pi / 4.0;
-    const double angleStep = (static_cast<double>(pan1) - pan0) / count * kQuarterPi;
     Call call;
+    call.panning = before.autopan > 0.0f || autopan > 0.0f;
+    if (call.panning)
+    {
+        // Autopan sweeps once every two bars. The angle (q + 1)*pi/4 moves linearly over the
+        // call, so its cosine and sine follow from a rotation by a fixed step per sample instead
+        // of a sine-cosine pair each sample.
+        const double period = std::max(2.0 * static_cast<double>(moment.barQuarters), 0.25);
+        const double positionAfter = moment.ppq + count * static_cast<double>(moment.bpm) / (60.0 * sampleRate);
+        const auto pan0 = static_cast<float>(0.9 * std::sin(kTwoPi * moment.ppq / period));
+        const auto pan1 = static_cast<float>(0.9 * std::sin(kTwoPi * positionAfter / period));
+        constexpr double kQuarterPi = std::numbers::pi / 4.0;
+        const double angleStep = (static_cast<double>(pan1) - pan0) / count * kQuarterPi;
+        call.panCos = std::cos((pan0 + 1.0) * kQuarterPi);
+        call.panSin = std::sin((pan0 + 1.0) * kQuarterPi);
+        call.stepCos = std::cos(angleStep);
+        call.stepSin = std::sin(angleStep);
+    }
     call.count = count;
     call.levelStart = levelStart;
     call.levelEnd = levelEnd;
@@ -185,11 +203,6 @@ void EchoState::run(const Settings& settings, float* left, float* right, int cou
     call.pingPong = {before.pingPong, pingPong};
     call.autopan = {before.autopan, autopan};
     call.mono = {before.mono, mono};
-    call.panning = before.autopan > 0.0f || autopan > 0.0f;
-    call.panCos = std::cos((pan0 + 1.0) * kQuarterPi);
-    call.panSin = std::sin((pan0 + 1.0) * kQuarterPi);
-    call.stepCos = std::cos(angleStep);
-    call.stepSin = std::sin(angleStep);
     const float peak = process(left, right, call);
 
     display = std::clamp(3.0f * std::sqrt(energy), 0.0f, 1.0f);

@@ -33,6 +33,9 @@ struct EchoState : ModuleHead
 
     std::array<Channel, 2> channels; // left, right
     float lowPassCoefficient = 0.0f; // set per call, both channels
+    float toneKaputt = -1.0f;        // the kaputt amount lowPassCoefficient was computed for
+    int glideCount = -1;             // the call length glideCoefficient was computed for
+    double glideCoefficient = 0.0;   // the delay glide of one call
 
     double delay = -1.0;  // current delay in samples; negative = not set
     float wobble = 0.0f;  // delay modulation of the previous call, samples
