@@ -27,7 +27,10 @@ void PhaseState::prepare(double rate)
 {
     sampleRate = rate;
     for (Channel& channel : channels)
+    {
         channel.line.prepareSeconds(kLineSeconds, rate);
+        channel.delaySweep = -1.0f; // the delay depends on the rate
+    }
     reset();
 }
 
@@ -56,17 +59,30 @@ void PhaseState::moveSweep(Channel& channel, double cycles, float wobble, float 
     const double fraction = cycles - std::floor(cycles);
     const auto raised = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * fraction));
     const float target = std::clamp(raised + wobble, 0.0f, 1.0f);
+    channel.sweepOld = channel.sweep;
     channel.sweep = snap ? target : moveToward(channel.sweep, target, maxStep);
+    if (snap)
+        channel.sweepOld = channel.sweep;
 
-    // All-pass corner 180 Hz .. 4200 Hz, flanger delay 0.4 ms .. 7 ms, both exponential in the sweep.
+    // All-pass corner 180 Hz .. 4200 Hz, exponential in the sweep.
     const double hz = std::min(0.45 * sampleRate, 180.0 * std::pow(23.333334, static_cast<double>(channel.sweep)));
     const double tn = std::tan(std::numbers::pi * hz / sampleRate);
     const auto coefficient = static_cast<float>((tn - 1.0) / (tn + 1.0));
-    const auto delay = static_cast<float>(std::pow(17.5, static_cast<double>(channel.sweep)) * 0.4 * sampleRate / 1000.0);
     channel.coefficientOld = snap ? coefficient : channel.coefficient;
     channel.coefficient = coefficient;
-    channel.delayOld = snap ? delay : channel.delay;
-    channel.delay = delay;
+}
+
+// Flanger delay 0.4 ms .. 7 ms, exponential in the sweep. Only calls that run the flanger need it,
+// so it is computed from the sweeps of the previous call and this one when asked for; the last
+// value is kept, as the next call usually starts from it.
+float PhaseState::flangerDelay(Channel& channel, float sweep) const
+{
+    if (!(sweep == channel.delaySweep))
+    {
+        channel.delaySweep = sweep;
+        channel.delayOfSweep = static_cast<float>(std::pow(17.5, static_cast<double>(sweep)) * 0.4 * sampleRate / 1000.0);
+    }
+    return channel.delayOfSweep;
 }
 
 void PhaseState::run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
@@ -104,6 +120,13 @@ void PhaseState::run(const Settings& settings, float* left, float* right, int co
     const float phaserFeedback = std::min(0.65f * depth + 0.28f * kaputt, kMaxFeedback);
     const float flangerFeedback = std::min(0.6f * depth + 0.3f * kaputt, kMaxFeedback);
     const float depthFactor = std::min(1.6f * depth, 1.0f);
+
+    if (typeOld > 0.0f || type > 0.0f) // the flanger runs in this call
+        for (Channel& channel : channels)
+        {
+            channel.delayOld = flangerDelay(channel, channel.sweepOld);
+            channel.delay = flangerDelay(channel, channel.sweep);
+        }
 
     process(left, right, count, typeOld, type, phaserFeedback, flangerFeedback, depthFactor, levelStart, levelEnd);
 }

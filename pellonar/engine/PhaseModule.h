@@ -26,8 +26,11 @@ struct PhaseState : ModuleHead
         float coefficientOld = 0.0f;          // all-pass coefficient of the previous call
         float coefficient = 0.0f;             // ... and of this call
         float delayOld = 0.0f;                // flanger delay in samples, previous call
-        float delay = 0.0f;                   // ... and this call
+        float delay = 0.0f;                   // ... and this call (both set only when the flanger runs)
         float sweep = 0.0f;                   // 0..1, kept while asleep
+        float sweepOld = 0.0f;                // the sweep of the previous call (snapping: this call's)
+        float delaySweep = -1.0f;             // the sweep `delayOfSweep` belongs to
+        float delayOfSweep = 0.0f;
         DelayLine line;
     };
 
@@ -42,6 +45,7 @@ struct PhaseState : ModuleHead
 private:
     void clearRunningState();
     void moveSweep(Channel& channel, double cycles, float wobble, float maxStep, bool snap);
+    float flangerDelay(Channel& channel, float sweep) const;
     void process(float* left, float* right, int count, float typeOld, float typeNew, float phaserFeedback,
                  float flangerFeedback, float depthFactor, float levelStart, float levelEnd);
 };
