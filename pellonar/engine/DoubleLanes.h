@@ -57,9 +57,20 @@ PLN_LANES_INLINE Doubles absLanes(Doubles x)
     return reinterpret_cast<Doubles>(reinterpret_cast<MaskOf<Doubles>>(x) & 0x7fffffffffffffffL);
 }
 
-PLN_LANES_INLINE Doubles minLanes(Doubles a, Doubles b) { return selectLanes(b < a, b, a); }
+// a < b lane by lane for a and b at or above +0 (NaN counts as above everything): as integers their
+// bit patterns are ordered like the values. Built from a 64-bit subtraction and a shift, which
+// processors without 256-bit vectors also have (their vector compare of doubles would be taken
+// apart lane by lane).
+PLN_LANES_INLINE MaskOf<Doubles> lessLanes(Doubles a, Doubles b)
+{
+    using M = MaskOf<Doubles>;
+    using U = unsigned long __attribute__((vector_size(32)));
+    const U difference = reinterpret_cast<U>(reinterpret_cast<M>(a) - reinterpret_cast<M>(b));
+    return -reinterpret_cast<M>(difference >> 63);
+}
 
-PLN_LANES_INLINE MaskOf<Doubles> greaterLanes(Doubles a, double b) { return a > b; }
+// The smaller of a and b, both at or above +0.
+PLN_LANES_INLINE Doubles minLanes(Doubles a, Doubles b) { return selectLanes(lessLanes(b, a), b, a); }
 
 // The magnitude of `magnitude` with the sign of `sign`.
 PLN_LANES_INLINE Doubles withSignOf(Doubles magnitude, Doubles sign)
@@ -119,7 +130,7 @@ PLN_LANES_INLINE DoublesPair selectLanes(MaskPair mask, DoublesPair yes, Doubles
 }
 PLN_LANES_INLINE DoublesPair absLanes(DoublesPair x) { return {absLanes(x.lo), absLanes(x.hi)}; }
 PLN_LANES_INLINE DoublesPair minLanes(DoublesPair a, DoublesPair b) { return {minLanes(a.lo, b.lo), minLanes(a.hi, b.hi)}; }
-PLN_LANES_INLINE MaskPair greaterLanes(DoublesPair a, double b) { return {a.lo > b, a.hi > b}; }
+PLN_LANES_INLINE MaskPair lessLanes(DoublesPair a, DoublesPair b) { return {lessLanes(a.lo, b.lo), lessLanes(a.hi, b.hi)}; }
 PLN_LANES_INLINE DoublesPair withSignOf(DoublesPair magnitude, DoublesPair sign)
 {
     return {withSignOf(magnitude.lo, sign.lo), withSignOf(magnitude.hi, sign.hi)};
@@ -181,18 +192,19 @@ PLN_LANES_INLINE V twoAtanhLanes(V s)
 }
 
 // The integral of tanh, ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2, lane by lane. With
-// e = exp(-2|v|): where e > sqrt(2) - 1, log1p(e) - ln 2 = ln((1 + e)/2) = 2 atanh((e - 1)/(e + 3));
-// below, log1p(e) = 2 atanh(e/(e + 2)); either way |s| <= 0.1716. Beyond |v| = 40 the log term
+// e = exp(-2|v|): where e > sqrt(2) - 1 (|v| below 0.4407), log1p(e) - ln 2 = ln((1 + e)/2)
+// = 2 atanh((e - 1)/(e + 3)); beyond, log1p(e) = 2 atanh(e/(e + 2)); either way |s| <= 0.1716 (a
+// rounding at the border only moves s a hair past it). Beyond |v| = 40 the log term
 // (below 2e-35) cannot change the sum, so the exponential is taken at 40 at most.
 template <typename V>
 PLN_LANES_INLINE V tanhIntegralLanes(V v)
 {
     constexpr double kLn2 = 0.6931471805599453;
-    constexpr double kSqrt2Minus2 = -0.5857864376269049; // e - 1 at e = sqrt(2) - 1
+    constexpr double kSplit = 0.4406867935097714; // -ln(sqrt(2) - 1) / 2: there e = sqrt(2) - 1
     const V a = absLanes(v);
     V em1, e;
     expm1AndExpLanes<V>(-2.0 * minLanes(a, splatLanes<V>(40.0)), em1, e);
-    const auto near = greaterLanes(em1, kSqrt2Minus2);
+    const auto near = lessLanes(a, splatLanes<V>(kSplit));
     const V s = selectLanes(near, em1, e) / selectLanes(near, em1 + 4.0, e + 2.0);
     return (a + twoAtanhLanes<V>(s)) - selectLanes(near, splatLanes<V>(0.0), splatLanes<V>(kLn2));
 }

@@ -368,7 +368,7 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
                 const auto before = loadLanes<Doubles>(drive + k - 1);
                 const Doubles d = x - before;
                 Doubles y = (loadLanes<Doubles>(integral + k) - loadLanes<Doubles>(integral + k - 1)) / d;
-                const auto close = absLanes(d) < 0.00001;
+                const auto close = lessLanes(absLanes(d), splatLanes<Doubles>(0.00001));
                 if (anyLane(close))
                     y = selectLanes(close, tanhLanes(Doubles{(x + before) * 0.5}), y);
                 tvq::storeLanes(shaped + k, __builtin_convertvector(y / kDriveDouble, tvq::Lanes));
