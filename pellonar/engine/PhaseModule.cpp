@@ -29,7 +29,7 @@ void PhaseState::prepare(double rate)
     for (Channel& channel : channels)
     {
         channel.line.prepareSeconds(kLineSeconds, rate);
-        channel.delaySweep = -1.0f; // the delay depends on the rate
+        channel.delaySweep = channel.coefficientSweep = -1.0f; // both depend on the rate
     }
     reset();
 }
@@ -63,18 +63,24 @@ void PhaseState::moveSweep(Channel& channel, double cycles, float wobble, float 
     channel.sweep = snap ? target : moveToward(channel.sweep, target, maxStep);
     if (snap)
         channel.sweepOld = channel.sweep;
-
-    // All-pass corner 180 Hz .. 4200 Hz, exponential in the sweep.
-    const double hz = std::min(0.45 * sampleRate, 180.0 * std::pow(23.333334, static_cast<double>(channel.sweep)));
-    const double tn = std::tan(std::numbers::pi * hz / sampleRate);
-    const auto coefficient = static_cast<float>((tn - 1.0) / (tn + 1.0));
-    channel.coefficientOld = snap ? coefficient : channel.coefficient;
-    channel.coefficient = coefficient;
 }
 
-// Flanger delay 0.4 ms .. 7 ms, exponential in the sweep. Only calls that run the flanger need it,
-// so it is computed from the sweeps of the previous call and this one when asked for; the last
-// value is kept, as the next call usually starts from it.
+// All-pass corner 180 Hz .. 4200 Hz, exponential in the sweep. Only calls that run the phaser need
+// the coefficient, so it is computed from the sweeps of the previous call and this one when asked
+// for; the last value is kept, as the next call usually starts from it.
+float PhaseState::allPassCoefficient(Channel& channel, float sweep) const
+{
+    if (!(sweep == channel.coefficientSweep))
+    {
+        channel.coefficientSweep = sweep;
+        const double hz = std::min(0.45 * sampleRate, 180.0 * std::pow(23.333334, static_cast<double>(sweep)));
+        const double tn = std::tan(std::numbers::pi * hz / sampleRate);
+        channel.coefficientOfSweep = static_cast<float>((tn - 1.0) / (tn + 1.0));
+    }
+    return channel.coefficientOfSweep;
+}
+
+// Flanger delay 0.4 ms .. 7 ms, exponential in the sweep; needed and kept like the coefficient.
 float PhaseState::flangerDelay(Channel& channel, float sweep) const
 {
     if (!(sweep == channel.delaySweep))
@@ -121,12 +127,19 @@ void PhaseState::run(const Settings& settings, float* left, float* right, int co
     const float flangerFeedback = std::min(0.6f * depth + 0.3f * kaputt, kMaxFeedback);
     const float depthFactor = std::min(1.6f * depth, 1.0f);
 
-    if (typeOld > 0.0f || type > 0.0f) // the flanger runs in this call
-        for (Channel& channel : channels)
+    for (Channel& channel : channels)
+    {
+        if (typeOld < 1.0f || type < 1.0f) // the phaser runs in this call
+        {
+            channel.coefficientOld = allPassCoefficient(channel, channel.sweepOld);
+            channel.coefficient = allPassCoefficient(channel, channel.sweep);
+        }
+        if (typeOld > 0.0f || type > 0.0f) // the flanger runs in this call
         {
             channel.delayOld = flangerDelay(channel, channel.sweepOld);
             channel.delay = flangerDelay(channel, channel.sweep);
         }
+    }
 
     process(left, right, count, typeOld, type, phaserFeedback, flangerFeedback, depthFactor, levelStart, levelEnd);
 }
