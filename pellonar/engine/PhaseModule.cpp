@@ -260,27 +260,62 @@ TVQ_INLINE void runPhaserOnly(PhaseState::Channel& l, PhaseState::Channel& r, fl
 TVQ_INLINE void runFlanger(PhaseState::Channel& channel, const Ramps& ramps, const float* samples, float* reads,
                            float feedbackGain)
 {
-    float delay[kSpan];
-    float shortest = static_cast<float>(kSpan + 2);
+    // Each delay split as readCatmullRom does: the whole samples rounded up (where the fraction is
+    // 0, the whole delay itself) and the cubic's position.
+    int ceiling[kSpan];
+    float fraction[kSpan];
+    int shortest = kSpan + 2;
     for (int j = 0; j < ramps.length; ++j)
     {
-        delay[j] = channel.delayOld + (channel.delay - channel.delayOld) * ramps.x[j] + 2.0f;
-        shortest = std::min(shortest, delay[j]);
+        const float d = channel.delayOld + (channel.delay - channel.delayOld) * ramps.x[j] + 2.0f;
+        const float whole = std::floor(d);
+        const float part = d - whole;
+        const auto wholeSamples = static_cast<int>(whole);
+        ceiling[j] = part > 0.0f ? wholeSamples + 1 : wholeSamples;
+        fraction[j] = part > 0.0f ? 1.0f - part : 0.0f;
+        shortest = std::min(shortest, wholeSamples);
     }
-    const int run = shortest >= 3.0f ? static_cast<int>(shortest) - 2 : 1;
+    const int run = std::max(1, shortest - 2);
 
     DelayLine& line = channel.line;
     float* ring = line.samples.data();
     const int mask = line.mask;
+    const int size = mask + 1;
     int write = line.write;
     for (int j0 = 0; j0 < ramps.length; j0 += run)
     {
         const int j1 = std::min(ramps.length, j0 + run);
-        for (int j = j0; j < j1; ++j)
-            reads[j] = readCatmullRom(ring, mask, write + (j - j0), delay[j]);
-        for (int j = j0; j < j1; ++j)
-            ring[(write + (j - j0)) & mask] = ramps.mix[j] > 0.0f ? samples[j] + feedbackGain * reads[j] : samples[j];
-        write = (write + (j1 - j0)) & mask;
+        const int m = j1 - j0;
+        // The delay moves monotonically: when the run's ends round up alike, all its reads do and
+        // their taps lie side by side.
+        const int first = (write - ceiling[j0] - 1) & mask;
+        if (ceiling[j1 - 1] == ceiling[j0] && first + m + 3 <= size)
+        {
+            const float* a = ring + first;
+            for (int k = 0; k < m; ++k)
+                reads[j0 + k] = catmullRom(a[k], a[k + 1], a[k + 2], a[k + 3], fraction[j0 + k]);
+        }
+        else
+        {
+            for (int j = j0; j < j1; ++j)
+            {
+                const int i = write + (j - j0) - ceiling[j];
+                reads[j] = catmullRom(ring[(i - 1) & mask], ring[i & mask], ring[(i + 1) & mask], ring[(i + 2) & mask],
+                                      fraction[j]);
+            }
+        }
+        if (write + m <= size)
+        {
+            float* out = ring + write;
+            for (int k = 0; k < m; ++k)
+                out[k] = ramps.mix[j0 + k] > 0.0f ? samples[j0 + k] + feedbackGain * reads[j0 + k] : samples[j0 + k];
+        }
+        else
+        {
+            for (int j = j0; j < j1; ++j)
+                ring[(write + (j - j0)) & mask] = ramps.mix[j] > 0.0f ? samples[j] + feedbackGain * reads[j] : samples[j];
+        }
+        write = (write + m) & mask;
     }
     line.write = write;
 }
