@@ -27,7 +27,9 @@ struct FilterState : ModuleHead
     float damping = 1.0f / 2.2f; // k = 1/Q
     float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
     std::array<float, 2> ic1{}, ic2{}; // integrator states, left and right
-    std::array<AdaaTanh, 2> saturators;
+    // Anti-aliased saturator memories, left and right: the last driven input and the integral of
+    // tanh there (the quotient of the next sample needs both).
+    std::array<double, 2> saturatorInput{}, saturatorIntegral{};
     LevelMatch match;
 
     float envelope = 0.0f;
@@ -52,6 +54,8 @@ private:
     void clearRunningState();
     float envelopeOctaves(float move) const;
     void drawBeatJump(const Moment& moment, float kaputt, int count);
+    void processSamples(float* left, float* right, int count, const std::array<float, 3>& startWeights,
+                        bool saturate, float drive, float levelStart, float levelEnd);
 };
 
 } // namespace pln
