@@ -76,11 +76,14 @@ PLN_FILTER_INLINE void saturateStereo(const float* const (&in)[2], int count, fl
         for (int n = count; n < padded; ++n) // the unused lanes repeat the last input
             x[c][n + 1] = x[c][count];
     }
-    for (int n = 0; n < padded; n += 4) // both channels in one loop: two independent chains
-    {
-        store(integral[0] + n + 1, tanhIntegralLanes(load(x[0] + n + 1)));
-        store(integral[1] + n + 1, tanhIntegralLanes(load(x[1] + n + 1)));
-    }
+    // The integrals in two passes over both channels: expm1, then the log.
+    alignas(32) double e[2][kPass];
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < padded; n += 4)
+            store(e[c] + n, tanhIntegralFirstHalf(load(x[c] + n + 1)));
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < padded; n += 4)
+            store(integral[c] + n + 1, tanhIntegralSecondHalf(load(x[c] + n + 1), load(e[c] + n)));
 
     const Doubles driveLanes = splat(static_cast<double>(drive));
     for (int c = 0; c < 2; ++c)
@@ -115,6 +118,7 @@ void FilterState::prepare(double rate)
     match.setup(0.5011872f, 7.943283f, static_cast<float>(poleSeconds(0.6, rate))); // -6 dB .. +18 dB
     attack = static_cast<float>(poleSeconds(0.005, rate));
     release = static_cast<float>(poleSeconds(0.15, rate));
+    smoothingCount = -1; // depends on the rate
     reset();
 }
 
@@ -149,7 +153,7 @@ float FilterState::envelopeOctaves(float move) const
     return static_cast<float>(std::clamp((db + 42.0) / 36.0, 0.0, 1.0)) * (-3.0f * move);
 }
 
-void FilterState::drawBeatJump(const Moment& moment, float kaputt, int count)
+void FilterState::drawBeatJump(const Moment& moment, float kaputt, float smoothing)
 {
     // Clamped so that any song position converts safely.
     const auto beat = static_cast<std::int64_t>(std::clamp(std::floor(moment.ppq), -9.0e18, 9.0e18));
@@ -161,7 +165,7 @@ void FilterState::drawBeatJump(const Moment& moment, float kaputt, int count)
                    ? static_cast<float>((2.0 * hash01(seed, kJumpSizeKey, beat) - 1.0) * 1.5)
                    : 0.0f;
     }
-    jumpSmoothed += static_cast<float>(poleSeconds(kSmoothingSeconds, sampleRate, count)) * (jump - jumpSmoothed);
+    jumpSmoothed += smoothing * (jump - jumpSmoothed);
 }
 
 void FilterState::run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
@@ -186,10 +190,20 @@ void FilterState::run(const Settings& settings, float* left, float* right, int c
     for (std::size_t i = 0; i < 3; ++i)
         weights[i] = moveToward(startWeights[i], targets[i], kindStep);
 
-    const float smoothing = woken ? 1.0f : static_cast<float>(poleSeconds(kSmoothingSeconds, sampleRate, count));
+    if (count != smoothingCount)
+    {
+        smoothingCount = count;
+        smoothingPerCall = static_cast<float>(poleSeconds(kSmoothingSeconds, sampleRate, count));
+    }
+    const float smoothing = woken ? 1.0f : smoothingPerCall;
     smoothedFreq += smoothing * (std::clamp(settings.filterFreq, 0.0f, 1.0f) - smoothedFreq);
     smoothedMove += smoothing * (std::clamp(settings.filterMove, -1.0f, 1.0f) - smoothedMove);
-    const double baseCutoff = 200.0 * std::pow(20.0, static_cast<double>(smoothedFreq)); // 200 Hz .. 4 kHz
+    if (smoothedFreq != baseCutoffOf) // a settled frequency needs no new power
+    {
+        baseCutoffOf = smoothedFreq;
+        baseCutoffHz = 200.0 * std::pow(20.0, static_cast<double>(smoothedFreq)); // 200 Hz .. 4 kHz
+    }
+    const double baseCutoff = baseCutoffHz;
 
     // Move above 0 sweeps with the bars, below 0 follows the input envelope.
     const float move = smoothedMove;
@@ -208,7 +222,7 @@ void FilterState::run(const Settings& settings, float* left, float* right, int c
     }
     sweep = woken ? sweepTarget : moveToward(sweep, sweepTarget, kSweepOctavesPerSample * static_cast<float>(count));
 
-    drawBeatJump(moment, kaputt, count);
+    drawBeatJump(moment, kaputt, smoothingPerCall); // smoothed on wake-up too
 
     octaves = -1.5f * kick + envelopeOffset + sweep + jumpSmoothed;
     double cutoff = baseCutoff * std::exp2(static_cast<double>(octaves));
@@ -224,7 +238,12 @@ void FilterState::run(const Settings& settings, float* left, float* right, int c
     a3 = static_cast<float>(g * g * c1);
 
     const bool saturate = kaputt > 0.001f;
-    const auto drive = static_cast<float>(std::pow(10.0, 12.0 * kaputt / 20.0));
+    if (kaputt != driveOf)
+    {
+        driveOf = kaputt;
+        driveGain = static_cast<float>(std::pow(10.0, 12.0 * kaputt / 20.0));
+    }
+    const float drive = driveGain;
 
     match.beginCall();
 
@@ -247,6 +266,8 @@ CSKL_CPU_CLONES void FilterState::processSamples(float* left, float* right, int 
     const Lanes dampingLanes = splat(damping);
     const float countFloat = static_cast<float>(count);
     const float coefficient = match.coefficient;
+    const float attackCoefficient = attack; // in registers, so that the choice below needs no branch
+    const float releaseCoefficient = release;
     float dryPower = match.dryPower;
     float wetPower = match.wetPower;
     float follower = envelope;
@@ -287,7 +308,7 @@ CSKL_CPU_CLONES void FilterState::processSamples(float* left, float* right, int 
             const float l = inLeft[n];
             const float r = inRight[n];
             const float peak = std::max(std::fabs(l), std::fabs(r));
-            follower += (peak > follower ? attack : release) * (peak - follower);
+            follower += (peak > follower ? attackCoefficient : releaseCoefficient) * (peak - follower);
 
             const Lanes u{uLeft[n], uRight[n], 0.0f, 0.0f};
             const Lanes d = u - state2;

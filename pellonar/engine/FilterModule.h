@@ -45,6 +45,14 @@ struct FilterState : ModuleHead
     float smoothedMove = 0.0f;
     std::array<float, 3> weights{}; // low, band, high; kept while asleep, set on wake-up
 
+    // Per-call values kept with the argument they were computed from, reused while it holds.
+    int smoothingCount = -1;     // sub-block length of `smoothingPerCall` (-1: none yet)
+    float smoothingPerCall = 0.0f; // poleSeconds(0.03) over smoothingCount samples
+    float baseCutoffOf = -1.0f;  // smoothed frequency of `baseCutoffHz` (-1: none yet)
+    double baseCutoffHz = 0.0;
+    float driveOf = -1.0f; // kaputt of `driveGain`
+    float driveGain = 1.0f;
+
     void prepare(double sampleRate);
     void reset();
     void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
@@ -53,7 +61,7 @@ struct FilterState : ModuleHead
 private:
     void clearRunningState();
     float envelopeOctaves(float move) const;
-    void drawBeatJump(const Moment& moment, float kaputt, int count);
+    void drawBeatJump(const Moment& moment, float kaputt, float smoothing);
     void processSamples(float* left, float* right, int count, const std::array<float, 3>& startWeights,
                         bool saturate, float drive, float levelStart, float levelEnd);
 };

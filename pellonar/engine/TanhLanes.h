@@ -122,12 +122,22 @@ PLN_TANH_INLINE Doubles tanhLanes(Doubles x)
 // The integral of tanh, ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2 = |v| + log(1 + E/2) with
 // E = expm1(-2|v|). Beyond |v| = 30 the log term is -ln 2 to the last bit (as it is from 18.4
 // on), so the argument of expm1 is held there; an infinite or NaN v passes through |v|.
-PLN_TANH_INLINE Doubles tanhIntegralLanes(Doubles v)
+// In two halves, for callers that run each half over a whole block (shorter chains per loop):
+// first E, then the integral from v and E.
+PLN_TANH_INLINE Doubles tanhIntegralFirstHalf(Doubles v)
 {
     const Doubles a = absolute(v);
-    const Doubles clamped = select(a < 30.0, a, splat(30.0));
-    const Doubles e = detail::expm1NonPositive(-2.0 * clamped);
-    return a + detail::log1pHalfNegative(0.5 * e);
+    return detail::expm1NonPositive(-2.0 * select(a < 30.0, a, splat(30.0)));
+}
+
+PLN_TANH_INLINE Doubles tanhIntegralSecondHalf(Doubles v, Doubles e)
+{
+    return absolute(v) + detail::log1pHalfNegative(0.5 * e);
+}
+
+PLN_TANH_INLINE Doubles tanhIntegralLanes(Doubles v)
+{
+    return tanhIntegralSecondHalf(v, tanhIntegralFirstHalf(v));
 }
 
 // The same on four doubles in memory, for callers that do not work with the vector type.
