@@ -60,8 +60,9 @@ PLN_FILTER_INLINE Floats indexFloats(int first)
 // for the whole pass first, four at a time; each quotient then needs only its two neighbours.
 // Where the input hardly moves (|x - previous| < 0.00001) the quotient gives way to
 // tanh((x + previous)/2), as in AdaaTanh. `previous` and `previousIntegral` are the memories.
-PLN_FILTER_INLINE void saturateStereo(const float* const (&in)[2], int count, float drive, std::array<double, 2>& previous,
-                                std::array<double, 2>& previousIntegral, float* const (&out)[2])
+PLN_FILTER_INLINE void saturateStereo(const float* const (&in)[2], int count, float drive,
+                                      std::array<double, 2>& previous, std::array<double, 2>& previousIntegral,
+                                      float* const (&out)[2])
 {
     using namespace tanhlanes;
     alignas(32) double x[2][kPass + 4];

@@ -46,12 +46,12 @@ struct FilterState : ModuleHead
     std::array<float, 3> weights{}; // low, band, high; kept while asleep, set on wake-up
 
     // Per-call values kept with the argument they were computed from, reused while it holds.
-    int smoothingCount = -1;     // sub-block length of `smoothingPerCall` (-1: none yet)
+    int smoothingCount = -1;       // sub-block length of `smoothingPerCall` (-1: none yet)
     float smoothingPerCall = 0.0f; // poleSeconds(0.03) over smoothingCount samples
-    float baseCutoffOf = -1.0f;  // smoothed frequency of `baseCutoffHz` (-1: none yet)
-    double baseCutoffHz = 0.0;
-    float driveOf = -1.0f; // kaputt of `driveGain`
-    float driveGain = 1.0f;
+    float baseCutoffOf = -1.0f;    // smoothed frequency of `baseCutoffHz` (-1: none yet)
+    double baseCutoffHz = 0.0;     // 200 * 20^baseCutoffOf
+    float driveOf = -1.0f;         // kaputt of `driveGain` (-1: none yet)
+    float driveGain = 1.0f;        // 10^(12 * driveOf / 20)
 
     void prepare(double sampleRate);
     void reset();

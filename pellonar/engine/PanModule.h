@@ -39,9 +39,9 @@ struct PanState : ModuleHead
     // Per-call values kept with the argument they were computed from, reused while it holds.
     float gainsOf = std::numeric_limits<float>::quiet_NaN(); // position of `gains` (NaN: none yet)
     PanGains gains;                                          // panGains(gainsOf)
-    int glideCount = -1;   // sub-block length of `glide` (-1: none yet)
-    int glideShape = -1;   // shape of `glide`
-    double glide = 0.0;    // poleSeconds of the shape's glide time over glideCount samples
+    int glideCount = -1;                                     // sub-block length of `glide` (-1: none yet)
+    int glideShape = -1;                                     // shape of `glide`
+    double glide = 0.0; // poleSeconds of the shape's glide time over glideCount samples
 
     void prepare(double sampleRate);
     void reset();
