@@ -4,8 +4,11 @@
 #include "Moment.h"
 #include "Settings.h"
 
+#include "common/CpuClones.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace pln
@@ -15,6 +18,83 @@ namespace
 {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
+// Samples handled per pass of the sample loop: an engine sub-block at most, so the scratch
+// arrays of a pass live on the stack.
+constexpr int kStretch = 32;
+
+#define PLN_TAPE_INLINE inline __attribute__((always_inline))
+
+// Four doubles handled by one instruction (two on processors without AVX). Only used inside the
+// function below, which takes and gives plain arrays (a vector this wide passed to or returned
+// from a function would be passed differently with and without AVX).
+using Doubles = double __attribute__((vector_size(32)));
+using Words = long long __attribute__((vector_size(32)));
+
+// The tanh integral ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2 of four inputs.
+//
+// exp(z), z = -2|v| in [-40, 0]: z = k ln 2 + r with |r| <= ln 2 / 2 (ln 2 in two parts, the
+// first with 32 significant bits, so k ln 2 is exact), exp(r) by its Taylor series to r^13 (the
+// rest is below 5e-18 of the result), times 2^k built in the exponent bits. Beyond |v| = 20 the
+// log1p term (< 5e-18) no longer changes the sum, so z is held at -40 there, which also keeps
+// infinities and NaN out of the exponential (the sum is then |v| - ln 2, or NaN).
+//
+// log1p(e), e in (0, 1]: with s = e/(2 + e), or above sqrt 2 - 1 s = (e - 1)/(e + 3) and ln 2
+// added, log1p(e) = 2 atanh(s) with |s| <= 0.1716, whose series 2s(1 + s^2/3 + s^4/5 + ...) to
+// s^20/21 leaves out less than 1e-18 of the result.
+PLN_TAPE_INLINE void tanhIntegralFour(const double* in, double* out)
+{
+    constexpr double kLn2 = 0.6931471805599453;
+    Doubles v;
+    std::memcpy(&v, in, sizeof v);
+    const auto a = reinterpret_cast<Doubles>(reinterpret_cast<Words>(v) & 0x7FFFFFFFFFFFFFFFLL);
+    Doubles z = a * -2.0;
+    z = z > -40.0 ? z : Doubles{} - 40.0;
+
+    constexpr double kInverseLn2 = 1.4426950408889634;
+    constexpr double kLn2High = 6.93147180369123816490e-01;
+    constexpr double kLn2Low = 1.90821492927058770002e-10;
+    constexpr double kRound = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
+    const Doubles shifted = z * kInverseLn2 + kRound;
+    const Doubles k = shifted - kRound;
+    const Doubles r = (z - k * kLn2High) - k * kLn2Low;
+    Doubles p = r * (1.0 / 6227020800.0) + 1.0 / 479001600.0;
+    p = p * r + 1.0 / 39916800.0;
+    p = p * r + 1.0 / 3628800.0;
+    p = p * r + 1.0 / 362880.0;
+    p = p * r + 1.0 / 40320.0;
+    p = p * r + 1.0 / 5040.0;
+    p = p * r + 1.0 / 720.0;
+    p = p * r + 1.0 / 120.0;
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+    // The low bits of `shifted` hold k (two's complement): 2^k has the exponent bits k + 1023.
+    const Words scale = (reinterpret_cast<Words>(shifted) - 0x4338000000000000LL + 1023) << 52;
+    const Doubles e = p * reinterpret_cast<Doubles>(scale);
+
+    constexpr double kSqrt2Minus1 = 0.41421356237309503;
+    const auto upper = e > kSqrt2Minus1;
+    const Doubles s = (upper ? e - 1.0 : e) / (upper ? e + 3.0 : e + 2.0);
+    const Doubles s2 = s * s;
+    Doubles q = s2 * (1.0 / 21.0) + 1.0 / 19.0;
+    q = q * s2 + 1.0 / 17.0;
+    q = q * s2 + 1.0 / 15.0;
+    q = q * s2 + 1.0 / 13.0;
+    q = q * s2 + 1.0 / 11.0;
+    q = q * s2 + 1.0 / 9.0;
+    q = q * s2 + 1.0 / 7.0;
+    q = q * s2 + 1.0 / 5.0;
+    q = q * s2 + 1.0 / 3.0;
+    q = q * s2 + 1.0;
+    const Doubles twoAtanh = (s + s) * q;
+    const Doubles log1p = upper ? twoAtanh + kLn2 : twoAtanh;
+
+    const Doubles result = (a + log1p) - kLn2;
+    std::memcpy(out, &result, sizeof result);
+}
+
 // A read position behind the write index split once per sample, for both lines (they share
 // length and write index): i = floor(write - delay) and the fraction f.
 struct ReadPoint
@@ -23,7 +103,7 @@ struct ReadPoint
     float fraction;
 };
 
-ReadPoint readPoint(int write, double delay)
+PLN_TAPE_INLINE ReadPoint readPoint(int write, double delay)
 {
     const double position = static_cast<double>(write) - delay;
     // floor without the library call: the line is far shorter than 2^31 samples.
@@ -33,15 +113,12 @@ ReadPoint readPoint(int write, double delay)
 }
 
 // The four-point cubic at a read point; an integral delay returns the stored sample exactly.
-float readCubic(const DelayLine& line, ReadPoint at)
+PLN_TAPE_INLINE float readCubic(const float* s, int mask, int i, float f)
 {
-    const int i = at.index;
-    const float f = at.fraction;
-    const float* s = line.samples.data();
-    const float p0 = s[(i - 1) & line.mask];
-    const float p1 = s[i & line.mask];
-    const float p2 = s[(i + 1) & line.mask];
-    const float p3 = s[(i + 2) & line.mask];
+    const float p0 = s[(i - 1) & mask];
+    const float p1 = s[i & mask];
+    const float p2 = s[(i + 1) & mask];
+    const float p3 = s[(i + 2) & mask];
     return ((((p3 - p0) * 0.5f + (p1 - p2) * 1.5f) * f + (-0.5f * p3 + 2.0f * p2 - 2.5f * p1 + p0)) * f
             + (p2 - p0) * 0.5f)
                * f
@@ -54,6 +131,14 @@ float unit(float v)
     return v > 0.0f ? std::min(v, 1.0f) : 0.0f;
 }
 } // namespace
+
+double tapeTanhIntegral(double v)
+{
+    const double in[4] = {v, v, v, v};
+    double out[4];
+    tanhIntegralFour(in, out);
+    return out[0];
+}
 
 int tapeBaseDelay(double sampleRate)
 {
@@ -93,7 +178,11 @@ void TapeState::clearRunningState()
     envelope = 0.0f;
     hissState = 0.0f;
     for (auto& c : channels)
+    {
         c = Channel{};
+        c.saturatorIntegral = tapeTanhIntegral(c.saturatorInput);
+    }
+    shaping.valid = false;
     lowCutCoefficient = static_cast<float>(poleHz(8.0, sampleRate));
     match.reset();
 }
@@ -109,12 +198,41 @@ void TapeState::passDelayed(float* left, float* right, int count)
     }
 }
 
-float TapeState::nextWhite()
+void TapeState::updateShaping(float a, float drive, double K)
 {
-    noise ^= noise << 13;
-    noise ^= noise >> 17;
-    noise ^= noise << 5;
-    return static_cast<float>(noise & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
+    Shaping& c = shaping;
+    if (c.valid && c.age == a && c.drive == drive && c.kaputt == K)
+        return;
+    c.valid = true;
+    c.age = a;
+    c.drive = drive;
+    c.kaputt = K;
+    const double sr = sampleRate;
+
+    // Tone: 18 kHz down to 4 kHz as the tape dulls.
+    const double dullness = std::clamp(lerp3(law::kAgeDull, a) + 0.35 * drive + 0.3 * K, 0.0, 1.0);
+    c.cutoff = static_cast<float>(18000.0 * std::pow(0.22222222, dullness));
+    {
+        const double w = kTwoPi * std::min(0.45 * sr, static_cast<double>(c.cutoff)) / sr;
+        const double cw = std::cos(w);
+        const double alpha = std::sin(w) / 1.3;
+        const double a0 = 1.0 + alpha;
+        c.toneB0 = static_cast<float>((1.0 - cw) / 2.0 / a0);
+        c.toneB1 = static_cast<float>((1.0 - cw) / a0);
+        c.toneA1 = static_cast<float>(-2.0 * cw / a0);
+        c.toneA2 = static_cast<float>((1.0 - alpha) / a0);
+    }
+
+    c.driveGain = std::pow(10.0, (lerp3(law::kAgeDriveDb, a) + 24.0 * drive + 6.0 * K) / 20.0);
+    c.lowCutCoefficient = static_cast<float>(poleHz(lerp3(law::kAgeLowHz, a), sr));
+    c.bias = 0.12 * drive + 0.1 * K;
+    c.tanhBias = std::tanh(c.bias);
+
+    constexpr float bumpDamping = 1.25f;
+    const auto bumpGain = static_cast<float>(std::pow(10.0, lerp3(law::kBumpDb, a) / 20.0));
+    c.bumpMix = bumpDamping * (bumpGain - 1.0f);
+
+    c.hissLevel = static_cast<float>(std::pow(10.0, (lerp3(law::kAgeHissDb, a) + 10.0 * K) / 20.0));
 }
 
 void TapeState::run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
@@ -172,28 +290,18 @@ void TapeState::run(const Settings& settings, float* left, float* right, int cou
 
     display = depth > 0.0 ? static_cast<float>(std::clamp(wow / 7.5, -1.0, 1.0)) : 0.0f;
 
-    // Tone: 18 kHz down to 4 kHz as the tape dulls.
-    const double dullness = std::clamp(lerp3(law::kAgeDull, a) + 0.35 * drive + 0.3 * K, 0.0, 1.0);
-    cutoff = static_cast<float>(18000.0 * std::pow(0.22222222, dullness));
-    {
-        const double w = kTwoPi * std::min(0.45 * sr, static_cast<double>(cutoff)) / sr;
-        const double cw = std::cos(w);
-        const double alpha = std::sin(w) / 1.3;
-        const double a0 = 1.0 + alpha;
-        toneB0 = static_cast<float>((1.0 - cw) / 2.0 / a0);
-        toneB1 = static_cast<float>((1.0 - cw) / a0);
-        toneB2 = toneB0;
-        toneA1 = static_cast<float>(-2.0 * cw / a0);
-        toneA2 = static_cast<float>((1.0 - alpha) / a0);
-    }
-
-    const double driveGain = std::pow(10.0, (lerp3(law::kAgeDriveDb, a) + 24.0 * drive + 6.0 * K) / 20.0);
-    lowCutCoefficient = static_cast<float>(poleHz(lerp3(law::kAgeLowHz, a), sr));
-    const double bias = 0.12 * drive + 0.1 * K;
-    const double tanhBias = std::tanh(bias);
+    // Tone filter, drive, low cut, bias, bump gain and hiss level (Shaping).
+    updateShaping(a, drive, K);
+    cutoff = shaping.cutoff;
+    toneB0 = shaping.toneB0;
+    toneB1 = shaping.toneB1;
+    toneB2 = shaping.toneB0;
+    toneA1 = shaping.toneA1;
+    toneA2 = shaping.toneA2;
+    lowCutCoefficient = shaping.lowCutCoefficient;
 
     // Head bump: redesigned only while the age moves.
-    constexpr float bumpDamping = 1.25f;
+    constexpr double bumpDamping = 1.25;
     if (age != lastAge)
     {
         lastAge = age;
@@ -204,82 +312,254 @@ void TapeState::run(const Settings& settings, float* left, float* right, int cou
         bumpG2 = static_cast<float>(g * g1);
         bumpG3 = static_cast<float>(g * g * g1);
     }
-    const auto bumpGain = static_cast<float>(std::pow(10.0, lerp3(law::kBumpDb, a) / 20.0));
-    const float bumpMix = bumpDamping * (bumpGain - 1.0f);
 
     const float previousHiss = hissLevel;
-    hissLevel = static_cast<float>(std::pow(10.0, (lerp3(law::kAgeHissDb, a) + 10.0 * K) / 20.0));
+    hissLevel = shaping.hissLevel;
 
     match.beginCall();
 
     if (N < 1)
         return;
 
+    const auto G = static_cast<float>(shaping.driveGain);
+    Ramps ramps{};
+    ramps.count = N;
+    ramps.oldOffset = oldOffset;
+    ramps.newOffset = offset;
     // Keep every read inside the written part of the line whatever the moment asks for.
-    const double maxDelay = static_cast<double>(lineLeft.size() - 3);
-    const double base = static_cast<double>(baseDelay) + 1.0;
-    const auto G = static_cast<float>(driveGain);
-    const float inverseDrive = 1.0f / G;
-    const float envelopeScale = G / 0.7f;
+    ramps.maxDelay = static_cast<double>(lineLeft.size() - 3);
+    ramps.base = static_cast<double>(baseDelay) + 1.0;
+    ramps.drive = G;
+    ramps.inverseDrive = 1.0f / G;
+    ramps.envelopeScale = G / 0.7f;
+    ramps.bias = shaping.bias;
+    ramps.tanhBias = shaping.tanhBias;
+    ramps.bumpMix = shaping.bumpMix;
+    ramps.oldHiss = previousHiss;
+    ramps.newHiss = hissLevel;
+    ramps.levelStart = levelStart;
+    ramps.levelEnd = levelEnd;
+    processSamples(ramps, left, right);
+}
 
-    for (int n = 0; n < N; ++n)
+CSKL_CPU_CLONES void TapeState::processSamples(const Ramps& ramps, float* left, float* right)
+{
+    for (int start = 0; start < ramps.count; start += kStretch)
+        processStretch(ramps, left, right, start, std::min(kStretch, ramps.count - start));
+}
+
+// Samples start .. start + length - 1 of the call, in passes: the serial recurrences (band split
+// and envelope, filters, level match, hiss) run in tight loops of their own, and the work that
+// does not feed back (line read positions, the saturator's integrals and quotients, the final
+// mix) runs over the whole stretch at once, several samples per instruction.
+PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, float* right, int start,
+                                               int length)
+{
+    const int N = ramps.count;
+    const float floatN = static_cast<float>(N);
+
+    // Read positions: the delay ramps from the old to the new offset over the call.
+    alignas(32) int readIndex[kStretch];
+    alignas(32) float readFraction[kStretch];
     {
-        const float x = static_cast<float>(n) / static_cast<float>(N);
+        const int mask = lineLeft.mask;
+        const int write = lineLeft.write;
+        for (int j = 0; j < length; ++j)
+        {
+            const float x = static_cast<float>(start + j) / floatN;
+            const double delay = std::clamp(
+                static_cast<double>(ramps.oldOffset + (ramps.newOffset - ramps.oldOffset) * x) + ramps.base, 2.0,
+                ramps.maxDelay);
+            // The write index after this sample's push.
+            const ReadPoint at = readPoint((write + j + 1) & mask, delay);
+            readIndex[j] = at.index;
+            readFraction[j] = at.fraction;
+        }
+    }
 
-        lineLeft.push(left[n]);
-        lineRight.push(right[n]);
+    // Line writes and reads, band split and envelope, saturator inputs; the hiss generator.
+    alignas(32) float dry[2][kStretch];
+    alignas(32) float high[2][kStretch];
+    alignas(32) float low[2][kStretch];
+    alignas(32) float envelopes[kStretch];
+    alignas(32) float hissFiltered[kStretch];
+    alignas(32) float hissWhite[kStretch];
+    {
+        float* const sl = lineLeft.samples.data();
+        float* const sr = lineRight.samples.data();
+        const int mask = lineLeft.mask;
+        int write = lineLeft.write;
+        const int dryBack = -1 - baseDelay;
+        const float c3k = bandCoefficient;
+        const float c7k = hissCoefficient;
+        const float attack = envelopeAttack;
+        const float release = envelopeRelease;
+        const float scale = ramps.envelopeScale;
+        float lowLeft = channels[0].bandLow;
+        float lowRight = channels[1].bandLow;
+        float env = envelope;
+        float hiss = hissState;
+        std::uint32_t state = noise;
+        for (int j = 0; j < length; ++j)
+        {
+            sl[write] = left[start + j];
+            sr[write] = right[start + j];
+            write = (write + 1) & mask;
 
-        const double delay = std::clamp(static_cast<double>(oldOffset + (offset - oldOffset) * x) + base, 2.0, maxDelay);
-        const ReadPoint at = readPoint(lineLeft.write, delay);
-        const float tape[2] = {readCubic(lineLeft, at), readCubic(lineRight, at)};
-        const float dryLeft = lineLeft.ago(baseDelay);
-        const float dryRight = lineRight.ago(baseDelay);
+            const int i = readIndex[j];
+            const float f = readFraction[j];
+            const float tapeLeft = readCubic(sl, mask, i, f);
+            const float tapeRight = readCubic(sr, mask, i, f);
+            dry[0][j] = sl[(write + dryBack) & mask];
+            dry[1][j] = sr[(write + dryBack) & mask];
 
-        float high[2];
+            lowLeft += c3k * (tapeLeft - lowLeft);
+            lowRight += c3k * (tapeRight - lowRight);
+            const float highLeft = tapeLeft - lowLeft;
+            const float highRight = tapeRight - lowRight;
+            high[0][j] = highLeft;
+            high[1][j] = highRight;
+            low[0][j] = lowLeft;
+            low[1][j] = lowRight;
+
+            // The high band is compressed ahead of the saturator, as tape does.
+            const float e = std::max(std::abs(highLeft), std::abs(highRight)) * scale;
+            env += (e > env ? attack : release) * (e - env);
+            envelopes[j] = env;
+
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const float white1 = static_cast<float>(state & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
+            hiss += c7k * (white1 - hiss);
+            hissFiltered[j] = hiss;
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            hissWhite[j] = static_cast<float>(state & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
+        }
+        lineLeft.write = write;
+        lineRight.write = write;
+        channels[0].bandLow = lowLeft;
+        channels[1].bandLow = lowRight;
+        envelope = env;
+        hissState = hiss;
+        noise = state;
+    }
+
+    // Saturator inputs (u * high + low) * G + bias, after the previous input of each channel;
+    // padded to whole groups of four for the integrals.
+    constexpr int kPadded = kStretch + 4;
+    alignas(32) double input[2][kPadded];
+    alignas(32) double integral[2][kPadded];
+    const int groups = (length + 3) / 4;
+    for (int c = 0; c < 2; ++c)
+    {
+        input[c][0] = channels[c].saturatorInput;
+        integral[c][0] = channels[c].saturatorIntegral;
+        for (int j = length + 1; j <= 4 * groups; ++j)
+            input[c][j] = 0.0;
+    }
+    {
+        const float G = ramps.drive;
+        const double bias = ramps.bias;
+        for (int j = 0; j < length; ++j)
+        {
+            const float u = 1.0f / std::sqrt(envelopes[j] * envelopes[j] + 1.0f);
+            input[0][j + 1] = static_cast<double>((u * high[0][j] + low[0][j]) * G) + bias;
+            input[1][j + 1] = static_cast<double>((u * high[1][j] + low[1][j]) * G) + bias;
+        }
+    }
+
+    // The anti-aliased tanh: the difference quotient of the integral of tanh between the previous
+    // and the present input, or tanh of their mean when they are closer than 0.00001.
+    alignas(32) float shaped[2][kStretch];
+    {
+        const double tanhBias = ramps.tanhBias;
+        const float inverseDrive = ramps.inverseDrive;
         for (int c = 0; c < 2; ++c)
         {
-            channels[c].bandLow += bandCoefficient * (tape[c] - channels[c].bandLow);
-            high[c] = tape[c] - channels[c].bandLow;
+            for (int k = 0; k < groups; ++k)
+                tanhIntegralFour(&input[c][1 + 4 * k], &integral[c][1 + 4 * k]);
+            const double* x = input[c];
+            const double* L = integral[c];
+            float* y = shaped[c];
+            for (int j = 0; j < length; ++j)
+                y[j] = static_cast<float>((L[j + 1] - L[j]) / (x[j + 1] - x[j]) - tanhBias) * inverseDrive;
+            double lastMean = 0.0, lastTanh = 0.0;
+            bool haveTanh = false;
+            for (int j = 0; j < length; ++j)
+            {
+                if (!(std::abs(x[j + 1] - x[j]) < 0.00001))
+                    continue;
+                const double mean = (x[j + 1] + x[j]) * 0.5;
+                if (!haveTanh || mean != lastMean)
+                {
+                    lastMean = mean;
+                    lastTanh = std::tanh(mean);
+                    haveTanh = true;
+                }
+                y[j] = static_cast<float>(lastTanh - tanhBias) * inverseDrive;
+            }
+            channels[c].saturatorInput = x[length];
+            channels[c].saturatorIntegral = L[length];
         }
+    }
 
-        // The high band is compressed ahead of the saturator, as tape does.
-        const float e = std::max(std::abs(high[0]), std::abs(high[1])) * envelopeScale;
-        envelope += (e > envelope ? envelopeAttack : envelopeRelease) * (e - envelope);
-        const float u = 1.0f / std::sqrt(envelope * envelope + 1.0f);
-
-        float wet[2];
+    // Tone filter, head bump and low cut of both channels; the level match's powers.
+    alignas(32) float wet[2][kStretch];
+    {
+        const float b0 = toneB0, b1 = toneB1, b2 = toneB2, a1 = toneA1, a2 = toneA2;
+        const float g1 = bumpG1, g2 = bumpG2, g3 = bumpG3;
+        const float bumpMix = ramps.bumpMix;
+        const float cut = lowCutCoefficient;
         for (int c = 0; c < 2; ++c)
         {
             Channel& ch = channels[c];
-            const double in = static_cast<double>((u * high[c] + ch.bandLow) * G) + bias;
-            const auto y = static_cast<float>(ch.saturator.process(in) - tanhBias) * inverseDrive;
+            float z1 = ch.toneZ1, z2 = ch.toneZ2, ic1 = ch.bumpIc1, ic2 = ch.bumpIc2, lowCut = ch.lowCut;
+            const float* y = shaped[c];
+            float* out = wet[c];
+            for (int j = 0; j < length; ++j)
+            {
+                float v = b0 * y[j] + z1;
+                z1 = b1 * y[j] - a1 * v + z2;
+                z2 = b2 * y[j] - a2 * v;
 
-            float v = toneB0 * y + ch.toneZ1;
-            ch.toneZ1 = toneB1 * y - toneA1 * v + ch.toneZ2;
-            ch.toneZ2 = toneB2 * y - toneA2 * v;
+                const float s = v - ic2;
+                const float bp = g1 * ic1 + g2 * s;
+                const float lp = ic2 + g2 * ic1 + g3 * s;
+                ic1 = 2.0f * bp - ic1;
+                ic2 = 2.0f * lp - ic2;
+                v += bumpMix * bp;
 
-            const float s = v - ch.bumpIc2;
-            const float bp = bumpG1 * ch.bumpIc1 + bumpG2 * s;
-            const float lp = ch.bumpIc2 + bumpG2 * ch.bumpIc1 + bumpG3 * s;
-            ch.bumpIc1 = 2.0f * bp - ch.bumpIc1;
-            ch.bumpIc2 = 2.0f * lp - ch.bumpIc2;
-            v += bumpMix * bp;
-
-            ch.lowCut += lowCutCoefficient * (v - ch.lowCut);
-            wet[c] = v - ch.lowCut;
+                lowCut += cut * (v - lowCut);
+                out[j] = v - lowCut;
+            }
+            ch.toneZ1 = z1;
+            ch.toneZ2 = z2;
+            ch.bumpIc1 = ic1;
+            ch.bumpIc2 = ic2;
+            ch.lowCut = lowCut;
         }
+        for (int j = 0; j < length; ++j)
+            match.track(dry[0][j], dry[1][j], wet[0][j], wet[1][j]);
+    }
 
-        match.track(dryLeft, dryRight, wet[0], wet[1]);
-        const float g = match.gainAt(n, N);
-
-        const float white1 = nextWhite();
-        const float h = previousHiss + (hissLevel - previousHiss) * x;
-        hissState += hissCoefficient * (white1 - hissState);
-        const float white2 = nextWhite();
-
-        const float w = levelAt(levelStart, levelEnd, n, N);
-        left[n] = crossfade(dryLeft, wet[0] * g + hissState * h, w);
-        right[n] = crossfade(dryRight, wet[1] * g + (0.6f * hissState + 0.4f * white2) * h, w);
+    // Level-matched wet plus hiss, crossfaded with the dry reference.
+    {
+        const float oldHiss = ramps.oldHiss, newHiss = ramps.newHiss;
+        for (int j = 0; j < length; ++j)
+        {
+            const int n = start + j;
+            const float x = static_cast<float>(n) / floatN;
+            const float g = match.gainAt(n, N);
+            const float h = oldHiss + (newHiss - oldHiss) * x;
+            const float w = levelAt(ramps.levelStart, ramps.levelEnd, n, N);
+            const float hissLeft = hissFiltered[j] * h;
+            const float hissRight = (0.6f * hissFiltered[j] + 0.4f * hissWhite[j]) * h;
+            left[n] = crossfade(dry[0][j], wet[0][j] * g + hissLeft, w);
+            right[n] = crossfade(dry[1][j], wet[1][j] * g + hissRight, w);
+        }
     }
 }
 

@@ -16,6 +16,11 @@ struct Moment;
 // the module is on or off.
 int tapeBaseDelay(double sampleRate);
 
+// The integral of tanh, ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2, as the tape saturator
+// evaluates it: four inputs at a time with its own exponential and logarithm, accurate to the
+// rounding of the double result. One input through the same code, for checking it.
+double tapeTanhIntegral(double v);
+
 // Module 0: the tape machine. A modulated delay (wow, flutter, shake kicks), a band split whose
 // high band is compressed before the saturator, a tone filter that darkens with age and drive, a
 // head bump, a low cut, a level match and tape hiss. Its delay lines carry the signal by exactly
@@ -32,7 +37,9 @@ struct TapeState : ModuleHead
     // Per channel filter and saturator memories.
     struct Channel
     {
-        AdaaTanh saturator;
+        // Anti-aliased saturator: the previous input and its tanh integral.
+        double saturatorInput = 0.0;
+        double saturatorIntegral = 0.0;
         float toneZ1 = 0.0f, toneZ2 = 0.0f; // tone biquad, transposed direct form II
         float bandLow = 0.0f;               // low band of the 3 kHz split
         float bumpIc1 = 0.0f, bumpIc2 = 0.0f; // head bump state-variable filter
@@ -63,15 +70,47 @@ struct TapeState : ModuleHead
 
     LevelMatch match;
 
+    // The per-call values that depend only on the age, the drive and the kaputt amount, kept
+    // while those stay the same (they usually do for many calls).
+    struct Shaping
+    {
+        bool valid = false;
+        float age = 0.0f, drive = 0.0f;
+        double kaputt = 0.0;
+        float cutoff = 0.0f;
+        float toneB0 = 0.0f, toneB1 = 0.0f, toneA1 = 0.0f, toneA2 = 0.0f;
+        double driveGain = 1.0;
+        float lowCutCoefficient = 0.0f;
+        double bias = 0.0, tanhBias = 0.0;
+        float bumpMix = 0.0f;
+        float hissLevel = 0.0f;
+    };
+    Shaping shaping;
+
     void prepare(double sampleRate);
     void reset();
     void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
              float levelStart, float levelEnd);
 
 private:
+    // What the sample loop needs from the per-call part of run.
+    struct Ramps
+    {
+        int count;
+        float oldOffset, newOffset;
+        double base, maxDelay;
+        float drive, inverseDrive, envelopeScale;
+        double bias, tanhBias;
+        float bumpMix;
+        float oldHiss, newHiss;
+        float levelStart, levelEnd;
+    };
+
     void clearRunningState(); // all that reset clears except the delay lines and the noise state
+    void updateShaping(float a, float drive, double kaputt);
     void passDelayed(float* left, float* right, int count);
-    float nextWhite(); // one step of the hiss generator, -1..1
+    void processSamples(const Ramps& ramps, float* left, float* right);
+    void processStretch(const Ramps& ramps, float* left, float* right, int start, int length);
 };
 
 } // namespace pln
