@@ -506,43 +506,51 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
         }
     }
 
-    // Tone filter, head bump and low cut of both channels; the level match's powers.
+    // Tone filter, head bump and low cut of both channels; the level match's powers. Both
+    // channels and the powers in one loop, so that their recurrences overlap.
     alignas(32) float wet[2][kStretch];
     {
         const float b0 = toneB0, b1 = toneB1, b2 = toneB2, a1 = toneA1, a2 = toneA2;
         const float g1 = bumpG1, g2 = bumpG2, g3 = bumpG3;
         const float bumpMix = ramps.bumpMix;
         const float cut = lowCutCoefficient;
-        for (int c = 0; c < 2; ++c)
-        {
-            Channel& ch = channels[c];
-            float z1 = ch.toneZ1, z2 = ch.toneZ2, ic1 = ch.bumpIc1, ic2 = ch.bumpIc2, lowCut = ch.lowCut;
-            const float* y = shaped[c];
-            float* out = wet[c];
-            for (int j = 0; j < length; ++j)
-            {
-                float v = b0 * y[j] + z1;
-                z1 = b1 * y[j] - a1 * v + z2;
-                z2 = b2 * y[j] - a2 * v;
+        Channel& l = channels[0];
+        Channel& r = channels[1];
+        float z1L = l.toneZ1, z2L = l.toneZ2, ic1L = l.bumpIc1, ic2L = l.bumpIc2, lowCutL = l.lowCut;
+        float z1R = r.toneZ1, z2R = r.toneZ2, ic1R = r.bumpIc1, ic2R = r.bumpIc2, lowCutR = r.lowCut;
+        const auto filter = [&](float y, float& z1, float& z2, float& ic1, float& ic2, float& lowCut) {
+            float v = b0 * y + z1;
+            z1 = b1 * y - a1 * v + z2;
+            z2 = b2 * y - a2 * v;
 
-                const float s = v - ic2;
-                const float bp = g1 * ic1 + g2 * s;
-                const float lp = ic2 + g2 * ic1 + g3 * s;
-                ic1 = 2.0f * bp - ic1;
-                ic2 = 2.0f * lp - ic2;
-                v += bumpMix * bp;
+            const float s = v - ic2;
+            const float bp = g1 * ic1 + g2 * s;
+            const float lp = ic2 + g2 * ic1 + g3 * s;
+            ic1 = 2.0f * bp - ic1;
+            ic2 = 2.0f * lp - ic2;
+            v += bumpMix * bp;
 
-                lowCut += cut * (v - lowCut);
-                out[j] = v - lowCut;
-            }
-            ch.toneZ1 = z1;
-            ch.toneZ2 = z2;
-            ch.bumpIc1 = ic1;
-            ch.bumpIc2 = ic2;
-            ch.lowCut = lowCut;
-        }
+            lowCut += cut * (v - lowCut);
+            return v - lowCut;
+        };
         for (int j = 0; j < length; ++j)
-            match.track(dry[0][j], dry[1][j], wet[0][j], wet[1][j]);
+        {
+            const float wetLeft = filter(shaped[0][j], z1L, z2L, ic1L, ic2L, lowCutL);
+            const float wetRight = filter(shaped[1][j], z1R, z2R, ic1R, ic2R, lowCutR);
+            wet[0][j] = wetLeft;
+            wet[1][j] = wetRight;
+            match.track(dry[0][j], dry[1][j], wetLeft, wetRight);
+        }
+        l.toneZ1 = z1L;
+        l.toneZ2 = z2L;
+        l.bumpIc1 = ic1L;
+        l.bumpIc2 = ic2L;
+        l.lowCut = lowCutL;
+        r.toneZ1 = z1R;
+        r.toneZ2 = z2R;
+        r.bumpIc1 = ic1R;
+        r.bumpIc2 = ic2R;
+        r.lowCut = lowCutR;
     }
 
     // Level-matched wet plus hiss, crossfaded with the dry reference.
