@@ -1,5 +1,6 @@
 #include "TapeModule.h"
 
+#include "Lanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
@@ -377,13 +378,11 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
         }
     }
 
-    // Line writes and reads, band split and envelope, saturator inputs; the hiss generator.
+    // Line writes and reads, band split and envelope.
     alignas(32) float dry[2][kStretch];
     alignas(32) float high[2][kStretch];
     alignas(32) float low[2][kStretch];
     alignas(32) float envelopes[kStretch];
-    alignas(32) float hissFiltered[kStretch];
-    alignas(32) float hissWhite[kStretch];
     {
         float* const sl = lineLeft.samples.data();
         float* const sr = lineRight.samples.data();
@@ -391,15 +390,12 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
         int write = lineLeft.write;
         const int dryBack = -1 - baseDelay;
         const float c3k = bandCoefficient;
-        const float c7k = hissCoefficient;
         const float attack = envelopeAttack;
         const float release = envelopeRelease;
         const float scale = ramps.envelopeScale;
         float lowLeft = channels[0].bandLow;
         float lowRight = channels[1].bandLow;
         float env = envelope;
-        float hiss = hissState;
-        std::uint32_t state = noise;
         for (int j = 0; j < length; ++j)
         {
             sl[write] = left[start + j];
@@ -426,25 +422,12 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
             const float e = std::max(std::abs(highLeft), std::abs(highRight)) * scale;
             env += (e > env ? attack : release) * (e - env);
             envelopes[j] = env;
-
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            const float white1 = static_cast<float>(state & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
-            hiss += c7k * (white1 - hiss);
-            hissFiltered[j] = hiss;
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            hissWhite[j] = static_cast<float>(state & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
         }
         lineLeft.write = write;
         lineRight.write = write;
         channels[0].bandLow = lowLeft;
         channels[1].bandLow = lowRight;
         envelope = env;
-        hissState = hiss;
-        noise = state;
     }
 
     // Saturator inputs (u * high + low) * G + bias, after the previous input of each channel;
@@ -463,7 +446,21 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
     {
         const float G = ramps.drive;
         const double bias = ramps.bias;
-        for (int j = 0; j < length; ++j)
+        int j = 0;
+        for (; j + tvq::kLanes <= length; j += tvq::kLanes)
+        {
+            const tvq::Lanes env = tvq::loadLanes(envelopes + j);
+            const tvq::Lanes u = 1.0f / tvq::sqrtLanes(env * env + 1.0f);
+            for (int c = 0; c < 2; ++c)
+            {
+                const tvq::Lanes driven = (u * tvq::loadLanes(high[c] + j) + tvq::loadLanes(low[c] + j)) * G;
+                double in[4];
+                for (int k = 0; k < 4; ++k)
+                    in[k] = static_cast<double>(driven[k]) + bias;
+                std::memcpy(&input[c][j + 1], in, sizeof in);
+            }
+        }
+        for (; j < length; ++j)
         {
             const float u = 1.0f / std::sqrt(envelopes[j] * envelopes[j] + 1.0f);
             input[0][j + 1] = static_cast<double>((u * high[0][j] + low[0][j]) * G) + bias;
@@ -506,9 +503,11 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
         }
     }
 
-    // Tone filter, head bump and low cut of both channels; the level match's powers. Both
-    // channels and the powers in one loop, so that their recurrences overlap.
+    // Tone filter, head bump and low cut of both channels, the level match's powers and the
+    // hiss generator, in one loop so that their recurrences overlap.
     alignas(32) float wet[2][kStretch];
+    alignas(32) float hissFiltered[kStretch];
+    alignas(32) float hissWhite[kStretch];
     {
         const float b0 = toneB0, b1 = toneB1, b2 = toneB2, a1 = toneA1, a2 = toneA2;
         const float g1 = bumpG1, g2 = bumpG2, g3 = bumpG3;
@@ -518,6 +517,9 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
         Channel& r = channels[1];
         float z1L = l.toneZ1, z2L = l.toneZ2, ic1L = l.bumpIc1, ic2L = l.bumpIc2, lowCutL = l.lowCut;
         float z1R = r.toneZ1, z2R = r.toneZ2, ic1R = r.bumpIc1, ic2R = r.bumpIc2, lowCutR = r.lowCut;
+        const float c7k = hissCoefficient;
+        float hiss = hissState;
+        std::uint32_t state = noise;
         const auto filter = [&](float y, float& z1, float& z2, float& ic1, float& ic2, float& lowCut) {
             float v = b0 * y + z1;
             z1 = b1 * y - a1 * v + z2;
@@ -540,7 +542,20 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
             wet[0][j] = wetLeft;
             wet[1][j] = wetRight;
             match.track(dry[0][j], dry[1][j], wetLeft, wetRight);
+
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const float white1 = static_cast<float>(state & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
+            hiss += c7k * (white1 - hiss);
+            hissFiltered[j] = hiss;
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            hissWhite[j] = static_cast<float>(state & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
         }
+        hissState = hiss;
+        noise = state;
         l.toneZ1 = z1L;
         l.toneZ2 = z2L;
         l.bumpIc1 = ic1L;
