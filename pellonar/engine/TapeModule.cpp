@@ -42,6 +42,9 @@ using Words = long long __attribute__((vector_size(32)));
 // log1p(e), e in (0, 1]: with s = e/(2 + e), or above sqrt 2 - 1 s = (e - 1)/(e + 3) and ln 2
 // added, log1p(e) = 2 atanh(s) with |s| <= 0.1716, whose series 2s(1 + s^2/3 + s^4/5 + ...) to
 // s^20/21 leaves out less than 1e-18 of the result.
+//
+// Both series are summed in pairs of terms, the pairs joined with r^2, r^4, r^8 (Estrin's
+// scheme): a short chain of dependent operations instead of one multiply and add per term.
 PLN_TAPE_INLINE void tanhIntegralFour(const double* in, double* out)
 {
     constexpr double kLn2 = 0.6931471805599453;
@@ -58,37 +61,42 @@ PLN_TAPE_INLINE void tanhIntegralFour(const double* in, double* out)
     const Doubles shifted = z * kInverseLn2 + kRound;
     const Doubles k = shifted - kRound;
     const Doubles r = (z - k * kLn2High) - k * kLn2Low;
-    Doubles p = r * (1.0 / 6227020800.0) + 1.0 / 479001600.0;
-    p = p * r + 1.0 / 39916800.0;
-    p = p * r + 1.0 / 3628800.0;
-    p = p * r + 1.0 / 362880.0;
-    p = p * r + 1.0 / 40320.0;
-    p = p * r + 1.0 / 5040.0;
-    p = p * r + 1.0 / 720.0;
-    p = p * r + 1.0 / 120.0;
-    p = p * r + 1.0 / 24.0;
-    p = p * r + 1.0 / 6.0;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
+    const Doubles r2 = r * r;
+    const Doubles r4 = r2 * r2;
+    const Doubles r8 = r4 * r4;
+    const Doubles e0to1 = r + 1.0;
+    const Doubles e2to3 = r * (1.0 / 6.0) + 0.5;
+    const Doubles e4to5 = r * (1.0 / 120.0) + 1.0 / 24.0;
+    const Doubles e6to7 = r * (1.0 / 5040.0) + 1.0 / 720.0;
+    const Doubles e8to9 = r * (1.0 / 362880.0) + 1.0 / 40320.0;
+    const Doubles e10to11 = r * (1.0 / 39916800.0) + 1.0 / 3628800.0;
+    const Doubles e12to13 = r * (1.0 / 6227020800.0) + 1.0 / 479001600.0;
+    const Doubles e0to3 = e2to3 * r2 + e0to1;
+    const Doubles e4to7 = e6to7 * r2 + e4to5;
+    const Doubles e8to11 = e10to11 * r2 + e8to9;
+    const Doubles e0to7 = e4to7 * r4 + e0to3;
+    const Doubles e8to13 = e12to13 * r4 + e8to11;
+    const Doubles expR = e8to13 * r8 + e0to7;
     // The low bits of `shifted` hold k (two's complement): 2^k has the exponent bits k + 1023.
     const Words scale = (reinterpret_cast<Words>(shifted) - 0x4338000000000000LL + 1023) << 52;
-    const Doubles e = p * reinterpret_cast<Doubles>(scale);
+    const Doubles e = expR * reinterpret_cast<Doubles>(scale);
 
     constexpr double kSqrt2Minus1 = 0.41421356237309503;
     const auto upper = e > kSqrt2Minus1;
     const Doubles s = (upper ? e - 1.0 : e) / (upper ? e + 3.0 : e + 2.0);
     const Doubles s2 = s * s;
-    Doubles q = s2 * (1.0 / 21.0) + 1.0 / 19.0;
-    q = q * s2 + 1.0 / 17.0;
-    q = q * s2 + 1.0 / 15.0;
-    q = q * s2 + 1.0 / 13.0;
-    q = q * s2 + 1.0 / 11.0;
-    q = q * s2 + 1.0 / 9.0;
-    q = q * s2 + 1.0 / 7.0;
-    q = q * s2 + 1.0 / 5.0;
-    q = q * s2 + 1.0 / 3.0;
-    q = q * s2 + 1.0;
+    const Doubles s4 = s2 * s2;
+    const Doubles s8 = s4 * s4;
+    const Doubles q0to1 = s2 * (1.0 / 3.0) + 1.0;
+    const Doubles q2to3 = s2 * (1.0 / 7.0) + 1.0 / 5.0;
+    const Doubles q4to5 = s2 * (1.0 / 11.0) + 1.0 / 9.0;
+    const Doubles q6to7 = s2 * (1.0 / 15.0) + 1.0 / 13.0;
+    const Doubles q8to9 = s2 * (1.0 / 19.0) + 1.0 / 17.0;
+    const Doubles q0to3 = q2to3 * s4 + q0to1;
+    const Doubles q4to7 = q6to7 * s4 + q4to5;
+    const Doubles q8to10 = s4 * (1.0 / 21.0) + q8to9;
+    const Doubles q0to7 = q4to7 * s8 + q0to3;
+    const Doubles q = (q8to10 * s8) * s8 + q0to7;
     const Doubles twoAtanh = (s + s) * q;
     const Doubles log1p = upper ? twoAtanh + kLn2 : twoAtanh;
 
@@ -435,12 +443,12 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
     constexpr int kPadded = kStretch + 4;
     alignas(32) double input[2][kPadded];
     alignas(32) double integral[2][kPadded];
-    const int groups = (length + 3) / 4;
+    const int padded = (length + 3) / 4 * 4;
     for (int c = 0; c < 2; ++c)
     {
         input[c][0] = channels[c].saturatorInput;
         integral[c][0] = channels[c].saturatorIntegral;
-        for (int j = length + 1; j <= 4 * groups; ++j)
+        for (int j = length + 1; j <= padded; ++j)
             input[c][j] = 0.0;
     }
     {
@@ -474,10 +482,13 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
     {
         const double tanhBias = ramps.tanhBias;
         const float inverseDrive = ramps.inverseDrive;
+        for (int k = 1; k <= padded; k += 4)
+        {
+            tanhIntegralFour(&input[0][k], &integral[0][k]);
+            tanhIntegralFour(&input[1][k], &integral[1][k]);
+        }
         for (int c = 0; c < 2; ++c)
         {
-            for (int k = 0; k < groups; ++k)
-                tanhIntegralFour(&input[c][1 + 4 * k], &integral[c][1 + 4 * k]);
             const double* x = input[c];
             const double* L = integral[c];
             float* y = shaped[c];
