@@ -121,13 +121,34 @@ PLN_TAPE_INLINE ReadPoint readPoint(int write, double delay)
     return {whole, static_cast<float>(position - static_cast<double>(whole))};
 }
 
-// The four-point cubic at a read point; an integral delay returns the stored sample exactly.
-PLN_TAPE_INLINE float readCubic(const float* s, int mask, int i, float f)
+using tvq::Lanes;
+
+// A left-right pair into the low two lanes (the others 0), and back.
+PLN_TAPE_INLINE Lanes loadPair(const float* p)
 {
-    const float p0 = s[(i - 1) & mask];
-    const float p1 = s[i & mask];
-    const float p2 = s[(i + 1) & mask];
-    const float p3 = s[(i + 2) & mask];
+#if TVQ_LANES_SSE2
+    // One 8-byte load (a plain copy into a vector would go through memory).
+    double two = 0.0;
+    std::memcpy(&two, p, sizeof two);
+    return reinterpret_cast<Lanes>(_mm_castpd_ps(_mm_set_sd(two)));
+#else
+    return Lanes{p[0], p[1], 0.0f, 0.0f};
+#endif
+}
+
+PLN_TAPE_INLINE void storePair(float* p, Lanes v)
+{
+    std::memcpy(p, &v, 2 * sizeof(float));
+}
+
+// The four-point cubic of both channels at a read point of the frame ring; an integral delay
+// returns the stored pair exactly.
+PLN_TAPE_INLINE Lanes readCubicPair(const float* ring, int mask, int i, float f)
+{
+    const Lanes p0 = loadPair(ring + 2 * ((i - 1) & mask));
+    const Lanes p1 = loadPair(ring + 2 * (i & mask));
+    const Lanes p2 = loadPair(ring + 2 * ((i + 1) & mask));
+    const Lanes p3 = loadPair(ring + 2 * ((i + 2) & mask));
     return ((((p3 - p0) * 0.5f + (p1 - p2) * 1.5f) * f + (-0.5f * p3 + 2.0f * p2 - 2.5f * p1 + p0)) * f
             + (p2 - p0) * 0.5f)
                * f
@@ -158,8 +179,10 @@ void TapeState::prepare(double rate)
 {
     sampleRate = rate;
     baseDelay = tapeBaseDelay(rate);
-    lineLeft.prepareSeconds(kLineSeconds, rate);
-    lineRight.prepareSeconds(kLineSeconds, rate);
+    const int frames = delayLineLength(kLineSeconds, rate);
+    line.samples.assign(2 * static_cast<std::size_t>(frames), 0.0f);
+    line.mask = frames - 1;
+    line.write = 0;
     hissCoefficient = static_cast<float>(poleHz(7000.0, rate));
     bandCoefficient = static_cast<float>(poleHz(3000.0, rate));
     envelopeAttack = static_cast<float>(poleSeconds(0.0003, rate));
@@ -170,8 +193,8 @@ void TapeState::prepare(double rate)
 
 void TapeState::reset()
 {
-    lineLeft.clear();
-    lineRight.clear();
+    std::fill(line.samples.begin(), line.samples.end(), 0.0f);
+    line.write = 0;
     clearRunningState();
     asleep = true;
 }
@@ -198,13 +221,20 @@ void TapeState::clearRunningState()
 
 void TapeState::passDelayed(float* left, float* right, int count)
 {
+    float* const s = line.samples.data();
+    const int mask = line.mask;
+    int write = line.write;
     for (int n = 0; n < count; ++n)
     {
-        lineLeft.push(left[n]);
-        lineRight.push(right[n]);
-        left[n] = lineLeft.ago(baseDelay);
-        right[n] = lineRight.ago(baseDelay);
+        s[2 * write] = left[n];
+        s[2 * write + 1] = right[n];
+        // The pair pushed U samples before this one.
+        const int dry = 2 * ((write - baseDelay) & mask);
+        left[n] = s[dry];
+        right[n] = s[dry + 1];
+        write = (write + 1) & mask;
     }
+    line.write = write;
 }
 
 void TapeState::updateShaping(float a, float drive, double K)
@@ -336,7 +366,7 @@ void TapeState::run(const Settings& settings, float* left, float* right, int cou
     ramps.oldOffset = oldOffset;
     ramps.newOffset = offset;
     // Keep every read inside the written part of the line whatever the moment asks for.
-    ramps.maxDelay = static_cast<double>(lineLeft.size() - 3);
+    ramps.maxDelay = static_cast<double>(line.frames() - 3);
     ramps.base = static_cast<double>(baseDelay) + 1.0;
     ramps.drive = G;
     ramps.inverseDrive = 1.0f / G;
@@ -358,21 +388,24 @@ CSKL_CPU_CLONES void TapeState::processSamples(const Ramps& ramps, float* left, 
 }
 
 // Samples start .. start + length - 1 of the call, in passes: the serial recurrences (band split
-// and envelope, filters, level match, hiss) run in tight loops of their own, and the work that
+// and envelope; filters, level match and hiss) run in tight loops of their own, and the work that
 // does not feed back (line read positions, the saturator's integrals and quotients, the final
-// mix) runs over the whole stretch at once, several samples per instruction.
+// mix) runs over the whole stretch at once, several samples per instruction. Left and right
+// travel together as pairs: in the line's frames, and in the low two lanes of a vector in the
+// loops (the other two lanes stay 0).
 PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, float* right, int start,
                                                int length)
 {
     const int N = ramps.count;
     const float floatN = static_cast<float>(N);
+    float* const ring = line.samples.data();
+    const int mask = line.mask;
 
     // Read positions: the delay ramps from the old to the new offset over the call.
     alignas(32) int readIndex[kStretch];
     alignas(32) float readFraction[kStretch];
     {
-        const int mask = lineLeft.mask;
-        const int write = lineLeft.write;
+        const int write = line.write;
         for (int j = 0; j < length; ++j)
         {
             const float x = static_cast<float>(start + j) / floatN;
@@ -386,137 +419,122 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
         }
     }
 
-    // Line writes and reads, band split and envelope.
-    alignas(32) float dry[2][kStretch];
-    alignas(32) float high[2][kStretch];
-    alignas(32) float low[2][kStretch];
+    // Line writes and reads, band split and envelope. Pairs: left at 2j, right at 2j + 1.
+    alignas(32) float dry[2 * kStretch];
+    alignas(32) float high[2 * kStretch];
+    alignas(32) float low[2 * kStretch];
     alignas(32) float envelopes[kStretch];
     {
-        float* const sl = lineLeft.samples.data();
-        float* const sr = lineRight.samples.data();
-        const int mask = lineLeft.mask;
-        int write = lineLeft.write;
-        const int dryBack = -1 - baseDelay;
+        int write = line.write;
         const float c3k = bandCoefficient;
         const float attack = envelopeAttack;
         const float release = envelopeRelease;
         const float scale = ramps.envelopeScale;
-        float lowLeft = channels[0].bandLow;
-        float lowRight = channels[1].bandLow;
+        Lanes bandLow{channels[0].bandLow, channels[1].bandLow, 0.0f, 0.0f};
         float env = envelope;
         for (int j = 0; j < length; ++j)
         {
-            sl[write] = left[start + j];
-            sr[write] = right[start + j];
+            storePair(ring + 2 * write, Lanes{left[start + j], right[start + j], 0.0f, 0.0f});
+            // The dry reference: the pair pushed U samples before this one.
+            std::memcpy(dry + 2 * j, ring + 2 * ((write - baseDelay) & mask), 2 * sizeof(float));
             write = (write + 1) & mask;
 
-            const int i = readIndex[j];
-            const float f = readFraction[j];
-            const float tapeLeft = readCubic(sl, mask, i, f);
-            const float tapeRight = readCubic(sr, mask, i, f);
-            dry[0][j] = sl[(write + dryBack) & mask];
-            dry[1][j] = sr[(write + dryBack) & mask];
-
-            lowLeft += c3k * (tapeLeft - lowLeft);
-            lowRight += c3k * (tapeRight - lowRight);
-            const float highLeft = tapeLeft - lowLeft;
-            const float highRight = tapeRight - lowRight;
-            high[0][j] = highLeft;
-            high[1][j] = highRight;
-            low[0][j] = lowLeft;
-            low[1][j] = lowRight;
+            const Lanes tape = readCubicPair(ring, mask, readIndex[j], readFraction[j]);
+            bandLow += c3k * (tape - bandLow);
+            const Lanes h = tape - bandLow;
+            storePair(high + 2 * j, h);
+            storePair(low + 2 * j, bandLow);
 
             // The high band is compressed ahead of the saturator, as tape does.
-            const float e = std::max(std::abs(highLeft), std::abs(highRight)) * scale;
+            const float e = std::max(std::abs(h[0]), std::abs(h[1])) * scale;
             env += (e > env ? attack : release) * (e - env);
             envelopes[j] = env;
         }
-        lineLeft.write = write;
-        lineRight.write = write;
-        channels[0].bandLow = lowLeft;
-        channels[1].bandLow = lowRight;
+        line.write = write;
+        channels[0].bandLow = bandLow[0];
+        channels[1].bandLow = bandLow[1];
         envelope = env;
     }
 
-    // Saturator inputs (u * high + low) * G + bias, after the previous input of each channel;
-    // padded to whole groups of four for the integrals.
-    constexpr int kPadded = kStretch + 4;
-    alignas(32) double input[2][kPadded];
-    alignas(32) double integral[2][kPadded];
-    const int padded = (length + 3) / 4 * 4;
+    // Saturator inputs (u * high + low) * G + bias as pairs after the previous inputs (at 0 and
+    // 1), padded to whole groups of four for the integrals.
+    constexpr int kPadded = 2 * kStretch + 2 + 4;
+    alignas(32) double input[kPadded];
+    alignas(32) double integral[kPadded];
+    const int values = 2 * length;
+    const int padded = (values + 3) / 4 * 4;
     for (int c = 0; c < 2; ++c)
     {
-        input[c][0] = channels[c].saturatorInput;
-        integral[c][0] = channels[c].saturatorIntegral;
-        for (int j = length + 1; j <= padded; ++j)
-            input[c][j] = 0.0;
+        input[c] = channels[c].saturatorInput;
+        integral[c] = channels[c].saturatorIntegral;
     }
+    for (int k = values; k < padded; ++k)
+        input[2 + k] = 0.0;
     {
         const float G = ramps.drive;
         const double bias = ramps.bias;
+        const auto toInputs = [&](double* to, Lanes driven) {
+            double in[4];
+            for (int k = 0; k < 4; ++k)
+                in[k] = static_cast<double>(driven[k]) + bias;
+            std::memcpy(to, in, sizeof in);
+        };
         int j = 0;
         for (; j + tvq::kLanes <= length; j += tvq::kLanes)
         {
-            const tvq::Lanes env = tvq::loadLanes(envelopes + j);
-            const tvq::Lanes u = 1.0f / tvq::sqrtLanes(env * env + 1.0f);
-            for (int c = 0; c < 2; ++c)
-            {
-                const tvq::Lanes driven = (u * tvq::loadLanes(high[c] + j) + tvq::loadLanes(low[c] + j)) * G;
-                double in[4];
-                for (int k = 0; k < 4; ++k)
-                    in[k] = static_cast<double>(driven[k]) + bias;
-                std::memcpy(&input[c][j + 1], in, sizeof in);
-            }
+            const Lanes env = tvq::loadLanes(envelopes + j);
+            const Lanes u = 1.0f / tvq::sqrtLanes(env * env + 1.0f);
+            const Lanes uFirst = __builtin_shuffle(u, tvq::IntLanes{0, 0, 1, 1});
+            const Lanes uSecond = __builtin_shuffle(u, tvq::IntLanes{2, 2, 3, 3});
+            toInputs(input + 2 + 2 * j, (uFirst * tvq::loadLanes(high + 2 * j) + tvq::loadLanes(low + 2 * j)) * G);
+            toInputs(input + 6 + 2 * j,
+                     (uSecond * tvq::loadLanes(high + 2 * j + 4) + tvq::loadLanes(low + 2 * j + 4)) * G);
         }
         for (; j < length; ++j)
         {
             const float u = 1.0f / std::sqrt(envelopes[j] * envelopes[j] + 1.0f);
-            input[0][j + 1] = static_cast<double>((u * high[0][j] + low[0][j]) * G) + bias;
-            input[1][j + 1] = static_cast<double>((u * high[1][j] + low[1][j]) * G) + bias;
+            input[2 + 2 * j] = static_cast<double>((u * high[2 * j] + low[2 * j]) * G) + bias;
+            input[3 + 2 * j] = static_cast<double>((u * high[2 * j + 1] + low[2 * j + 1]) * G) + bias;
         }
     }
 
     // The anti-aliased tanh: the difference quotient of the integral of tanh between the previous
     // and the present input, or tanh of their mean when they are closer than 0.00001.
-    alignas(32) float shaped[2][kStretch];
+    alignas(32) float shaped[2 * kStretch];
     {
+        for (int k = 2; k < 2 + padded; k += 4)
+            tanhIntegralFour(input + k, integral + k);
         const double tanhBias = ramps.tanhBias;
         const float inverseDrive = ramps.inverseDrive;
-        for (int k = 1; k <= padded; k += 4)
+        const double* x = input;
+        const double* L = integral;
+        for (int k = 0; k < values; ++k)
+            shaped[k] = static_cast<float>((L[k + 2] - L[k]) / (x[k + 2] - x[k]) - tanhBias) * inverseDrive;
+        double lastMean = 0.0, lastTanh = 0.0;
+        bool haveTanh = false;
+        for (int k = 0; k < values; ++k)
         {
-            tanhIntegralFour(&input[0][k], &integral[0][k]);
-            tanhIntegralFour(&input[1][k], &integral[1][k]);
+            if (!(std::abs(x[k + 2] - x[k]) < 0.00001))
+                continue;
+            const double mean = (x[k + 2] + x[k]) * 0.5;
+            if (!haveTanh || mean != lastMean)
+            {
+                lastMean = mean;
+                lastTanh = std::tanh(mean);
+                haveTanh = true;
+            }
+            shaped[k] = static_cast<float>(lastTanh - tanhBias) * inverseDrive;
         }
         for (int c = 0; c < 2; ++c)
         {
-            const double* x = input[c];
-            const double* L = integral[c];
-            float* y = shaped[c];
-            for (int j = 0; j < length; ++j)
-                y[j] = static_cast<float>((L[j + 1] - L[j]) / (x[j + 1] - x[j]) - tanhBias) * inverseDrive;
-            double lastMean = 0.0, lastTanh = 0.0;
-            bool haveTanh = false;
-            for (int j = 0; j < length; ++j)
-            {
-                if (!(std::abs(x[j + 1] - x[j]) < 0.00001))
-                    continue;
-                const double mean = (x[j + 1] + x[j]) * 0.5;
-                if (!haveTanh || mean != lastMean)
-                {
-                    lastMean = mean;
-                    lastTanh = std::tanh(mean);
-                    haveTanh = true;
-                }
-                y[j] = static_cast<float>(lastTanh - tanhBias) * inverseDrive;
-            }
-            channels[c].saturatorInput = x[length];
-            channels[c].saturatorIntegral = L[length];
+            channels[c].saturatorInput = x[values + c];
+            channels[c].saturatorIntegral = L[values + c];
         }
     }
 
-    // Tone filter, head bump and low cut of both channels, the level match's powers and the
-    // hiss generator, in one loop so that their recurrences overlap.
-    alignas(32) float wet[2][kStretch];
+    // Tone filter, head bump and low cut, the level match's powers and the hiss generator, in one
+    // loop so that their recurrences overlap.
+    alignas(32) float wet[2 * kStretch];
     alignas(32) float hissFiltered[kStretch];
     alignas(32) float hissWhite[kStretch];
     {
@@ -526,33 +544,32 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
         const float cut = lowCutCoefficient;
         Channel& l = channels[0];
         Channel& r = channels[1];
-        float z1L = l.toneZ1, z2L = l.toneZ2, ic1L = l.bumpIc1, ic2L = l.bumpIc2, lowCutL = l.lowCut;
-        float z1R = r.toneZ1, z2R = r.toneZ2, ic1R = r.bumpIc1, ic2R = r.bumpIc2, lowCutR = r.lowCut;
+        Lanes z1{l.toneZ1, r.toneZ1, 0.0f, 0.0f};
+        Lanes z2{l.toneZ2, r.toneZ2, 0.0f, 0.0f};
+        Lanes ic1{l.bumpIc1, r.bumpIc1, 0.0f, 0.0f};
+        Lanes ic2{l.bumpIc2, r.bumpIc2, 0.0f, 0.0f};
+        Lanes lowCut{l.lowCut, r.lowCut, 0.0f, 0.0f};
         const float c7k = hissCoefficient;
         float hiss = hissState;
         std::uint32_t state = noise;
-        const auto filter = [&](float y, float& z1, float& z2, float& ic1, float& ic2, float& lowCut) {
-            float v = b0 * y + z1;
+        for (int j = 0; j < length; ++j)
+        {
+            const Lanes y = loadPair(shaped + 2 * j);
+            Lanes v = b0 * y + z1;
             z1 = b1 * y - a1 * v + z2;
             z2 = b2 * y - a2 * v;
 
-            const float s = v - ic2;
-            const float bp = g1 * ic1 + g2 * s;
-            const float lp = ic2 + g2 * ic1 + g3 * s;
+            const Lanes s = v - ic2;
+            const Lanes bp = g1 * ic1 + g2 * s;
+            const Lanes lp = ic2 + g2 * ic1 + g3 * s;
             ic1 = 2.0f * bp - ic1;
             ic2 = 2.0f * lp - ic2;
             v += bumpMix * bp;
 
             lowCut += cut * (v - lowCut);
-            return v - lowCut;
-        };
-        for (int j = 0; j < length; ++j)
-        {
-            const float wetLeft = filter(shaped[0][j], z1L, z2L, ic1L, ic2L, lowCutL);
-            const float wetRight = filter(shaped[1][j], z1R, z2R, ic1R, ic2R, lowCutR);
-            wet[0][j] = wetLeft;
-            wet[1][j] = wetRight;
-            match.track(dry[0][j], dry[1][j], wetLeft, wetRight);
+            const Lanes out = v - lowCut;
+            storePair(wet + 2 * j, out);
+            match.track(dry[2 * j], dry[2 * j + 1], out[0], out[1]);
 
             state ^= state << 13;
             state ^= state >> 17;
@@ -565,18 +582,16 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
             state ^= state << 5;
             hissWhite[j] = static_cast<float>(state & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
         }
+        for (int c = 0; c < 2; ++c)
+        {
+            channels[c].toneZ1 = z1[c];
+            channels[c].toneZ2 = z2[c];
+            channels[c].bumpIc1 = ic1[c];
+            channels[c].bumpIc2 = ic2[c];
+            channels[c].lowCut = lowCut[c];
+        }
         hissState = hiss;
         noise = state;
-        l.toneZ1 = z1L;
-        l.toneZ2 = z2L;
-        l.bumpIc1 = ic1L;
-        l.bumpIc2 = ic2L;
-        l.lowCut = lowCutL;
-        r.toneZ1 = z1R;
-        r.toneZ2 = z2R;
-        r.bumpIc1 = ic1R;
-        r.bumpIc2 = ic2R;
-        r.lowCut = lowCutR;
     }
 
     // Level-matched wet plus hiss, crossfaded with the dry reference.
@@ -591,8 +606,8 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
             const float w = levelAt(ramps.levelStart, ramps.levelEnd, n, N);
             const float hissLeft = hissFiltered[j] * h;
             const float hissRight = (0.6f * hissFiltered[j] + 0.4f * hissWhite[j]) * h;
-            left[n] = crossfade(dry[0][j], wet[0][j] * g + hissLeft, w);
-            right[n] = crossfade(dry[1][j], wet[1][j] * g + hissRight, w);
+            left[n] = crossfade(dry[2 * j], wet[2 * j] * g + hissLeft, w);
+            right[n] = crossfade(dry[2 * j + 1], wet[2 * j + 1] * g + hissRight, w);
         }
     }
 }

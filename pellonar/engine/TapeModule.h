@@ -4,6 +4,7 @@
 #include "SignalHelpers.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace pln
 {
@@ -30,8 +31,18 @@ struct TapeState : ModuleHead
     static constexpr double kLineSeconds = 0.47274; // U plus the deepest wow and kick offsets
     static constexpr std::uint32_t kNoiseStart = 0x1234567u;
 
-    DelayLine lineLeft;
-    DelayLine lineRight;
+    // The left and right delay lines as one ring of frames, each a left and a right sample, so
+    // that one load reads both channels at a point; sized (allocating) only in prepare.
+    struct StereoLine
+    {
+        std::vector<float> samples; // frame k: left at 2k, right at 2k + 1
+        int mask = 0;               // frames - 1 (a power of two minus 1)
+        int write = 0;              // frame the next sample pair goes to
+
+        int frames() const { return static_cast<int>(samples.size() / 2); }
+    };
+
+    StereoLine line;
     int baseDelay = 1; // U in samples; 1 until prepare
 
     // Per channel filter and saturator memories.
