@@ -141,14 +141,22 @@ PLN_TAPE_INLINE void storePair(float* p, Lanes v)
     std::memcpy(p, &v, 2 * sizeof(float));
 }
 
-// The four-point cubic of both channels at a read point of the frame ring; an integral delay
-// returns the stored pair exactly.
-PLN_TAPE_INLINE Lanes readCubicPair(const float* ring, int mask, int i, float f)
+// Writes a left-right pair to frame `write` of the ring, and to its repetition after the end.
+PLN_TAPE_INLINE void pushFrame(float* ring, int mask, int write, Lanes pair)
 {
-    const Lanes p0 = loadPair(ring + 2 * ((i - 1) & mask));
-    const Lanes p1 = loadPair(ring + 2 * (i & mask));
-    const Lanes p2 = loadPair(ring + 2 * ((i + 1) & mask));
-    const Lanes p3 = loadPair(ring + 2 * ((i + 2) & mask));
+    storePair(ring + 2 * write, pair);
+    const int repeat = write < TapeState::StereoLine::kGuard ? write + mask + 1 : write;
+    storePair(ring + 2 * repeat, pair);
+}
+
+// The four-point cubic of both channels, from frames i - 1 .. i + 2 of the ring starting at
+// `first` (2 * ((i - 1) & mask), floats); an integral delay returns the stored pair exactly.
+PLN_TAPE_INLINE Lanes readCubicPair(const float* ring, int first, float f)
+{
+    const Lanes p0 = loadPair(ring + first);
+    const Lanes p1 = loadPair(ring + first + 2);
+    const Lanes p2 = loadPair(ring + first + 4);
+    const Lanes p3 = loadPair(ring + first + 6);
     return ((((p3 - p0) * 0.5f + (p1 - p2) * 1.5f) * f + (-0.5f * p3 + 2.0f * p2 - 2.5f * p1 + p0)) * f
             + (p2 - p0) * 0.5f)
                * f
@@ -180,7 +188,7 @@ void TapeState::prepare(double rate)
     sampleRate = rate;
     baseDelay = tapeBaseDelay(rate);
     const int frames = delayLineLength(kLineSeconds, rate);
-    line.samples.assign(2 * static_cast<std::size_t>(frames), 0.0f);
+    line.samples.assign(2 * static_cast<std::size_t>(frames + StereoLine::kGuard), 0.0f);
     line.mask = frames - 1;
     line.write = 0;
     hissCoefficient = static_cast<float>(poleHz(7000.0, rate));
@@ -221,17 +229,16 @@ void TapeState::clearRunningState()
 
 void TapeState::passDelayed(float* left, float* right, int count)
 {
-    float* const s = line.samples.data();
+    float* const ring = line.samples.data();
     const int mask = line.mask;
     int write = line.write;
     for (int n = 0; n < count; ++n)
     {
-        s[2 * write] = left[n];
-        s[2 * write + 1] = right[n];
+        pushFrame(ring, mask, write, Lanes{left[n], right[n], 0.0f, 0.0f});
         // The pair pushed U samples before this one.
         const int dry = 2 * ((write - baseDelay) & mask);
-        left[n] = s[dry];
-        right[n] = s[dry + 1];
+        left[n] = ring[dry];
+        right[n] = ring[dry + 1];
         write = (write + 1) & mask;
     }
     line.write = write;
@@ -402,7 +409,7 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
     const int mask = line.mask;
 
     // Read positions: the delay ramps from the old to the new offset over the call.
-    alignas(32) int readIndex[kStretch];
+    alignas(32) int readFirst[kStretch]; // the first of the four frames, in floats
     alignas(32) float readFraction[kStretch];
     {
         const int write = line.write;
@@ -414,7 +421,7 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
                 ramps.maxDelay);
             // The write index after this sample's push.
             const ReadPoint at = readPoint((write + j + 1) & mask, delay);
-            readIndex[j] = at.index;
+            readFirst[j] = 2 * ((at.index - 1) & mask);
             readFraction[j] = at.fraction;
         }
     }
@@ -434,12 +441,10 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
         float env = envelope;
         for (int j = 0; j < length; ++j)
         {
-            storePair(ring + 2 * write, Lanes{left[start + j], right[start + j], 0.0f, 0.0f});
-            // The dry reference: the pair pushed U samples before this one.
-            std::memcpy(dry + 2 * j, ring + 2 * ((write - baseDelay) & mask), 2 * sizeof(float));
+            pushFrame(ring, mask, write, Lanes{left[start + j], right[start + j], 0.0f, 0.0f});
             write = (write + 1) & mask;
 
-            const Lanes tape = readCubicPair(ring, mask, readIndex[j], readFraction[j]);
+            const Lanes tape = readCubicPair(ring, readFirst[j], readFraction[j]);
             bandLow += c3k * (tape - bandLow);
             const Lanes h = tape - bandLow;
             storePair(high + 2 * j, h);
@@ -450,6 +455,11 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
             env += (e > env ? attack : release) * (e - env);
             envelopes[j] = env;
         }
+        // The dry reference of each sample: the pair pushed U samples before it (all of them
+        // are in the ring now; none was overwritten, the ring being far longer than a stretch).
+        const int firstDry = line.write - baseDelay;
+        for (int j = 0; j < length; ++j)
+            std::memcpy(dry + 2 * j, ring + 2 * ((firstDry + j) & mask), 2 * sizeof(float));
         line.write = write;
         channels[0].bandLow = bandLow[0];
         channels[1].bandLow = bandLow[1];

@@ -32,14 +32,18 @@ struct TapeState : ModuleHead
     static constexpr std::uint32_t kNoiseStart = 0x1234567u;
 
     // The left and right delay lines as one ring of frames, each a left and a right sample, so
-    // that one load reads both channels at a point; sized (allocating) only in prepare.
+    // that one load reads both channels at a point. The first kGuard frames are repeated after
+    // the last, so the four frames of a cubic read follow each other in memory wherever it
+    // starts. Sized (allocating) only in prepare.
     struct StereoLine
     {
+        static constexpr int kGuard = 3;
+
         std::vector<float> samples; // frame k: left at 2k, right at 2k + 1
         int mask = 0;               // frames - 1 (a power of two minus 1)
         int write = 0;              // frame the next sample pair goes to
 
-        int frames() const { return static_cast<int>(samples.size() / 2); }
+        int frames() const { return mask + 1; }
     };
 
     StereoLine line;
