@@ -510,7 +510,7 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
 
     // The anti-aliased tanh: the difference quotient of the integral of tanh between the previous
     // and the present input, or tanh of their mean when they are closer than 0.00001.
-    alignas(32) float shaped[2 * kStretch];
+    alignas(32) float shaped[2 * kStretch + 4];
     {
         for (int k = 2; k < 2 + padded; k += 4)
             tanhIntegralFour(input + k, integral + k);
@@ -518,11 +518,27 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
         const float inverseDrive = ramps.inverseDrive;
         const double* x = input;
         const double* L = integral;
-        for (int k = 0; k < values; ++k)
-            shaped[k] = static_cast<float>((L[k + 2] - L[k]) / (x[k + 2] - x[k]) - tanhBias) * inverseDrive;
+        // Four values at a time, noting whether any pair of inputs came closer than the limit.
+        Words close{};
+        for (int k = 0; k < padded; k += 4)
+        {
+            Doubles xNow, xBefore, lNow, lBefore;
+            std::memcpy(&xNow, x + k + 2, sizeof xNow);
+            std::memcpy(&xBefore, x + k, sizeof xBefore);
+            std::memcpy(&lNow, L + k + 2, sizeof lNow);
+            std::memcpy(&lBefore, L + k, sizeof lBefore);
+            const Doubles d = xNow - xBefore;
+            const Doubles y = (lNow - lBefore) / d - tanhBias;
+            using Floats = float __attribute__((vector_size(16)));
+            const Floats shapedFour = __builtin_convertvector(y, Floats) * inverseDrive;
+            std::memcpy(shaped + k, &shapedFour, sizeof shapedFour);
+            const auto distance = reinterpret_cast<Doubles>(reinterpret_cast<Words>(d) & 0x7FFFFFFFFFFFFFFFLL);
+            close |= distance < 0.00001;
+        }
+        const bool anyClose = (close[0] | close[1] | close[2] | close[3]) != 0;
         double lastMean = 0.0, lastTanh = 0.0;
         bool haveTanh = false;
-        for (int k = 0; k < values; ++k)
+        for (int k = 0; anyClose && k < values; ++k)
         {
             if (!(std::abs(x[k + 2] - x[k]) < 0.00001))
                 continue;
