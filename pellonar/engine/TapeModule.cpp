@@ -25,12 +25,16 @@ constexpr int kStretch = 32;
 
 #define PLN_TAPE_INLINE inline __attribute__((always_inline))
 
-// Four doubles handled by one instruction (two on processors without AVX). Only used inside the
-// function below, which takes and gives plain arrays (a vector this wide passed to or returned
+// Four doubles handled by one instruction (two on processors without AVX), and their bits. Only
+// used inside functions that take and give plain arrays (a vector this wide passed to or returned
 // from a function would be passed differently with and without AVX).
 using Doubles = double __attribute__((vector_size(32)));
-using Words = long long __attribute__((vector_size(32)));
+using Bits = unsigned long long __attribute__((vector_size(32)));
 
+// Choices between lanes are made on the bits: for doubles that are not negative, the bits
+// compare as the values do (a NaN above everything), and (a - b) >> 63 of the bits is 1 where
+// a < b. A comparison of doubles would take the lanes apart on processors without AVX.
+//
 // The tanh integral ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2 of four inputs.
 //
 // exp(z), z = -2|v| in [-40, 0]: z = k ln 2 + r with |r| <= ln 2 / 2 (ln 2 in two parts, the
@@ -48,11 +52,15 @@ using Words = long long __attribute__((vector_size(32)));
 PLN_TAPE_INLINE void tanhIntegralFour(const double* in, double* out)
 {
     constexpr double kLn2 = 0.6931471805599453;
-    Doubles v;
+    constexpr unsigned long long kTwenty = 0x4034000000000000ULL;       // 20.0
+    constexpr unsigned long long kSqrt2Minus1 = 0x3FDA827999FCEF32ULL; // 0.41421356237309503
+    constexpr unsigned long long kTwoTo52 = 0x4330000000000000ULL;     // 2^52
+    Bits v;
     std::memcpy(&v, in, sizeof v);
-    const auto a = reinterpret_cast<Doubles>(reinterpret_cast<Words>(v) & 0x7FFFFFFFFFFFFFFFLL);
-    Doubles z = a * -2.0;
-    z = z > -40.0 ? z : Doubles{} - 40.0;
+    const Bits magnitude = v & 0x7FFFFFFFFFFFFFFFULL;
+    const auto a = reinterpret_cast<Doubles>(magnitude);
+    const Bits small = Bits{} - ((magnitude - kTwenty) >> 63); // all ones where |v| < 20
+    const Doubles z = reinterpret_cast<Doubles>((magnitude & small) | (kTwenty & ~small)) * -2.0;
 
     constexpr double kInverseLn2 = 1.4426950408889634;
     constexpr double kLn2High = 6.93147180369123816490e-01;
@@ -78,12 +86,13 @@ PLN_TAPE_INLINE void tanhIntegralFour(const double* in, double* out)
     const Doubles e8to13 = e12to13 * r4 + e8to11;
     const Doubles expR = e8to13 * r8 + e0to7;
     // The low bits of `shifted` hold k (two's complement): 2^k has the exponent bits k + 1023.
-    const Words scale = (reinterpret_cast<Words>(shifted) - 0x4338000000000000LL + 1023) << 52;
+    const Bits scale = (reinterpret_cast<Bits>(shifted) - 0x4338000000000000ULL + 1023) << 52;
     const Doubles e = expR * reinterpret_cast<Doubles>(scale);
 
-    constexpr double kSqrt2Minus1 = 0.41421356237309503;
-    const auto upper = e > kSqrt2Minus1;
-    const Doubles s = (upper ? e - 1.0 : e) / (upper ? e + 3.0 : e + 2.0);
+    // upper: 1.0 where e > sqrt 2 - 1, else 0.0 (the bit as the lowest of 2^52, less 2^52).
+    const Bits above = (kSqrt2Minus1 - reinterpret_cast<Bits>(e)) >> 63;
+    const Doubles upper = reinterpret_cast<Doubles>(above | kTwoTo52) - 4503599627370496.0;
+    const Doubles s = (e - upper) / (e + (upper + 2.0));
     const Doubles s2 = s * s;
     const Doubles s4 = s2 * s2;
     const Doubles s8 = s4 * s4;
@@ -97,11 +106,31 @@ PLN_TAPE_INLINE void tanhIntegralFour(const double* in, double* out)
     const Doubles q8to10 = s4 * (1.0 / 21.0) + q8to9;
     const Doubles q0to7 = q4to7 * s8 + q0to3;
     const Doubles q = (q8to10 * s8) * s8 + q0to7;
-    const Doubles twoAtanh = (s + s) * q;
-    const Doubles log1p = upper ? twoAtanh + kLn2 : twoAtanh;
+    const Doubles log1p = (s + s) * q + upper * kLn2;
 
     const Doubles result = (a + log1p) - kLn2;
     std::memcpy(out, &result, sizeof result);
+}
+
+// The saturator's quotients (L[k + 2] - L[k]) / (x[k + 2] - x[k]) less tanh(B), as floats times
+// 1/G, for k = 0..3 (the inputs are left-right pairs, so k + 2 is the next input of the same
+// channel). Returns whether any of the four input steps is closer than 0.00001.
+PLN_TAPE_INLINE bool saturatorQuotientFour(const double* x, const double* L, double tanhBias, float inverseDrive,
+                                           float* shaped)
+{
+    constexpr unsigned long long kLimit = 0x3EE4F8B588E368F1ULL; // 0.00001
+    Doubles xNow, xBefore, lNow, lBefore;
+    std::memcpy(&xNow, x + 2, sizeof xNow);
+    std::memcpy(&xBefore, x, sizeof xBefore);
+    std::memcpy(&lNow, L + 2, sizeof lNow);
+    std::memcpy(&lBefore, L, sizeof lBefore);
+    const Doubles d = xNow - xBefore;
+    const Doubles y = (lNow - lBefore) / d - tanhBias;
+    using Floats = float __attribute__((vector_size(16)));
+    const Floats four = __builtin_convertvector(y, Floats) * inverseDrive;
+    std::memcpy(shaped, &four, sizeof four);
+    const Bits close = ((reinterpret_cast<Bits>(d) & 0x7FFFFFFFFFFFFFFFULL) - kLimit) >> 63;
+    return (close[0] | close[1] | close[2] | close[3]) != 0;
 }
 
 // A read position behind the write index split once per sample, for both lines (they share
@@ -519,23 +548,9 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
         const double* x = input;
         const double* L = integral;
         // Four values at a time, noting whether any pair of inputs came closer than the limit.
-        Words close{};
+        bool anyClose = false;
         for (int k = 0; k < padded; k += 4)
-        {
-            Doubles xNow, xBefore, lNow, lBefore;
-            std::memcpy(&xNow, x + k + 2, sizeof xNow);
-            std::memcpy(&xBefore, x + k, sizeof xBefore);
-            std::memcpy(&lNow, L + k + 2, sizeof lNow);
-            std::memcpy(&lBefore, L + k, sizeof lBefore);
-            const Doubles d = xNow - xBefore;
-            const Doubles y = (lNow - lBefore) / d - tanhBias;
-            using Floats = float __attribute__((vector_size(16)));
-            const Floats shapedFour = __builtin_convertvector(y, Floats) * inverseDrive;
-            std::memcpy(shaped + k, &shapedFour, sizeof shapedFour);
-            const auto distance = reinterpret_cast<Doubles>(reinterpret_cast<Words>(d) & 0x7FFFFFFFFFFFFFFFLL);
-            close |= distance < 0.00001;
-        }
-        const bool anyClose = (close[0] | close[1] | close[2] | close[3]) != 0;
+            anyClose |= saturatorQuotientFour(x + k, L + k, tanhBias, inverseDrive, shaped + k);
         double lastMean = 0.0, lastTanh = 0.0;
         bool haveTanh = false;
         for (int k = 0; anyClose && k < values; ++k)
