@@ -133,6 +133,60 @@ PLN_TAPE_INLINE bool saturatorQuotientFour(const double* x, const double* L, dou
     return (close[0] | close[1] | close[2] | close[3]) != 0;
 }
 
+// sin of four arguments below 1.5e6 in magnitude: x = k pi/2 + r with |r| <= pi/4 (pi/2 in
+// three parts, the first two with 33 significant bits, so k times them is exact for |k| < 2^20),
+// then sin r or cos r by their Taylor series to r^17 and r^18 (the rest is below 5e-17), chosen
+// and signed by the quadrant k mod 4. Returns false, leaving `out` alone, when an argument is
+// beyond that range or not finite.
+PLN_TAPE_INLINE bool sineFour(const double* in, double* out)
+{
+    constexpr unsigned long long kLimit = 0x4136E36000000000ULL; // 1.5e6
+    Bits bits;
+    std::memcpy(&bits, in, sizeof bits);
+    const Bits inside = ((bits & 0x7FFFFFFFFFFFFFFFULL) - kLimit) >> 63;
+    if ((inside[0] & inside[1] & inside[2] & inside[3]) == 0)
+        return false;
+
+    constexpr double kTwoOverPi = 0.6366197723675814;
+    constexpr double kPiOver2First = 1.5707963267341256;     // 33 significant bits
+    constexpr double kPiOver2Second = 6.077100506303966e-11; // the next 33
+    constexpr double kPiOver2Third = 2.0222662487959506e-21; // the rest
+    constexpr double kRound = 6755399441055744.0;           // 1.5 * 2^52: adding it rounds to an integer
+    const auto x = reinterpret_cast<Doubles>(bits);
+    const Doubles shifted = x * kTwoOverPi + kRound;
+    const Doubles k = shifted - kRound;
+    const Doubles r = ((x - k * kPiOver2First) - k * kPiOver2Second) - k * kPiOver2Third;
+    const Doubles z = r * r;
+
+    Doubles sinSeries = z * (1.0 / 355687428096000.0) - 1.0 / 1307674368000.0;
+    sinSeries = sinSeries * z + 1.0 / 6227020800.0;
+    sinSeries = sinSeries * z - 1.0 / 39916800.0;
+    sinSeries = sinSeries * z + 1.0 / 362880.0;
+    sinSeries = sinSeries * z - 1.0 / 5040.0;
+    sinSeries = sinSeries * z + 1.0 / 120.0;
+    sinSeries = sinSeries * z - 1.0 / 6.0;
+    const Doubles sine = r + (r * z) * sinSeries;
+
+    Doubles cosSeries = z * (-1.0 / 6402373705728000.0) + 1.0 / 20922789888000.0;
+    cosSeries = cosSeries * z - 1.0 / 87178291200.0;
+    cosSeries = cosSeries * z + 1.0 / 479001600.0;
+    cosSeries = cosSeries * z - 1.0 / 3628800.0;
+    cosSeries = cosSeries * z + 1.0 / 40320.0;
+    cosSeries = cosSeries * z - 1.0 / 720.0;
+    cosSeries = cosSeries * z + 1.0 / 24.0;
+    cosSeries = cosSeries * z - 0.5;
+    const Doubles cosine = z * cosSeries + 1.0;
+
+    // Quadrant k mod 4 in the low bits of `shifted`: odd ones take the cosine, the upper two the
+    // negative.
+    const Bits quadrant = reinterpret_cast<Bits>(shifted);
+    const Bits takeCosine = Bits{} - (quadrant & 1);
+    const Bits chosen = (reinterpret_cast<Bits>(cosine) & takeCosine) | (reinterpret_cast<Bits>(sine) & ~takeCosine);
+    const auto result = reinterpret_cast<Doubles>(chosen ^ ((quadrant & 2) << 62));
+    std::memcpy(out, &result, sizeof result);
+    return true;
+}
+
 // A read position behind the write index split once per sample, for both lines (they share
 // length and write index): i = floor(write - delay) and the fraction f.
 struct ReadPoint
@@ -204,6 +258,15 @@ double tapeTanhIntegral(double v)
     const double in[4] = {v, v, v, v};
     double out[4];
     tanhIntegralFour(in, out);
+    return out[0];
+}
+
+double tapeSine(double x)
+{
+    const double in[4] = {x, x, x, x};
+    double out[4];
+    if (!sineFour(in, out))
+        return std::sin(x);
     return out[0];
 }
 
@@ -336,11 +399,15 @@ void TapeState::run(const Settings& settings, float* left, float* right, int cou
 
     // Wow and flutter in milliseconds.
     const double depth = (2.0 * K + 1.0) * wear * 2.5;
-    const double wow = depth * (0.5 * std::sin(kTwoPi * 0.55 * t) + 0.22 * std::sin(kTwoPi * 0.8305 * t + 1.3)
-                                + 0.28 * smoothNoise(seed, 0x77, 0.9 * t) + 0.12 * smoothNoise(seed, 0x78, 2.3 * t));
+    const double angles[4] = {kTwoPi * 0.55 * t, kTwoPi * 0.8305 * t + 1.3, kTwoPi * 6.5 * t, kTwoPi * 9.685 * t + 0.7};
+    double sines[4];
+    if (!sineFour(angles, sines))
+        for (int k = 0; k < 4; ++k)
+            sines[k] = std::sin(angles[k]);
+    const double wow = depth * (0.5 * sines[0] + 0.22 * sines[1] + 0.28 * smoothNoise(seed, 0x77, 0.9 * t)
+                                + 0.12 * smoothNoise(seed, 0x78, 2.3 * t));
     const double flutter = wear * (K + 1.0) * 0.12
-                           * (0.45 * std::sin(kTwoPi * 6.5 * t) + 0.25 * std::sin(kTwoPi * 9.685 * t + 0.7)
-                              + 0.4 * smoothNoise(seed, 0x79, 21.0 * t));
+                           * (0.45 * sines[2] + 0.25 * sines[3] + 0.4 * smoothNoise(seed, 0x79, 21.0 * t));
 
     // The tape's reaction to a shake or accident: drag, jolt or warble.
     const double amount = moment.kickAmount;

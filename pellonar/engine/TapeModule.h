@@ -22,6 +22,10 @@ int tapeBaseDelay(double sampleRate);
 // rounding of the double result. One input through the same code, for checking it.
 double tapeTanhIntegral(double v);
 
+// sin x as the wow and flutter take it: four at a time with the tape module's own series below
+// 1.5e6 in magnitude, the library's sin beyond. One argument through the same code, for checking.
+double tapeSine(double x);
+
 // Module 0: the tape machine. A modulated delay (wow, flutter, shake kicks), a band split whose
 // high band is compressed before the saturator, a tone filter that darkens with age and drive, a
 // head bump, a low cut, a level match and tape hiss. Its delay lines carry the signal by exactly
