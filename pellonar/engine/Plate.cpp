@@ -1,9 +1,11 @@
 #include "Plate.h"
 
-#include "CatmullRom.h"
+#include "common/CpuClones.h"
+#include "Lanes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pln
 {
@@ -28,20 +30,54 @@ int powerOfTwoAtLeast(int minimum)
     return length;
 }
 
-// In-place 8-point Walsh-Hadamard transform in Sylvester order: H[k][j] = -1 when k AND j has an
-// odd number of set bits. Written out butterfly by butterfly (spans 1, 2, 4) so that it compiles
-// to straight-line code.
-void hadamard8(std::array<float, Plate::kLines>& v)
+// The eight lines travel as two groups of four lanes: lines 0..3 and lines 4..7.
+using tvq::IntLanes;
+using tvq::Lanes;
+using tvq::splat;
+using tvq::splatInt;
+
+#define PLN_PLATE_INLINE inline __attribute__((always_inline))
+
+PLN_PLATE_INLINE Lanes lanesOf(const float* p)
 {
-    const auto butterfly = [&v](std::size_t k, std::size_t span) {
-        const float a = v[k];
-        const float b = v[k + span];
-        v[k] = a + b;
-        v[k + span] = a - b;
-    };
-    butterfly(0, 1), butterfly(2, 1), butterfly(4, 1), butterfly(6, 1);
-    butterfly(0, 2), butterfly(1, 2), butterfly(4, 2), butterfly(5, 2);
-    butterfly(0, 4), butterfly(1, 4), butterfly(2, 4), butterfly(3, 4);
+    return tvq::loadLanes(p);
+}
+
+PLN_PLATE_INLINE IntLanes intLanesOf(const int* p)
+{
+    IntLanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Four rows of four neighbours (a, b, c, e of one line each) turned into four lanes of a, of b,
+// of c and of e.
+PLN_PLATE_INLINE void transpose(Lanes r0, Lanes r1, Lanes r2, Lanes r3, Lanes& a, Lanes& b, Lanes& c, Lanes& e)
+{
+    const Lanes t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5); // a0 a1 b0 b1
+    const Lanes t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5); // a2 a3 b2 b3
+    const Lanes t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7); // c0 c1 e0 e1
+    const Lanes t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7); // c2 c3 e2 e3
+    a = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+    b = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+    c = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+    e = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
+
+// The Catmull-Rom formula of CatmullRom.h, term for term, on four lanes.
+PLN_PLATE_INLINE Lanes catmullRomLanes(Lanes a, Lanes b, Lanes c, Lanes e, Lanes f)
+{
+    return b + f * (0.5f * (c - a) + f * (a - 2.5f * b + 2.0f * c - 0.5f * e + f * (0.5f * (e - a) + 1.5f * (b - c))));
+}
+
+// The butterflies of spans 1 and 2 of the 8-point Walsh-Hadamard transform inside one group of
+// four lines (a - b computed as a + (-1)·b, which is the same number).
+PLN_PLATE_INLINE Lanes hadamard4(Lanes v)
+{
+    const Lanes ones1{1.0f, -1.0f, 1.0f, -1.0f};
+    const Lanes ones2{1.0f, 1.0f, -1.0f, -1.0f};
+    v = __builtin_shufflevector(v, v, 0, 0, 2, 2) + __builtin_shufflevector(v, v, 1, 1, 3, 3) * ones1;
+    return __builtin_shufflevector(v, v, 0, 1, 0, 1) + __builtin_shufflevector(v, v, 2, 3, 2, 3) * ones2;
 }
 
 } // namespace
@@ -66,20 +102,27 @@ void Plate::prepare(double sampleRate, float size, float predelayMs, float dampH
     sizeScale = size;
     innerLevel = inner;
 
-    for (std::size_t i = 0; i < lines.size(); ++i)
+    int storage = 0;
+    longestMask = 0;
+    shortestMask = 0;
+    shortestTap = 1 << 30;
+    for (std::size_t i = 0; i < kLines; ++i)
     {
-        Line& line = lines[i];
-        line.length = static_cast<float>(sampleRate * (size * kPlateMs[i] * 0.001f));
+        const float length = static_cast<float>(sampleRate * (size * kPlateMs[i] * 0.001f));
         // Room for up to 9 ms of modulation beyond the nominal length.
-        line.ring.allocate(static_cast<int>(line.length + 0.009 * sampleRate) + 8);
-        line.tapLeft = std::max(1, static_cast<int>(kInnerL[i] * line.length));
-        line.tapRight = std::max(1, static_cast<int>(kInnerR[i] * line.length));
-        lineBuffer[i] = line.ring.buffer.data();
-        lineMask[i] = line.ring.mask;
-        nominalLength[i] = line.length;
-        lineMaxDelay[i] = static_cast<float>(line.ring.mask + 1 - 4);
-        longestMask = std::max(longestMask, line.ring.mask);
+        const int ring = powerOfTwoAtLeast(static_cast<int>(length + 0.009 * sampleRate) + 8);
+        nominalLength[i] = length;
+        lineMask[i] = ring - 1;
+        lineOffset[i] = storage;
+        storage += (ring + kGuard + 3) & ~3;
+        lineMaxDelay[i] = static_cast<float>(ring - 4);
+        tapLeft[i] = std::max(1, static_cast<int>(kInnerL[i] * length));
+        tapRight[i] = std::max(1, static_cast<int>(kInnerR[i] * length));
+        shortestTap = std::min({shortestTap, tapLeft[i], tapRight[i]});
+        longestMask = std::max(longestMask, lineMask[i]);
+        shortestMask = i == 0 ? lineMask[i] : std::min(shortestMask, lineMask[i]);
     }
+    lineStorage.assign(static_cast<std::size_t>(storage), 0.0f);
 
     predelay.delay = static_cast<int>(predelayMs * 0.001 * sampleRate);
     predelay.ring.allocate(predelay.delay + 10);
@@ -98,8 +141,7 @@ void Plate::prepare(double sampleRate, float size, float predelayMs, float dampH
 
 void Plate::reset()
 {
-    for (Line& line : lines)
-        line.ring.clear();
+    std::fill(lineStorage.begin(), lineStorage.end(), 0.0f);
     lineWrite = 0;
     damp.fill(0.0f);
     predelay.ring.clear();
@@ -109,81 +151,181 @@ void Plate::reset()
     modNew.fill(0.0f);
 }
 
-float Plate::readTap(std::size_t line, int tap) const
-{
-    return lineBuffer[line][(lineWrite - tap) & lineMask[line]];
-}
-
 void Plate::process(float input, float t, float& left, float& right)
 {
-    // Predelay: the value written `delay` samples ago (the input itself for a delay of 0).
-    Ring& pre = predelay.ring;
-    pre.buffer[static_cast<std::size_t>(pre.write)] = input;
-    float x = pre.buffer[static_cast<std::size_t>((pre.write - predelay.delay) & pre.mask)];
-    pre.write = (pre.write + 1) & pre.mask;
+    process(&input, &t, &left, &right, 1);
+}
 
-    for (FixedDelay& stage : diffusers)
+void Plate::process(const float* input, const float* t, float* left, float* right, int count)
+{
+    alignas(16) float diffused[kPass];
+    alignas(16) float tapLeftSum[kPass];
+    alignas(16) float tapRightSum[kPass];
+    // The extra taps of a pass are read before its lines run, so a pass must not reach the
+    // samples it writes itself.
+    const int pass = innerLevel > 0.0f ? std::min(kPass, shortestTap) : kPass;
+    for (int start = 0; start < count; start += pass)
     {
-        Ring& ring = stage.ring;
-        const float z = ring.buffer[static_cast<std::size_t>((ring.write - stage.delay - 1) & ring.mask)];
-        const float v = x + kDiffusion * z;
-        ring.buffer[static_cast<std::size_t>(ring.write)] = v;
-        ring.write = (ring.write + 1) & ring.mask;
-        x = z - kDiffusion * v;
+        const int length = std::min(pass, count - start);
+        diffuse(input + start, diffused, length);
+        if (innerLevel > 0.0f)
+        {
+            innerTaps(tapLeftSum, tapRightSum, length);
+            runLines(diffused, t + start, tapLeftSum, tapRightSum, left + start, right + start, length);
+        }
+        else
+        {
+            runLines(diffused, t + start, nullptr, nullptr, left + start, right + start, length);
+        }
     }
-    const float diffused = x;
+}
 
-    // Where each line is read: the modulated delay, clamped so that a modulation deeper than a
-    // short line cannot read ahead of the write index into stale samples, split for the
-    // Catmull-Rom read (the delay is at least 4, so truncation is the floor).
-    std::array<int, kLines> index{};
-    std::array<float, kLines> fraction{};
-    for (std::size_t i = 0; i < kLines; ++i)
+// Predelay and the four all-pass diffusers, sample by sample.
+CSKL_CPU_CLONES void Plate::diffuse(const float* input, float* diffused, int count)
+{
+    for (int n = 0; n < count; ++n)
     {
-        const float mod = modOld[i] + (modNew[i] - modOld[i]) * t;
-        const float delay = std::clamp(nominalLength[i] + mod, 4.0f, lineMaxDelay[i]);
-        const int whole = static_cast<int>(delay);
-        const float rest = delay - static_cast<float>(whole);
-        index[i] = lineWrite - whole - (rest > 0.0f ? 1 : 0);
-        fraction[i] = rest > 0.0f ? 1.0f - rest : 0.0f;
+        // Predelay: the value written `delay` samples ago (the input itself for a delay of 0).
+        Ring& pre = predelay.ring;
+        pre.buffer[static_cast<std::size_t>(pre.write)] = input[n];
+        float x = pre.buffer[static_cast<std::size_t>((pre.write - predelay.delay) & pre.mask)];
+        pre.write = (pre.write + 1) & pre.mask;
+
+        for (FixedDelay& stage : diffusers)
+        {
+            Ring& ring = stage.ring;
+            const float z = ring.buffer[static_cast<std::size_t>((ring.write - stage.delay - 1) & ring.mask)];
+            const float v = x + kDiffusion * z;
+            ring.buffer[static_cast<std::size_t>(ring.write)] = v;
+            ring.write = (ring.write + 1) & ring.mask;
+            x = z - kDiffusion * v;
+        }
+        diffused[n] = x;
     }
-    std::array<float, kLines> a{}, b{}, c{}, e{};
-    for (std::size_t i = 0; i < kLines; ++i)
+}
+
+// The signed sums of the extra taps for the samples of a pass, four samples at a time (the guard
+// behind each ring makes any four neighbours readable at once):
+// left L0 - L1 + L2 - L3 - L4 + L5 - L6 + L7, right -R0 + R1 + R2 - R3 + R4 - R5 - R6 + R7.
+CSKL_CPU_CLONES void Plate::innerTaps(float* left, float* right, int count) const
+{
+    const float* lines = lineStorage.data();
+    const auto at = [&](std::size_t i, int tap, int n) {
+        return lines + lineOffset[i] + ((lineWrite + n - tap) & lineMask[i]);
+    };
+    int n = 0;
+    for (; n + tvq::kLanes <= count; n += tvq::kLanes)
     {
-        const float* ring = lineBuffer[i];
-        const int mask = lineMask[i];
-        const int k = index[i];
-        a[i] = ring[(k - 1) & mask];
-        b[i] = ring[k & mask];
-        c[i] = ring[(k + 1) & mask];
-        e[i] = ring[(k + 2) & mask];
+        const auto l = [&](std::size_t i) { return lanesOf(at(i, tapLeft[i], n)); };
+        const auto r = [&](std::size_t i) { return lanesOf(at(i, tapRight[i], n)); };
+        tvq::storeLanes(left + n, l(0) - l(1) + l(2) - l(3) - l(4) + l(5) - l(6) + l(7));
+        tvq::storeLanes(right + n, -r(0) + r(1) + r(2) - r(3) + r(4) - r(5) - r(6) + r(7));
     }
-    std::array<float, kLines> out{};
-    const float keep = 1.0f - dampMix;
-    for (std::size_t i = 0; i < kLines; ++i)
+    for (; n < count; ++n)
     {
-        const float y = catmullRom(a[i], b[i], c[i], e[i], fraction[i]);
-        damp[i] += dampCoefficient * (y - damp[i]);
-        out[i] = damp[i] + (y - damp[i]) * keep;
+        const auto l = [&](std::size_t i) { return *at(i, tapLeft[i], n); };
+        const auto r = [&](std::size_t i) { return *at(i, tapRight[i], n); };
+        left[n] = l(0) - l(1) + l(2) - l(3) - l(4) + l(5) - l(6) + l(7);
+        right[n] = -r(0) + r(1) + r(2) - r(3) + r(4) - r(5) - r(6) + r(7);
+    }
+}
+
+// The feedback network, sample by sample, each step across the eight lines at once.
+CSKL_CPU_CLONES void Plate::runLines(const float* diffused, const float* t, const float* tapLeftSum,
+                                     const float* tapRightSum, float* left, float* right, int count)
+{
+    float* const lines = lineStorage.data();
+    const Lanes modOld0 = lanesOf(modOld.data()), modOld1 = lanesOf(modOld.data() + 4);
+    const Lanes modNew0 = lanesOf(modNew.data()), modNew1 = lanesOf(modNew.data() + 4);
+    const Lanes modStep0 = modNew0 - modOld0, modStep1 = modNew1 - modOld1;
+    const Lanes length0 = lanesOf(nominalLength.data()), length1 = lanesOf(nominalLength.data() + 4);
+    const Lanes maxDelay0 = lanesOf(lineMaxDelay.data()), maxDelay1 = lanesOf(lineMaxDelay.data() + 4);
+    const Lanes gain0 = lanesOf(gain.data()), gain1 = lanesOf(gain.data() + 4);
+    const IntLanes mask0 = intLanesOf(lineMask.data()), mask1 = intLanesOf(lineMask.data() + 4);
+    const IntLanes offset0 = intLanesOf(lineOffset.data()), offset1 = intLanesOf(lineOffset.data() + 4);
+    const Lanes coefficient = splat(dampCoefficient);
+    const Lanes keep = splat(1.0f - dampMix);
+    const Lanes four = splat(4.0f);
+    const Lanes zero = splat(0.0f);
+    const Lanes one = splat(1.0f);
+    Lanes damp0 = lanesOf(damp.data()), damp1 = lanesOf(damp.data() + 4);
+    int write = lineWrite;
+
+    for (int n = 0; n < count; ++n)
+    {
+        // Where each line is read: the modulated delay, clamped so that a modulation deeper than a
+        // short line cannot read ahead of the write index into stale samples, split for the
+        // Catmull-Rom read (the delay is at least 4, so truncation is the floor). The four
+        // neighbours start one sample before the read index.
+        const Lanes place = splat(t[n]);
+        const IntLanes writeLanes = splatInt(write);
+        const auto start = [&](Lanes modOldLanes, Lanes modStep, Lanes length, Lanes maxDelay, IntLanes mask,
+                               IntLanes offset, Lanes& fraction) {
+            const Lanes mod = modOldLanes + modStep * place;
+            const Lanes delay = tvq::clampLanes(length + mod, four, maxDelay);
+            const IntLanes whole = tvq::truncateLanes(delay);
+            const Lanes rest = delay - tvq::toLanes(whole);
+            const IntLanes past = rest > zero; // all bits set where the read falls between samples
+            fraction = tvq::select(past, one - rest, zero);
+            return (((writeLanes - whole + past) - 1) & mask) + offset;
+        };
+        Lanes fraction0, fraction1;
+        const IntLanes start0 = start(modOld0, modStep0, length0, maxDelay0, mask0, offset0, fraction0);
+        const IntLanes start1 = start(modOld1, modStep1, length1, maxDelay1, mask1, offset1, fraction1);
+        alignas(16) int from[kLines];
+        std::memcpy(from, &start0, sizeof start0);
+        std::memcpy(from + 4, &start1, sizeof start1);
+
+        Lanes a0, b0, c0, e0, a1, b1, c1, e1;
+        transpose(lanesOf(lines + from[0]), lanesOf(lines + from[1]), lanesOf(lines + from[2]), lanesOf(lines + from[3]),
+                  a0, b0, c0, e0);
+        transpose(lanesOf(lines + from[4]), lanesOf(lines + from[5]), lanesOf(lines + from[6]), lanesOf(lines + from[7]),
+                  a1, b1, c1, e1);
+        const Lanes y0 = catmullRomLanes(a0, b0, c0, e0, fraction0);
+        const Lanes y1 = catmullRomLanes(a1, b1, c1, e1, fraction1);
+        damp0 += coefficient * (y0 - damp0);
+        damp1 += coefficient * (y1 - damp1);
+        const Lanes out0 = damp0 + (y0 - damp0) * keep;
+        const Lanes out1 = damp1 + (y1 - damp1) * keep;
+
+        // left = o0 + o2 + o4 + o6, right = o1 + o3 + o5 + o7, added in that order.
+        const Lanes sides = ((out0 + __builtin_shufflevector(out0, out0, 2, 3, 2, 3)) + out1) +
+                            __builtin_shufflevector(out1, out1, 2, 3, 2, 3);
+        float l = sides[0], r = sides[1];
+        if (tapLeftSum != nullptr)
+        {
+            l += innerLevel * tapLeftSum[n];
+            r += innerLevel * tapRightSum[n];
+        }
+        left[n] = l;
+        right[n] = r;
+
+        // Feedback: the gains, the Hadamard transform (spans 1 and 2 inside each group of four,
+        // then span 4 between the groups), and the diffused input on top.
+        const Lanes h0 = hadamard4(out0 * gain0);
+        const Lanes h1 = hadamard4(out1 * gain1);
+        const Lanes d = splat(diffused[n]);
+        alignas(16) float value[kLines];
+        tvq::storeLanes(value, kHadamardScale * (h0 + h1) + d);
+        tvq::storeLanes(value + 4, kHadamardScale * (h0 - h1) + d);
+        const IntLanes at0 = (writeLanes & mask0) + offset0;
+        const IntLanes at1 = (writeLanes & mask1) + offset1;
+        alignas(16) int to[kLines];
+        std::memcpy(to, &at0, sizeof at0);
+        std::memcpy(to + 4, &at1, sizeof at1);
+        for (int i = 0; i < kLines; ++i)
+            lines[to[i]] = value[i];
+        // The first samples of a ring are copied into its guard as well.
+        if ((write & shortestMask) < kGuard)
+            for (std::size_t i = 0; i < kLines; ++i)
+                if ((write & lineMask[i]) < kGuard)
+                    lines[to[i] + lineMask[i] + 1] = value[i];
+        write = (write + 1) & longestMask;
     }
 
-    left = out[0] + out[2] + out[4] + out[6];
-    right = out[1] + out[3] + out[5] + out[7];
-
-    if (innerLevel > 0.0f)
-    {
-        const auto l = [this](std::size_t i) { return readTap(i, lines[i].tapLeft); };
-        const auto r = [this](std::size_t i) { return readTap(i, lines[i].tapRight); };
-        left += innerLevel * (l(0) - l(1) + l(2) - l(3) - l(4) + l(5) - l(6) + l(7));
-        right += innerLevel * (-r(0) + r(1) + r(2) - r(3) + r(4) - r(5) - r(6) + r(7));
-    }
-
-    for (std::size_t i = 0; i < kLines; ++i)
-        out[i] *= gain[i];
-    hadamard8(out);
-    for (std::size_t i = 0; i < kLines; ++i)
-        lineBuffer[i][lineWrite & lineMask[i]] = kHadamardScale * out[i] + diffused;
-    lineWrite = (lineWrite + 1) & longestMask;
+    tvq::storeLanes(damp.data(), damp0);
+    tvq::storeLanes(damp.data() + 4, damp1);
+    lineWrite = write;
 }
 
 } // namespace pln

@@ -1,5 +1,6 @@
 #include "SpaceModule.h"
 
+#include "common/CpuClones.h"
 #include "Moment.h"
 #include "Settings.h"
 
@@ -74,6 +75,7 @@ void SpaceState::prepare(double rate)
         const Kind& k = kKindPlates[kind];
         plates[static_cast<std::size_t>(kind)].prepare(rate, k.size, k.predelayMs, k.dampHz, k.inner);
     }
+    decayRt.fill(-1.0f); // the line lengths follow the rate
 
     reset();
 }
@@ -104,6 +106,9 @@ float SpaceState::readEarly(int tap) const
 
 void SpaceState::setDecay(int kind, float rt)
 {
+    if (decayRt[static_cast<std::size_t>(kind)] == rt)
+        return;
+    decayRt[static_cast<std::size_t>(kind)] = rt;
     Plate& plate = plates[static_cast<std::size_t>(kind)];
     for (int i = 0; i < Plate::kLines; ++i)
         plate.gain[static_cast<std::size_t>(i)] =
@@ -111,7 +116,7 @@ void SpaceState::setDecay(int kind, float rt)
     plate.dampMix = kind == kBox ? 1.0f : std::clamp(0.8f / rt, 0.05f, 1.0f);
 }
 
-void SpaceState::moveModulation(int kind, double seconds, float kaputt, int count)
+void SpaceState::moveModulation(int kind, const Sines& sines, float kaputt, int count)
 {
     Plate& plate = plates[static_cast<std::size_t>(kind)];
     const float size = plate.size();
@@ -131,13 +136,12 @@ void SpaceState::moveModulation(int kind, double seconds, float kaputt, int coun
         wanderMs = 5.0f * kaputt;
         break;
     }
-    const double twoPi = 2.0 * std::numbers::pi;
-    const double wander = std::sin(twoPi * 0.3 * seconds) * wanderMs;
+    const double wander = sines.wander * wanderMs;
     const float maxStep = 0.05f * static_cast<float>(count);
     for (int i = 0; i < Plate::kLines; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
-        const double targetMs = std::sin(twoPi * kModulationHz[i] * seconds + 0.83 * i) * depthMs + wander;
+        const double targetMs = sines.line[k] * depthMs + wander;
         const auto target = static_cast<float>(targetMs * 0.001 * sampleRate);
         plate.modOld[k] = plate.modNew[k];
         plate.modNew[k] = moveToward(plate.modNew[k], target, maxStep);
@@ -159,83 +163,131 @@ void SpaceState::run(const Settings& settings, float* left, float* right, int co
     // Kind weights: a new kind crossfades in over 80 ms; a kind runs while its weight is above 0
     // before or after this call's glide.
     const int chosen = kindOf(settings.spaceType);
-    std::array<float, kKinds> before{};
-    std::array<float, kKinds> after{};
     if (weights[0] < 0.0f)
         for (int kind = 0; kind < kKinds; ++kind)
             weights[static_cast<std::size_t>(kind)] = kind == chosen ? 1.0f : 0.0f;
     const float maxStep = static_cast<float>(count / (kKindGlideSeconds * sampleRate));
-    std::array<bool, kKinds> active{};
+    Blend blend;
     for (int kind = 0; kind < kKinds; ++kind)
     {
         const auto k = static_cast<std::size_t>(kind);
-        before[k] = weights[k];
+        blend.before[k] = weights[k];
         weights[k] = moveToward(weights[k], kind == chosen ? 1.0f : 0.0f, maxStep);
-        after[k] = weights[k];
-        active[k] = before[k] > 0.0f || after[k] > 0.0f;
+        blend.after[k] = weights[k];
+        blend.active[k] = blend.before[k] > 0.0f || blend.after[k] > 0.0f;
     }
 
     const float kaputt = moment.kaputt;
     const float size = std::clamp(settings.spaceSize, 0.0f, 1.0f);
-    const float rt = std::max(0.1f, 0.1f * std::pow(60.0f, size) * (1.0f + 0.8f * kaputt));
+    if (!(size == decaySize))
+    {
+        decaySize = size;
+        decayPower = std::pow(60.0f, size);
+    }
+    const float rt = std::max(0.1f, 0.1f * decayPower * (1.0f + 0.8f * kaputt));
+
+    // The modulation sines depend only on the seconds clock: worked out once for all kinds.
+    Sines sines;
+    const double twoPi = 2.0 * std::numbers::pi;
+    const double seconds = moment.seconds;
+    sines.wander = std::sin(twoPi * 0.3 * seconds);
+    for (int i = 0; i < Plate::kLines; ++i)
+        sines.line[static_cast<std::size_t>(i)] = std::sin(twoPi * kModulationHz[i] * seconds + 0.83 * i);
     for (int kind = 0; kind < kKinds; ++kind)
-        if (active[static_cast<std::size_t>(kind)])
+        if (blend.active[static_cast<std::size_t>(kind)])
         {
             setDecay(kind, rt);
-            moveModulation(kind, moment.seconds, kaputt, count);
+            moveModulation(kind, sines, kaputt, count);
         }
 
     const float mix = settings.spaceMix;
-    const bool earlyRuns = active[kBox] || active[kChamber];
+    for (int first = 0; first < count; first += Plate::kPass)
+        runPass(left + first, right + first, first, std::min(Plate::kPass, count - first), count, blend, mix,
+                levelStart, levelEnd);
+
+    display = std::clamp(3.0f * std::sqrt(energy) * (mix + 0.3f), 0.0f, 1.0f);
+}
+
+// Samples first .. first + length - 1 of the call's `count`, stage by stage: the input and its
+// high-passes, the early reflections, each running plate over the whole pass, then the blend.
+CSKL_CPU_CLONES void SpaceState::runPass(float* left, float* right, int first, int length, int count, const Blend& blend, float mix,
+                         float levelStart, float levelEnd)
+{
+    const auto& [before, after, active] = blend;
+    alignas(16) float t[Plate::kPass];
+    alignas(16) float roomIn[Plate::kPass];
+    alignas(16) float plateIn[Plate::kPass];
+    for (int j = 0; j < length; ++j)
+    {
+        const int n = first + j;
+        t[j] = static_cast<float>(n) / static_cast<float>(count);
+        const float in = (left[j] + right[j]) * 0.5f * levelAt(levelStart, levelEnd, n, count);
+        roomHighPassState += roomHighPass * (in - roomHighPassState);
+        roomIn[j] = in - roomHighPassState;
+        if (active[kPlate])
+        {
+            plateHighPassState += plateHighPass * (in - plateHighPassState);
+            plateIn[j] = in - plateHighPassState;
+        }
+    }
+
     const auto early4 = [this](const std::array<int, kTaps>& taps) {
         float sum = 0.0f;
         for (int i = 0; i < kTaps; ++i)
             sum += kTapWeights[i] * readEarly(taps[static_cast<std::size_t>(i)]);
         return sum;
     };
-    for (int n = 0; n < count; ++n)
+    alignas(16) float earlyLeft[kKinds][Plate::kPass];
+    alignas(16) float earlyRight[kKinds][Plate::kPass];
+    if (active[kBox] || active[kChamber])
+        for (int j = 0; j < length; ++j)
+        {
+            early.push(roomIn[j]);
+            if (active[kBox])
+            {
+                earlyLeft[kBox][j] = early4(boxLeft);
+                earlyRight[kBox][j] = early4(boxRight);
+            }
+            if (active[kChamber])
+            {
+                earlyLeft[kChamber][j] = early4(chamberLeft);
+                earlyRight[kChamber][j] = early4(chamberRight);
+            }
+        }
+
+    alignas(16) float plateLeft[kKinds][Plate::kPass];
+    alignas(16) float plateRight[kKinds][Plate::kPass];
+    for (int kind = 0; kind < kKinds; ++kind)
+        if (active[static_cast<std::size_t>(kind)])
+            plates[static_cast<std::size_t>(kind)].process(kind == kPlate ? plateIn : roomIn, t, plateLeft[kind],
+                                                           plateRight[kind], length);
+
+    for (int j = 0; j < length; ++j)
     {
-        const float t = static_cast<float>(n) / static_cast<float>(count);
-        const float in = (left[n] + right[n]) * 0.5f * levelAt(levelStart, levelEnd, n, count);
-        roomHighPassState += roomHighPass * (in - roomHighPassState);
-        const float x = in - roomHighPassState;
-
-        if (earlyRuns)
-            early.push(x);
-
         float wetLeft = 0.0f, wetRight = 0.0f;
         if (active[kBox])
         {
-            const float w = before[kBox] + (after[kBox] - before[kBox]) * t;
-            float plateLeft = 0.0f, plateRight = 0.0f;
-            plates[kBox].process(x, t, plateLeft, plateRight);
-            wetLeft += 0.6f * w * (0.8f * early4(boxLeft) + plateLeft);
-            wetRight += 0.6f * w * (0.8f * early4(boxRight) + plateRight);
+            const float w = before[kBox] + (after[kBox] - before[kBox]) * t[j];
+            wetLeft += 0.6f * w * (0.8f * earlyLeft[kBox][j] + plateLeft[kBox][j]);
+            wetRight += 0.6f * w * (0.8f * earlyRight[kBox][j] + plateRight[kBox][j]);
         }
         if (active[kChamber])
         {
-            const float w = before[kChamber] + (after[kChamber] - before[kChamber]) * t;
-            float plateLeft = 0.0f, plateRight = 0.0f;
-            plates[kChamber].process(x, t, plateLeft, plateRight);
-            wetLeft += 0.55f * w * (0.55f * early4(chamberLeft) + plateLeft);
-            wetRight += 0.55f * w * (0.55f * early4(chamberRight) + plateRight);
+            const float w = before[kChamber] + (after[kChamber] - before[kChamber]) * t[j];
+            wetLeft += 0.55f * w * (0.55f * earlyLeft[kChamber][j] + plateLeft[kChamber][j]);
+            wetRight += 0.55f * w * (0.55f * earlyRight[kChamber][j] + plateRight[kChamber][j]);
         }
         if (active[kPlate])
         {
-            const float w = before[kPlate] + (after[kPlate] - before[kPlate]) * t;
-            plateHighPassState += plateHighPass * (in - plateHighPassState);
-            float plateLeft = 0.0f, plateRight = 0.0f;
-            plates[kPlate].process(in - plateHighPassState, t, plateLeft, plateRight);
-            wetLeft += 0.33f * w * plateLeft;
-            wetRight += 0.33f * w * plateRight;
+            const float w = before[kPlate] + (after[kPlate] - before[kPlate]) * t[j];
+            wetLeft += 0.33f * w * plateLeft[kPlate][j];
+            wetRight += 0.33f * w * plateRight[kPlate][j];
         }
 
         energy += energyCoefficient * ((wetLeft * wetLeft + wetRight * wetRight) * 0.5f - energy);
-        left[n] += mix * wetLeft;
-        right[n] += mix * wetRight;
+        left[j] += mix * wetLeft;
+        right[j] += mix * wetRight;
     }
-
-    display = std::clamp(3.0f * std::sqrt(energy) * (mix + 0.3f), 0.0f, 1.0f);
 }
 
 } // namespace pln

@@ -47,10 +47,31 @@ struct SpaceState : ModuleHead
              float levelStart, float levelEnd);
 
 private:
+    // The kind weights of one call: before and after its glide, and which kinds run.
+    struct Blend
+    {
+        std::array<float, kKinds> before{}, after{};
+        std::array<bool, kKinds> active{};
+    };
+
+    // The per-line sines of the modulation at one moment, shared by the kinds.
+    struct Sines
+    {
+        std::array<double, Plate::kLines> line{};
+        double wander = 0.0;
+    };
+
     void clearRunningState();
     void setDecay(int kind, float rt);
-    void moveModulation(int kind, double seconds, float kaputt, int count);
+    void moveModulation(int kind, const Sines& sines, float kaputt, int count);
+    void runPass(float* left, float* right, int first, int length, int count, const Blend& blend, float mix,
+                 float levelStart, float levelEnd);
     float readEarly(int tap) const;
+
+    // What the decay of each kind was last worked out for (-1: not yet), and the last power of 60
+    // of the size: the line gains change only with them.
+    std::array<float, kKinds> decayRt{-1.0f, -1.0f, -1.0f};
+    float decaySize = -1.0f, decayPower = 1.0f;
 };
 
 } // namespace pln
