@@ -230,59 +230,73 @@ CSKL_CPU_CLONES void Plate::innerTaps(float* left, float* right, int count) cons
     }
 }
 
-// The feedback network, sample by sample, each step across the eight lines at once.
+// The feedback network. First, for every sample of the pass and every line, where it is read
+// (the four neighbours' start in lineStorage and the Catmull-Rom fraction) and where it is
+// written: none of that depends on the signal. Then the samples one by one, each step across the
+// eight lines at once.
 CSKL_CPU_CLONES void Plate::runLines(const float* diffused, const float* t, const float* tapLeftSum,
                                      const float* tapRightSum, float* left, float* right, int count)
 {
+    alignas(16) int from[kPass][kLines];
+    alignas(16) float fraction[kPass][kLines];
+    alignas(16) int to[kPass][kLines];
+    {
+        const Lanes modOld0 = lanesOf(modOld.data()), modOld1 = lanesOf(modOld.data() + 4);
+        const Lanes modNew0 = lanesOf(modNew.data()), modNew1 = lanesOf(modNew.data() + 4);
+        const Lanes modStep0 = modNew0 - modOld0, modStep1 = modNew1 - modOld1;
+        const Lanes length0 = lanesOf(nominalLength.data()), length1 = lanesOf(nominalLength.data() + 4);
+        const Lanes maxDelay0 = lanesOf(lineMaxDelay.data()), maxDelay1 = lanesOf(lineMaxDelay.data() + 4);
+        const IntLanes mask0 = intLanesOf(lineMask.data()), mask1 = intLanesOf(lineMask.data() + 4);
+        const IntLanes offset0 = intLanesOf(lineOffset.data()), offset1 = intLanesOf(lineOffset.data() + 4);
+        const Lanes four = splat(4.0f);
+        const Lanes zero = splat(0.0f);
+        const Lanes one = splat(1.0f);
+        for (int n = 0; n < count; ++n)
+        {
+            // The modulated delay, clamped so that a modulation deeper than a short line cannot
+            // read ahead of the write index into stale samples, split for the Catmull-Rom read
+            // (the delay is at least 4, so truncation is the floor). The four neighbours start one
+            // sample before the read index.
+            const Lanes place = splat(t[n]);
+            const IntLanes write = splatInt((lineWrite + n) & longestMask);
+            const auto start = [&](Lanes modOldLanes, Lanes modStep, Lanes length, Lanes maxDelay, IntLanes mask,
+                                   IntLanes offset, float* fractionOut) {
+                const Lanes mod = modOldLanes + modStep * place;
+                const Lanes delay = tvq::clampLanes(length + mod, four, maxDelay);
+                const IntLanes whole = tvq::truncateLanes(delay);
+                const Lanes rest = delay - tvq::toLanes(whole);
+                const IntLanes past = rest > zero; // all bits set where the read falls between samples
+                tvq::storeLanes(fractionOut, tvq::select(past, one - rest, zero));
+                return (((write - whole + past) - 1) & mask) + offset;
+            };
+            const IntLanes start0 = start(modOld0, modStep0, length0, maxDelay0, mask0, offset0, fraction[n]);
+            const IntLanes start1 = start(modOld1, modStep1, length1, maxDelay1, mask1, offset1, fraction[n] + 4);
+            const IntLanes at0 = (write & mask0) + offset0;
+            const IntLanes at1 = (write & mask1) + offset1;
+            std::memcpy(from[n], &start0, sizeof start0);
+            std::memcpy(from[n] + 4, &start1, sizeof start1);
+            std::memcpy(to[n], &at0, sizeof at0);
+            std::memcpy(to[n] + 4, &at1, sizeof at1);
+        }
+    }
+
     float* const lines = lineStorage.data();
-    const Lanes modOld0 = lanesOf(modOld.data()), modOld1 = lanesOf(modOld.data() + 4);
-    const Lanes modNew0 = lanesOf(modNew.data()), modNew1 = lanesOf(modNew.data() + 4);
-    const Lanes modStep0 = modNew0 - modOld0, modStep1 = modNew1 - modOld1;
-    const Lanes length0 = lanesOf(nominalLength.data()), length1 = lanesOf(nominalLength.data() + 4);
-    const Lanes maxDelay0 = lanesOf(lineMaxDelay.data()), maxDelay1 = lanesOf(lineMaxDelay.data() + 4);
     const Lanes gain0 = lanesOf(gain.data()), gain1 = lanesOf(gain.data() + 4);
-    const IntLanes mask0 = intLanesOf(lineMask.data()), mask1 = intLanesOf(lineMask.data() + 4);
-    const IntLanes offset0 = intLanesOf(lineOffset.data()), offset1 = intLanesOf(lineOffset.data() + 4);
     const Lanes coefficient = splat(dampCoefficient);
     const Lanes keep = splat(1.0f - dampMix);
-    const Lanes four = splat(4.0f);
-    const Lanes zero = splat(0.0f);
-    const Lanes one = splat(1.0f);
+    const float inner = innerLevel;
     Lanes damp0 = lanesOf(damp.data()), damp1 = lanesOf(damp.data() + 4);
     int write = lineWrite;
-
     for (int n = 0; n < count; ++n)
     {
-        // Where each line is read: the modulated delay, clamped so that a modulation deeper than a
-        // short line cannot read ahead of the write index into stale samples, split for the
-        // Catmull-Rom read (the delay is at least 4, so truncation is the floor). The four
-        // neighbours start one sample before the read index.
-        const Lanes place = splat(t[n]);
-        const IntLanes writeLanes = splatInt(write);
-        const auto start = [&](Lanes modOldLanes, Lanes modStep, Lanes length, Lanes maxDelay, IntLanes mask,
-                               IntLanes offset, Lanes& fraction) {
-            const Lanes mod = modOldLanes + modStep * place;
-            const Lanes delay = tvq::clampLanes(length + mod, four, maxDelay);
-            const IntLanes whole = tvq::truncateLanes(delay);
-            const Lanes rest = delay - tvq::toLanes(whole);
-            const IntLanes past = rest > zero; // all bits set where the read falls between samples
-            fraction = tvq::select(past, one - rest, zero);
-            return (((writeLanes - whole + past) - 1) & mask) + offset;
-        };
-        Lanes fraction0, fraction1;
-        const IntLanes start0 = start(modOld0, modStep0, length0, maxDelay0, mask0, offset0, fraction0);
-        const IntLanes start1 = start(modOld1, modStep1, length1, maxDelay1, mask1, offset1, fraction1);
-        alignas(16) int from[kLines];
-        std::memcpy(from, &start0, sizeof start0);
-        std::memcpy(from + 4, &start1, sizeof start1);
-
+        const int* const at = from[n];
         Lanes a0, b0, c0, e0, a1, b1, c1, e1;
-        transpose(lanesOf(lines + from[0]), lanesOf(lines + from[1]), lanesOf(lines + from[2]), lanesOf(lines + from[3]),
-                  a0, b0, c0, e0);
-        transpose(lanesOf(lines + from[4]), lanesOf(lines + from[5]), lanesOf(lines + from[6]), lanesOf(lines + from[7]),
-                  a1, b1, c1, e1);
-        const Lanes y0 = catmullRomLanes(a0, b0, c0, e0, fraction0);
-        const Lanes y1 = catmullRomLanes(a1, b1, c1, e1, fraction1);
+        transpose(lanesOf(lines + at[0]), lanesOf(lines + at[1]), lanesOf(lines + at[2]), lanesOf(lines + at[3]), a0,
+                  b0, c0, e0);
+        transpose(lanesOf(lines + at[4]), lanesOf(lines + at[5]), lanesOf(lines + at[6]), lanesOf(lines + at[7]), a1,
+                  b1, c1, e1);
+        const Lanes y0 = catmullRomLanes(a0, b0, c0, e0, lanesOf(fraction[n]));
+        const Lanes y1 = catmullRomLanes(a1, b1, c1, e1, lanesOf(fraction[n] + 4));
         damp0 += coefficient * (y0 - damp0);
         damp1 += coefficient * (y1 - damp1);
         const Lanes out0 = damp0 + (y0 - damp0) * keep;
@@ -291,35 +305,43 @@ CSKL_CPU_CLONES void Plate::runLines(const float* diffused, const float* t, cons
         // left = o0 + o2 + o4 + o6, right = o1 + o3 + o5 + o7, added in that order.
         const Lanes sides = ((out0 + __builtin_shufflevector(out0, out0, 2, 3, 2, 3)) + out1) +
                             __builtin_shufflevector(out1, out1, 2, 3, 2, 3);
-        float l = sides[0], r = sides[1];
         if (tapLeftSum != nullptr)
         {
-            l += innerLevel * tapLeftSum[n];
-            r += innerLevel * tapRightSum[n];
+            left[n] = sides[0] + inner * tapLeftSum[n];
+            right[n] = sides[1] + inner * tapRightSum[n];
         }
-        left[n] = l;
-        right[n] = r;
+        else
+        {
+            left[n] = sides[0];
+            right[n] = sides[1];
+        }
 
         // Feedback: the gains, the Hadamard transform (spans 1 and 2 inside each group of four,
         // then span 4 between the groups), and the diffused input on top.
         const Lanes h0 = hadamard4(out0 * gain0);
         const Lanes h1 = hadamard4(out1 * gain1);
         const Lanes d = splat(diffused[n]);
-        alignas(16) float value[kLines];
-        tvq::storeLanes(value, kHadamardScale * (h0 + h1) + d);
-        tvq::storeLanes(value + 4, kHadamardScale * (h0 - h1) + d);
-        const IntLanes at0 = (writeLanes & mask0) + offset0;
-        const IntLanes at1 = (writeLanes & mask1) + offset1;
-        alignas(16) int to[kLines];
-        std::memcpy(to, &at0, sizeof at0);
-        std::memcpy(to + 4, &at1, sizeof at1);
-        for (int i = 0; i < kLines; ++i)
-            lines[to[i]] = value[i];
+        const Lanes value0 = kHadamardScale * (h0 + h1) + d;
+        const Lanes value1 = kHadamardScale * (h0 - h1) + d;
+        const int* const into = to[n];
+        lines[into[0]] = value0[0];
+        lines[into[1]] = value0[1];
+        lines[into[2]] = value0[2];
+        lines[into[3]] = value0[3];
+        lines[into[4]] = value1[0];
+        lines[into[5]] = value1[1];
+        lines[into[6]] = value1[2];
+        lines[into[7]] = value1[3];
         // The first samples of a ring are copied into its guard as well.
         if ((write & shortestMask) < kGuard)
+        {
+            alignas(16) float value[kLines];
+            tvq::storeLanes(value, value0);
+            tvq::storeLanes(value + 4, value1);
             for (std::size_t i = 0; i < kLines; ++i)
                 if ((write & lineMask[i]) < kGuard)
-                    lines[to[i] + lineMask[i] + 1] = value[i];
+                    lines[into[i] + lineMask[i] + 1] = value[i];
+        }
         write = (write + 1) & longestMask;
     }
 

@@ -209,26 +209,49 @@ void SpaceState::run(const Settings& settings, float* left, float* right, int co
 }
 
 // Samples first .. first + length - 1 of the call's `count`, stage by stage: the input and its
-// high-passes, the early reflections, each running plate over the whole pass, then the blend.
-CSKL_CPU_CLONES void SpaceState::runPass(float* left, float* right, int first, int length, int count, const Blend& blend, float mix,
-                         float levelStart, float levelEnd)
+// high-passes, the early reflections, each running plate over the whole pass, the blend of the
+// kinds, and last the energy of the blend.
+CSKL_CPU_CLONES void SpaceState::runPass(float* left, float* right, int first, int length, int count,
+                                         const Blend& blend, float mix, float levelStart, float levelEnd)
 {
     const auto& [before, after, active] = blend;
     alignas(16) float t[Plate::kPass];
-    alignas(16) float roomIn[Plate::kPass];
-    alignas(16) float plateIn[Plate::kPass];
+    alignas(16) float in[Plate::kPass];
     for (int j = 0; j < length; ++j)
     {
         const int n = first + j;
         t[j] = static_cast<float>(n) / static_cast<float>(count);
-        const float in = (left[j] + right[j]) * 0.5f * levelAt(levelStart, levelEnd, n, count);
-        roomHighPassState += roomHighPass * (in - roomHighPassState);
-        roomIn[j] = in - roomHighPassState;
+        in[j] = (left[j] + right[j]) * 0.5f * levelAt(levelStart, levelEnd, n, count);
+    }
+
+    // The input high-passes (120 Hz always, 150 Hz for a running Plate kind).
+    alignas(16) float roomIn[Plate::kPass];
+    alignas(16) float plateIn[Plate::kPass];
+    {
+        const float roomCoefficient = roomHighPass;
+        float room = roomHighPassState;
         if (active[kPlate])
         {
-            plateHighPassState += plateHighPass * (in - plateHighPassState);
-            plateIn[j] = in - plateHighPassState;
+            const float plateCoefficient = plateHighPass;
+            float plate = plateHighPassState;
+            for (int j = 0; j < length; ++j)
+            {
+                room += roomCoefficient * (in[j] - room);
+                roomIn[j] = in[j] - room;
+                plate += plateCoefficient * (in[j] - plate);
+                plateIn[j] = in[j] - plate;
+            }
+            plateHighPassState = plate;
         }
+        else
+        {
+            for (int j = 0; j < length; ++j)
+            {
+                room += roomCoefficient * (in[j] - room);
+                roomIn[j] = in[j] - room;
+            }
+        }
+        roomHighPassState = room;
     }
 
     const auto early4 = [this](const std::array<int, kTaps>& taps) {
@@ -262,32 +285,48 @@ CSKL_CPU_CLONES void SpaceState::runPass(float* left, float* right, int first, i
             plates[static_cast<std::size_t>(kind)].process(kind == kPlate ? plateIn : roomIn, t, plateLeft[kind],
                                                            plateRight[kind], length);
 
+    // The kinds' shares added in the order Box, Chamber, Plate.
+    alignas(16) float wetLeft[Plate::kPass];
+    alignas(16) float wetRight[Plate::kPass];
     for (int j = 0; j < length; ++j)
-    {
-        float wetLeft = 0.0f, wetRight = 0.0f;
-        if (active[kBox])
+        wetLeft[j] = wetRight[j] = 0.0f;
+    const auto weight = [&](int kind, int j) {
+        return before[kind] + (after[kind] - before[kind]) * t[j];
+    };
+    if (active[kBox])
+        for (int j = 0; j < length; ++j)
         {
-            const float w = before[kBox] + (after[kBox] - before[kBox]) * t[j];
-            wetLeft += 0.6f * w * (0.8f * earlyLeft[kBox][j] + plateLeft[kBox][j]);
-            wetRight += 0.6f * w * (0.8f * earlyRight[kBox][j] + plateRight[kBox][j]);
+            const float w = weight(kBox, j);
+            wetLeft[j] += 0.6f * w * (0.8f * earlyLeft[kBox][j] + plateLeft[kBox][j]);
+            wetRight[j] += 0.6f * w * (0.8f * earlyRight[kBox][j] + plateRight[kBox][j]);
         }
-        if (active[kChamber])
+    if (active[kChamber])
+        for (int j = 0; j < length; ++j)
         {
-            const float w = before[kChamber] + (after[kChamber] - before[kChamber]) * t[j];
-            wetLeft += 0.55f * w * (0.55f * earlyLeft[kChamber][j] + plateLeft[kChamber][j]);
-            wetRight += 0.55f * w * (0.55f * earlyRight[kChamber][j] + plateRight[kChamber][j]);
+            const float w = weight(kChamber, j);
+            wetLeft[j] += 0.55f * w * (0.55f * earlyLeft[kChamber][j] + plateLeft[kChamber][j]);
+            wetRight[j] += 0.55f * w * (0.55f * earlyRight[kChamber][j] + plateRight[kChamber][j]);
         }
-        if (active[kPlate])
+    if (active[kPlate])
+        for (int j = 0; j < length; ++j)
         {
-            const float w = before[kPlate] + (after[kPlate] - before[kPlate]) * t[j];
-            wetLeft += 0.33f * w * plateLeft[kPlate][j];
-            wetRight += 0.33f * w * plateRight[kPlate][j];
+            const float w = weight(kPlate, j);
+            wetLeft[j] += 0.33f * w * plateLeft[kPlate][j];
+            wetRight[j] += 0.33f * w * plateRight[kPlate][j];
         }
 
-        energy += energyCoefficient * ((wetLeft * wetLeft + wetRight * wetRight) * 0.5f - energy);
-        left[j] += mix * wetLeft;
-        right[j] += mix * wetRight;
+    alignas(16) float power[Plate::kPass];
+    for (int j = 0; j < length; ++j)
+    {
+        power[j] = (wetLeft[j] * wetLeft[j] + wetRight[j] * wetRight[j]) * 0.5f;
+        left[j] += mix * wetLeft[j];
+        right[j] += mix * wetRight[j];
     }
+    const float coefficient = energyCoefficient;
+    float e = energy;
+    for (int j = 0; j < length; ++j)
+        e += coefficient * (power[j] - e);
+    energy = e;
 }
 
 } // namespace pln
