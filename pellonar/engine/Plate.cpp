@@ -180,27 +180,71 @@ void Plate::process(const float* input, const float* t, float* left, float* righ
     }
 }
 
-// Predelay and the four all-pass diffusers, sample by sample.
+// Predelay and the four all-pass diffusers, each stage over the whole pass before the next.
+// Within a stretch where neither the stage's read nor its write index wraps, four samples go at
+// once when none of the four reads what the four write.
 CSKL_CPU_CLONES void Plate::diffuse(const float* input, float* diffused, int count)
 {
-    for (int n = 0; n < count; ++n)
     {
         // Predelay: the value written `delay` samples ago (the input itself for a delay of 0).
-        Ring& pre = predelay.ring;
-        pre.buffer[static_cast<std::size_t>(pre.write)] = input[n];
-        float x = pre.buffer[static_cast<std::size_t>((pre.write - predelay.delay) & pre.mask)];
-        pre.write = (pre.write + 1) & pre.mask;
-
-        for (FixedDelay& stage : diffusers)
+        float* const buffer = predelay.ring.buffer.data();
+        const int mask = predelay.ring.mask;
+        const int delay = predelay.delay;
+        int write = predelay.ring.write;
+        for (int n = 0; n < count;)
         {
-            Ring& ring = stage.ring;
-            const float z = ring.buffer[static_cast<std::size_t>((ring.write - stage.delay - 1) & ring.mask)];
-            const float v = x + kDiffusion * z;
-            ring.buffer[static_cast<std::size_t>(ring.write)] = v;
-            ring.write = (ring.write + 1) & ring.mask;
-            x = z - kDiffusion * v;
+            const int read = (write - delay) & mask;
+            const int run = std::min({count - n, mask + 1 - write, mask + 1 - read});
+            int k = 0;
+            if (delay >= tvq::kLanes)
+                for (; k + tvq::kLanes <= run; k += tvq::kLanes)
+                {
+                    tvq::storeLanes(buffer + write + k, lanesOf(input + n + k));
+                    tvq::storeLanes(diffused + n + k, lanesOf(buffer + read + k));
+                }
+            for (; k < run; ++k)
+            {
+                buffer[write + k] = input[n + k];
+                diffused[n + k] = buffer[read + k];
+            }
+            write = (write + run) & mask;
+            n += run;
         }
-        diffused[n] = x;
+        predelay.ring.write = write;
+    }
+
+    // Each diffuser: z = the value written delay + 1 samples ago, v = x + 0.6 z is written, and
+    // z - 0.6 v goes on.
+    for (FixedDelay& stage : diffusers)
+    {
+        float* const buffer = stage.ring.buffer.data();
+        const int mask = stage.ring.mask;
+        const int delay = stage.delay;
+        int write = stage.ring.write;
+        for (int n = 0; n < count;)
+        {
+            const int read = (write - delay - 1) & mask;
+            const int run = std::min({count - n, mask + 1 - write, mask + 1 - read});
+            int k = 0;
+            if (delay + 1 >= tvq::kLanes)
+                for (; k + tvq::kLanes <= run; k += tvq::kLanes)
+                {
+                    const Lanes z = lanesOf(buffer + read + k);
+                    const Lanes v = lanesOf(diffused + n + k) + kDiffusion * z;
+                    tvq::storeLanes(buffer + write + k, v);
+                    tvq::storeLanes(diffused + n + k, z - kDiffusion * v);
+                }
+            for (; k < run; ++k)
+            {
+                const float z = buffer[read + k];
+                const float v = diffused[n + k] + kDiffusion * z;
+                buffer[write + k] = v;
+                diffused[n + k] = z - kDiffusion * v;
+            }
+            write = (write + run) & mask;
+            n += run;
+        }
+        stage.ring.write = write;
     }
 }
 
