@@ -106,6 +106,7 @@ void Plate::prepare(double sampleRate, float size, float predelayMs, float dampH
     longestMask = 0;
     shortestMask = 0;
     shortestTap = 1 << 30;
+    guard = inner > 0.0f ? kPassGuard : kNeighbourGuard;
     for (std::size_t i = 0; i < kLines; ++i)
     {
         const float length = static_cast<float>(sampleRate * (size * kPlateMs[i] * 0.001f));
@@ -114,7 +115,7 @@ void Plate::prepare(double sampleRate, float size, float predelayMs, float dampH
         nominalLength[i] = length;
         lineMask[i] = ring - 1;
         lineOffset[i] = storage;
-        storage += (ring + kGuard + 3) & ~3;
+        storage += (ring + guard + 3) & ~3;
         lineMaxDelay[i] = static_cast<float>(ring - 4);
         tapLeft[i] = std::max(1, static_cast<int>(kInnerL[i] * length));
         tapRight[i] = std::max(1, static_cast<int>(kInnerR[i] * length));
@@ -125,12 +126,14 @@ void Plate::prepare(double sampleRate, float size, float predelayMs, float dampH
     lineStorage.assign(static_cast<std::size_t>(storage), 0.0f);
 
     predelay.delay = static_cast<int>(predelayMs * 0.001 * sampleRate);
-    predelay.ring.allocate(predelay.delay + 10);
+    // At least delay + 10 samples; longer rings wrap less often inside a pass and read the same.
+    constexpr int kShortestRing = 8 * kPass;
+    predelay.ring.allocate(std::max(predelay.delay + 10, kShortestRing));
     for (std::size_t k = 0; k < diffusers.size(); ++k)
     {
         FixedDelay& stage = diffusers[k];
         stage.delay = static_cast<int>(size * kDiffuserMs[k] * 0.001 * sampleRate);
-        stage.ring.allocate(stage.delay + 10);
+        stage.ring.allocate(std::max(stage.delay + 10, kShortestRing));
     }
 
     const double pi = 3.14159265358979323846;
@@ -248,29 +251,32 @@ CSKL_CPU_CLONES void Plate::diffuse(const float* input, float* diffused, int cou
     }
 }
 
-// The signed sums of the extra taps for the samples of a pass, four samples at a time (the guard
-// behind each ring makes any four neighbours readable at once):
+// The signed sums of the extra taps for the samples of a pass, four samples at a time (the
+// pass-long guard behind each ring keeps every tap's run of samples in one piece):
 // left L0 - L1 + L2 - L3 - L4 + L5 - L6 + L7, right -R0 + R1 + R2 - R3 + R4 - R5 - R6 + R7.
 CSKL_CPU_CLONES void Plate::innerTaps(float* left, float* right, int count) const
 {
-    const float* lines = lineStorage.data();
-    const auto at = [&](std::size_t i, int tap, int n) {
-        return lines + lineOffset[i] + ((lineWrite + n - tap) & lineMask[i]);
-    };
+    std::array<const float*, kLines> l{}, r{};
+    for (std::size_t i = 0; i < kLines; ++i)
+    {
+        const float* ring = lineStorage.data() + lineOffset[i];
+        l[i] = ring + ((lineWrite - tapLeft[i]) & lineMask[i]);
+        r[i] = ring + ((lineWrite - tapRight[i]) & lineMask[i]);
+    }
     int n = 0;
     for (; n + tvq::kLanes <= count; n += tvq::kLanes)
     {
-        const auto l = [&](std::size_t i) { return lanesOf(at(i, tapLeft[i], n)); };
-        const auto r = [&](std::size_t i) { return lanesOf(at(i, tapRight[i], n)); };
-        tvq::storeLanes(left + n, l(0) - l(1) + l(2) - l(3) - l(4) + l(5) - l(6) + l(7));
-        tvq::storeLanes(right + n, -r(0) + r(1) + r(2) - r(3) + r(4) - r(5) - r(6) + r(7));
+        const auto L = [&](std::size_t i) { return lanesOf(l[i] + n); };
+        const auto R = [&](std::size_t i) { return lanesOf(r[i] + n); };
+        tvq::storeLanes(left + n, L(0) - L(1) + L(2) - L(3) - L(4) + L(5) - L(6) + L(7));
+        tvq::storeLanes(right + n, -R(0) + R(1) + R(2) - R(3) + R(4) - R(5) - R(6) + R(7));
     }
     for (; n < count; ++n)
     {
-        const auto l = [&](std::size_t i) { return *at(i, tapLeft[i], n); };
-        const auto r = [&](std::size_t i) { return *at(i, tapRight[i], n); };
-        left[n] = l(0) - l(1) + l(2) - l(3) - l(4) + l(5) - l(6) + l(7);
-        right[n] = -r(0) + r(1) + r(2) - r(3) + r(4) - r(5) - r(6) + r(7);
+        const auto L = [&](std::size_t i) { return l[i][n]; };
+        const auto R = [&](std::size_t i) { return r[i][n]; };
+        left[n] = L(0) - L(1) + L(2) - L(3) - L(4) + L(5) - L(6) + L(7);
+        right[n] = -R(0) + R(1) + R(2) - R(3) + R(4) - R(5) - R(6) + R(7);
     }
 }
 
@@ -377,13 +383,13 @@ CSKL_CPU_CLONES void Plate::runLines(const float* diffused, const float* t, cons
         lines[into[6]] = value1[2];
         lines[into[7]] = value1[3];
         // The first samples of a ring are copied into its guard as well.
-        if ((write & shortestMask) < kGuard)
+        if ((write & shortestMask) < guard)
         {
             alignas(16) float value[kLines];
             tvq::storeLanes(value, value0);
             tvq::storeLanes(value + 4, value1);
             for (std::size_t i = 0; i < kLines; ++i)
-                if ((write & lineMask[i]) < kGuard)
+                if ((write & lineMask[i]) < guard)
                     lines[into[i] + lineMask[i] + 1] = value[i];
         }
         write = (write + 1) & longestMask;

@@ -69,9 +69,11 @@ private:
         int delay = 0;
     };
 
-    // Each line's ring is followed by a copy of its first kGuard samples, so that four neighbours
-    // starting anywhere in the ring can be read in one go without wrapping.
-    static constexpr int kGuard = 3;
+    // Each line's ring is followed by a copy of its first `guard` samples, so that four neighbours
+    // starting anywhere in the ring can be read in one go without wrapping, and with extra taps a
+    // whole pass of them.
+    static constexpr int kNeighbourGuard = 3;
+    static constexpr int kPassGuard = kPass + 3;
 
     void diffuse(const float* input, float* diffused, int count);
     void innerTaps(float* left, float* right, int count) const;
@@ -96,6 +98,7 @@ private:
     std::array<int, kLines> tapLeft{};  // extra output taps, samples behind the write index
     std::array<int, kLines> tapRight{};
     int shortestTap = 1;
+    int guard = kNeighbourGuard;
     std::array<float, kLines> nominalLength{}; // samples
     std::array<float, kLines> lineMaxDelay{};  // keeps modulated reads inside the written part
     std::array<float, kLines> damp{};          // damping low-pass states

@@ -4,9 +4,13 @@
 #include "Moment.h"
 #include "Settings.h"
 
+#include "Lanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#define PLN_SPACE_INLINE inline __attribute__((always_inline))
 
 namespace pln
 {
@@ -65,6 +69,8 @@ void SpaceState::prepare(double rate)
     while (length < longest + 12)
         length *= 2;
     early.prepare(length);
+    // A run of pushes must not overwrite what a later tap of the same run still reads.
+    earlyPass = std::clamp(length - longest + 1, 1, Plate::kPass);
 
     roomHighPass = static_cast<float>(poleHz(120.0, rate));
     plateHighPass = static_cast<float>(poleHz(150.0, rate));
@@ -98,10 +104,41 @@ void SpaceState::clearRunningState()
     weights = {-1.0f, 0.0f, 0.0f};
 }
 
-float SpaceState::readEarly(int tap) const
+PLN_SPACE_INLINE void SpaceState::pushEarly(const float* x, int count)
 {
-    // Read at the write index after the write minus the tap: a tap of 1 is the sample just written.
-    return early.ago(tap - 1);
+    for (int j = 0; j < count; ++j)
+        early.push(x[j]);
+}
+
+// The weighted taps 0.8, 0.6, 0.45, 0.3 for the last `count` samples pushed, each as it was read
+// right after its own push: a tap of t samples reads the sample pushed t - 1 samples before it
+// (a tap of 1 is the sample itself). Four samples at a time where the ring does not wrap.
+PLN_SPACE_INLINE void SpaceState::readEarly(const std::array<int, kTaps>& taps, float* out, int count) const
+{
+    const float* ring = early.samples.data();
+    const int mask = early.mask;
+    const int first = early.write - count; // where the first of them was pushed, unwrapped
+    int j = 0;
+    for (; j + tvq::kLanes <= count; j += tvq::kLanes)
+    {
+        tvq::Lanes sum = tvq::splat(0.0f);
+        for (int i = 0; i < kTaps; ++i)
+        {
+            const int at = (first + j + 1 - taps[static_cast<std::size_t>(i)]) & mask;
+            const tvq::Lanes x = at + tvq::kLanes - 1 <= mask
+                                     ? tvq::loadLanes(ring + at)
+                                     : tvq::Lanes{ring[at], ring[(at + 1) & mask], ring[(at + 2) & mask], ring[(at + 3) & mask]};
+            sum += kTapWeights[i] * x;
+        }
+        tvq::storeLanes(out + j, sum);
+    }
+    for (; j < count; ++j)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < kTaps; ++i)
+            sum += kTapWeights[i] * ring[(first + j + 1 - taps[static_cast<std::size_t>(i)]) & mask];
+        out[j] = sum;
+    }
 }
 
 void SpaceState::setDecay(int kind, float rt)
@@ -254,27 +291,22 @@ CSKL_CPU_CLONES void SpaceState::runPass(float* left, float* right, int first, i
         roomHighPassState = room;
     }
 
-    const auto early4 = [this](const std::array<int, kTaps>& taps) {
-        float sum = 0.0f;
-        for (int i = 0; i < kTaps; ++i)
-            sum += kTapWeights[i] * readEarly(taps[static_cast<std::size_t>(i)]);
-        return sum;
-    };
     alignas(16) float earlyLeft[kKinds][Plate::kPass];
     alignas(16) float earlyRight[kKinds][Plate::kPass];
     if (active[kBox] || active[kChamber])
-        for (int j = 0; j < length; ++j)
+        for (int j = 0; j < length; j += earlyPass)
         {
-            early.push(roomIn[j]);
+            const int part = std::min(earlyPass, length - j);
+            pushEarly(roomIn + j, part);
             if (active[kBox])
             {
-                earlyLeft[kBox][j] = early4(boxLeft);
-                earlyRight[kBox][j] = early4(boxRight);
+                readEarly(boxLeft, earlyLeft[kBox] + j, part);
+                readEarly(boxRight, earlyRight[kBox] + j, part);
             }
             if (active[kChamber])
             {
-                earlyLeft[kChamber][j] = early4(chamberLeft);
-                earlyRight[kChamber][j] = early4(chamberRight);
+                readEarly(chamberLeft, earlyLeft[kChamber] + j, part);
+                readEarly(chamberRight, earlyRight[kChamber] + j, part);
             }
         }
 

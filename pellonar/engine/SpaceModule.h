@@ -27,6 +27,7 @@ struct SpaceState : ModuleHead
 
     // Early reflections: one line, tap delays in samples per kind and side.
     DelayLine early;
+    int earlyPass = 1; // samples pushed before their taps are read
     std::array<int, kTaps> boxLeft{}, boxRight{}, chamberLeft{}, chamberRight{};
 
     // Input high-passes: 120 Hz for Box and Chamber, 150 Hz for Plate (one-pole low-pass states).
@@ -66,7 +67,8 @@ private:
     void moveModulation(int kind, const Sines& sines, float kaputt, int count);
     void runPass(float* left, float* right, int first, int length, int count, const Blend& blend, float mix,
                  float levelStart, float levelEnd);
-    float readEarly(int tap) const;
+    void pushEarly(const float* x, int count);
+    void readEarly(const std::array<int, kTaps>& taps, float* out, int count) const;
 
     // What the decay of each kind was last worked out for (-1: not yet), and the last power of 60
     // of the size: the line gains change only with them.
