@@ -139,7 +139,21 @@ void Plate::prepare(double sampleRate, float size, float predelayMs, float dampH
     const double pi = 3.14159265358979323846;
     dampCoefficient = static_cast<float>(1.0 - std::exp(-2.0 * pi * std::min(0.45 * sampleRate, double(dampHz)) / sampleRate));
 
+    eightLanes = eightLanesAvailable();
     reset();
+}
+
+bool Plate::eightLanesAvailable()
+{
+#if PLN_PLATE_EIGHT_LANES
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("x86-64-v3") != 0;
+    }();
+    return available;
+#else
+    return false;
+#endif
 }
 
 void Plate::reset()
@@ -174,12 +188,17 @@ void Plate::process(const float* input, const float* t, float* left, float* righ
         if (innerLevel > 0.0f)
         {
             innerTaps(tapLeftSum, tapRightSum, length);
-            runLines(diffused, t + start, tapLeftSum, tapRightSum, left + start, right + start, length);
         }
-        else
+        const float* tapsLeft = innerLevel > 0.0f ? tapLeftSum : nullptr;
+        const float* tapsRight = innerLevel > 0.0f ? tapRightSum : nullptr;
+#if PLN_PLATE_EIGHT_LANES
+        if (eightLanes)
         {
-            runLines(diffused, t + start, nullptr, nullptr, left + start, right + start, length);
+            runLinesEight(diffused, t + start, tapsLeft, tapsRight, left + start, right + start, length);
+            continue;
         }
+#endif
+        runLines(diffused, t + start, tapsLeft, tapsRight, left + start, right + start, length);
     }
 }
 
@@ -283,8 +302,8 @@ CSKL_CPU_CLONES void Plate::innerTaps(float* left, float* right, int count) cons
 // The feedback network. First, for every sample of the pass and every line, where it is read
 // (the four neighbours' start in lineStorage and the Catmull-Rom fraction) and where it is
 // written: none of that depends on the signal. Then the samples one by one, each step across the
-// eight lines at once.
-CSKL_CPU_CLONES void Plate::runLines(const float* diffused, const float* t, const float* tapLeftSum,
+// eight lines at once, as two groups of four (the baseline build; see runLinesEight).
+void Plate::runLines(const float* diffused, const float* t, const float* tapLeftSum,
                                      const float* tapRightSum, float* left, float* right, int count)
 {
     alignas(16) int from[kPass][kLines];
@@ -399,5 +418,153 @@ CSKL_CPU_CLONES void Plate::runLines(const float* diffused, const float* t, cons
     tvq::storeLanes(damp.data() + 4, damp1);
     lineWrite = write;
 }
+
+#if PLN_PLATE_EIGHT_LANES
+namespace
+{
+using Eight = float __attribute__((vector_size(32)));
+using EightInt = int __attribute__((vector_size(32)));
+
+#define PLN_EIGHT_INLINE inline __attribute__((always_inline, target("arch=x86-64-v3")))
+
+PLN_EIGHT_INLINE Eight eightOf(const float* p)
+{
+    Eight v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+PLN_EIGHT_INLINE EightInt eightIntOf(const int* p)
+{
+    EightInt v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+PLN_EIGHT_INLINE Eight eightSplat(float x)
+{
+    return Eight{x, x, x, x, x, x, x, x};
+}
+
+// Four neighbours of one line of the first group and four of its partner in the second.
+PLN_EIGHT_INLINE Eight pairOf(const float* low, const float* high)
+{
+    return __builtin_shufflevector(lanesOf(low), lanesOf(high), 0, 1, 2, 3, 4, 5, 6, 7);
+}
+} // namespace
+
+// The same feedback loop as runLines with the eight lines in one vector: every lane computes
+// what the four-lane build computes for its line, in the same order.
+PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* diffused, const float* t, const float* tapLeftSum,
+                                                       const float* tapRightSum, float* left, float* right, int count)
+{
+    alignas(32) int from[kPass][kLines];
+    alignas(32) float fraction[kPass][kLines];
+    alignas(32) int to[kPass][kLines];
+    {
+        const Eight oldMod = eightOf(modOld.data());
+        const Eight modStep = eightOf(modNew.data()) - oldMod;
+        const Eight length = eightOf(nominalLength.data());
+        const Eight maxDelay = eightOf(lineMaxDelay.data());
+        const EightInt mask = eightIntOf(lineMask.data());
+        const EightInt offset = eightIntOf(lineOffset.data());
+        const Eight four = eightSplat(4.0f);
+        const Eight zero = eightSplat(0.0f);
+        const Eight one = eightSplat(1.0f);
+        for (int n = 0; n < count; ++n)
+        {
+            const Eight place = eightSplat(t[n]);
+            const int w = (lineWrite + n) & longestMask;
+            const EightInt write{w, w, w, w, w, w, w, w};
+            const Eight mod = oldMod + modStep * place;
+            const Eight wanted = length + mod;
+            const Eight delay = wanted < four ? four : (maxDelay < wanted ? maxDelay : wanted); // std::clamp
+            const EightInt whole = __builtin_convertvector(delay, EightInt);
+            const Eight rest = delay - __builtin_convertvector(whole, Eight);
+            const EightInt past = rest > zero;
+            const Eight f = past ? one - rest : zero;
+            const EightInt start = (((write - whole + past) - 1) & mask) + offset;
+            const EightInt at = (write & mask) + offset;
+            std::memcpy(fraction[n], &f, sizeof f);
+            std::memcpy(from[n], &start, sizeof start);
+            std::memcpy(to[n], &at, sizeof at);
+        }
+    }
+
+    float* const lines = lineStorage.data();
+    const Eight gains = eightOf(gain.data());
+    const Eight coefficient = eightSplat(dampCoefficient);
+    const Eight keep = eightSplat(1.0f - dampMix);
+    const Eight span1{1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f};
+    const Eight span2{1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f};
+    const Eight span4{1.0f, 1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+    const float inner = innerLevel;
+    Eight state = eightOf(damp.data());
+    int write = lineWrite;
+    for (int n = 0; n < count; ++n)
+    {
+        const int* const at = from[n];
+        const Eight r0 = pairOf(lines + at[0], lines + at[4]);
+        const Eight r1 = pairOf(lines + at[1], lines + at[5]);
+        const Eight r2 = pairOf(lines + at[2], lines + at[6]);
+        const Eight r3 = pairOf(lines + at[3], lines + at[7]);
+        const Eight t0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
+        const Eight t1 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
+        const Eight t2 = __builtin_shufflevector(r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
+        const Eight t3 = __builtin_shufflevector(r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
+        const Eight a = __builtin_shufflevector(t0, t1, 0, 1, 8, 9, 4, 5, 12, 13);
+        const Eight b = __builtin_shufflevector(t0, t1, 2, 3, 10, 11, 6, 7, 14, 15);
+        const Eight c = __builtin_shufflevector(t2, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+        const Eight e = __builtin_shufflevector(t2, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+        const Eight f = eightOf(fraction[n]);
+        const Eight y =
+            b + f * (0.5f * (c - a) + f * (a - 2.5f * b + 2.0f * c - 0.5f * e + f * (0.5f * (e - a) + 1.5f * (b - c))));
+        state += coefficient * (y - state);
+        const Eight out = state + (y - state) * keep;
+
+        // left = o0 + o2 + o4 + o6, right = o1 + o3 + o5 + o7, added in that order.
+        const Lanes low = __builtin_shufflevector(out, out, 0, 1, 2, 3);
+        const Lanes high = __builtin_shufflevector(out, out, 4, 5, 6, 7);
+        const Lanes sides = ((low + __builtin_shufflevector(low, low, 2, 3, 2, 3)) + high) +
+                            __builtin_shufflevector(high, high, 2, 3, 2, 3);
+        if (tapLeftSum != nullptr)
+        {
+            left[n] = sides[0] + inner * tapLeftSum[n];
+            right[n] = sides[1] + inner * tapRightSum[n];
+        }
+        else
+        {
+            left[n] = sides[0];
+            right[n] = sides[1];
+        }
+
+        // Feedback: the gains, the Hadamard butterflies of spans 1, 2 and 4 (a - b computed as
+        // a + (-1)·b), and the diffused input on top.
+        Eight v = out * gains;
+        v = __builtin_shufflevector(v, v, 0, 0, 2, 2, 4, 4, 6, 6) + __builtin_shufflevector(v, v, 1, 1, 3, 3, 5, 5, 7, 7) * span1;
+        v = __builtin_shufflevector(v, v, 0, 1, 0, 1, 4, 5, 4, 5) + __builtin_shufflevector(v, v, 2, 3, 2, 3, 6, 7, 6, 7) * span2;
+        v = __builtin_shufflevector(v, v, 0, 1, 2, 3, 0, 1, 2, 3) + __builtin_shufflevector(v, v, 4, 5, 6, 7, 4, 5, 6, 7) * span4;
+        const Eight value = kHadamardScale * v + eightSplat(diffused[n]);
+        const int* const into = to[n];
+        lines[into[0]] = value[0];
+        lines[into[1]] = value[1];
+        lines[into[2]] = value[2];
+        lines[into[3]] = value[3];
+        lines[into[4]] = value[4];
+        lines[into[5]] = value[5];
+        lines[into[6]] = value[6];
+        lines[into[7]] = value[7];
+        // The first samples of a ring are copied into its guard as well.
+        if ((write & shortestMask) < guard)
+            for (std::size_t i = 0; i < kLines; ++i)
+                if ((write & lineMask[i]) < guard)
+                    lines[into[i] + lineMask[i] + 1] = value[i];
+        write = (write + 1) & longestMask;
+    }
+
+    std::memcpy(damp.data(), &state, sizeof state);
+    lineWrite = write;
+}
+#endif
 
 } // namespace pln

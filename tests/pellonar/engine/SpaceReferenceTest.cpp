@@ -498,6 +498,7 @@ struct Script
     int blocks;
     bool changeKinds, changeSizes, changeKaputt, switchOff;
     int longest; // the longest sub-block
+    bool eightLanes; // the plates' eight-lane loop where the processor has it
 };
 
 void compare(const Script& s)
@@ -506,6 +507,8 @@ void compare(const Script& s)
     auto reference = std::make_unique<pln::space_reference::ReferenceSpace>();
     space->prepare(s.rate);
     reference->prepare(s.rate);
+    for (pln::Plate& plate : space->plates)
+        plate.useEightLanes(s.eightLanes);
 
     const Stereo input = pln::reference::loudQuietSilent(s.blocks * 32, s.rate, s.seed);
     Stereo out = input, expected = input;
@@ -552,11 +555,12 @@ void compare(const Script& s)
 TEST(SpaceReference, ComputesTheSameSamplesAsThePlainModule)
 {
     const Script scripts[] = {
-        {1u, 48000.0, 3000, false, false, false, false, 32},  // Plate alone, whole sub-blocks of any length
-        {2u, 48000.0, 6000, true, true, true, false, 32},     // kinds crossfading, sizes and kaputt moving
-        {3u, 44100.0, 6000, true, true, true, true, 32},      // and switched off and on, tails and sleep
-        {4u, 96000.0, 4000, true, false, true, true, 32},
-        {5u, 22050.0, 3000, true, true, true, true, 70},      // calls longer than the module's passes
+        {1u, 48000.0, 3000, false, false, false, false, 32, true}, // Plate alone, sub-blocks of any length
+        {2u, 48000.0, 6000, true, true, true, false, 32, true},    // kinds crossfading, sizes and kaputt moving
+        {3u, 44100.0, 6000, true, true, true, true, 32, true},     // and switched off and on, tails and sleep
+        {4u, 96000.0, 4000, true, false, true, true, 32, true},
+        {5u, 22050.0, 3000, true, true, true, true, 70, true},     // calls longer than the module's passes
+        {6u, 48000.0, 6000, true, true, true, true, 32, false},    // the plates' four-lane loop
     };
     for (const Script& s : scripts)
         compare(s);
