@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #define PLN_SPACE_INLINE inline __attribute__((always_inline))
@@ -37,6 +38,15 @@ constexpr float kTapWeights[SpaceState::kTaps] = {0.8f, 0.6f, 0.45f, 0.3f};
 // Line modulation rates in Hz, lines 0..7.
 constexpr double kModulationHz[Plate::kLines] = {0.504, 0.632, 0.728, 0.8, 0.856, 0.952, 1.048, 1.144};
 
+// The same factors as 2*pi*f*s + 0.83*i, worked out ahead: 2*pi*f per line and 0.83*i.
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr std::array<double, Plate::kLines> kModulationTurn{
+    kTwoPi * kModulationHz[0], kTwoPi * kModulationHz[1], kTwoPi * kModulationHz[2], kTwoPi * kModulationHz[3],
+    kTwoPi * kModulationHz[4], kTwoPi * kModulationHz[5], kTwoPi * kModulationHz[6], kTwoPi * kModulationHz[7]};
+constexpr std::array<double, Plate::kLines> kModulationPhase{0.83 * 0, 0.83 * 1, 0.83 * 2, 0.83 * 3,
+                                                             0.83 * 4, 0.83 * 5, 0.83 * 6, 0.83 * 7};
+constexpr double kWanderTurn = kTwoPi * 0.3;
+
 constexpr float kKindGlideSeconds = 0.08f;
 constexpr float kSleepEnergy = 1e-10f;
 
@@ -50,6 +60,64 @@ int kindOf(int spaceType)
     return spaceType < 1 ? SpaceState::kBox : (spaceType == 1 ? SpaceState::kChamber : SpaceState::kPlate);
 }
 } // namespace
+
+namespace
+{
+using Doubles = double __attribute__((vector_size(32)));
+using Longs = long long __attribute__((vector_size(32)));
+} // namespace
+
+CSKL_CPU_CLONES void fourSines(const double* angle, double* sine)
+{
+    Doubles x;
+    std::memcpy(&x, angle, sizeof x);
+
+    // Nearest whole number k of quarter turns: adding 1.5 * 2^52 rounds to a whole number and
+    // leaves k's low bits in the low bits of the sum.
+    constexpr double kShift = 6755399441055744.0;
+    const Doubles shifted = x * 0.63661977236758134308 + kShift; // 2/pi
+    const Doubles k = shifted - kShift;
+    Longs quadrant;
+    std::memcpy(&quadrant, &shifted, sizeof quadrant);
+
+    // x - k*pi/2 with pi/2 in three parts of 33 bits: k times the first two is exact for
+    // |k| < 2^20, so the remainder keeps nearly the full precision.
+    constexpr double kQuarter1 = 1.57079632673412561417e+00;
+    constexpr double kQuarter2 = 6.07710050630396597660e-11;
+    constexpr double kQuarter3 = 2.02226624871116645580e-21;
+    const Doubles r = ((x - k * kQuarter1) - k * kQuarter2) - k * kQuarter3;
+
+    // Sine and cosine of |r| <= pi/4 with the classic minimax coefficients (errors below one
+    // unit in the last place).
+    const Doubles z = r * r;
+    const Doubles s =
+        r + (z * r) * (-1.66666666666666324348e-01 +
+                       z * (8.33333333332248946124e-03 +
+                            z * (-1.98412698298579493134e-04 +
+                                 z * (2.75573137070700676789e-06 +
+                                      z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
+    const Doubles half = 0.5 * z;
+    const Doubles w = 1.0 - half;
+    const Doubles c =
+        w + (((1.0 - w) - half) +
+             z * (z * (4.16666666666666019037e-02 +
+                       z * (-1.38888888888741095749e-03 +
+                            z * (2.48015872894767294178e-05 +
+                                 z * (-2.75573143513906633035e-07 +
+                                      z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))))));
+
+    // Quadrants 1 and 3 take the cosine, 2 and 3 the negative.
+    const Longs odd = -(quadrant & 1);
+    Longs bits, sineBits, cosineBits;
+    std::memcpy(&sineBits, &s, sizeof s);
+    std::memcpy(&cosineBits, &c, sizeof c);
+    bits = ((cosineBits & odd) | (sineBits & ~odd)) ^ ((quadrant & 2) << 62);
+    std::memcpy(sine, &bits, sizeof bits);
+
+    for (int i = 0; i < 4; ++i)
+        if (!(std::fabs(angle[i]) <= kFourSinesReach))
+            sine[i] = std::sin(angle[i]);
+}
 
 void SpaceState::prepare(double rate)
 {
@@ -223,13 +291,21 @@ void SpaceState::run(const Settings& settings, float* left, float* right, int co
     }
     const float rt = std::max(0.1f, 0.1f * decayPower * (1.0f + 0.8f * kaputt));
 
-    // The modulation sines depend only on the seconds clock: worked out once for all kinds.
+    // The modulation sines depend only on the seconds clock: worked out once for all kinds, the
+    // eight lines' sin(2*pi*f*s + 0.83*i) and the wander's sin(2*pi*0.3*s).
     Sines sines;
-    const double twoPi = 2.0 * std::numbers::pi;
-    const double seconds = moment.seconds;
-    sines.wander = std::sin(twoPi * 0.3 * seconds);
-    for (int i = 0; i < Plate::kLines; ++i)
-        sines.line[static_cast<std::size_t>(i)] = std::sin(twoPi * kModulationHz[i] * seconds + 0.83 * i);
+    {
+        const double seconds = moment.seconds;
+        alignas(32) double angle[12] = {};
+        alignas(32) double sine[12];
+        for (std::size_t i = 0; i < Plate::kLines; ++i)
+            angle[i] = kModulationTurn[i] * seconds + kModulationPhase[i];
+        angle[Plate::kLines] = kWanderTurn * seconds;
+        for (int k = 0; k < 12; k += 4)
+            fourSines(angle + k, sine + k);
+        std::copy(sine, sine + Plate::kLines, sines.line.begin());
+        sines.wander = sine[Plate::kLines];
+    }
     for (int kind = 0; kind < kKinds; ++kind)
         if (blend.active[static_cast<std::size_t>(kind)])
         {

@@ -12,6 +12,13 @@ namespace pln
 struct Settings;
 struct Moment;
 
+// Sines of four angles in radians, for the reverb's slow line modulation. Angles up to
+// kFourSinesReach in size are reduced by quarter turns and go through short polynomials, off by at
+// most a few units in the last place of a double (tested against std::sin); larger angles, NaNs
+// and infinities go through std::sin.
+inline constexpr double kFourSinesReach = 1.6e6;
+void fourSines(const double* angle, double* sine);
+
 // Module 5: the reverb, three kinds of space ("Box", "Chamber", "Plate"), each a plate reverb of
 // its own size; Box and Chamber add early reflections from a shared tap line, and a change of kind
 // crossfades over 80 ms. It works as a send: the on-level scales what enters the reverb and its
