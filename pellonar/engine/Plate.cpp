@@ -175,7 +175,6 @@ void Plate::process(float input, float t, float& left, float& right)
 
 void Plate::process(const float* input, const float* t, float* left, float* right, int count)
 {
-    alignas(16) float diffused[kPass];
     alignas(16) float tapLeftSum[kPass];
     alignas(16) float tapRightSum[kPass];
     // The extra taps of a pass are read before its lines run, so a pass must not reach the
@@ -184,21 +183,22 @@ void Plate::process(const float* input, const float* t, float* left, float* righ
     for (int start = 0; start < count; start += pass)
     {
         const int length = std::min(pass, count - start);
-        diffuse(input + start, diffused, length);
+        const float* tapsLeft = nullptr;
+        const float* tapsRight = nullptr;
         if (innerLevel > 0.0f)
         {
             innerTaps(tapLeftSum, tapRightSum, length);
+            tapsLeft = tapLeftSum;
+            tapsRight = tapRightSum;
         }
-        const float* tapsLeft = innerLevel > 0.0f ? tapLeftSum : nullptr;
-        const float* tapsRight = innerLevel > 0.0f ? tapRightSum : nullptr;
 #if PLN_PLATE_EIGHT_LANES
         if (eightLanes)
         {
-            runLinesEight(diffused, t + start, tapsLeft, tapsRight, left + start, right + start, length);
+            runLinesEight(input + start, t + start, tapsLeft, tapsRight, left + start, right + start, length);
             continue;
         }
 #endif
-        runLines(diffused, t + start, tapsLeft, tapsRight, left + start, right + start, length);
+        runLines(input + start, t + start, tapsLeft, tapsRight, left + start, right + start, length);
     }
 }
 
@@ -301,9 +301,10 @@ CSKL_CPU_CLONES void Plate::innerTaps(float* left, float* right, int count) cons
 
 // The feedback network. First, for every sample of the pass and every line, where it is read
 // (the four neighbours' start in lineStorage and the Catmull-Rom fraction) and where it is
-// written: none of that depends on the signal. Then the samples one by one, each step across the
-// eight lines at once, as two groups of four (the baseline build; see runLinesEight).
-void Plate::runLines(const float* diffused, const float* t, const float* tapLeftSum,
+// written: none of that depends on the signal, so it comes before the input is diffused. Then
+// the samples one by one, each step across the eight lines at once, as two groups of four (the
+// baseline build; see runLinesEight).
+void Plate::runLines(const float* input, const float* t, const float* tapLeftSum,
                                      const float* tapRightSum, float* left, float* right, int count)
 {
     alignas(16) int from[kPass][kLines];
@@ -348,6 +349,9 @@ void Plate::runLines(const float* diffused, const float* t, const float* tapLeft
             std::memcpy(to[n] + 4, &at1, sizeof at1);
         }
     }
+
+    alignas(16) float diffused[kPass];
+    diffuse(input, diffused, count);
 
     float* const lines = lineStorage.data();
     const Lanes gain0 = lanesOf(gain.data()), gain1 = lanesOf(gain.data() + 4);
@@ -455,7 +459,7 @@ PLN_EIGHT_INLINE Eight pairOf(const float* low, const float* high)
 
 // The same feedback loop as runLines with the eight lines in one vector: every lane computes
 // what the four-lane build computes for its line, in the same order.
-PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* diffused, const float* t, const float* tapLeftSum,
+PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* input, const float* t, const float* tapLeftSum,
                                                        const float* tapRightSum, float* left, float* right, int count)
 {
     alignas(32) int from[kPass][kLines];
@@ -490,6 +494,9 @@ PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* diffused, co
             std::memcpy(to[n], &at, sizeof at);
         }
     }
+
+    alignas(32) float diffused[kPass];
+    diffuse(input, diffused, count);
 
     float* const lines = lineStorage.data();
     const Eight gains = eightOf(gain.data());

@@ -93,9 +93,9 @@ private:
 
     void diffuse(const float* input, float* diffused, int count);
     void innerTaps(float* left, float* right, int count) const;
-    void runLines(const float* diffused, const float* t, const float* tapLeft, const float* tapRight, float* left,
+    void runLines(const float* input, const float* t, const float* tapLeft, const float* tapRight, float* left,
                   float* right, int count);
-    PLN_PLATE_EIGHT_LANES_TARGET void runLinesEight(const float* diffused, const float* t, const float* tapLeft,
+    PLN_PLATE_EIGHT_LANES_TARGET void runLinesEight(const float* input, const float* t, const float* tapLeft,
                                                     const float* tapRight, float* left, float* right, int count);
 
     bool eightLanes = false;
