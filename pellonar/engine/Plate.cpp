@@ -271,7 +271,7 @@ CSKL_CPU_CLONES void Plate::diffuse(const float* input, float* diffused, int cou
 }
 
 // The signed sums of the extra taps for the samples of a pass, four samples at a time (the
-// pass-long guard behind each ring keeps every tap's run of samples in one piece):
+// pass-long guard behind each ring keeps every tap's run of samples unbroken):
 // left L0 - L1 + L2 - L3 - L4 + L5 - L6 + L7, right -R0 + R1 + R2 - R3 + R4 - R5 - R6 + R7.
 CSKL_CPU_CLONES void Plate::innerTaps(float* left, float* right, int count) const
 {

@@ -378,17 +378,17 @@ CSKL_CPU_CLONES void SpaceState::runPass(float* left, float* right, int first, i
     if (active[kBox] || active[kChamber])
         for (int j = 0; j < length; j += earlyPass)
         {
-            const int part = std::min(earlyPass, length - j);
-            pushEarly(roomIn + j, part);
+            const int run = std::min(earlyPass, length - j);
+            pushEarly(roomIn + j, run);
             if (active[kBox])
             {
-                readEarly(boxLeft, earlyLeft[kBox] + j, part);
-                readEarly(boxRight, earlyRight[kBox] + j, part);
+                readEarly(boxLeft, earlyLeft[kBox] + j, run);
+                readEarly(boxRight, earlyRight[kBox] + j, run);
             }
             if (active[kChamber])
             {
-                readEarly(chamberLeft, earlyLeft[kChamber] + j, part);
-                readEarly(chamberRight, earlyRight[kChamber] + j, part);
+                readEarly(chamberLeft, earlyLeft[kChamber] + j, run);
+                readEarly(chamberRight, earlyRight[kChamber] + j, run);
             }
         }
 

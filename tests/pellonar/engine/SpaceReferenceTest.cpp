@@ -222,7 +222,7 @@ void ReferencePlate::process(float input, float t, float& left, float& right)
         Line& line = lines[i];
         const float mod = modOld[i] + (modNew[i] - modOld[i]) * t;
         // A modulation deeper than a short line would read ahead of the write index into stale
-        // samples; keep the read inside the written part of the ring.
+        // samples; keep the read among the written samples of the ring.
         const float delay = std::clamp(line.length + mod, 4.0f, static_cast<float>(line.ring.mask + 1 - 4));
         const float e = readCatmullRom(line.ring.buffer.data(), line.ring.mask, line.ring.write, delay);
         line.damp += dampCoefficient * (e - line.damp);
