@@ -40,17 +40,183 @@ double smoothNoise(std::uint32_t seed, std::uint32_t key, double t);
 // Bar phase in cycles of a tempo-synced sweep: position / max(barQuarters * bars, 0.25).
 double barCycles(double position, double barQuarters, double bars);
 
-// Integral of tanh, ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2, written to stay finite for
-// large |v|. log(1 + e) stands in for log1p(e) (the library's log is much faster): with e in
-// (0, 1] rounding 1 + e costs at most 1.2e-16 absolute, about what |v| - ln 2 costs anyway.
-// Beyond |v| = 20 the log term (< 5e-18) no longer changes the sum, so it is skipped.
+// Double-precision exp, log1p and tanh written out in plain arithmetic, so that the saturators'
+// per-sample work is a few dozen multiplies and adds instead of library calls, and so that the same
+// code runs on one value or on a vector of values (GCC vector extensions; with -ffp-contract=off
+// every lane rounds exactly like the scalar code). The methods are the classic ones: exp by
+// reduction to r = x - k ln2 with |r| <= ln2/2 and a rational approximation of exp(r); log1p(f)
+// for f in [sqrt(1/2) - 1, sqrt(2) - 1] from s = f/(2 + f) and a polynomial in s^2. Both stay
+// within about one unit in the last place; the tests measure them against the library.
+namespace exactMath
+{
+
+using Double2 = double __attribute__((vector_size(16)));
+using Bits2 = std::uint64_t __attribute__((vector_size(16)));
+using Double4 = double __attribute__((vector_size(32)));
+using Bits4 = std::uint64_t __attribute__((vector_size(32)));
+
+#define PLN_ALWAYS_INLINE inline __attribute__((always_inline))
+
+template <typename T>
+struct BitsOf;
+template <>
+struct BitsOf<double>
+{
+    using type = std::uint64_t;
+};
+template <>
+struct BitsOf<Double2>
+{
+    using type = Bits2;
+};
+template <>
+struct BitsOf<Double4>
+{
+    using type = Bits4;
+};
+
+template <typename T>
+PLN_ALWAYS_INLINE typename BitsOf<T>::type toBits(T x)
+{
+    return __builtin_bit_cast(typename BitsOf<T>::type, x);
+}
+
+template <typename T, typename B>
+PLN_ALWAYS_INLINE T fromBits(B b)
+{
+    return __builtin_bit_cast(T, b);
+}
+
+// The same value in every lane (or just the value).
+template <typename T>
+PLN_ALWAYS_INLINE T splat(double c)
+{
+    return T{} + c;
+}
+
+template <typename T>
+PLN_ALWAYS_INLINE T absOf(T x)
+{
+    return fromBits<T>(toBits(x) & 0x7fffffffffffffffull);
+}
+
+// The magnitude of `x` with the sign of `sign`.
+template <typename T>
+PLN_ALWAYS_INLINE T withSignOf(T x, T sign)
+{
+    return fromBits<T>(toBits(x) | (toBits(sign) & 0x8000000000000000ull));
+}
+
+inline constexpr double kLn2 = 0x1.62e42fefa39efp-1;
+inline constexpr double kLn2High = 0x1.62e42feep-1; // 32 significant bits: k * kLn2High is exact
+inline constexpr double kLn2Low = 0x1.a39ef35793c76p-33;
+inline constexpr double kInverseLn2 = 0x1.71547652b82fep+0;
+inline constexpr double kRoundShift = 0x1.8p52; // adding it rounds to an integer held in the low bits
+
+// exp(x) - 1 as the parts of exp(x) = 2^k (1 - p): returns 2^k and p. Valid for -1000 < x < 700
+// (beyond -708 the scale would leave the normal range: callers clamp first); NaN stays NaN.
+template <typename T>
+PLN_ALWAYS_INLINE void expParts(T x, T& scale, T& p, T& k)
+{
+    constexpr double kP1 = 0x1.555555555553ep-3;
+    constexpr double kP2 = -0x1.6c16c16bebd93p-9;
+    constexpr double kP3 = 0x1.1566aaf25de2cp-14;
+    constexpr double kP4 = -0x1.bbd41c5d26bf1p-20;
+    constexpr double kP5 = 0x1.6376972bea4d0p-25;
+    const T shifted = x * kInverseLn2 + kRoundShift;
+    k = shifted - kRoundShift;
+    const T high = x - k * kLn2High;
+    const T low = k * kLn2Low;
+    const T r = high - low;
+    const T rr = r * r;
+    const T c = r - rr * (kP1 + rr * (kP2 + rr * (kP3 + rr * (kP4 + rr * kP5))));
+    p = (low - (r * c) / (2.0 - c)) - high;
+    // k sits in the low bits of `shifted`; moved into the exponent field it gives 2^k.
+    scale = fromBits<T>((toBits(shifted) + 1023u) << 52);
+}
+
+// exp(x) for -708 < x < 700 (NaN gives NaN), within about one unit in the last place.
+template <typename T>
+PLN_ALWAYS_INLINE T expOf(T x)
+{
+    T scale, p, k;
+    expParts(x, scale, p, k);
+    return (1.0 - p) * scale;
+}
+
+// log1p(f) for f in [sqrt(1/2) - 1, sqrt(2) - 1].
+template <typename T>
+PLN_ALWAYS_INLINE T log1pNear(T f)
+{
+    constexpr double kLg1 = 0x1.5555555555593p-1;
+    constexpr double kLg2 = 0x1.999999997fa04p-2;
+    constexpr double kLg3 = 0x1.2492494229359p-2;
+    constexpr double kLg4 = 0x1.c71c51d8e78afp-3;
+    constexpr double kLg5 = 0x1.7466496cb03dep-3;
+    constexpr double kLg6 = 0x1.39a09d078c69fp-3;
+    constexpr double kLg7 = 0x1.2f112df3e5244p-3;
+    const T s = f / (2.0 + f);
+    const T z = s * s;
+    const T w = z * z;
+    const T even = w * (kLg2 + w * (kLg4 + w * kLg6));
+    const T odd = z * (kLg1 + w * (kLg3 + w * (kLg5 + w * kLg7)));
+    const T halfSquare = 0.5 * f * f;
+    return f - (halfSquare - s * (halfSquare + (odd + even)));
+}
+
+// Natural logarithm of a positive normal x (NaN and +inf give themselves), within about one unit
+// in the last place.
+template <typename T>
+PLN_ALWAYS_INLINE T logOf(T x)
+{
+    // x = 2^k m with m in [sqrt(1/2), sqrt(2)): the high word's mantissa part, moved by the
+    // distance of sqrt(2) from the next power of two, carries into the exponent from sqrt(2) on.
+    const auto bits = toBits(x);
+    const auto high = bits >> 32;
+    const auto mantissaHigh = high & 0xfffffu;
+    const auto carry = (mantissaHigh + 0x95f64u) & 0x100000u;
+    const T m = fromBits<T>(((mantissaHigh | (carry ^ 0x3ff00000u)) << 32) | (bits & 0xffffffffu));
+    // k + 1023 as a double: the biased exponent placed in the mantissa of 2^52.
+    const T k = fromBits<T>(((high >> 20) + (carry >> 20)) | 0x4330000000000000ull) - (0x1p52 + 1023.0);
+    const T f = m - 1.0;
+    const T y = k * kLn2High + (log1pNear(f) + k * kLn2Low);
+    return x < __builtin_inf() ? y : x; // +inf and NaN
+}
+
+// tanh(x), within a few units in the last place also for tiny x; NaN gives NaN.
+template <typename T>
+PLN_ALWAYS_INLINE T tanhOf(T x)
+{
+    const T a = absOf(x);
+    T scale, p, k;
+    expParts(-2.0 * (a > 20.0 ? splat<T>(20.0) : a), scale, p, k); // beyond 20 the result is 1 anyway
+    // expm1(-2a): without reduction (k = 0) it is -p exactly as computed, with no cancellation.
+    const T em1 = k == 0.0 ? -p : (1.0 - p) * scale - 1.0;
+    return withSignOf(-em1 / (2.0 + em1), x);
+}
+
+// Integral of tanh, ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2, for v of any size (NaN gives
+// NaN). With e = exp(-2|v|): log1p(e) directly while e is below sqrt(2) - 1, otherwise as
+// ln 2 + log1p((e - 1)/2), whose ln 2 cancels the one subtracted. Beyond |v| = 20 the log term
+// (< 5e-18) no longer changes the sum, so it is skipped.
+template <typename T>
+PLN_ALWAYS_INLINE T tanhIntegralOf(T v)
+{
+    constexpr double kSplit = 0x1.a827999fcef32p-2; // sqrt(2) - 1
+    const T a = absOf(v);
+    const T e = expOf(-2.0 * (a < 20.0 ? a : splat<T>(20.0)));
+    const auto near1 = e >= kSplit;
+    const T f = near1 ? (e - 1.0) * 0.5 : e;
+    const T y = (a + log1pNear(f)) + (near1 ? T{} : splat<T>(-kLn2));
+    return a < 20.0 ? y : a - kLn2;
+}
+
+} // namespace exactMath
+
+// Integral of tanh, ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2 (see exactMath::tanhIntegralOf).
 inline double tanhIntegral(double v)
 {
-    constexpr double kLn2 = 0.6931471805599453;
-    const double a = std::abs(v);
-    if (!(a < 20.0))
-        return a - kLn2;
-    return a + std::log(1.0 + std::exp(-2.0 * a)) - kLn2;
+    return exactMath::tanhIntegralOf(v);
 }
 
 // First-order anti-aliased tanh: the difference quotient of the integral of tanh between the
@@ -64,7 +230,7 @@ public:
         const double d = x - previous;
         double y;
         if (std::abs(d) < 0.00001)
-            y = std::tanh((x + previous) * 0.5);
+            y = exactMath::tanhOf((x + previous) * 0.5);
         else
         {
             // The previous input's integral is usually the one computed on the last call.
@@ -86,9 +252,51 @@ public:
     double previous = 0.0;
 
 private:
+    friend class AdaaTanhPair;
     // tanhIntegral(integralOf), kept so that each input's integral is evaluated once.
     double integralOf = 0.0;
     double integral = 0.0;
+};
+
+// Two AdaaTanh saturators, typically left and right, run side by side in the two lanes of one
+// vector: lane 0 is the first, lane 1 the second, and each lane gives exactly the numbers its own
+// AdaaTanh::process would. Use: load both saturators before a sample loop, process each sample
+// pair, store them back after the loop.
+class AdaaTanhPair
+{
+public:
+    using Double2 = exactMath::Double2;
+
+    void load(const AdaaTanh& first, const AdaaTanh& second)
+    {
+        previous = Double2{first.previous, second.previous};
+        integral = exactMath::tanhIntegralOf(previous);
+    }
+
+    void store(AdaaTanh& first, AdaaTanh& second) const
+    {
+        first.previous = first.integralOf = previous[0];
+        second.previous = second.integralOf = previous[1];
+        first.integral = integral[0];
+        second.integral = integral[1];
+    }
+
+    PLN_ALWAYS_INLINE Double2 process(Double2 x)
+    {
+        const Double2 d = x - previous;
+        const Double2 next = exactMath::tanhIntegralOf(x);
+        Double2 y = (next - integral) / d;
+        const auto nearlyEqual = exactMath::absOf(d) < 0.00001;
+        if (nearlyEqual[0] | nearlyEqual[1]) // rare with music, always in silence
+            y = nearlyEqual ? exactMath::tanhOf((x + previous) * 0.5) : y;
+        previous = x;
+        integral = next;
+        return y;
+    }
+
+private:
+    Double2 previous{};
+    Double2 integral{}; // tanhIntegral(previous)
 };
 
 // Keeps a module's wet output at the loudness of its input: per call the gain glides toward
