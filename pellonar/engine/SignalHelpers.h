@@ -40,6 +40,11 @@ double smoothNoise(std::uint32_t seed, std::uint32_t key, double t);
 // Bar phase in cycles of a tempo-synced sweep: position / max(barQuarters * bars, 0.25).
 double barCycles(double position, double barQuarters, double bars);
 
+// The four-lane forms below are always inlined, so passing them by value never crosses a call: the
+// warning that their calling convention depends on AVX does not apply.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 // Double-precision exp, log1p and tanh written out in plain arithmetic, so that the saturators'
 // per-sample work is a few dozen multiplies and adds instead of library calls, and so that the same
 // code runs on one value or on a vector of values (GCC vector extensions; with -ffp-contract=off
@@ -247,6 +252,30 @@ public:
         previous = x;
         return y;
     }
+
+    // Four consecutive inputs at once, x[0] first: the four outputs that four calls of process()
+    // would give, bit for bit, with the integrals and quotients evaluated in four lanes.
+    PLN_ALWAYS_INLINE exactMath::Double4 process4(exactMath::Double4 x)
+    {
+        using exactMath::Double4;
+        if (integralOf != previous)
+        {
+            integral = tanhIntegral(previous);
+            integralOf = previous;
+        }
+        const Double4 next = exactMath::tanhIntegralOf(x);
+        const Double4 before{previous, x[0], x[1], x[2]};
+        const Double4 integralBefore{integral, next[0], next[1], next[2]};
+        const Double4 d = x - before;
+        Double4 y = (next - integralBefore) / d;
+        const auto nearlyEqual = exactMath::absOf(d) < 0.00001;
+        if ((nearlyEqual[0] | nearlyEqual[1] | nearlyEqual[2] | nearlyEqual[3]) != 0) // rare with music
+            y = nearlyEqual ? exactMath::tanhOf((x + before) * 0.5) : y;
+        previous = integralOf = x[3];
+        integral = next[3];
+        return y;
+    }
+
     void reset() { previous = 0.0; }
 
     double previous = 0.0;
@@ -298,6 +327,8 @@ private:
     Double2 previous{};
     Double2 integral{}; // tanhIntegral(previous)
 };
+
+#pragma GCC diagnostic pop
 
 // Keeps a module's wet output at the loudness of its input: per call the gain glides toward
 // sqrt(dry power / wet power) within the bounds, per sample it ramps from the old to the new gain.

@@ -49,7 +49,19 @@ struct SquashState : ModuleHead
              float levelStart, float levelEnd);
 
 private:
+    // What one call's settings make of the per-sample work.
+    struct CallConstants
+    {
+        float attack, release, longRelease; // per-sample smoothing coefficients
+        float threshold, halfKnee, inverseTwoKnee, tubeShare, slope;
+        double drive, bias, tanhBias;
+        float inverseDrive, saturation;
+        float levelStart, levelEnd;
+    };
+    static constexpr int kStretch = 32; // samples handled per pass; calls are split into stretches
+
     void clearRunningState();
+    void runStretch(const CallConstants& k, float* left, float* right, int n0, int count, int N);
 };
 
 } // namespace pln
