@@ -59,6 +59,7 @@ using Double2 = double __attribute__((vector_size(16)));
 using Bits2 = std::uint64_t __attribute__((vector_size(16)));
 using Double4 = double __attribute__((vector_size(32)));
 using Bits4 = std::uint64_t __attribute__((vector_size(32)));
+using Float4 = float __attribute__((vector_size(16)));
 
 #define PLN_ALWAYS_INLINE inline __attribute__((always_inline))
 
@@ -81,13 +82,13 @@ struct BitsOf<Double4>
 };
 
 template <typename T>
-PLN_ALWAYS_INLINE typename BitsOf<T>::type toBits(T x)
+PLN_ALWAYS_INLINE typename BitsOf<T>::type toBits(const T& x)
 {
     return __builtin_bit_cast(typename BitsOf<T>::type, x);
 }
 
 template <typename T, typename B>
-PLN_ALWAYS_INLINE T fromBits(B b)
+PLN_ALWAYS_INLINE T fromBits(const B& b)
 {
     return __builtin_bit_cast(T, b);
 }
@@ -100,14 +101,14 @@ PLN_ALWAYS_INLINE T splat(double c)
 }
 
 template <typename T>
-PLN_ALWAYS_INLINE T absOf(T x)
+PLN_ALWAYS_INLINE T absOf(const T& x)
 {
     return fromBits<T>(toBits(x) & 0x7fffffffffffffffull);
 }
 
 // The magnitude of `x` with the sign of `sign`.
 template <typename T>
-PLN_ALWAYS_INLINE T withSignOf(T x, T sign)
+PLN_ALWAYS_INLINE T withSignOf(const T& x, const T& sign)
 {
     return fromBits<T>(toBits(x) | (toBits(sign) & 0x8000000000000000ull));
 }
@@ -121,7 +122,7 @@ inline constexpr double kRoundShift = 0x1.8p52; // adding it rounds to an intege
 // exp(x) - 1 as the parts of exp(x) = 2^k (1 - p): returns 2^k and p. Valid for -1000 < x < 700
 // (beyond -708 the scale would leave the normal range: callers clamp first); NaN stays NaN.
 template <typename T>
-PLN_ALWAYS_INLINE void expParts(T x, T& scale, T& p, T& k)
+PLN_ALWAYS_INLINE void expParts(const T& x, T& scale, T& p, T& k)
 {
     constexpr double kP1 = 0x1.555555555553ep-3;
     constexpr double kP2 = -0x1.6c16c16bebd93p-9;
@@ -142,7 +143,7 @@ PLN_ALWAYS_INLINE void expParts(T x, T& scale, T& p, T& k)
 
 // exp(x) for -708 < x < 700 (NaN gives NaN), within about one unit in the last place.
 template <typename T>
-PLN_ALWAYS_INLINE T expOf(T x)
+PLN_ALWAYS_INLINE T expOf(const T& x)
 {
     T scale, p, k;
     expParts(x, scale, p, k);
@@ -151,7 +152,7 @@ PLN_ALWAYS_INLINE T expOf(T x)
 
 // log1p(f) for f in [sqrt(1/2) - 1, sqrt(2) - 1].
 template <typename T>
-PLN_ALWAYS_INLINE T log1pNear(T f)
+PLN_ALWAYS_INLINE T log1pNear(const T& f)
 {
     constexpr double kLg1 = 0x1.5555555555593p-1;
     constexpr double kLg2 = 0x1.999999997fa04p-2;
@@ -172,7 +173,7 @@ PLN_ALWAYS_INLINE T log1pNear(T f)
 // Natural logarithm of a positive normal x (NaN and +inf give themselves), within about one unit
 // in the last place.
 template <typename T>
-PLN_ALWAYS_INLINE T logOf(T x)
+PLN_ALWAYS_INLINE T logOf(const T& x)
 {
     // x = 2^k m with m in [sqrt(1/2), sqrt(2)): the high word's mantissa part, moved by the
     // distance of sqrt(2) from the next power of two, carries into the exponent from sqrt(2) on.
@@ -190,7 +191,7 @@ PLN_ALWAYS_INLINE T logOf(T x)
 
 // tanh(x), within a few units in the last place also for tiny x; NaN gives NaN.
 template <typename T>
-PLN_ALWAYS_INLINE T tanhOf(T x)
+PLN_ALWAYS_INLINE T tanhOf(const T& x)
 {
     const T a = absOf(x);
     T scale, p, k;
@@ -205,7 +206,7 @@ PLN_ALWAYS_INLINE T tanhOf(T x)
 // ln 2 + log1p((e - 1)/2), whose ln 2 cancels the one subtracted. Beyond |v| = 20 the log term
 // (< 5e-18) no longer changes the sum, so it is skipped.
 template <typename T>
-PLN_ALWAYS_INLINE T tanhIntegralOf(T v)
+PLN_ALWAYS_INLINE T tanhIntegralOf(const T& v)
 {
     constexpr double kSplit = 0x1.a827999fcef32p-2; // sqrt(2) - 1
     const T a = absOf(v);
@@ -255,7 +256,7 @@ public:
 
     // Four consecutive inputs at once, x[0] first: the four outputs that four calls of process()
     // would give, bit for bit, with the integrals and quotients evaluated in four lanes.
-    PLN_ALWAYS_INLINE exactMath::Double4 process4(exactMath::Double4 x)
+    PLN_ALWAYS_INLINE exactMath::Double4 process4(const exactMath::Double4& x)
     {
         using exactMath::Double4;
         if (integralOf != previous)
@@ -354,6 +355,20 @@ struct LevelMatch
         const float wetMid = (wetLeft + wetRight) * 0.5f;
         dryPower += coefficient * (dryMid * dryMid - dryPower);
         wetPower += coefficient * (wetMid * wetMid - wetPower);
+    }
+    // Four consecutive samples at once, lane 0 first: the same as four calls of track().
+    PLN_ALWAYS_INLINE void track4(exactMath::Float4 dryLeft, exactMath::Float4 dryRight, exactMath::Float4 wetLeft,
+                                  exactMath::Float4 wetRight)
+    {
+        const exactMath::Float4 dryMid = (dryLeft + dryRight) * 0.5f;
+        const exactMath::Float4 wetMid = (wetLeft + wetRight) * 0.5f;
+        const exactMath::Float4 drySquare = dryMid * dryMid;
+        const exactMath::Float4 wetSquare = wetMid * wetMid;
+        for (int j = 0; j < 4; ++j)
+        {
+            dryPower += coefficient * (drySquare[j] - dryPower);
+            wetPower += coefficient * (wetSquare[j] - wetPower);
+        }
     }
     float gainAt(int n, int count) const
     {

@@ -40,6 +40,18 @@ inline void storeFloat4(float* p, Float4 v)
     std::memcpy(p, &v, sizeof v);
 }
 
+inline Double4 loadDouble4(const double* p)
+{
+    Double4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void storeDouble4(double* p, const Double4& v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
 inline Float4 absFloat4(Float4 x)
 {
     using Int4 = int __attribute__((vector_size(16)));
@@ -124,57 +136,61 @@ CSKL_CPU_CLONES void SquashState::run(const Settings& settings, float* left, flo
     const double sr = sampleRate;
     const int N = count;
     kind = glideChoice(kind, static_cast<float>(std::clamp(settings.squashType, 0, 2)), N, 0.08, sr);
-    const SquashCharacter c = squashCharacter(kind, unit(settings.squashAmount), unit(settings.squashPump),
-                                              unit(moment.kaputt));
-
-    CallConstants k;
-    k.attack = timeCoefficient(c.attackMs, 0.02f, sr);
-    k.release = timeCoefficient(c.releaseMs, 5.0f, sr);
-    k.longRelease = timeCoefficient(c.longReleaseMs, 5.0f, sr);
-    k.threshold = c.thresholdDb;
-    k.halfKnee = 0.5f * c.kneeDb;
-    k.inverseTwoKnee = 1.0f / (2.0f * c.kneeDb);
-    k.tubeShare = c.tubeShare;
-    k.slope = c.slope;
-    k.drive = std::pow(10.0, c.driveDb / 20.0);
-    k.bias = c.bias;
-    k.tanhBias = std::tanh(k.bias);
-    k.inverseDrive = static_cast<float>(1.0 / k.drive);
-    k.saturation = c.saturation;
-    k.levelStart = levelStart;
-    k.levelEnd = levelEnd;
+    const float amount = unit(settings.squashAmount);
+    const float pump = unit(settings.squashPump);
+    const float kaputt = unit(moment.kaputt);
+    // The character and its coefficients depend on these alone; while they hold, the last call's stay.
+    if (!(kind == made.kind && amount == made.amount && pump == made.pump && kaputt == made.kaputt &&
+          sr == made.sampleRate))
+    {
+        const SquashCharacter c = squashCharacter(kind, amount, pump, kaputt);
+        CallConstants& k = constants;
+        k.attack = timeCoefficient(c.attackMs, 0.02f, sr);
+        k.release = timeCoefficient(c.releaseMs, 5.0f, sr);
+        k.longRelease = timeCoefficient(c.longReleaseMs, 5.0f, sr);
+        k.threshold = c.thresholdDb;
+        k.halfKnee = 0.5f * c.kneeDb;
+        k.inverseTwoKnee = 1.0f / (2.0f * c.kneeDb);
+        k.tubeShare = c.tubeShare;
+        k.slope = c.slope;
+        k.drive = std::pow(10.0, c.driveDb / 20.0);
+        k.bias = c.bias;
+        k.tanhBias = std::tanh(k.bias);
+        k.inverseDrive = static_cast<float>(1.0 / k.drive);
+        k.saturation = c.saturation;
+        made = {kind, amount, pump, kaputt, sr};
+    }
 
     match.beginCall();
 
     for (int start = 0; start < N; start += kStretch)
-        runStretch(k, left + start, right + start, start, std::min(kStretch, N - start), N);
+        runStretch(constants, left + start, right + start, start, std::min(kStretch, N - start), N, levelStart,
+                   levelEnd);
 
     display = reduction;
 }
 
-// Up to kStretch samples of a call; n0 is the first one's index in the call of N samples. The work
-// that does not depend on earlier samples runs in lanes (the detector's static curve, the gain,
-// the saturators, the ramps); what runs from sample to sample (the smoothed reduction, the DC
-// blockers and the level match) stays in order.
+// Up to kStretch samples of a call; n0 is the first one's index in the call of N samples. The
+// stretch is worked through in passes, so that work without a sample-to-sample dependence runs in
+// lanes, four samples at a time, and overlaps freely: the detector's static curve; the smoothed
+// reduction (one step per sample) with the gain and the saturator inputs; the saturators; and the
+// DC blockers and level match (one step per sample) with the crossfade. A last group of fewer than
+// four samples goes one by one through the same arithmetic.
 CSKL_CPU_CLONES void SquashState::runStretch(const CallConstants& k, float* left, float* right, int n0, int count,
-                                             int N)
+                                             int N, float levelStart, float levelEnd)
 {
-    alignas(32) float inLeft[kStretch];
-    alignas(32) float inRight[kStretch];
     alignas(32) float curve[kStretch]; // static reduction r, dB
-    const int groups = (count + 3) / 4;
-    for (int n = 0; n < groups * 4; ++n)
-    {
-        inLeft[n] = n < count ? left[n] : 0.0f;
-        inRight[n] = n < count ? right[n] : 0.0f;
-    }
+    alignas(32) float compressedLeft[kStretch];
+    alignas(32) float compressedRight[kStretch];
+    alignas(32) double driveLeft[kStretch]; // saturator inputs
+    alignas(32) double driveRight[kStretch];
+    alignas(32) float saturatedLeft[kStretch]; // (AdaaTanh - tanh(bias)) / drive
+    alignas(32) float saturatedRight[kStretch];
+    const int whole = count & ~3;
 
-    // The detector level and the static curve, four samples at a time.
+    // The detector level and the static curve.
     constexpr double kInverseLn10 = 0.43429448190325182765;
-    for (int i = 0; i < groups * 4; i += 4)
-    {
-        const Float4 l = loadFloat4(inLeft + i);
-        const Float4 r = loadFloat4(inRight + i);
+    const auto staticCurve = [&k](Float4 l, Float4 r) __attribute__((always_inline)) {
         const Float4 al = absFloat4(l);
         const Float4 ar = absFloat4(r);
         const Float4 peak = al < ar ? ar : al; // std::max(al, ar)
@@ -188,87 +204,121 @@ CSKL_CPU_CLONES void SquashState::runStretch(const CallConstants& k, float* left
         const Float4 s = (1.0f + k.tubeShare * bend) * k.slope;
         const Float4 inKnee = s * (over + k.halfKnee) * (over + k.halfKnee) * k.inverseTwoKnee;
         const Float4 curveValue = over >= k.halfKnee ? over * s : inKnee;
-        storeFloat4(curve + i, over > -k.halfKnee ? curveValue : Float4{});
+        return over > -k.halfKnee ? curveValue : Float4{};
+    };
+    for (int i = 0; i < whole; i += 4)
+        storeFloat4(curve + i, staticCurve(loadFloat4(left + i), loadFloat4(right + i)));
+    if (whole < count)
+    {
+        alignas(16) float l[4] = {};
+        alignas(16) float r[4] = {};
+        std::copy(left + whole, left + count, l);
+        std::copy(right + whole, right + count, r);
+        storeFloat4(curve + whole, staticCurve(loadFloat4(l), loadFloat4(r)));
     }
 
+    // The smoothed reduction: attack toward a higher r, release (the long one from 12 dB of reduction
+    // on) toward a lower. Its gain exp(-0.11512925 reduction), that is 10^(-reduction/20), is taken
+    // in double and rounded once to float.
     float reductionNow = reduction;
-    float dcL = dcLeft;
-    float dcR = dcRight;
-    LevelMatch powers = match;
-    AdaaTanh saturatorL = saturatorLeft;
-    AdaaTanh saturatorR = saturatorRight;
     const float releaseSpan = k.longRelease - k.release;
-    const float levelSpan = k.levelEnd - k.levelStart;
-    const float matchSpan = match.newGain - match.oldGain;
-    const double G = k.drive;
-    const double bias = k.bias;
-    const double tanhBias = k.tanhBias;
-
-    // One step of the smoothed reduction: attack toward a higher r, release (the long one from 12 dB
-    // of reduction on) toward a lower.
     const auto smooth = [&](float r) {
         const float releasing = k.release + releaseSpan * std::clamp(reductionNow / 12.0f, 0.0f, 1.0f);
         reductionNow += (reductionNow < r ? k.attack : releasing) * (r - reductionNow);
         return reductionNow;
     };
-    // From the saturated sample on: DC blocker, saturation share, level match and crossfade.
-    const auto finish = [&](int n, float L, float R, float compressedL, float compressedR, float yL, float yR,
-                            float matchGain, float weight) {
-        dcL += dcCoefficient * (yL - dcL);
-        dcR += dcCoefficient * (yR - dcR);
-        const float wetL = compressedL + ((yL - dcL) - compressedL) * k.saturation;
-        const float wetR = compressedR + ((yR - dcR) - compressedR) * k.saturation;
-        powers.track(L, R, wetL, wetR);
-        left[n] = crossfade(L, wetL * matchGain, weight);
-        right[n] = crossfade(R, wetR * matchGain, weight);
-    };
-
-    // Four samples at a time: the reduction steps one by one, then the gain (exp(-0.11512925 r), that
-    // is 10^(-r/20), in double and rounded once to float), the saturators and the ramps in lanes.
-    // The next group's reduction steps do not wait for this group's lane work.
-    const int whole = count & ~3;
+    const double G = k.drive;
+    const double bias = k.bias;
     for (int i = 0; i < whole; i += 4)
     {
-        alignas(16) float reductions[4];
-        for (int j = 0; j < 4; ++j)
-            reductions[j] = smooth(curve[i + j]);
-        const Float4 z = -0.11512925f * loadFloat4(reductions);
+        const float r0 = smooth(curve[i]);
+        const float r1 = smooth(curve[i + 1]);
+        const float r2 = smooth(curve[i + 2]);
+        const float r3 = smooth(curve[i + 3]);
+        const Float4 z = -0.11512925f * Float4{r0, r1, r2, r3};
         const Float4 g = __builtin_convertvector(
             exactMath::expOf(__builtin_convertvector(z < -700.0f ? splatFloat4(-700.0f) : z, Double4)), Float4);
-        const Float4 L = loadFloat4(inLeft + i);
-        const Float4 R = loadFloat4(inRight + i);
-        const Float4 compressedL = L * g;
-        const Float4 compressedR = R * g;
-        const Double4 xL = __builtin_convertvector(compressedL, Double4) * G + bias;
-        const Double4 xR = __builtin_convertvector(compressedR, Double4) * G + bias;
-        const Float4 yL = __builtin_convertvector(saturatorL.process4(xL) - tanhBias, Float4) * k.inverseDrive;
-        const Float4 yR = __builtin_convertvector(saturatorR.process4(xR) - tanhBias, Float4) * k.inverseDrive;
-        const Float4 position = Float4{0.0f, 1.0f, 2.0f, 3.0f} + static_cast<float>(n0 + i);
-        const Float4 matchGain = match.oldGain + matchSpan * position / static_cast<float>(N);
-        const Float4 weight = k.levelStart + levelSpan * position / static_cast<float>(N);
-        for (int j = 0; j < 4; ++j)
-            finish(i + j, L[j], R[j], compressedL[j], compressedR[j], yL[j], yR[j], matchGain[j], weight[j]);
+        const Float4 compressedL = loadFloat4(left + i) * g;
+        const Float4 compressedR = loadFloat4(right + i) * g;
+        storeFloat4(compressedLeft + i, compressedL);
+        storeFloat4(compressedRight + i, compressedR);
+        storeDouble4(driveLeft + i, __builtin_convertvector(compressedL, Double4) * G + bias);
+        storeDouble4(driveRight + i, __builtin_convertvector(compressedR, Double4) * G + bias);
     }
-    // The last few samples one by one, with the same arithmetic.
     for (int n = whole; n < count; ++n)
     {
         const float z = -0.11512925f * smooth(curve[n]);
         const auto g = static_cast<float>(exactMath::expOf(static_cast<double>(z < -700.0f ? -700.0f : z)));
-        const float L = inLeft[n];
-        const float R = inRight[n];
-        const float compressedL = L * g;
-        const float compressedR = R * g;
-        const float yL = static_cast<float>(saturatorL.process(static_cast<double>(compressedL) * G + bias) - tanhBias) *
-                         k.inverseDrive;
-        const float yR = static_cast<float>(saturatorR.process(static_cast<double>(compressedR) * G + bias) - tanhBias) *
-                         k.inverseDrive;
-        finish(n, L, R, compressedL, compressedR, yL, yR, powers.gainAt(n0 + n, N),
-               levelAt(k.levelStart, k.levelEnd, n0 + n, N));
+        compressedLeft[n] = left[n] * g;
+        compressedRight[n] = right[n] * g;
+        driveLeft[n] = static_cast<double>(compressedLeft[n]) * G + bias;
+        driveRight[n] = static_cast<double>(compressedRight[n]) * G + bias;
+    }
+    reduction = reductionNow;
+
+    // The saturators.
+    const double tanhBias = k.tanhBias;
+    const float inverseDrive = k.inverseDrive;
+    for (int i = 0; i < whole; i += 4)
+    {
+        const Double4 yL = saturatorLeft.process4(loadDouble4(driveLeft + i)) - tanhBias;
+        const Double4 yR = saturatorRight.process4(loadDouble4(driveRight + i)) - tanhBias;
+        storeFloat4(saturatedLeft + i, __builtin_convertvector(yL, Float4) * inverseDrive);
+        storeFloat4(saturatedRight + i, __builtin_convertvector(yR, Float4) * inverseDrive);
+    }
+    for (int n = whole; n < count; ++n)
+    {
+        saturatedLeft[n] = static_cast<float>(saturatorLeft.process(driveLeft[n]) - tanhBias) * inverseDrive;
+        saturatedRight[n] = static_cast<float>(saturatorRight.process(driveRight[n]) - tanhBias) * inverseDrive;
     }
 
-    reduction = reductionNow;
-    saturatorLeft = saturatorL;
-    saturatorRight = saturatorR;
+    // DC blockers, saturation share, level match and crossfade.
+    float dcL = dcLeft;
+    float dcR = dcRight;
+    LevelMatch powers = match;
+    const float dcC = dcCoefficient;
+    const float m = k.saturation;
+    const float levelSpan = levelEnd - levelStart;
+    const float matchSpan = match.newGain - match.oldGain;
+    for (int i = 0; i < whole; i += 4)
+    {
+        const Float4 yL = loadFloat4(saturatedLeft + i);
+        const Float4 yR = loadFloat4(saturatedRight + i);
+        const float l0 = dcL + dcC * (yL[0] - dcL);
+        const float l1 = l0 + dcC * (yL[1] - l0);
+        const float l2 = l1 + dcC * (yL[2] - l1);
+        dcL = l2 + dcC * (yL[3] - l2);
+        const float r0 = dcR + dcC * (yR[0] - dcR);
+        const float r1 = r0 + dcC * (yR[1] - r0);
+        const float r2 = r1 + dcC * (yR[2] - r1);
+        dcR = r2 + dcC * (yR[3] - r2);
+        const Float4 compressedL = loadFloat4(compressedLeft + i);
+        const Float4 compressedR = loadFloat4(compressedRight + i);
+        const Float4 wetL = compressedL + ((yL - Float4{l0, l1, l2, dcL}) - compressedL) * m;
+        const Float4 wetR = compressedR + ((yR - Float4{r0, r1, r2, dcR}) - compressedR) * m;
+        const Float4 L = loadFloat4(left + i);
+        const Float4 R = loadFloat4(right + i);
+        powers.track4(L, R, wetL, wetR);
+        const Float4 position = Float4{0.0f, 1.0f, 2.0f, 3.0f} + static_cast<float>(n0 + i);
+        const Float4 matchGain = match.oldGain + matchSpan * position / static_cast<float>(N);
+        const Float4 weight = levelStart + levelSpan * position / static_cast<float>(N);
+        storeFloat4(left + i, L + (wetL * matchGain - L) * weight); // crossfade(L, wet * gain, weight)
+        storeFloat4(right + i, R + (wetR * matchGain - R) * weight);
+    }
+    for (int n = whole; n < count; ++n)
+    {
+        const float L = left[n];
+        const float R = right[n];
+        dcL += dcC * (saturatedLeft[n] - dcL);
+        dcR += dcC * (saturatedRight[n] - dcR);
+        const float wetL = compressedLeft[n] + ((saturatedLeft[n] - dcL) - compressedLeft[n]) * m;
+        const float wetR = compressedRight[n] + ((saturatedRight[n] - dcR) - compressedRight[n]) * m;
+        powers.track(L, R, wetL, wetR);
+        const float gm = powers.gainAt(n0 + n, N);
+        const float w = levelAt(levelStart, levelEnd, n0 + n, N);
+        left[n] = crossfade(L, wetL * gm, w);
+        right[n] = crossfade(R, wetR * gm, w);
+    }
     dcLeft = dcL;
     dcRight = dcR;
     match.dryPower = powers.dryPower;
