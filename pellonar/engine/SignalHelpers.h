@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 // Small signal helpers shared by the Pellonar modules.
@@ -45,13 +46,14 @@ double barCycles(double position, double barQuarters, double bars);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-// Double-precision exp, log1p and tanh written out in plain arithmetic, so that the saturators'
+// Double-precision exp, log and tanh written out in plain arithmetic, so that the saturators'
 // per-sample work is a few dozen multiplies and adds instead of library calls, and so that the same
 // code runs on one value or on a vector of values (GCC vector extensions; with -ffp-contract=off
-// every lane rounds exactly like the scalar code). The methods are the classic ones: exp by
-// reduction to r = x - k ln2 with |r| <= ln2/2 and a rational approximation of exp(r); log1p(f)
-// for f in [sqrt(1/2) - 1, sqrt(2) - 1] from s = f/(2 + f) and a polynomial in s^2. Both stay
-// within about one unit in the last place; the tests measure them against the library.
+// every lane rounds exactly like the scalar code). exp reduces to r = x - k ln2 with |r| <= ln2/2
+// and sums the Taylor series of exp(r) - 1 to r^13 in Estrin's scheme (short dependency chains,
+// no division); the tanh integral reads a small table and sums two short series (see there); the
+// squash detector's logarithm uses s = f/(2 + f) and a polynomial in s^2. All stay within about
+// one unit in the last place; the tests measure them against the library.
 namespace exactMath
 {
 
@@ -119,24 +121,36 @@ inline constexpr double kLn2Low = 0x1.a39ef35793c76p-33;
 inline constexpr double kInverseLn2 = 0x1.71547652b82fep+0;
 inline constexpr double kRoundShift = 0x1.8p52; // adding it rounds to an integer held in the low bits
 
-// exp(x) - 1 as the parts of exp(x) = 2^k (1 - p): returns 2^k and p. Valid for -1000 < x < 700
-// (beyond -708 the scale would leave the normal range: callers clamp first); NaN stays NaN.
+// exp(x) as 2^k (1 + m1), m1 = exp(r) - 1 with r = x - k ln2: returns 2^k, m1 and k. Valid for
+// -1000 < x < 700 (beyond -708 the scale leaves the normal range: callers clamp first); NaN stays
+// NaN. m1 keeps its full relative accuracy for small r, so with k = 0 it is expm1(x).
 template <typename T>
-PLN_ALWAYS_INLINE void expParts(const T& x, T& scale, T& p, T& k)
+PLN_ALWAYS_INLINE void expParts(const T& x, T& scale, T& m1, T& k)
 {
-    constexpr double kP1 = 0x1.555555555553ep-3;
-    constexpr double kP2 = -0x1.6c16c16bebd93p-9;
-    constexpr double kP3 = 0x1.1566aaf25de2cp-14;
-    constexpr double kP4 = -0x1.bbd41c5d26bf1p-20;
-    constexpr double kP5 = 0x1.6376972bea4d0p-25;
+    // 1/n! for n = 2..13.
+    constexpr double kE2 = 0x1.0000000000000p-1;
+    constexpr double kE3 = 0x1.5555555555555p-3;
+    constexpr double kE4 = 0x1.5555555555555p-5;
+    constexpr double kE5 = 0x1.1111111111111p-7;
+    constexpr double kE6 = 0x1.6c16c16c16c17p-10;
+    constexpr double kE7 = 0x1.a01a01a01a01ap-13;
+    constexpr double kE8 = 0x1.a01a01a01a01ap-16;
+    constexpr double kE9 = 0x1.71de3a556c734p-19;
+    constexpr double kE10 = 0x1.27e4fb7789f5cp-22;
+    constexpr double kE11 = 0x1.ae64567f544e4p-26;
+    constexpr double kE12 = 0x1.1eed8eff8d898p-29;
+    constexpr double kE13 = 0x1.6124613a86d09p-33;
     const T shifted = x * kInverseLn2 + kRoundShift;
     k = shifted - kRoundShift;
-    const T high = x - k * kLn2High;
-    const T low = k * kLn2Low;
-    const T r = high - low;
-    const T rr = r * r;
-    const T c = r - rr * (kP1 + rr * (kP2 + rr * (kP3 + rr * (kP4 + rr * kP5))));
-    p = (low - (r * c) / (2.0 - c)) - high;
+    const T r = (x - k * kLn2High) - k * kLn2Low;
+    const T r2 = r * r;
+    const T r4 = r2 * r2;
+    const T r8 = r4 * r4;
+    // (exp(r) - 1 - r) / r^2 = 1/2! + r/3! + ... + r^11/13!
+    const T low = (kE2 + r * kE3) + r2 * (kE4 + r * kE5);
+    const T middle = (kE6 + r * kE7) + r2 * (kE8 + r * kE9);
+    const T high = (kE10 + r * kE11) + r2 * (kE12 + r * kE13);
+    m1 = r + r2 * ((low + r4 * middle) + r8 * high);
     // k sits in the low bits of `shifted`; moved into the exponent field it gives 2^k.
     scale = fromBits<T>((toBits(shifted) + 1023u) << 52);
 }
@@ -145,9 +159,9 @@ PLN_ALWAYS_INLINE void expParts(const T& x, T& scale, T& p, T& k)
 template <typename T>
 PLN_ALWAYS_INLINE T expOf(const T& x)
 {
-    T scale, p, k;
-    expParts(x, scale, p, k);
-    return (1.0 - p) * scale;
+    T scale, m1, k;
+    expParts(x, scale, m1, k);
+    return (1.0 + m1) * scale;
 }
 
 // log1p(f) for f in [sqrt(1/2) - 1, sqrt(2) - 1].
@@ -194,26 +208,89 @@ template <typename T>
 PLN_ALWAYS_INLINE T tanhOf(const T& x)
 {
     const T a = absOf(x);
-    T scale, p, k;
-    expParts(-2.0 * (a > 20.0 ? splat<T>(20.0) : a), scale, p, k); // beyond 20 the result is 1 anyway
-    // expm1(-2a): without reduction (k = 0) it is -p exactly as computed, with no cancellation.
-    const T em1 = k == 0.0 ? -p : (1.0 - p) * scale - 1.0;
-    return withSignOf(-em1 / (2.0 + em1), x);
+    T scale, m1, k;
+    expParts(-2.0 * (a > 20.0 ? splat<T>(20.0) : a), scale, m1, k); // beyond 20 the result is 1 anyway
+    const T em1 = k == 0.0 ? m1 : (1.0 + m1) * scale - 1.0;         // expm1(-2a)
+    return withSignOf(absOf(em1 / (2.0 + em1)), x);
 }
 
-// Integral of tanh, ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2, for v of any size (NaN gives
-// NaN). With e = exp(-2|v|): log1p(e) directly while e is below sqrt(2) - 1, otherwise as
-// ln 2 + log1p((e - 1)/2), whose ln 2 cancels the one subtracted. Beyond |v| = 20 the log term
-// (< 5e-18) no longer changes the sum, so it is skipped.
+// The tanh integral's table: for a = j/16, j = 0..320, F = e/(1 + e) and G = log1p(e) - ln 2 with
+// e = exp(-2a), each rounded once.
+struct IntegralEntry
+{
+    double share, offset; // F, G
+};
+extern const IntegralEntry kIntegralTable[321];
+
+template <typename T, typename B>
+PLN_ALWAYS_INLINE void integralEntries(const B& index, T& share, T& offset)
+{
+    if constexpr (std::is_same_v<T, double>)
+    {
+        share = kIntegralTable[index].share;
+        offset = kIntegralTable[index].offset;
+    }
+    else if constexpr (std::is_same_v<T, Double2>)
+    {
+        const IntegralEntry& e0 = kIntegralTable[index[0]];
+        const IntegralEntry& e1 = kIntegralTable[index[1]];
+        share = T{e0.share, e1.share};
+        offset = T{e0.offset, e1.offset};
+    }
+    else
+    {
+        const IntegralEntry& e0 = kIntegralTable[index[0]];
+        const IntegralEntry& e1 = kIntegralTable[index[1]];
+        const IntegralEntry& e2 = kIntegralTable[index[2]];
+        const IntegralEntry& e3 = kIntegralTable[index[3]];
+        share = T{e0.share, e1.share, e2.share, e3.share};
+        offset = T{e0.offset, e1.offset, e2.offset, e3.offset};
+    }
+}
+
+// Integral of tanh, ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2, for v of any size (NaN gives NaN).
+// With a = |v| = j/16 + t, |t| <= 1/32, and e_j = exp(-2j/16) from the table:
+//   log1p(exp(-2a)) = log1p(e_j exp(-2t)) = log1p(e_j) + log1p(F expm1(-2t)), F = e_j/(1 + e_j),
+// where |F expm1(-2t)| < 0.033, so short series do: expm1 to t^9, log1p to the 10th power. The
+// table holds log1p(e_j) - ln 2, so small |v| lose nothing to cancellation against ln 2, and v = 0
+// gives exactly 0. Beyond |v| = 20 the log term (< 5e-18) no longer changes the sum, so it is
+// skipped.
 template <typename T>
 PLN_ALWAYS_INLINE T tanhIntegralOf(const T& v)
 {
-    constexpr double kSplit = 0x1.a827999fcef32p-2; // sqrt(2) - 1
+    // (-2)^n/n! for n = 2..9, and (-1)^(n+1)/n for n = 2..10.
+    constexpr double kT2 = 0x1.0000000000000p+1;
+    constexpr double kT3 = -0x1.5555555555555p+0;
+    constexpr double kT4 = 0x1.5555555555555p-1;
+    constexpr double kT5 = -0x1.1111111111111p-2;
+    constexpr double kT6 = 0x1.6c16c16c16c17p-4;
+    constexpr double kT7 = -0x1.a01a01a01a01ap-6;
+    constexpr double kT8 = 0x1.a01a01a01a01ap-8;
+    constexpr double kT9 = -0x1.71de3a556c734p-10;
+    constexpr double kZ2 = -0x1.0000000000000p-1;
+    constexpr double kZ3 = 0x1.5555555555555p-2;
+    constexpr double kZ4 = -0x1.0000000000000p-2;
+    constexpr double kZ5 = 0x1.999999999999ap-3;
+    constexpr double kZ6 = -0x1.5555555555555p-3;
+    constexpr double kZ7 = 0x1.2492492492492p-3;
+    constexpr double kZ8 = -0x1.0000000000000p-3;
+    constexpr double kZ9 = 0x1.c71c71c71c71cp-4;
+    constexpr double kZ10 = -0x1.999999999999ap-4;
     const T a = absOf(v);
-    const T e = expOf(-2.0 * (a < 20.0 ? a : splat<T>(20.0)));
-    const auto near1 = e >= kSplit;
-    const T f = near1 ? (e - 1.0) * 0.5 : e;
-    const T y = (a + log1pNear(f)) + (near1 ? T{} : splat<T>(-kLn2));
+    const T shifted = (a < 20.0 ? a : splat<T>(20.0)) * 16.0 + kRoundShift; // j in the low bits
+    const T t = a - (shifted - kRoundShift) * 0.0625; // exact
+    T share, offset;
+    integralEntries(toBits(shifted) & 0x1ffu, share, offset);
+    const T t2 = t * t;
+    const T t4 = t2 * t2;
+    const T expm1 = -2.0 * t + t2 * (((kT2 + t * kT3) + t2 * (kT4 + t * kT5)) +
+                                     t4 * ((kT6 + t * kT7) + t2 * (kT8 + t * kT9)));
+    const T z = share * expm1;
+    const T z2 = z * z;
+    const T z4 = z2 * z2;
+    const T log1p = z + z2 * ((((kZ2 + z * kZ3) + z2 * (kZ4 + z * kZ5)) + z4 * ((kZ6 + z * kZ7) + z2 * (kZ8 + z * kZ9))) +
+                              z4 * z4 * kZ10);
+    const T y = a + (offset + log1p);
     return a < 20.0 ? y : a - kLn2;
 }
 
