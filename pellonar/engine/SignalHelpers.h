@@ -359,51 +359,9 @@ public:
     double previous = 0.0;
 
 private:
-    friend class AdaaTanhPair;
     // tanhIntegral(integralOf), kept so that each input's integral is evaluated once.
     double integralOf = 0.0;
     double integral = 0.0;
-};
-
-// Two AdaaTanh saturators, typically left and right, run side by side in the two lanes of one
-// vector: lane 0 is the first, lane 1 the second, and each lane gives exactly the numbers its own
-// AdaaTanh::process would. Use: load both saturators before a sample loop, process each sample
-// pair, store them back after the loop.
-class AdaaTanhPair
-{
-public:
-    using Double2 = exactMath::Double2;
-
-    void load(const AdaaTanh& first, const AdaaTanh& second)
-    {
-        previous = Double2{first.previous, second.previous};
-        integral = exactMath::tanhIntegralOf(previous);
-    }
-
-    void store(AdaaTanh& first, AdaaTanh& second) const
-    {
-        first.previous = first.integralOf = previous[0];
-        second.previous = second.integralOf = previous[1];
-        first.integral = integral[0];
-        second.integral = integral[1];
-    }
-
-    PLN_ALWAYS_INLINE Double2 process(Double2 x)
-    {
-        const Double2 d = x - previous;
-        const Double2 next = exactMath::tanhIntegralOf(x);
-        Double2 y = (next - integral) / d;
-        const auto nearlyEqual = exactMath::absOf(d) < 0.00001;
-        if (nearlyEqual[0] | nearlyEqual[1]) // rare with music, always in silence
-            y = nearlyEqual ? exactMath::tanhOf((x + previous) * 0.5) : y;
-        previous = x;
-        integral = next;
-        return y;
-    }
-
-private:
-    Double2 previous{};
-    Double2 integral{}; // tanhIntegral(previous)
 };
 
 #pragma GCC diagnostic pop
