@@ -255,12 +255,13 @@ struct Case
     float gain, dampMix, modDepth; // modDepth: samples of line modulation, changing per block
 };
 
-void compare(const Case& c)
+void compare(const Case& c, bool eightLanes)
 {
     constexpr double rate = 48000.0;
     auto plate = std::make_unique<pln::Plate>();
     auto reference = std::make_unique<pln::plate_reference::ReferencePlate>();
     plate->prepare(rate, c.size, c.predelayMs, c.dampHz, c.inner);
+    plate->useEightLanes(eightLanes);
     reference->prepare(rate, c.size, c.predelayMs, c.dampHz, c.inner);
 
     const pln::reference::Stereo input = pln::reference::loudQuietSilent(3 * 48000, rate, 31u);
@@ -293,11 +294,13 @@ void compare(const Case& c)
     EXPECT_TRUE(finite);
     // Truncation equals floor for these positive delays and the butterflies run in the same order.
     EXPECT_EQ(worst, 0.0f) << "size " << c.size;
-    std::printf("plate size %.3f inner %.1f: max difference %.3g\n", c.size, c.inner, worst);
+    std::printf("plate size %.3f inner %.1f, %s: max difference %.3g\n", c.size, c.inner,
+                plate->usesEightLanes() ? "eight lanes" : "four lanes", worst);
 }
 
 } // namespace
 
+// One sample at a time, with the four-lane and (where the processor has it) the eight-lane loop.
 TEST(PlateReference, ComputesTheSameSamplesAsThePlainPlate)
 {
     const Case cases[] = {
@@ -307,5 +310,75 @@ TEST(PlateReference, ComputesTheSameSamplesAsThePlainPlate)
         {1.0f, 0.0f, 8500.0f, 0.5f, 1.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases)
-        compare(c);
+        for (const bool eightLanes : {false, true})
+            compare(c, eightLanes);
+}
+
+namespace
+{
+
+// The same comparison with the plate processing runs of samples: sub-blocks of every length from
+// 1 to 45 (longer than one of the plate's passes too), t stepping through each sub-block. Both
+// builds of the feedback loop are checked (the eight-lane one where the processor has it).
+void compareRuns(const Case& c, bool eightLanes)
+{
+    constexpr double rate = 48000.0;
+    auto plate = std::make_unique<pln::Plate>();
+    auto reference = std::make_unique<pln::plate_reference::ReferencePlate>();
+    plate->prepare(rate, c.size, c.predelayMs, c.dampHz, c.inner);
+    plate->useEightLanes(eightLanes);
+    reference->prepare(rate, c.size, c.predelayMs, c.dampHz, c.inner);
+
+    const pln::reference::Stereo input = pln::reference::loudQuietSilent(3 * 48000, rate, 37u);
+    std::vector<float> t(64), left(64), right(64);
+    float worst = 0.0f;
+    bool finite = true;
+    for (int start = 0, block = 0; start < input.size(); ++block)
+    {
+        const int count = std::min(1 + block % 45, input.size() - start);
+        for (int i = 0; i < pln::Plate::kLines; ++i)
+        {
+            const auto k = static_cast<std::size_t>(i);
+            const float mod = c.modDepth * std::sin(0.01f * static_cast<float>(block) * (1.0f + 0.1f * i));
+            plate->gain[k] = reference->gain[k] = c.gain;
+            plate->modOld[k] = plate->modNew[k];
+            plate->modNew[k] = mod;
+            reference->modOld[k] = reference->modNew[k];
+            reference->modNew[k] = mod;
+        }
+        plate->dampMix = reference->dampMix = c.dampMix;
+        for (int n = 0; n < count; ++n)
+            t[static_cast<std::size_t>(n)] = static_cast<float>(n) / static_cast<float>(count);
+        plate->process(input.left.data() + start, t.data(), left.data(), right.data(), count);
+        for (int n = 0; n < count; ++n)
+        {
+            const auto k = static_cast<std::size_t>(n);
+            float lr = 0.0f, rr = 0.0f;
+            reference->process(input.left[static_cast<std::size_t>(start + n)], t[k], lr, rr);
+            finite = finite && std::isfinite(left[k]) && std::isfinite(right[k]);
+            worst = std::max({worst, std::abs(left[k] - lr), std::abs(right[k] - rr)});
+        }
+        start += count;
+    }
+    EXPECT_TRUE(finite);
+    EXPECT_EQ(worst, 0.0f) << "size " << c.size;
+    std::printf("plate runs, size %.3f inner %.1f, %s: max difference %.3g\n", c.size, c.inner,
+                plate->usesEightLanes() ? "eight lanes" : "four lanes", worst);
+}
+
+} // namespace
+
+TEST(PlateReference, RunsOfSamplesComputeTheSameSamplesAsThePlainPlate)
+{
+    const Case cases[] = {
+        {0.075f, 0.3f, 5200.0f, 0.0f, 0.7f, 1.0f, 0.5f},
+        {0.075f, 0.3f, 5200.0f, 0.0f, 0.9f, 1.0f, 150.0f}, // modulation past the line lengths: reads at 4
+        {0.32f, 1.5f, 6500.0f, 0.0f, 0.9f, 0.3f, 3.0f},
+        {1.0f, 2.0f, 8500.0f, 0.5f, 0.97f, 0.05f, 20.0f},
+        {1.0f, 0.0f, 8500.0f, 0.5f, 1.0f, 0.0f, 0.0f},
+        {0.02f, 0.0f, 8500.0f, 0.5f, 0.9f, 0.2f, 4.0f}, // extra taps closer than one pass
+    };
+    for (const Case& c : cases)
+        for (const bool eightLanes : {false, true})
+            compareRuns(c, eightLanes);
 }
