@@ -19,8 +19,7 @@ namespace pln
 
 namespace
 {
-using Float4 = float __attribute__((vector_size(16)));
-using Double2 = exactMath::Double2;
+using Float4 = exactMath::Float4;
 using Double4 = exactMath::Double4;
 
 inline Float4 splatFloat4(float x)
