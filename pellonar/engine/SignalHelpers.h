@@ -57,8 +57,6 @@ double barCycles(double position, double barQuarters, double bars);
 namespace exactMath
 {
 
-using Double2 = double __attribute__((vector_size(16)));
-using Bits2 = std::uint64_t __attribute__((vector_size(16)));
 using Double4 = double __attribute__((vector_size(32)));
 using Bits4 = std::uint64_t __attribute__((vector_size(32)));
 using Float4 = float __attribute__((vector_size(16)));
@@ -71,11 +69,6 @@ template <>
 struct BitsOf<double>
 {
     using type = std::uint64_t;
-};
-template <>
-struct BitsOf<Double2>
-{
-    using type = Bits2;
 };
 template <>
 struct BitsOf<Double4>
@@ -229,13 +222,6 @@ PLN_ALWAYS_INLINE void integralEntries(const B& index, T& share, T& offset)
     {
         share = kIntegralTable[index].share;
         offset = kIntegralTable[index].offset;
-    }
-    else if constexpr (std::is_same_v<T, Double2>)
-    {
-        const IntegralEntry& e0 = kIntegralTable[index[0]];
-        const IntegralEntry& e1 = kIntegralTable[index[1]];
-        share = T{e0.share, e1.share};
-        offset = T{e0.offset, e1.offset};
     }
     else
     {

@@ -581,7 +581,7 @@ TEST(ExactMath, TanhStaysWithinAFewUnitsInTheLastPlaceOfTheLibrary)
     EXPECT_TRUE(std::isnan(pln::exactMath::tanhOf(std::nan(""))));
 }
 
-TEST(AdaaTanh, TheTanhIntegralIsWithinHalfAUnitOfItsSizePlusATenthOfAQuadrillionth)
+TEST(AdaaTanh, TheTanhIntegralIsAsCloseAsRoundingToDoubleAllows)
 {
     // Against log1p and exp in long double: about what rounding the result to double costs.
     std::mt19937_64 random(14u);
