@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <ostream>
@@ -210,6 +212,36 @@ TEST(TapeOffPath, FadingInStartsOnTheDryReference)
     EXPECT_EQ(left[2048], input[static_cast<std::size_t>(2048 - u)]);
     EXPECT_EQ(right[2048], input[static_cast<std::size_t>(2048 - u)]);
     EXPECT_NE(left[2048 + 31], input[static_cast<std::size_t>(2048 + 31 - u)]);
+}
+
+TEST(TapeLine, TheFramesAfterTheEndRepeatTheFirstOnesThroughOnAndOffCalls)
+{
+    // The ring's first frames are repeated after its last so that a read never wraps; the
+    // repetition must hold whichever path wrote them, over several trips round the ring.
+    auto tape = preparedTape(48000.0);
+    pln::Settings settings;
+    settings.tapeWear = 1.0f;
+    pln::Moment moment;
+    const auto& line = tape->line;
+    const int frames = line.frames();
+    ASSERT_EQ(line.samples.size(), static_cast<std::size_t>(2 * (frames + pln::TapeState::StereoLine::kGuard)));
+    const auto input = cskl::test::noise(4 * frames, 21, 0.5f);
+    std::vector<float> left(input.begin(), input.end());
+    std::vector<float> right(input.rbegin(), input.rend());
+    int pos = 0;
+    int call = 0;
+    while (pos < static_cast<int>(left.size()))
+    {
+        const int count = std::min(1 + (call * 7) % 32, static_cast<int>(left.size()) - pos);
+        const float level = (call / 500) % 2 == 0 ? 1.0f : 0.0f; // on and off in turns
+        tape->run(settings, left.data() + pos, right.data() + pos, count, moment, level, level);
+        moment.seconds += count / 48000.0;
+        pos += count;
+        ++call;
+        for (int k = 0; k < 2 * pln::TapeState::StereoLine::kGuard; ++k)
+            ASSERT_EQ(line.samples[static_cast<std::size_t>(2 * frames + k)], line.samples[static_cast<std::size_t>(k)])
+                << "after call " << call;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -526,6 +558,118 @@ TEST(TapeKick, AWarbleBendsThePitchUpAndDownAtFiveAndAHalfHertz)
     }
     EXPECT_NEAR(lowest, 1000.0 * (1.0 - swing), 20.0);
     EXPECT_NEAR(highest, 1000.0 * (1.0 + swing), 20.0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The saturator's own exponential and logarithm
+
+// ln(cosh v) in the plain library form the saturator is defined with.
+double libraryTanhIntegral(double v)
+{
+    const double a = std::abs(v);
+    return a + std::log1p(std::exp(-2.0 * a)) - std::numbers::ln2;
+}
+
+TEST(TapeSaturator, TheTanhIntegralMatchesTheLibraryFormToItsRoundingOverTheWholeRange)
+{
+    // Within 3e-16 plus an ulp of |v| of the library form: densely where the log1p term matters,
+    // and over all magnitudes from the smallest to the largest doubles.
+    double worst = 0.0;
+    double worstAt = 0.0;
+    const auto check = [&](double v) {
+        const double error = std::abs(pln::tapeTanhIntegral(v) - libraryTanhIntegral(v));
+        const double relative = error / (3e-16 + 2.3e-16 * std::abs(v));
+        if (relative > worst)
+        {
+            worst = relative;
+            worstAt = v;
+        }
+    };
+    for (int i = -2000000; i <= 2000000; ++i)
+        check(30.0 * i / 2000000.0);
+    for (double m = 1e-300; m < 1e300; m *= 1.01)
+    {
+        check(m);
+        check(-m);
+    }
+    for (const double v : {19.999999999999996, 20.0, 20.000000000000004, 0.34657359027997264, 0.4406867935097715,
+                           std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()})
+    {
+        check(v);
+        check(-v);
+    }
+    EXPECT_LT(worst, 1.0) << "at v = " << worstAt;
+    std::printf("tape tanh integral: worst error %.3g of the allowance, at v = %.17g\n", worst, worstAt);
+}
+
+TEST(TapeSaturator, TheTanhIntegralIsExactAtZeroAndKeepsInfinityAndNaN)
+{
+    EXPECT_EQ(pln::tapeTanhIntegral(0.0), 0.0);
+    EXPECT_EQ(pln::tapeTanhIntegral(-0.0), 0.0);
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(pln::tapeTanhIntegral(inf), inf);
+    EXPECT_EQ(pln::tapeTanhIntegral(-inf), inf);
+    EXPECT_TRUE(std::isnan(pln::tapeTanhIntegral(std::numeric_limits<double>::quiet_NaN())));
+}
+
+TEST(TapeSaturator, NeighbouringInputsGiveTheLibraryDifferenceQuotientFarBelowFloatRounding)
+{
+    // The saturator divides the difference of two integrals by the difference of the inputs,
+    // which is at least 0.00001 there: the integrals' rounding must stay far below a float's.
+    double worst = 0.0;
+    for (int i = -30000; i <= 30000; ++i)
+    {
+        const double p = i / 1000.0;
+        for (const double d : {1.0001e-5, -1.0001e-5, 3e-4, 0.02, 1.7})
+        {
+            const double x = p + d;
+            const double fast = (pln::tapeTanhIntegral(x) - pln::tapeTanhIntegral(p)) / (x - p);
+            const double plain = (libraryTanhIntegral(x) - libraryTanhIntegral(p)) / (x - p);
+            worst = std::max(worst, std::abs(fast - plain));
+        }
+    }
+    EXPECT_LT(worst, 1e-9);
+    std::printf("tape saturator quotient: worst difference %.3g\n", worst);
+}
+
+TEST(TapeMotion, TheWowAndFlutterSineMatchesTheLibrarySineToItsRounding)
+{
+    // Within 1.2e-16 plus an ulp of the result, over the clock's whole reach up to 1.5e6 (hours of
+    // the fastest flutter sine) in steps that land in every quadrant, and over all magnitudes.
+    double worst = 0.0;
+    double worstAt = 0.0;
+    const auto check = [&](double x) {
+        const double library = std::sin(x);
+        const double error = std::abs(pln::tapeSine(x) - library) / (1.2e-16 + 2.3e-16 * std::abs(library));
+        if (error > worst)
+        {
+            worst = error;
+            worstAt = x;
+        }
+    };
+    for (int i = -3000000; i <= 3000000; ++i)
+        check(i * 0.4999);
+    for (int i = -1000000; i <= 1000000; ++i)
+        check(i * 3.2e-6);
+    for (double m = 1e-300; m < 1.5e6; m *= 1.001)
+    {
+        check(m);
+        check(-m);
+    }
+    for (int k = -1000; k <= 1000; ++k) // near the multiples of pi/2, where the series change
+        for (const double nudge : {-1e-9, 0.0, 1e-9})
+            check(k * (std::numbers::pi / 2.0) + nudge);
+    EXPECT_LT(worst, 1.0) << "at x = " << worstAt;
+    std::printf("tape sine: worst error %.3g of the allowance, at x = %.17g\n", worst, worstAt);
+}
+
+TEST(TapeMotion, BeyondItsRangeTheSineIsTheLibrarys)
+{
+    for (const double x : {1.5e6, -1.5e6, 2.7e7, -1e12, 1e300})
+        EXPECT_EQ(pln::tapeSine(x), std::sin(x)) << x;
+    EXPECT_TRUE(std::isnan(pln::tapeSine(std::numeric_limits<double>::infinity())));
+    EXPECT_TRUE(std::isnan(pln::tapeSine(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_EQ(pln::tapeSine(0.0), 0.0);
 }
 
 // ---------------------------------------------------------------------------------------------
