@@ -182,7 +182,7 @@ PLN_ALWAYS_INLINE T log1pNear(const T& f)
 template <typename T>
 PLN_ALWAYS_INLINE T logOf(const T& x)
 {
-    // x = 2^k m with m in [sqrt(1/2), sqrt(2)): the high word's mantissa part, moved by the
+    // x = 2^k m with m in [sqrt(1/2), sqrt(2)): the high word's mantissa bits, moved by the
     // distance of sqrt(2) from the next power of two, carries into the exponent from sqrt(2) on.
     const auto bits = toBits(x);
     const auto high = bits >> 32;
