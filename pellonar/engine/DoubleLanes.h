@@ -4,9 +4,9 @@
 
 // Double lanes (GCC/Clang vector extensions; where the processor has no vectors that wide the
 // compiler splits each operation into several, which keeps that many independent chains of work
-// side by side) and the few functions the echo's saturator needs, lane by lane: expm1, tanh and
-// the integral of tanh. Every lane carries an error of a few units in the last place of a double,
-// like the library's functions: the saturator takes differences of tanh integrals of neighbouring
+// side by side) and the functions the anti-aliased saturators of the modules need, lane by lane:
+// expm1 and exp, tanh and the integral of tanh. Every lane carries an error of a few units in the
+// last place of a double, like the library's functions: the saturator takes differences of tanh integrals of neighbouring
 // inputs, which magnifies the absolute error of each integral by up to 1e5, and that must still
 // stay far below the float rounding of its output.
 //
@@ -196,28 +196,45 @@ PLN_LANES_INLINE V twoAtanhLanes(V s)
 // = 2 atanh((e - 1)/(e + 3)); beyond, log1p(e) = 2 atanh(e/(e + 2)); either way |s| <= 0.1716 (a
 // rounding at the border only moves s a hair past it). Beyond |v| = 40 the log term
 // (below 2e-35) cannot change the sum, so the exponential is taken at 40 at most.
+// The same in two halves, for callers that run each half over a whole block (shorter chains per
+// loop): first the argument s of the atanh from v, then the integral from v and s.
 template <typename V>
-PLN_LANES_INLINE V tanhIntegralLanes(V v)
+PLN_LANES_INLINE V tanhIntegralFirstHalf(V v)
 {
-    constexpr double kLn2 = 0.6931471805599453;
     constexpr double kSplit = 0.4406867935097714; // -ln(sqrt(2) - 1) / 2: there e = sqrt(2) - 1
     const V a = absLanes(v);
     V em1, e;
     expm1AndExpLanes<V>(-2.0 * minLanes(a, splatLanes<V>(40.0)), em1, e);
     const auto near = lessLanes(a, splatLanes<V>(kSplit));
-    const V s = selectLanes(near, em1, e) / selectLanes(near, em1 + 4.0, e + 2.0);
+    return selectLanes(near, em1, e) / selectLanes(near, em1 + 4.0, e + 2.0);
+}
+
+template <typename V>
+PLN_LANES_INLINE V tanhIntegralSecondHalf(V v, V s)
+{
+    constexpr double kLn2 = 0.6931471805599453;
+    constexpr double kSplit = 0.4406867935097714;
+    const V a = absLanes(v);
+    const auto near = lessLanes(a, splatLanes<V>(kSplit));
     return (a + twoAtanhLanes<V>(s)) - selectLanes(near, splatLanes<V>(0.0), splatLanes<V>(kLn2));
 }
 
+template <typename V>
+PLN_LANES_INLINE V tanhIntegralLanes(V v)
+{
+    return tanhIntegralSecondHalf<V>(v, tanhIntegralFirstHalf<V>(v));
+}
+
 // tanh(m) lane by lane: -expm1(-2|m|) / (2 + expm1(-2|m|)) with the sign of m; from |m| = 40 on the
-// result is 1 in double anyway.
+// result is 1 in double anyway. A NaN stays NaN.
 template <typename V>
 PLN_LANES_INLINE V tanhLanes(V m)
 {
     const V a = absLanes(m);
     V em1, e;
     expm1AndExpLanes<V>(-2.0 * minLanes(a, splatLanes<V>(40.0)), em1, e);
-    return withSignOf(absLanes(em1) / (em1 + 2.0), m); // em1 <= 0; +0 at m = 0
+    const V t = withSignOf(absLanes(em1) / (em1 + 2.0), m); // em1 <= 0; +0 at m = 0
+    return selectLanes(lessLanes(splatLanes<V>(__builtin_inf()), a), m, t);
 }
 
 } // namespace pln
