@@ -309,3 +309,90 @@ TEST(DoubleLanesSweep, ZeroInfinityAndNaNComeOutAsFromTheLibrary)
         EXPECT_TRUE(std::isnan(integral[k]));
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// The tape saturator's checks of the integral, one value at a time
+
+namespace one_at_a_time
+{
+// ln(cosh v) in the plain library form the saturator is defined with.
+// One input through the lanes.
+double oneIntegral(double v)
+{
+    const double in[4] = {v, v, v, v};
+    double out[4];
+    tanhIntegralOf(in, out);
+    return out[0];
+}
+
+double libraryTanhIntegral(double v)
+{
+    const double a = std::abs(v);
+    return a + std::log1p(std::exp(-2.0 * a)) - std::numbers::ln2;
+}
+
+} // namespace one_at_a_time
+
+using namespace one_at_a_time;
+
+TEST(DoubleLanesOneAtATime, TheTanhIntegralMatchesTheLibraryFormToItsRoundingOverTheWholeRange)
+{
+    // Within 3e-16 plus an ulp of |v| of the library form: densely where the log1p term matters,
+    // and over all magnitudes from the smallest to the largest doubles.
+    double worst = 0.0;
+    double worstAt = 0.0;
+    const auto check = [&](double v) {
+        const double error = std::abs(oneIntegral(v) - libraryTanhIntegral(v));
+        const double relative = error / (3e-16 + 2.3e-16 * std::abs(v));
+        if (relative > worst)
+        {
+            worst = relative;
+            worstAt = v;
+        }
+    };
+    for (int i = -2000000; i <= 2000000; ++i)
+        check(30.0 * i / 2000000.0);
+    for (double m = 1e-300; m < 1e300; m *= 1.01)
+    {
+        check(m);
+        check(-m);
+    }
+    for (const double v : {19.999999999999996, 20.0, 20.000000000000004, 0.34657359027997264, 0.4406867935097715,
+                           std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()})
+    {
+        check(v);
+        check(-v);
+    }
+    EXPECT_LT(worst, 1.0) << "at v = " << worstAt;
+    std::printf("one at a time, tanh integral: worst error %.3g of the allowance, at v = %.17g\n", worst, worstAt);
+}
+
+TEST(DoubleLanesOneAtATime, TheTanhIntegralIsExactAtZeroAndKeepsInfinityAndNaN)
+{
+    EXPECT_EQ(oneIntegral(0.0), 0.0);
+    EXPECT_EQ(oneIntegral(-0.0), 0.0);
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(oneIntegral(inf), inf);
+    EXPECT_EQ(oneIntegral(-inf), inf);
+    EXPECT_TRUE(std::isnan(oneIntegral(std::numeric_limits<double>::quiet_NaN())));
+}
+
+TEST(DoubleLanesOneAtATime, NeighbouringInputsGiveTheLibraryDifferenceQuotientFarBelowFloatRounding)
+{
+    // The saturator divides the difference of two integrals by the difference of the inputs,
+    // which is at least 0.00001 there: the integrals' rounding must stay far below a float's.
+    double worst = 0.0;
+    for (int i = -30000; i <= 30000; ++i)
+    {
+        const double p = i / 1000.0;
+        for (const double d : {1.0001e-5, -1.0001e-5, 3e-4, 0.02, 1.7})
+        {
+            const double x = p + d;
+            const double fast = (oneIntegral(x) - oneIntegral(p)) / (x - p);
+            const double plain = (libraryTanhIntegral(x) - libraryTanhIntegral(p)) / (x - p);
+            worst = std::max(worst, std::abs(fast - plain));
+        }
+    }
+    EXPECT_LT(worst, 1e-9);
+    std::printf("one at a time, saturator quotient: worst difference %.3g\n", worst);
+}
