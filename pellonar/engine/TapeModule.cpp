@@ -77,11 +77,8 @@ PLN_TAPE_INLINE bool saturatorQuotientFour(const double* x, const double* L, dou
     return (close[0] | close[1] | close[2] | close[3]) != 0;
 }
 
-// sin of four arguments below 1.5e6 in magnitude: x = k pi/2 + r with |r| <= pi/4 (pi/2 in
-// three parts, the first two with 33 significant bits, so k times them is exact for |k| < 2^20),
-// then sin r or cos r by their Taylor series to r^17 and r^18 (the rest is below 5e-17), chosen
-// and signed by the quadrant k mod 4. Returns false, leaving `out` alone, when an argument is
-// beyond that range or not finite.
+// sin of four arguments below 1.5e6 in magnitude, from the shared double lanes. Returns false,
+// leaving `out` alone, when an argument is beyond that range or not finite.
 PLN_TAPE_INLINE bool sineFour(const double* in, double* out)
 {
     constexpr unsigned long long kLimit = 0x4136E36000000000ULL; // 1.5e6
@@ -91,42 +88,7 @@ PLN_TAPE_INLINE bool sineFour(const double* in, double* out)
     if ((inside[0] & inside[1] & inside[2] & inside[3]) == 0)
         return false;
 
-    constexpr double kTwoOverPi = 0.6366197723675814;
-    constexpr double kPiOver2First = 1.5707963267341256;     // 33 significant bits
-    constexpr double kPiOver2Second = 6.077100506303966e-11; // the next 33
-    constexpr double kPiOver2Third = 2.0222662487959506e-21; // the rest
-    constexpr double kRound = 6755399441055744.0;           // 1.5 * 2^52: adding it rounds to an integer
-    const auto x = reinterpret_cast<Doubles>(bits);
-    const Doubles shifted = x * kTwoOverPi + kRound;
-    const Doubles k = shifted - kRound;
-    const Doubles r = ((x - k * kPiOver2First) - k * kPiOver2Second) - k * kPiOver2Third;
-    const Doubles z = r * r;
-
-    Doubles sinSeries = z * (1.0 / 355687428096000.0) - 1.0 / 1307674368000.0;
-    sinSeries = sinSeries * z + 1.0 / 6227020800.0;
-    sinSeries = sinSeries * z - 1.0 / 39916800.0;
-    sinSeries = sinSeries * z + 1.0 / 362880.0;
-    sinSeries = sinSeries * z - 1.0 / 5040.0;
-    sinSeries = sinSeries * z + 1.0 / 120.0;
-    sinSeries = sinSeries * z - 1.0 / 6.0;
-    const Doubles sine = r + (r * z) * sinSeries;
-
-    Doubles cosSeries = z * (-1.0 / 6402373705728000.0) + 1.0 / 20922789888000.0;
-    cosSeries = cosSeries * z - 1.0 / 87178291200.0;
-    cosSeries = cosSeries * z + 1.0 / 479001600.0;
-    cosSeries = cosSeries * z - 1.0 / 3628800.0;
-    cosSeries = cosSeries * z + 1.0 / 40320.0;
-    cosSeries = cosSeries * z - 1.0 / 720.0;
-    cosSeries = cosSeries * z + 1.0 / 24.0;
-    cosSeries = cosSeries * z - 0.5;
-    const Doubles cosine = z * cosSeries + 1.0;
-
-    // Quadrant k mod 4 in the low bits of `shifted`: odd ones take the cosine, the upper two the
-    // negative.
-    const Bits quadrant = reinterpret_cast<Bits>(shifted);
-    const Bits takeCosine = Bits{} - (quadrant & 1);
-    const Bits chosen = (reinterpret_cast<Bits>(cosine) & takeCosine) | (reinterpret_cast<Bits>(sine) & ~takeCosine);
-    const auto result = reinterpret_cast<Doubles>(chosen ^ ((quadrant & 2) << 62));
+    const Doubles result = sineLanes(reinterpret_cast<Doubles>(bits));
     std::memcpy(out, &result, sizeof result);
     return true;
 }

@@ -396,3 +396,45 @@ TEST(DoubleLanesOneAtATime, NeighbouringInputsGiveTheLibraryDifferenceQuotientFa
     EXPECT_LT(worst, 1e-9);
     std::printf("one at a time, saturator quotient: worst difference %.3g\n", worst);
 }
+
+// ---------------------------------------------------------------------------------------------
+// The sine of the wow, flutter and plate modulation
+
+// One argument through the lanes.
+double oneSine(double x)
+{
+    double out[4];
+    storeLanes(out, pln::sineLanes(Doubles{x, x, x, x}));
+    return out[0];
+}
+
+TEST(DoubleLanes, TheSineMatchesTheLibrarySineToItsRoundingUpTo1point5e6)
+{
+    // Within 1.2e-16 plus an ulp of the result, up to 1.5e6 (hours of the tape's
+    // fastest flutter sine) in steps that land in every quadrant, and over all magnitudes.
+    double worst = 0.0;
+    double worstAt = 0.0;
+    const auto check = [&](double x) {
+        const double library = std::sin(x);
+        const double error = std::abs(oneSine(x) - library) / (1.2e-16 + 2.3e-16 * std::abs(library));
+        if (error > worst)
+        {
+            worst = error;
+            worstAt = x;
+        }
+    };
+    for (int i = -3000000; i <= 3000000; ++i)
+        check(i * 0.4999);
+    for (int i = -1000000; i <= 1000000; ++i)
+        check(i * 3.2e-6);
+    for (double m = 1e-300; m < 1.5e6; m *= 1.001)
+    {
+        check(m);
+        check(-m);
+    }
+    for (int k = -1000; k <= 1000; ++k) // near the multiples of pi/2, where the series change
+        for (const double nudge : {-1e-9, 0.0, 1e-9})
+            check(k * (std::numbers::pi / 2.0) + nudge);
+    EXPECT_LT(worst, 1.0) << "at x = " << worstAt;
+    std::printf("sine: worst error %.3g of the allowance, at x = %.17g\n", worst, worstAt);
+}

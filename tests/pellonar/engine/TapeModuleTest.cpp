@@ -560,37 +560,6 @@ TEST(TapeKick, AWarbleBendsThePitchUpAndDownAtFiveAndAHalfHertz)
     EXPECT_NEAR(highest, 1000.0 * (1.0 + swing), 20.0);
 }
 
-TEST(TapeMotion, TheWowAndFlutterSineMatchesTheLibrarySineToItsRounding)
-{
-    // Within 1.2e-16 plus an ulp of the result, over the clock's whole reach up to 1.5e6 (hours of
-    // the fastest flutter sine) in steps that land in every quadrant, and over all magnitudes.
-    double worst = 0.0;
-    double worstAt = 0.0;
-    const auto check = [&](double x) {
-        const double library = std::sin(x);
-        const double error = std::abs(pln::tapeSine(x) - library) / (1.2e-16 + 2.3e-16 * std::abs(library));
-        if (error > worst)
-        {
-            worst = error;
-            worstAt = x;
-        }
-    };
-    for (int i = -3000000; i <= 3000000; ++i)
-        check(i * 0.4999);
-    for (int i = -1000000; i <= 1000000; ++i)
-        check(i * 3.2e-6);
-    for (double m = 1e-300; m < 1.5e6; m *= 1.001)
-    {
-        check(m);
-        check(-m);
-    }
-    for (int k = -1000; k <= 1000; ++k) // near the multiples of pi/2, where the series change
-        for (const double nudge : {-1e-9, 0.0, 1e-9})
-            check(k * (std::numbers::pi / 2.0) + nudge);
-    EXPECT_LT(worst, 1.0) << "at x = " << worstAt;
-    std::printf("tape sine: worst error %.3g of the allowance, at x = %.17g\n", worst, worstAt);
-}
-
 TEST(TapeMotion, BeyondItsRangeTheSineIsTheLibrarys)
 {
     for (const double x : {1.5e6, -1.5e6, 2.7e7, -1e12, 1e300})
