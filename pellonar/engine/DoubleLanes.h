@@ -4,9 +4,9 @@
 
 // Double lanes (GCC/Clang vector extensions; where the processor has no vectors that wide the
 // compiler splits each operation into several, which keeps that many independent chains of work
-// side by side) and the few functions the echo's saturator needs, lane by lane: expm1, tanh and
-// the integral of tanh. Every lane carries an error of a few units in the last place of a double,
-// like the library's functions: the saturator takes differences of tanh integrals of neighbouring
+// side by side) and the functions the anti-aliased saturators of the modules need, lane by lane:
+// expm1 and exp, tanh and the integral of tanh. Every lane carries an error of a few units in the
+// last place of a double, like the library's functions: the saturator takes differences of tanh integrals of neighbouring
 // inputs, which magnifies the absolute error of each integral by up to 1e5, and that must still
 // stay far below the float rounding of its output.
 //
@@ -196,28 +196,84 @@ PLN_LANES_INLINE V twoAtanhLanes(V s)
 // = 2 atanh((e - 1)/(e + 3)); beyond, log1p(e) = 2 atanh(e/(e + 2)); either way |s| <= 0.1716 (a
 // rounding at the border only moves s a hair past it). Beyond |v| = 40 the log term
 // (below 2e-35) cannot change the sum, so the exponential is taken at 40 at most.
+// The same in two halves, for callers that run each half over a whole block (shorter chains per
+// loop): first the argument s of the atanh from v, then the integral from v and s.
 template <typename V>
-PLN_LANES_INLINE V tanhIntegralLanes(V v)
+PLN_LANES_INLINE V tanhIntegralFirstHalf(V v)
 {
-    constexpr double kLn2 = 0.6931471805599453;
     constexpr double kSplit = 0.4406867935097714; // -ln(sqrt(2) - 1) / 2: there e = sqrt(2) - 1
     const V a = absLanes(v);
     V em1, e;
     expm1AndExpLanes<V>(-2.0 * minLanes(a, splatLanes<V>(40.0)), em1, e);
     const auto near = lessLanes(a, splatLanes<V>(kSplit));
-    const V s = selectLanes(near, em1, e) / selectLanes(near, em1 + 4.0, e + 2.0);
+    return selectLanes(near, em1, e) / selectLanes(near, em1 + 4.0, e + 2.0);
+}
+
+template <typename V>
+PLN_LANES_INLINE V tanhIntegralSecondHalf(V v, V s)
+{
+    constexpr double kLn2 = 0.6931471805599453;
+    constexpr double kSplit = 0.4406867935097714;
+    const V a = absLanes(v);
+    const auto near = lessLanes(a, splatLanes<V>(kSplit));
     return (a + twoAtanhLanes<V>(s)) - selectLanes(near, splatLanes<V>(0.0), splatLanes<V>(kLn2));
 }
 
+template <typename V>
+PLN_LANES_INLINE V tanhIntegralLanes(V v)
+{
+    return tanhIntegralSecondHalf<V>(v, tanhIntegralFirstHalf<V>(v));
+}
+
 // tanh(m) lane by lane: -expm1(-2|m|) / (2 + expm1(-2|m|)) with the sign of m; from |m| = 40 on the
-// result is 1 in double anyway.
+// result is 1 in double anyway. A NaN stays NaN.
 template <typename V>
 PLN_LANES_INLINE V tanhLanes(V m)
 {
     const V a = absLanes(m);
     V em1, e;
     expm1AndExpLanes<V>(-2.0 * minLanes(a, splatLanes<V>(40.0)), em1, e);
-    return withSignOf(absLanes(em1) / (em1 + 2.0), m); // em1 <= 0; +0 at m = 0
+    const V t = withSignOf(absLanes(em1) / (em1 + 2.0), m); // em1 <= 0; +0 at m = 0
+    return selectLanes(lessLanes(splatLanes<V>(__builtin_inf()), a), m, t);
+}
+
+// sin x lane by lane for |x| up to about 1.6e6: x = k pi/2 + r with |r| <= pi/4 (pi/2 in three
+// parts of 33 bits, so k times the first two is exact for |k| < 2^20), then the sine or cosine of
+// r by the classic minimax polynomials (errors below one unit in the last place), chosen and signed
+// by the quadrant k mod 4. Callers send larger or non-finite arguments elsewhere.
+PLN_LANES_INLINE Doubles sineLanes(Doubles x)
+{
+    using M = MaskOf<Doubles>;
+    constexpr double kShift = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
+    const Doubles shifted = x * 0.63661977236758134308 + kShift; // 2/pi
+    const Doubles k = shifted - kShift;
+    const M quadrant = reinterpret_cast<M>(shifted);
+    constexpr double kQuarter1 = 1.57079632673412561417e+00;
+    constexpr double kQuarter2 = 6.07710050630396597660e-11;
+    constexpr double kQuarter3 = 2.02226624871116645580e-21;
+    const Doubles r = ((x - k * kQuarter1) - k * kQuarter2) - k * kQuarter3;
+
+    const Doubles z = r * r;
+    const Doubles s =
+        r + (z * r) * (-1.66666666666666324348e-01 +
+                       z * (8.33333333332248946124e-03 +
+                            z * (-1.98412698298579493134e-04 +
+                                 z * (2.75573137070700676789e-06 +
+                                      z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
+    const Doubles half = 0.5 * z;
+    const Doubles w = 1.0 - half;
+    const Doubles c =
+        w + (((1.0 - w) - half) +
+             z * (z * (4.16666666666666019037e-02 +
+                       z * (-1.38888888888741095749e-03 +
+                            z * (2.48015872894767294178e-05 +
+                                 z * (-2.75573143513906633035e-07 +
+                                      z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))))));
+
+    // Quadrants 1 and 3 take the cosine, 2 and 3 the negative.
+    const M odd = -(quadrant & 1);
+    const M bits = ((reinterpret_cast<M>(c) & odd) | (reinterpret_cast<M>(s) & ~odd)) ^ ((quadrant & 2) << 62);
+    return reinterpret_cast<Doubles>(bits);
 }
 
 } // namespace pln

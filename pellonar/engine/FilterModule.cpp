@@ -6,7 +6,7 @@
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
-#include "TanhLanes.h"
+#include "DoubleLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,7 +64,6 @@ PLN_FILTER_INLINE void saturateStereo(const float* const (&in)[2], int count, fl
                                       std::array<double, 2>& previous, std::array<double, 2>& previousIntegral,
                                       float* const (&out)[2])
 {
-    using namespace tanhlanes;
     alignas(32) double x[2][kPass + 4];
     alignas(32) double integral[2][kPass + 4];
     const int padded = (count + 3) & ~3;
@@ -77,27 +76,28 @@ PLN_FILTER_INLINE void saturateStereo(const float* const (&in)[2], int count, fl
         for (int n = count; n < padded; ++n) // the unused lanes repeat the last input
             x[c][n + 1] = x[c][count];
     }
-    // The integrals in two passes over both channels: expm1, then the log.
-    alignas(32) double e[2][kPass];
+    // The integrals in two passes over both channels: the exponential part, then the rest.
+    alignas(32) double s[2][kPass];
     for (int c = 0; c < 2; ++c)
         for (int n = 0; n < padded; n += 4)
-            store(e[c] + n, tanhIntegralFirstHalf(load(x[c] + n + 1)));
+            storeLanes(s[c] + n, tanhIntegralFirstHalf(loadLanes<Doubles>(x[c] + n + 1)));
     for (int c = 0; c < 2; ++c)
         for (int n = 0; n < padded; n += 4)
-            store(integral[c] + n + 1, tanhIntegralSecondHalf(load(x[c] + n + 1), load(e[c] + n)));
+            storeLanes(integral[c] + n + 1,
+                       tanhIntegralSecondHalf(loadLanes<Doubles>(x[c] + n + 1), loadLanes<Doubles>(s[c] + n)));
 
-    const Doubles driveLanes = splat(static_cast<double>(drive));
+    const Doubles driveLanes = splatLanes<Doubles>(static_cast<double>(drive));
     for (int c = 0; c < 2; ++c)
     {
         for (int n = 0; n < padded; n += 4)
         {
-            const Doubles now = load(x[c] + n + 1);
-            const Doubles before = load(x[c] + n);
+            const Doubles now = loadLanes<Doubles>(x[c] + n + 1);
+            const Doubles before = loadLanes<Doubles>(x[c] + n);
             const Doubles d = now - before;
-            Doubles y = (load(integral[c] + n + 1) - load(integral[c] + n)) / d;
-            const Longs still = absolute(d) < 0.00001;
+            Doubles y = (loadLanes<Doubles>(integral[c] + n + 1) - loadLanes<Doubles>(integral[c] + n)) / d;
+            const auto still = lessLanes(absLanes(d), splatLanes<Doubles>(0.00001));
             if (anyLane(still))
-                y = select(still, tanhLanes((now + before) * 0.5), y);
+                y = selectLanes(still, tanhLanes((now + before) * 0.5), y);
             const auto result = __builtin_convertvector(y / driveLanes, tvq::Lanes);
             std::memcpy(out[c] + n, &result, sizeof result); // out has room for whole groups of four
         }

@@ -4,12 +4,17 @@
 #include "Moment.h"
 #include "Settings.h"
 
+#include "DoubleLanes.h"
 #include "Lanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+
+// The double lanes only travel between always-inlined helpers, so the warning that 32-byte vectors
+// are passed differently with AVX is only noise here.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 #define PLN_SPACE_INLINE inline __attribute__((always_inline))
 
@@ -67,59 +72,9 @@ int kindOf(int spaceType)
 }
 } // namespace
 
-namespace
-{
-using Doubles = double __attribute__((vector_size(32)));
-using Longs = long long __attribute__((vector_size(32)));
-} // namespace
-
 CSKL_CPU_CLONES void fourSines(const double* angle, double* sine)
 {
-    Doubles x;
-    std::memcpy(&x, angle, sizeof x);
-
-    // Nearest whole number k of quarter turns: adding 1.5 * 2^52 rounds to a whole number and
-    // leaves k's low bits in the low bits of the sum.
-    constexpr double kShift = 6755399441055744.0;
-    const Doubles shifted = x * 0.63661977236758134308 + kShift; // 2/pi
-    const Doubles k = shifted - kShift;
-    Longs quadrant;
-    std::memcpy(&quadrant, &shifted, sizeof quadrant);
-
-    // x - k*pi/2 with pi/2 in three parts of 33 bits: k times the first two is exact for
-    // |k| < 2^20, so the remainder keeps nearly the full precision.
-    constexpr double kQuarter1 = 1.57079632673412561417e+00;
-    constexpr double kQuarter2 = 6.07710050630396597660e-11;
-    constexpr double kQuarter3 = 2.02226624871116645580e-21;
-    const Doubles r = ((x - k * kQuarter1) - k * kQuarter2) - k * kQuarter3;
-
-    // Sine and cosine of |r| <= pi/4 with the classic minimax coefficients (errors below one
-    // unit in the last place).
-    const Doubles z = r * r;
-    const Doubles s =
-        r + (z * r) * (-1.66666666666666324348e-01 +
-                       z * (8.33333333332248946124e-03 +
-                            z * (-1.98412698298579493134e-04 +
-                                 z * (2.75573137070700676789e-06 +
-                                      z * (-2.50507602534068634195e-08 + z * 1.58969099521155010221e-10)))));
-    const Doubles half = 0.5 * z;
-    const Doubles w = 1.0 - half;
-    const Doubles c =
-        w + (((1.0 - w) - half) +
-             z * (z * (4.16666666666666019037e-02 +
-                       z * (-1.38888888888741095749e-03 +
-                            z * (2.48015872894767294178e-05 +
-                                 z * (-2.75573143513906633035e-07 +
-                                      z * (2.08757232129817482790e-09 + z * -1.13596475577881948265e-11)))))));
-
-    // Quadrants 1 and 3 take the cosine, 2 and 3 the negative.
-    const Longs odd = -(quadrant & 1);
-    Longs bits, sineBits, cosineBits;
-    std::memcpy(&sineBits, &s, sizeof s);
-    std::memcpy(&cosineBits, &c, sizeof c);
-    bits = ((cosineBits & odd) | (sineBits & ~odd)) ^ ((quadrant & 2) << 62);
-    std::memcpy(sine, &bits, sizeof bits);
-
+    storeLanes(sine, sineLanes(loadLanes<Doubles>(angle)));
     for (int i = 0; i < 4; ++i)
         if (!(std::fabs(angle[i]) <= kFourSinesReach))
             sine[i] = std::sin(angle[i]);

@@ -1,5 +1,6 @@
 #include "TapeModule.h"
 
+#include "DoubleLanes.h"
 #include "Lanes.h"
 #include "Law.h"
 #include "Moment.h"
@@ -11,6 +12,10 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+
+// The double lanes only travel between always-inlined helpers, so the warning that 32-byte vectors
+// are passed differently with AVX is only noise here.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace pln
 {
@@ -35,81 +40,20 @@ using Bits = unsigned long long __attribute__((vector_size(32)));
 // compare as the values do (a NaN above everything), and (a - b) >> 63 of the bits is 1 where
 // a < b. A comparison of doubles would take the lanes apart on processors without AVX.
 //
-// The tanh integral ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2 of four inputs.
-//
-// exp(z), z = -2|v| in [-40, 0]: z = k ln 2 + r with |r| <= ln 2 / 2 (ln 2 in two parts, the
-// first with 32 significant bits, so k ln 2 is exact), exp(r) by its Taylor series to r^13 (the
-// rest is below 5e-18 of the result), times 2^k built in the exponent bits. Beyond |v| = 20 the
-// log1p term (< 5e-18) no longer changes the sum, so z is held at -40 there, which also keeps
-// infinities and NaN out of the exponential (the sum is then |v| - ln 2, or NaN).
-//
-// log1p(e), e in (0, 1]: with s = e/(2 + e), or above sqrt 2 - 1 s = (e - 1)/(e + 3) and ln 2
-// added, log1p(e) = 2 atanh(s) with |s| <= 0.1716, whose series 2s(1 + s^2/3 + s^4/5 + ...) to
-// s^20/21 leaves out less than 1e-18 of the result.
-//
-// Both series are summed in pairs of terms, the pairs joined with r^2, r^4, r^8 (Estrin's
-// scheme): a short chain of dependent operations instead of one multiply and add per term.
+// The tanh integral ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2 of four inputs, from the shared
+// double lanes.
 PLN_TAPE_INLINE void tanhIntegralFour(const double* in, double* out)
 {
-    constexpr double kLn2 = 0.6931471805599453;
-    constexpr unsigned long long kTwenty = 0x4034000000000000ULL;       // 20.0
-    constexpr unsigned long long kSqrt2Minus1 = 0x3FDA827999FCEF32ULL; // 0.41421356237309503
-    constexpr unsigned long long kTwoTo52 = 0x4330000000000000ULL;     // 2^52
-    Bits v;
-    std::memcpy(&v, in, sizeof v);
-    const Bits magnitude = v & 0x7FFFFFFFFFFFFFFFULL;
-    const auto a = reinterpret_cast<Doubles>(magnitude);
-    const Bits small = Bits{} - ((magnitude - kTwenty) >> 63); // all ones where |v| < 20
-    const Doubles z = reinterpret_cast<Doubles>((magnitude & small) | (kTwenty & ~small)) * -2.0;
+    storeLanes(out, tanhIntegralLanes(loadLanes<Doubles>(in)));
+}
 
-    constexpr double kInverseLn2 = 1.4426950408889634;
-    constexpr double kLn2High = 6.93147180369123816490e-01;
-    constexpr double kLn2Low = 1.90821492927058770002e-10;
-    constexpr double kRound = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
-    const Doubles shifted = z * kInverseLn2 + kRound;
-    const Doubles k = shifted - kRound;
-    const Doubles r = (z - k * kLn2High) - k * kLn2Low;
-    const Doubles r2 = r * r;
-    const Doubles r4 = r2 * r2;
-    const Doubles r8 = r4 * r4;
-    const Doubles e0to1 = r + 1.0;
-    const Doubles e2to3 = r * (1.0 / 6.0) + 0.5;
-    const Doubles e4to5 = r * (1.0 / 120.0) + 1.0 / 24.0;
-    const Doubles e6to7 = r * (1.0 / 5040.0) + 1.0 / 720.0;
-    const Doubles e8to9 = r * (1.0 / 362880.0) + 1.0 / 40320.0;
-    const Doubles e10to11 = r * (1.0 / 39916800.0) + 1.0 / 3628800.0;
-    const Doubles e12to13 = r * (1.0 / 6227020800.0) + 1.0 / 479001600.0;
-    const Doubles e0to3 = e2to3 * r2 + e0to1;
-    const Doubles e4to7 = e6to7 * r2 + e4to5;
-    const Doubles e8to11 = e10to11 * r2 + e8to9;
-    const Doubles e0to7 = e4to7 * r4 + e0to3;
-    const Doubles e8to13 = e12to13 * r4 + e8to11;
-    const Doubles expR = e8to13 * r8 + e0to7;
-    // The low bits of `shifted` hold k (two's complement): 2^k has the exponent bits k + 1023.
-    const Bits scale = (reinterpret_cast<Bits>(shifted) - 0x4338000000000000ULL + 1023) << 52;
-    const Doubles e = expR * reinterpret_cast<Doubles>(scale);
-
-    // upper: 1.0 where e > sqrt 2 - 1, else 0.0 (the bit as the lowest of 2^52, less 2^52).
-    const Bits above = (kSqrt2Minus1 - reinterpret_cast<Bits>(e)) >> 63;
-    const Doubles upper = reinterpret_cast<Doubles>(above | kTwoTo52) - 4503599627370496.0;
-    const Doubles s = (e - upper) / (e + (upper + 2.0));
-    const Doubles s2 = s * s;
-    const Doubles s4 = s2 * s2;
-    const Doubles s8 = s4 * s4;
-    const Doubles q0to1 = s2 * (1.0 / 3.0) + 1.0;
-    const Doubles q2to3 = s2 * (1.0 / 7.0) + 1.0 / 5.0;
-    const Doubles q4to5 = s2 * (1.0 / 11.0) + 1.0 / 9.0;
-    const Doubles q6to7 = s2 * (1.0 / 15.0) + 1.0 / 13.0;
-    const Doubles q8to9 = s2 * (1.0 / 19.0) + 1.0 / 17.0;
-    const Doubles q0to3 = q2to3 * s4 + q0to1;
-    const Doubles q4to7 = q6to7 * s4 + q4to5;
-    const Doubles q8to10 = s4 * (1.0 / 21.0) + q8to9;
-    const Doubles q0to7 = q4to7 * s8 + q0to3;
-    const Doubles q = (q8to10 * s8) * s8 + q0to7;
-    const Doubles log1p = (s + s) * q + upper * kLn2;
-
-    const Doubles result = (a + log1p) - kLn2;
-    std::memcpy(out, &result, sizeof result);
+// One input through the same lanes.
+double tanhIntegralOne(double v)
+{
+    const double in[4] = {v, v, v, v};
+    double out[4];
+    tanhIntegralFour(in, out);
+    return out[0];
 }
 
 // The saturator's quotients (L[k + 2] - L[k]) / (x[k + 2] - x[k]) less tanh(B), as floats times
@@ -133,11 +77,8 @@ PLN_TAPE_INLINE bool saturatorQuotientFour(const double* x, const double* L, dou
     return (close[0] | close[1] | close[2] | close[3]) != 0;
 }
 
-// sin of four arguments below 1.5e6 in magnitude: x = k pi/2 + r with |r| <= pi/4 (pi/2 in
-// three parts, the first two with 33 significant bits, so k times them is exact for |k| < 2^20),
-// then sin r or cos r by their Taylor series to r^17 and r^18 (the rest is below 5e-17), chosen
-// and signed by the quadrant k mod 4. Returns false, leaving `out` alone, when an argument is
-// beyond that range or not finite.
+// sin of four arguments below 1.5e6 in magnitude, from the shared double lanes. Returns false,
+// leaving `out` alone, when an argument is beyond that range or not finite.
 PLN_TAPE_INLINE bool sineFour(const double* in, double* out)
 {
     constexpr unsigned long long kLimit = 0x4136E36000000000ULL; // 1.5e6
@@ -147,42 +88,7 @@ PLN_TAPE_INLINE bool sineFour(const double* in, double* out)
     if ((inside[0] & inside[1] & inside[2] & inside[3]) == 0)
         return false;
 
-    constexpr double kTwoOverPi = 0.6366197723675814;
-    constexpr double kPiOver2First = 1.5707963267341256;     // 33 significant bits
-    constexpr double kPiOver2Second = 6.077100506303966e-11; // the next 33
-    constexpr double kPiOver2Third = 2.0222662487959506e-21; // the rest
-    constexpr double kRound = 6755399441055744.0;           // 1.5 * 2^52: adding it rounds to an integer
-    const auto x = reinterpret_cast<Doubles>(bits);
-    const Doubles shifted = x * kTwoOverPi + kRound;
-    const Doubles k = shifted - kRound;
-    const Doubles r = ((x - k * kPiOver2First) - k * kPiOver2Second) - k * kPiOver2Third;
-    const Doubles z = r * r;
-
-    Doubles sinSeries = z * (1.0 / 355687428096000.0) - 1.0 / 1307674368000.0;
-    sinSeries = sinSeries * z + 1.0 / 6227020800.0;
-    sinSeries = sinSeries * z - 1.0 / 39916800.0;
-    sinSeries = sinSeries * z + 1.0 / 362880.0;
-    sinSeries = sinSeries * z - 1.0 / 5040.0;
-    sinSeries = sinSeries * z + 1.0 / 120.0;
-    sinSeries = sinSeries * z - 1.0 / 6.0;
-    const Doubles sine = r + (r * z) * sinSeries;
-
-    Doubles cosSeries = z * (-1.0 / 6402373705728000.0) + 1.0 / 20922789888000.0;
-    cosSeries = cosSeries * z - 1.0 / 87178291200.0;
-    cosSeries = cosSeries * z + 1.0 / 479001600.0;
-    cosSeries = cosSeries * z - 1.0 / 3628800.0;
-    cosSeries = cosSeries * z + 1.0 / 40320.0;
-    cosSeries = cosSeries * z - 1.0 / 720.0;
-    cosSeries = cosSeries * z + 1.0 / 24.0;
-    cosSeries = cosSeries * z - 0.5;
-    const Doubles cosine = z * cosSeries + 1.0;
-
-    // Quadrant k mod 4 in the low bits of `shifted`: odd ones take the cosine, the upper two the
-    // negative.
-    const Bits quadrant = reinterpret_cast<Bits>(shifted);
-    const Bits takeCosine = Bits{} - (quadrant & 1);
-    const Bits chosen = (reinterpret_cast<Bits>(cosine) & takeCosine) | (reinterpret_cast<Bits>(sine) & ~takeCosine);
-    const auto result = reinterpret_cast<Doubles>(chosen ^ ((quadrant & 2) << 62));
+    const Doubles result = sineLanes(reinterpret_cast<Doubles>(bits));
     std::memcpy(out, &result, sizeof result);
     return true;
 }
@@ -253,14 +159,6 @@ float unit(float v)
 }
 } // namespace
 
-double tapeTanhIntegral(double v)
-{
-    const double in[4] = {v, v, v, v};
-    double out[4];
-    tanhIntegralFour(in, out);
-    return out[0];
-}
-
 double tapeSine(double x)
 {
     const double in[4] = {x, x, x, x};
@@ -312,7 +210,7 @@ void TapeState::clearRunningState()
     for (auto& c : channels)
     {
         c = Channel{};
-        c.saturatorIntegral = tapeTanhIntegral(c.saturatorInput);
+        c.saturatorIntegral = tanhIntegralOne(c.saturatorInput);
     }
     shaping.valid = false;
     lowCutCoefficient = static_cast<float>(poleHz(8.0, sampleRate));

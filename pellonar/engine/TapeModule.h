@@ -17,11 +17,6 @@ struct Moment;
 // the module is on or off.
 int tapeBaseDelay(double sampleRate);
 
-// The integral of tanh, ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2, as the tape saturator
-// evaluates it: four inputs at a time with its own exponential and logarithm, accurate to the
-// rounding of the double result. One input through the same code, for checking it.
-double tapeTanhIntegral(double v);
-
 // sin x as the wow and flutter take it: four at a time with the tape module's own series below
 // 1.5e6 in magnitude, the library's sin beyond. One argument through the same code, for checking.
 double tapeSine(double x);
