@@ -160,6 +160,21 @@ struct Ramps
     float weight[kSpan]; // wet share: on-level times depth factor
 };
 
+// One sample of both channels through the six all-passes: returns the sixth stage's output, which
+// is also what the feedback takes back to the next sample.
+TVQ_INLINE Pair allPassChain(Pair (&state)[PhaseState::kStages], Pair a, Pair input)
+{
+    Pair u = input;
+#pragma GCC unroll 6
+    for (Pair& st : state)
+    {
+        const Pair y = a * u + st;
+        st = u - a * y;
+        u = y;
+    }
+    return u;
+}
+
 // The six all-passes in their feedback loop for the samples whose type mix is below 1; writes the
 // sixth stage's output (0 where the stages are skipped). Both channels run in one pass, so their
 // two chains of dependent multiplies and adds overlap.
@@ -182,14 +197,7 @@ TVQ_INLINE void runPhaser(PhaseState::Channel& l, PhaseState::Channel& r, const 
         }
         const Pair s{left[j], right[j], 0.0f, 0.0f};
         const Pair a = from + span * tvq::splat(ramps.x[j]);
-        Pair u = s + gain * feedback;
-#pragma GCC unroll 6
-        for (Pair& st : state)
-        {
-            const Pair y = a * u + st;
-            st = u - a * y;
-            u = y;
-        }
+        const Pair u = allPassChain(state, a, s + gain * feedback);
         feedback = u;
         outLeft[j] = u[0];
         outRight[j] = u[1];
@@ -227,14 +235,7 @@ TVQ_INLINE void runPhaserOnly(PhaseState::Channel& l, PhaseState::Channel& r, fl
         const float mix = typeOld + (typeNew - typeOld) * x;
         const Pair s{left[n], right[n], 0.0f, 0.0f};
         const Pair a = from + span * tvq::splat(x);
-        Pair u = s + gain * feedback;
-#pragma GCC unroll 6
-        for (Pair& st : state)
-        {
-            const Pair y = a * u + st;
-            st = u - a * y;
-            u = y;
-        }
+        const Pair u = allPassChain(state, a, s + gain * feedback);
         feedback = u;
         ringLeft[(write + n) & mask] = s[0];
         ringRight[(write + n) & mask] = s[1];
