@@ -15,19 +15,6 @@
 namespace
 {
 
-std::vector<float> flangerNoise(int n, std::uint32_t seed)
-{
-    std::vector<float> v(static_cast<std::size_t>(n));
-    for (float& x : v)
-    {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        x = static_cast<float>(seed / 4294967295.0 * 2.0 - 1.0) * 0.5f;
-    }
-    return v;
-}
-
 // The flanger at full depth with some kaputt (an interpolated line read per channel and sample).
 void PlnPhaseModuleFlanger(benchmark::State& state)
 {
@@ -38,7 +25,7 @@ void PlnPhaseModuleFlanger(benchmark::State& state)
     settings.phaseType = 1;
     pln::Moment moment;
     moment.kaputt = 0.5f;
-    pln::bench::runFullyOn(state, flangerNoise(4800, 1u), flangerNoise(4800, 2u), moment,
+    pln::bench::runFullyOn(state, pln::bench::noise(4800, 1u), pln::bench::noise(4800, 2u), moment,
                            [&](float* left, float* right, int count, const pln::Moment& now) {
                                phase->run(settings, left, right, count, now, 1.0f, 1.0f);
                            });
