@@ -64,9 +64,15 @@ TrevassaProcessor::TrevassaProcessor()
 
     setLatencySamples (latencySamples);
     setCurrentProgram (0);
+
+    releaseMessageThread(); // held since the guard was built, before any member
 }
 
-TrevassaProcessor::~TrevassaProcessor() = default;
+TrevassaProcessor::~TrevassaProcessor()
+{
+    // Held until the guard goes, after every member and the AudioProcessor base.
+    holdMessageThread();
+}
 
 const juce::String TrevassaProcessor::getName() const { return "Trevassa"; }
 double TrevassaProcessor::getTailLengthSeconds() const { return 0.2; }

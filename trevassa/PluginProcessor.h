@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/MessageThreadGuard.h"
 #include "tapedeck/EasyMapping.h"
 #include "tapedeck/TapeDeck.h"
 #include "tapedeck/TapeReadout.h"
@@ -13,8 +14,10 @@
 // The three-voice tape double-tracker: a clean signal deck and two tape decks
 // (Tape L fed by the left input, Tape R by the right) adding into one stereo
 // output, driven by the parameters directly (Pro page) or through the Easy
-// page's macros.
-class TrevassaProcessor : public juce::AudioProcessor
+// page's macros. The guard comes first: hosts build and destroy instances on
+// their own threads while the plug-in's message thread runs the parameter
+// tree's timer.
+class TrevassaProcessor : private cskl::MessageThreadGuard, public juce::AudioProcessor
 {
 public:
     // Every deck delays by this much; reported so the host aligns the signal deck.

@@ -5,6 +5,7 @@
 
 #include "Law.h"
 
+#include "common/CpuClones.h"
 #include "common/DenormalGuard.h"
 #include "common/NonFiniteInput.h"
 
@@ -139,7 +140,7 @@ void Engine::processSubBlock(float* left, float* right, int n, int blockOffset, 
     runOutputStage(left, right, dry[0], dry[1], n);
 }
 
-void Engine::runInputStage(float* left, float* right, int n, float& chunkPeak)
+CSKL_CPU_CLONES void Engine::runInputStage(float* left, float* right, int n, float& chunkPeak)
 {
     for (int j = 0; j < n; ++j)
     {
@@ -159,7 +160,7 @@ void Engine::runInputStage(float* left, float* right, int n, float& chunkPeak)
     }
 }
 
-void Engine::runOutputStage(float* left, float* right, const float* dryLeft, const float* dryRight, int n)
+CSKL_CPU_CLONES void Engine::runOutputStage(float* left, float* right, const float* dryLeft, const float* dryRight, int n)
 {
     const OutputCoefficients& c = coefficients;
     const bool limiting = settings.outLimit;

@@ -1,14 +1,23 @@
 #include "EchoModule.h"
 
 #include "CatmullRom.h"
+#include "DoubleLanes.h"
+#include "Lanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
 
+#include "common/CpuClones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
+#include <type_traits>
+
+// The double lanes are passed by value only between always-inlined helpers of one build.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace pln
 {
@@ -22,37 +31,6 @@ constexpr double kDelayGlideSeconds = 0.25;
 constexpr double kModeGlideSeconds = 0.05;
 constexpr float kDrive = 1.1f;
 
-// Where both lines are read this sample (they share length and write index): the index of the
-// sample at f = 0 and the Catmull-Rom fraction. The delay stays in double until it is split, so a
-// 4-second line keeps sub-sample precision.
-struct ReadPoint
-{
-    int index;
-    float fraction;
-};
-
-ReadPoint readPoint(int write, double delay)
-{
-    const auto whole = static_cast<int>(delay); // delay >= 4: truncation is the floor
-    const auto fraction = static_cast<float>(delay - static_cast<double>(whole));
-    int i = write - whole;
-    float f = 0.0f;
-    if (fraction > 0.0f)
-    {
-        i -= 1;
-        f = 1.0f - fraction;
-    }
-    return {i, f};
-}
-
-float readLine(const DelayLine& line, ReadPoint at)
-{
-    const float* x = line.samples.data();
-    const int mask = line.mask;
-    const int i = at.index;
-    return catmullRom(x[(i - 1) & mask], x[i & mask], x[(i + 1) & mask], x[(i + 2) & mask], at.fraction);
-}
-
 struct ModeWeights
 {
     float pingPong, autopan, mono;
@@ -64,6 +42,25 @@ ModeWeights modeTargets(int echoStereo)
 }
 } // namespace
 
+// Everything a call's sample loop needs from the per-call work.
+struct EchoState::Call
+{
+    struct Ramp
+    {
+        float from, to;
+        float at(float t) const { return from + (to - from) * t; }
+    };
+
+    int count;
+    float levelStart, levelEnd;
+    double startDelay, endDelay; // delay plus wobble at the first sample and just after the last
+    float feedback;
+    Ramp pingPong, autopan, mono;
+    bool panning = false;
+    double panCos = 1.0, panSin = 0.0;   // the autopan angle's cosine and sine at the first sample
+    double stepCos = 1.0, stepSin = 0.0; // ... and the rotation by one sample's step (when panning)
+};
+
 void EchoState::prepare(double rate)
 {
     sampleRate = rate;
@@ -73,6 +70,8 @@ void EchoState::prepare(double rate)
         channel.highPassCoefficient = static_cast<float>(poleHz(120.0, rate));
     }
     energyCoefficient = static_cast<float>(poleSeconds(0.05, rate));
+    toneKaputt = std::numeric_limits<float>::quiet_NaN();
+    glideCount = -1;
     reset();
 }
 
@@ -89,7 +88,7 @@ void EchoState::clearRunningState()
         channel.line.clear();
         channel.lowPass = 0.0f;
         channel.highPass = 0.0f;
-        channel.saturator.reset();
+        channel.saturatorInput = 0.0;
     }
     energy = 0.0f;
     display = 0.0f;
@@ -147,12 +146,21 @@ void EchoState::run(const Settings& settings, float* left, float* right, int cou
     wobble = wobbleNew;
 
     const double delayOld = delayWasSet ? delay : target;
-    double delayNew = delayOld + (target - delayOld) * poleSeconds(kDelayGlideSeconds, sampleRate, count);
+    if (count != glideCount) // the glide per call depends on the call length only
+    {
+        glideCount = count;
+        glideCoefficient = poleSeconds(kDelayGlideSeconds, sampleRate, count);
+    }
+    double delayNew = delayOld + (target - delayOld) * glideCoefficient;
     if (std::fabs(target - delayNew) < 0.001)
         delayNew = target;
     delay = delayNew;
 
-    lowPassCoefficient = static_cast<float>(poleHz(3800.0 * std::pow(0.39473686, static_cast<double>(kaputt)), sampleRate));
+    if (!(kaputt == toneKaputt)) // the tone follows the kaputt amount, which seldom changes
+    {
+        toneKaputt = kaputt;
+        lowPassCoefficient = static_cast<float>(poleHz(3800.0 * std::pow(0.39473686, static_cast<double>(kaputt)), sampleRate));
+    }
     const float feedback = std::min(1.18f, 0.35f * kick + 0.92f * repeats + 0.26f * kaputt * std::sqrt(repeats));
 
     const ModeWeights before{pingPong, autopan, mono};
@@ -161,12 +169,6 @@ void EchoState::run(const Settings& settings, float* left, float* right, int cou
     autopan = moveToward(autopan, targets.autopan, modeStep);
     mono = moveToward(mono, targets.mono, modeStep);
 
-    // Autopan sweeps once every two bars.
-    const double period = std::max(2.0 * static_cast<double>(moment.barQuarters), 0.25);
-    const double positionAfter = moment.ppq + count * static_cast<double>(moment.bpm) / (60.0 * sampleRate);
-    const auto pan0 = static_cast<float>(0.9 * std::sin(kTwoPi * moment.ppq / period));
-    const auto pan1 = static_cast<float>(0.9 * std::sin(kTwoPi * positionAfter / period));
-
     if (count <= 0)
     {
         display = std::clamp(3.0f * std::sqrt(energy), 0.0f, 1.0f);
@@ -174,63 +176,269 @@ void EchoState::run(const Settings& settings, float* left, float* right, int cou
         return;
     }
 
-    const double startDelay = delayOld + wobbleOld;
-    const double endDelay = delayNew + wobbleNew;
-    const bool panning = before.autopan > 0.0f || autopan > 0.0f;
-    // The autopan angle (q + 1)*pi/4 moves linearly over the call, so its cosine and sine follow
-    // from a rotation by a fixed step per sample instead of a sine-cosine pair each sample.
-    constexpr double kQuarterPi = std::numbers::pi / 4.0;
-    const double angleStep = (static_cast<double>(pan1) - pan0) / count * kQuarterPi;
-    const double stepCos = std::cos(angleStep), stepSin = std::sin(angleStep);
-    double panCos = std::cos((pan0 + 1.0) * kQuarterPi), panSin = std::sin((pan0 + 1.0) * kQuarterPi);
-    Channel& l = channels[0];
-    Channel& rc = channels[1];
-    float peak = 0.0f;
-    for (int n = 0; n < count; ++n)
+    Call call;
+    call.panning = before.autopan > 0.0f || autopan > 0.0f;
+    if (call.panning)
     {
-        const float t = static_cast<float>(n) / static_cast<float>(count);
-        const double d = std::max(4.0, startDelay + (endDelay - startDelay) * static_cast<double>(t));
-        const ReadPoint at = readPoint(l.line.write, d);
-        const float yL = readLine(l.line, at);
-        const float yR = readLine(rc.line, at);
-
-        const float in = (0.5f * left[n] + 0.5f * right[n]) * levelAt(levelStart, levelEnd, n, count);
-        const float p = before.pingPong + (pingPong - before.pingPong) * t;
-        // Ping-pong feeds the input to the left line only and crosses the lines; otherwise each
-        // line feeds itself.
-        const float u[2] = {in + feedback * (p * yR + (1.0f - p) * yL),
-                            (1.0f - p) * in + feedback * (p * yL + (1.0f - p) * yR)};
-        for (std::size_t c = 0; c < 2; ++c)
-        {
-            Channel& ch = channels[c];
-            ch.lowPass += lowPassCoefficient * (u[c] - ch.lowPass);
-            ch.highPass += ch.highPassCoefficient * (ch.lowPass - ch.highPass);
-            const auto written = static_cast<float>(ch.saturator.process(kDrive * (ch.lowPass - ch.highPass)) / kDrive);
-            ch.line.push(written);
-            peak = std::max(peak, std::fabs(written));
-        }
-
-        energy += energyCoefficient * ((yL * yL + yR * yR) * 0.5f - energy);
-
-        const float mid = 0.5f * (yL + yR);
-        const float m = before.mono + (mono - before.mono) * t;
-        float outLeft = 1.3f * p * yL + m * mid;
-        float outRight = 1.3f * p * yR + m * mid;
-        if (panning)
-        {
-            const float a = before.autopan + (autopan - before.autopan) * t;
-            outLeft += 1.4142135f * static_cast<float>(panCos) * a * mid;
-            outRight += 1.4142135f * static_cast<float>(panSin) * a * mid;
-            const double nextCos = panCos * stepCos - panSin * stepSin;
-            panSin = panSin * stepCos + panCos * stepSin;
-            panCos = nextCos;
-        }
-        left[n] += 0.55f * outLeft;
-        right[n] += 0.55f * outRight;
+        // Autopan sweeps once every two bars. The angle (q + 1)*pi/4 moves linearly over the
+        // call, so its cosine and sine follow from a rotation by a fixed step per sample instead
+        // of a sine-cosine pair each sample.
+        const double period = std::max(2.0 * static_cast<double>(moment.barQuarters), 0.25);
+        const double positionAfter = moment.ppq + count * static_cast<double>(moment.bpm) / (60.0 * sampleRate);
+        const auto pan0 = static_cast<float>(0.9 * std::sin(kTwoPi * moment.ppq / period));
+        const auto pan1 = static_cast<float>(0.9 * std::sin(kTwoPi * positionAfter / period));
+        constexpr double kQuarterPi = std::numbers::pi / 4.0;
+        const double angleStep = (static_cast<double>(pan1) - pan0) / count * kQuarterPi;
+        call.panCos = std::cos((pan0 + 1.0) * kQuarterPi);
+        call.panSin = std::sin((pan0 + 1.0) * kQuarterPi);
+        call.stepCos = std::cos(angleStep);
+        call.stepSin = std::sin(angleStep);
     }
+    call.count = count;
+    call.levelStart = levelStart;
+    call.levelEnd = levelEnd;
+    call.startDelay = delayOld + wobbleOld;
+    call.endDelay = delayNew + wobbleNew;
+    call.feedback = feedback;
+    call.pingPong = {before.pingPong, pingPong};
+    call.autopan = {before.autopan, autopan};
+    call.mono = {before.mono, mono};
+    const float peak = process(left, right, call);
 
     display = std::clamp(3.0f * std::sqrt(energy), 0.0f, 1.0f);
     quiet = peak > kSilence ? 0 : std::min(quiet + count, kQuietCap);
+}
+
+namespace
+{
+constexpr int kSpan = 32; // samples per pass; longer calls run in several passes
+
+using Pair = tvq::Lanes; // lane 0 left, lane 1 right (lanes 2 and 3 idle)
+
+// Reads `m` samples of a line for consecutive write indices from `write` on, each at its own
+// fractional delay, with the 4-point Catmull-Rom cubic. `ceiling[k]` is the whole delay rounded
+// up (where the fraction is 0, the whole delay itself) and `fraction[k]` the cubic's position.
+// When all reads round up alike they lie side by side in memory and need no index arithmetic.
+TVQ_INLINE void readLine(const float* ring, int mask, int write, const int* ceiling, const float* fraction, int m,
+                         float* out)
+{
+    const int first = (write - ceiling[0] - 1) & mask; // the first read's first tap
+    if (ceiling[m - 1] == ceiling[0] && first + m + 3 <= mask + 1)
+    {
+        const float* a = ring + first;
+        for (int k = 0; k < m; ++k)
+            out[k] = catmullRom(a[k], a[k + 1], a[k + 2], a[k + 3], fraction[k]);
+        return;
+    }
+    for (int k = 0; k < m; ++k)
+    {
+        const int i = write + k - ceiling[k];
+        out[k] = catmullRom(ring[(i - 1) & mask], ring[i & mask], ring[(i + 1) & mask], ring[(i + 2) & mask],
+                            fraction[k]);
+    }
+}
+} // namespace
+
+// The sample loop, pass by pass. Within a pass the samples go in runs short enough that no read
+// reaches a slot written in the same run (a read at delay d touches slots from floor(d) - 2 behind
+// its own write index on), so each run reads both lines for all its samples first, then runs the
+// two feedback filters sample by sample, then the saturator for all samples at once (on doubles,
+// several lanes at a time), then writes: the same values a sample-by-sample loop reads and writes.
+// The echoes are added to the output after each pass. Returns the call's peak written magnitude.
+CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& call)
+{
+    const int count = call.count;
+    Channel& l = channels[0];
+    Channel& r = channels[1];
+    float* ringLeft = l.line.samples.data();
+    float* ringRight = r.line.samples.data();
+    const int mask = l.line.mask; // both lines have the same length and write index
+    const int size = mask + 1;
+    int write = l.line.write;
+    Pair low{l.lowPass, r.lowPass, 0.0f, 0.0f}, high{l.highPass, r.highPass, 0.0f, 0.0f};
+    const Pair lowCoefficient = tvq::splat(lowPassCoefficient);
+    const Pair highCoefficient{l.highPassCoefficient, r.highPassCoefficient, 0.0f, 0.0f};
+    double inputLeft = l.saturatorInput, inputRight = r.saturatorInput;
+    float level = energy;
+    double panCos = call.panCos, panSin = call.panSin;
+    const float fb = call.feedback;
+    constexpr double kDriveDouble = kDrive;
+    tvq::Lanes peaks = tvq::splat(0.0f);
+
+    for (int first = 0; first < count; first += kSpan)
+    {
+        const int length = std::min(kSpan, count - first);
+        float t[kSpan], in[kSpan], ping[kSpan];
+        for (int j = 0; j < length; ++j)
+        {
+            t[j] = static_cast<float>(first + j) / static_cast<float>(count);
+            in[j] = (0.5f * left[first + j] + 0.5f * right[first + j])
+                    * levelAt(call.levelStart, call.levelEnd, first + j, count);
+            ping[j] = call.pingPong.at(t[j]);
+        }
+        // The delay of each sample split into the whole samples rounded up and the cubic's position.
+        int ceiling[kSpan];
+        float fraction[kSpan];
+        for (int j = 0; j < length; ++j)
+        {
+            const double d = std::max(4.0, call.startDelay + (call.endDelay - call.startDelay) * static_cast<double>(t[j]));
+            const auto whole = static_cast<int>(d); // d >= 4: truncation is the floor
+            const auto part = static_cast<float>(d - static_cast<double>(whole));
+            ceiling[j] = part > 0.0f ? whole + 1 : whole;
+            fraction[j] = part > 0.0f ? 1.0f - part : 0.0f;
+        }
+        // Run length: reads stay behind the run's first write (the delay moves monotonically, so
+        // its extremes lie at the ends of the pass), and for absurdly low rates the longest read
+        // does not wrap round onto the run either.
+        const int shortest = std::min(ceiling[0], ceiling[length - 1]) - 1; // the floor, or one less
+        const int longest = std::max(ceiling[0], ceiling[length - 1]);
+        int run = std::max(1, std::min(length, shortest - 2));
+        if (longest + run + 3 > size)
+            run = 1;
+
+        float yLeft[kSpan], yRight[kSpan], cosine[kSpan], sine[kSpan];
+        for (int j0 = 0; j0 < length; j0 += run)
+        {
+            const int j1 = std::min(length, j0 + run);
+            const int m = j1 - j0;
+
+            // 1. Both lines at the same fractional positions, and what goes back into them.
+            readLine(ringLeft, mask, write, ceiling + j0, fraction + j0, m, yLeft + j0);
+            readLine(ringRight, mask, write, ceiling + j0, fraction + j0, m, yRight + j0);
+            float uLeft[kSpan], uRight[kSpan], meanSquare[kSpan];
+            for (int j = j0; j < j1; ++j)
+            {
+                const float yl = yLeft[j], yr = yRight[j], p = ping[j];
+                // Ping-pong feeds the input to the left line only and crosses the lines; otherwise
+                // each line feeds itself.
+                uLeft[j] = in[j] + fb * (p * yr + (1.0f - p) * yl);
+                uRight[j] = (1.0f - p) * in[j] + fb * (p * yl + (1.0f - p) * yr);
+                meanSquare[j] = (yl * yl + yr * yr) * 0.5f;
+            }
+
+            // 2. The feedback filters of both lines side by side, the energy and the autopan
+            // rotation, sample by sample. The saturator inputs go to `drive` as
+            // [previous left, left..., previous right, right...].
+            alignas(32) double drive[2 * kSpan + 16];
+            drive[0] = inputLeft;
+            drive[m + 1] = inputRight;
+            const auto filters = [&](auto panning) {
+                for (int j = j0; j < j1; ++j)
+                {
+                    const Pair u{uLeft[j], uRight[j], 0.0f, 0.0f};
+                    low += lowCoefficient * (u - low);
+                    high += highCoefficient * (low - high);
+                    const Pair x = kDrive * (low - high);
+                    drive[1 + (j - j0)] = static_cast<double>(x[0]);
+                    drive[m + 2 + (j - j0)] = static_cast<double>(x[1]);
+
+                    level += energyCoefficient * (meanSquare[j] - level);
+
+                    if constexpr (decltype(panning)::value)
+                    {
+                        cosine[j] = static_cast<float>(panCos);
+                        sine[j] = static_cast<float>(panSin);
+                        const double nextCos = panCos * call.stepCos - panSin * call.stepSin;
+                        panSin = panSin * call.stepCos + panCos * call.stepSin;
+                        panCos = nextCos;
+                    }
+                }
+            };
+            if (call.panning)
+                filters(std::true_type{});
+            else
+                filters(std::false_type{});
+            inputLeft = drive[m];
+            inputRight = drive[2 * m + 1];
+
+            // 3. The anti-aliased saturator on every input at once: the difference quotient of the
+            // tanh integral between each input and the one before, or tanh of their mean where
+            // they (nearly) coincide.
+            const int entries = 2 * m + 2;
+            const int padded = (entries + 10) & ~7; // the quotients below read up to entries + 2
+            for (int k = entries; k < padded; ++k)
+                drive[k] = 0.0;
+            alignas(32) double integral[2 * kSpan + 16];
+            for (int k = 0; k < padded; k += 8)
+                storeLanes(integral + k, tanhIntegralLanes(loadLanes<DoublesPair>(drive + k)));
+            alignas(32) float shaped[2 * kSpan + 16];
+            for (int k = 1; k < entries; k += 4)
+            {
+                const auto x = loadLanes<Doubles>(drive + k);
+                const auto before = loadLanes<Doubles>(drive + k - 1);
+                const Doubles d = x - before;
+                Doubles y = (loadLanes<Doubles>(integral + k) - loadLanes<Doubles>(integral + k - 1)) / d;
+                const auto close = lessLanes(absLanes(d), splatLanes<Doubles>(0.00001));
+                if (anyLane(close))
+                    y = selectLanes(close, tanhLanes(Doubles{(x + before) * 0.5}), y);
+                tvq::storeLanes(shaped + k, __builtin_convertvector(y / kDriveDouble, tvq::Lanes));
+            }
+
+            // 4. Write the lines.
+            const float* writtenLeft = shaped + 1;
+            const float* writtenRight = shaped + m + 2;
+            if (write + m <= size)
+            {
+                std::copy_n(writtenLeft, m, ringLeft + write);
+                std::copy_n(writtenRight, m, ringRight + write);
+            }
+            else
+            {
+                for (int k = 0; k < m; ++k)
+                {
+                    ringLeft[(write + k) & mask] = writtenLeft[k];
+                    ringRight[(write + k) & mask] = writtenRight[k];
+                }
+            }
+            int k = 0;
+            for (; k + 4 <= m; k += 4)
+            {
+                peaks = tvq::maxLanes(peaks, tvq::absLanes(tvq::loadLanes(writtenLeft + k)));
+                peaks = tvq::maxLanes(peaks, tvq::absLanes(tvq::loadLanes(writtenRight + k)));
+            }
+            for (; k < m; ++k)
+            {
+                peaks[0] = std::max(peaks[0], std::fabs(writtenLeft[k]));
+                peaks[0] = std::max(peaks[0], std::fabs(writtenRight[k]));
+            }
+            write = (write + m) & mask;
+        }
+
+        // The echoes join the signal.
+        const auto output = [&](auto panning) {
+            for (int j = 0; j < length; ++j)
+            {
+                const float yl = yLeft[j], yr = yRight[j];
+                const float mid = 0.5f * (yl + yr);
+                const float p = ping[j];
+                const float m = call.mono.at(t[j]);
+                float outLeft = 1.3f * p * yl + m * mid;
+                float outRight = 1.3f * p * yr + m * mid;
+                if constexpr (decltype(panning)::value)
+                {
+                    const float a = call.autopan.at(t[j]);
+                    outLeft += 1.4142135f * cosine[j] * a * mid;
+                    outRight += 1.4142135f * sine[j] * a * mid;
+                }
+                left[first + j] += 0.55f * outLeft;
+                right[first + j] += 0.55f * outRight;
+            }
+        };
+        if (call.panning)
+            output(std::true_type{});
+        else
+            output(std::false_type{});
+    }
+
+    l.line.write = r.line.write = write;
+    l.lowPass = low[0];
+    r.lowPass = low[1];
+    l.highPass = high[0];
+    r.highPass = high[1];
+    l.saturatorInput = inputLeft;
+    r.saturatorInput = inputRight;
+    energy = level;
+    return std::max(std::max(peaks[0], peaks[1]), std::max(peaks[2], peaks[3]));
 }
 
 } // namespace pln

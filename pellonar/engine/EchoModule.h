@@ -28,11 +28,14 @@ struct EchoState : ModuleHead
         float lowPass = 0.0f;            // feedback tone, one-pole low-pass state
         float highPass = 0.0f;           // one-pole low-pass state whose difference removes the lows
         float highPassCoefficient = 0.0f; // 120 Hz, set in prepare
-        AdaaTanh saturator;
+        double saturatorInput = 0.0;      // the anti-aliased saturator's previous input
     };
 
     std::array<Channel, 2> channels; // left, right
     float lowPassCoefficient = 0.0f; // set per call, both channels
+    float toneKaputt = -1.0f;        // the kaputt amount lowPassCoefficient was computed for
+    int glideCount = -1;             // the call length glideCoefficient was computed for
+    double glideCoefficient = 0.0;   // the delay glide of one call
 
     double delay = -1.0;  // current delay in samples; negative = not set
     float wobble = 0.0f;  // delay modulation of the previous call, samples
@@ -47,8 +50,10 @@ struct EchoState : ModuleHead
              float levelStart, float levelEnd);
 
 private:
+    struct Call;
     void clearRunningState();
     float wobbleSamples(const Moment& moment, float kaputt) const;
+    float process(float* left, float* right, const Call& call);
 };
 
 } // namespace pln

@@ -3,6 +3,8 @@
 #include "ChainOrder.h"
 #include "SoundBlend.h"
 
+#include "common/CpuClones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -235,7 +237,7 @@ void Engine::renderRacks(const float* inLeft, const float* inRight, const float*
     shakes.clearDueFlips(heardLevels, levelTargets);
 }
 
-void Engine::runRack(int index, float weightStart, float weightEnd, const float* inLeft, const float* inRight,
+CSKL_CPU_CLONES void Engine::runRack(int index, float weightStart, float weightEnd, const float* inLeft, const float* inRight,
                      const float* dryLeft, const float* dryRight, int n)
 {
     Rack& rack = racks[index];

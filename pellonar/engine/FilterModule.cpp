@@ -1,11 +1,16 @@
 #include "FilterModule.h"
 
+#include "common/CpuClones.h"
+
+#include "Lanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
+#include "DoubleLanes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace pln
@@ -19,6 +24,93 @@ constexpr double kSmoothingSeconds = 0.03; // frequency, move and jump smoothing
 constexpr float kSweepOctavesPerSample = 0.004f;
 constexpr float kLowestCutoff = 40.0f;
 constexpr double kDisplayOctaveSpan = 5.480639; // ln(12000 / 50)
+constexpr int kPass = 32; // samples per block-wise pass; longer calls are done in several passes
+
+// The vector helpers are all inlined, so the warning about passing 32-byte vectors without AVX is
+// only noise here.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+using Floats = float __attribute__((vector_size(32))); // eight float lanes
+using Ints = int __attribute__((vector_size(32)));
+constexpr int kFloatLanes = 8;
+
+#define PLN_FILTER_INLINE inline __attribute__((always_inline))
+
+PLN_FILTER_INLINE Floats loadFloats(const float* p)
+{
+    Floats v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+PLN_FILTER_INLINE void storeFloats(float* p, Floats v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+// Sample indices first .. first + 7 as floats, as static_cast<float>(n) gives them.
+PLN_FILTER_INLINE Floats indexFloats(int first)
+{
+    const Ints n = Ints{0, 1, 2, 3, 4, 5, 6, 7} + first;
+    return __builtin_convertvector(n, Floats);
+}
+
+// The anti-aliased saturator of both channels over count <= kPass samples:
+// out[c][n] = AdaaTanh(drive*in[c][n])/drive. The driven inputs and their tanh integrals are taken
+// for the whole pass first, four at a time; each quotient then needs only its two neighbours.
+// Where the input hardly moves (|x - previous| < 0.00001) the quotient gives way to
+// tanh((x + previous)/2), as in AdaaTanh. `previous` and `previousIntegral` are the memories.
+PLN_FILTER_INLINE void saturateStereo(const float* const (&in)[2], int count, float drive,
+                                      std::array<double, 2>& previous, std::array<double, 2>& previousIntegral,
+                                      float* const (&out)[2])
+{
+    alignas(32) double x[2][kPass + 4];
+    alignas(32) double integral[2][kPass + 4];
+    const int padded = (count + 3) & ~3;
+    for (int c = 0; c < 2; ++c)
+    {
+        x[c][0] = previous[c];
+        integral[c][0] = previousIntegral[c];
+        for (int n = 0; n < count; ++n)
+            x[c][n + 1] = static_cast<double>(drive * in[c][n]);
+        for (int n = count; n < padded; ++n) // the unused lanes repeat the last input
+            x[c][n + 1] = x[c][count];
+    }
+    // The integrals in two passes over both channels: the exponential part, then the rest.
+    alignas(32) double s[2][kPass];
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < padded; n += 4)
+            storeLanes(s[c] + n, tanhIntegralFirstHalf(loadLanes<Doubles>(x[c] + n + 1)));
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < padded; n += 4)
+            storeLanes(integral[c] + n + 1,
+                       tanhIntegralSecondHalf(loadLanes<Doubles>(x[c] + n + 1), loadLanes<Doubles>(s[c] + n)));
+
+    const Doubles driveLanes = splatLanes<Doubles>(static_cast<double>(drive));
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int n = 0; n < padded; n += 4)
+        {
+            const Doubles now = loadLanes<Doubles>(x[c] + n + 1);
+            const Doubles before = loadLanes<Doubles>(x[c] + n);
+            const Doubles d = now - before;
+            Doubles y = (loadLanes<Doubles>(integral[c] + n + 1) - loadLanes<Doubles>(integral[c] + n)) / d;
+            const auto still = lessLanes(absLanes(d), splatLanes<Doubles>(0.00001));
+            if (anyLane(still))
+                y = selectLanes(still, tanhLanes((now + before) * 0.5), y);
+            const auto result = __builtin_convertvector(y / driveLanes, tvq::Lanes);
+            std::memcpy(out[c] + n, &result, sizeof result); // out has room for whole groups of four
+        }
+        previous[c] = x[c][count];
+        previousIntegral[c] = integral[c][count];
+    }
+}
+
+// moveToward, here where the compiler can inline it: at most maxStep from value toward target.
+float stepToward(float value, float target, float maxStep)
+{
+    return value + std::clamp(target - value, -maxStep, maxStep);
+}
 
 // The three kind weights of a filterType choice (below 1 low pass, above 1 high pass).
 std::array<float, 3> kindTargets(int filterType)
@@ -33,6 +125,7 @@ void FilterState::prepare(double rate)
     match.setup(0.5011872f, 7.943283f, static_cast<float>(poleSeconds(0.6, rate))); // -6 dB .. +18 dB
     attack = static_cast<float>(poleSeconds(0.005, rate));
     release = static_cast<float>(poleSeconds(0.15, rate));
+    smoothingCount = -1; // depends on the rate
     reset();
 }
 
@@ -47,8 +140,8 @@ void FilterState::clearRunningState()
     // The kind weights and the published display keep their values while the module sleeps.
     ic1 = {};
     ic2 = {};
-    for (AdaaTanh& saturator : saturators)
-        saturator.reset();
+    saturatorInput = {};
+    saturatorIntegral = {}; // the integral of tanh at 0
     match.reset();
     envelope = 0.0f;
     jump = 0.0f;
@@ -67,7 +160,7 @@ float FilterState::envelopeOctaves(float move) const
     return static_cast<float>(std::clamp((db + 42.0) / 36.0, 0.0, 1.0)) * (-3.0f * move);
 }
 
-void FilterState::drawBeatJump(const Moment& moment, float kaputt, int count)
+void FilterState::drawBeatJump(const Moment& moment, float kaputt, float smoothing)
 {
     // Clamped so that any song position converts safely.
     const auto beat = static_cast<std::int64_t>(std::clamp(std::floor(moment.ppq), -9.0e18, 9.0e18));
@@ -79,7 +172,7 @@ void FilterState::drawBeatJump(const Moment& moment, float kaputt, int count)
                    ? static_cast<float>((2.0 * hash01(seed, kJumpSizeKey, beat) - 1.0) * 1.5)
                    : 0.0f;
     }
-    jumpSmoothed += static_cast<float>(poleSeconds(kSmoothingSeconds, sampleRate, count)) * (jump - jumpSmoothed);
+    jumpSmoothed += smoothing * (jump - jumpSmoothed);
 }
 
 void FilterState::run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
@@ -102,12 +195,22 @@ void FilterState::run(const Settings& settings, float* left, float* right, int c
     const std::array<float, 3> startWeights = woken ? targets : weights;
     const auto kindStep = static_cast<float>(count / (kKindGlideSeconds * sampleRate));
     for (std::size_t i = 0; i < 3; ++i)
-        weights[i] = moveToward(startWeights[i], targets[i], kindStep);
+        weights[i] = stepToward(startWeights[i], targets[i], kindStep);
 
-    const float smoothing = woken ? 1.0f : static_cast<float>(poleSeconds(kSmoothingSeconds, sampleRate, count));
+    if (count != smoothingCount)
+    {
+        smoothingCount = count;
+        smoothingPerCall = static_cast<float>(poleSeconds(kSmoothingSeconds, sampleRate, count));
+    }
+    const float smoothing = woken ? 1.0f : smoothingPerCall;
     smoothedFreq += smoothing * (std::clamp(settings.filterFreq, 0.0f, 1.0f) - smoothedFreq);
     smoothedMove += smoothing * (std::clamp(settings.filterMove, -1.0f, 1.0f) - smoothedMove);
-    const double baseCutoff = 200.0 * std::pow(20.0, static_cast<double>(smoothedFreq)); // 200 Hz .. 4 kHz
+    if (smoothedFreq != baseCutoffOf) // a settled frequency needs no new power
+    {
+        baseCutoffOf = smoothedFreq;
+        baseCutoffHz = 200.0 * std::pow(20.0, static_cast<double>(smoothedFreq)); // 200 Hz .. 4 kHz
+    }
+    const double baseCutoff = baseCutoffHz;
 
     // Move above 0 sweeps with the bars, below 0 follows the input envelope.
     const float move = smoothedMove;
@@ -124,9 +227,9 @@ void FilterState::run(const Settings& settings, float* left, float* right, int c
     {
         envelopeOffset = envelopeOctaves(move);
     }
-    sweep = woken ? sweepTarget : moveToward(sweep, sweepTarget, kSweepOctavesPerSample * static_cast<float>(count));
+    sweep = woken ? sweepTarget : stepToward(sweep, sweepTarget, kSweepOctavesPerSample * static_cast<float>(count));
 
-    drawBeatJump(moment, kaputt, count);
+    drawBeatJump(moment, kaputt, smoothingPerCall); // smoothed on wake-up too
 
     octaves = -1.5f * kick + envelopeOffset + sweep + jumpSmoothed;
     double cutoff = baseCutoff * std::exp2(static_cast<double>(octaves));
@@ -142,41 +245,125 @@ void FilterState::run(const Settings& settings, float* left, float* right, int c
     a3 = static_cast<float>(g * g * c1);
 
     const bool saturate = kaputt > 0.001f;
-    const auto drive = static_cast<float>(std::pow(10.0, 12.0 * kaputt / 20.0));
+    if (kaputt != driveOf)
+    {
+        driveOf = kaputt;
+        driveGain = static_cast<float>(std::pow(10.0, 12.0 * kaputt / 20.0));
+    }
+    const float drive = driveGain;
 
     match.beginCall();
 
-    float* io[2] = {left, right};
-    for (int n = 0; n < count; ++n)
+    if (count > 0)
+        processSamples(left, right, count, startWeights, saturate, drive, levelStart, levelEnd);
+}
+
+// The sample loop in block-wise passes of up to kPass samples: the saturator for the whole pass,
+// then the filter, envelope and level-match powers (the only recursive parts) sample by sample
+// with left and right as two lanes, then the level-match gain and the crossfade.
+CSKL_CPU_CLONES void FilterState::processSamples(float* left, float* right, int count,
+                                                 const std::array<float, 3>& startWeights, bool saturate,
+                                                 float drive, float levelStart, float levelEnd)
+{
+    using tvq::Lanes;
+    using tvq::splat;
+    const Lanes a1Lanes = splat(a1);
+    const Lanes a2Lanes = splat(a2);
+    const Lanes a3Lanes = splat(a3);
+    const Lanes dampingLanes = splat(damping);
+    const float countFloat = static_cast<float>(count);
+    const float coefficient = match.coefficient;
+    const float attackCoefficient = attack; // in registers, so that the choice below needs no branch
+    const float releaseCoefficient = release;
+    float dryPower = match.dryPower;
+    float wetPower = match.wetPower;
+    float follower = envelope;
+    Lanes state1{ic1[0], ic1[1], 0.0f, 0.0f};
+    Lanes state2{ic2[0], ic2[1], 0.0f, 0.0f};
+
+    for (int start = 0; start < count; start += kPass)
     {
-        const float x = static_cast<float>(n) / static_cast<float>(count);
-        const float in[2] = {left[n], right[n]};
+        const int length = std::min(kPass, count - start);
+        float* const inLeft = left + start;
+        float* const inRight = right + start;
 
-        const float peak = std::max(std::fabs(in[0]), std::fabs(in[1]));
-        envelope += (peak > envelope ? attack : release) * (peak - envelope);
-
-        const float low = startWeights[kLow] + (weights[kLow] - startWeights[kLow]) * x;
-        const float band = startWeights[kBand] + (weights[kBand] - startWeights[kBand]) * x;
-        const float high = startWeights[kHigh] + (weights[kHigh] - startWeights[kHigh]) * x;
-
-        float wet[2];
-        for (std::size_t c = 0; c < 2; ++c)
+        alignas(32) float saturatedLeft[kPass];
+        alignas(32) float saturatedRight[kPass];
+        const float* uLeft = inLeft;
+        const float* uRight = inRight;
+        if (saturate)
         {
-            const float u = saturate ? static_cast<float>(saturators[c].process(drive * in[c]) / drive) : in[c];
-            const float d = u - ic2[c];
-            const float bp = a1 * ic1[c] + a2 * d;
-            const float lp = ic2[c] + a2 * ic1[c] + a3 * d;
-            ic1[c] = 2.0f * bp - ic1[c];
-            ic2[c] = 2.0f * lp - ic2[c];
-            wet[c] = high * (u - damping * bp - lp) + band * (damping * bp + 0.04f * lp) + low * lp;
+            saturateStereo({inLeft, inRight}, length, drive, saturatorInput, saturatorIntegral,
+                           {saturatedLeft, saturatedRight});
+            uLeft = saturatedLeft;
+            uRight = saturatedRight;
         }
 
-        match.track(in[0], in[1], wet[0], wet[1]);
-        const float gain = match.gainAt(n, count);
-        const float weight = levelAt(levelStart, levelEnd, n, count);
-        for (std::size_t c = 0; c < 2; ++c)
-            io[c][n] = crossfade(in[c], wet[c] * gain, weight);
+        // Kind weights ramped by x = n/count.
+        alignas(32) float low[kPass], band[kPass], high[kPass];
+        for (int n = 0; n < length; n += kFloatLanes)
+        {
+            const Floats x = indexFloats(start + n) / countFloat;
+            storeFloats(low + n, startWeights[kLow] + (weights[kLow] - startWeights[kLow]) * x);
+            storeFloats(band + n, startWeights[kBand] + (weights[kBand] - startWeights[kBand]) * x);
+            storeFloats(high + n, startWeights[kHigh] + (weights[kHigh] - startWeights[kHigh]) * x);
+        }
+
+        alignas(32) float wetLeft[kPass], wetRight[kPass];
+        for (int n = 0; n < length; ++n)
+        {
+            const float l = inLeft[n];
+            const float r = inRight[n];
+            const float peak = std::max(std::fabs(l), std::fabs(r));
+            follower += (peak > follower ? attackCoefficient : releaseCoefficient) * (peak - follower);
+
+            const Lanes u{uLeft[n], uRight[n], 0.0f, 0.0f};
+            const Lanes d = u - state2;
+            const Lanes bp = a1Lanes * state1 + a2Lanes * d;
+            const Lanes lp = state2 + a2Lanes * state1 + a3Lanes * d;
+            state1 = 2.0f * bp - state1;
+            state2 = 2.0f * lp - state2;
+            const Lanes wet =
+                high[n] * (u - dampingLanes * bp - lp) + band[n] * (dampingLanes * bp + 0.04f * lp) + low[n] * lp;
+
+            // LevelMatch::track
+            const float dryMid = (l + r) * 0.5f;
+            const float wetMid = (wet[0] + wet[1]) * 0.5f;
+            dryPower += coefficient * (dryMid * dryMid - dryPower);
+            wetPower += coefficient * (wetMid * wetMid - wetPower);
+            wetLeft[n] = wet[0];
+            wetRight[n] = wet[1];
+        }
+
+        // Level-match gain, on-level and crossfade (LevelMatch::gainAt, levelAt, crossfade).
+        const float gainStart = match.oldGain;
+        const float gainSpan = match.newGain - match.oldGain;
+        const float levelSpan = levelEnd - levelStart;
+        int n = 0;
+        for (; n + kFloatLanes <= length; n += kFloatLanes)
+        {
+            const Floats index = indexFloats(start + n);
+            const Floats gain = gainStart + gainSpan * index / countFloat;
+            const Floats weight = levelStart + levelSpan * index / countFloat;
+            const Floats l = loadFloats(inLeft + n);
+            const Floats r = loadFloats(inRight + n);
+            storeFloats(inLeft + n, l + (loadFloats(wetLeft + n) * gain - l) * weight);
+            storeFloats(inRight + n, r + (loadFloats(wetRight + n) * gain - r) * weight);
+        }
+        for (; n < length; ++n)
+        {
+            const float gain = match.gainAt(start + n, count);
+            const float weight = levelAt(levelStart, levelEnd, start + n, count);
+            inLeft[n] = crossfade(inLeft[n], wetLeft[n] * gain, weight);
+            inRight[n] = crossfade(inRight[n], wetRight[n] * gain, weight);
+        }
     }
+
+    ic1 = {state1[0], state1[1]};
+    ic2 = {state2[0], state2[1]};
+    envelope = follower;
+    match.dryPower = dryPower;
+    match.wetPower = wetPower;
 }
 
 } // namespace pln

@@ -27,7 +27,9 @@ struct FilterState : ModuleHead
     float damping = 1.0f / 2.2f; // k = 1/Q
     float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
     std::array<float, 2> ic1{}, ic2{}; // integrator states, left and right
-    std::array<AdaaTanh, 2> saturators;
+    // Anti-aliased saturator memories, left and right: the last driven input and the integral of
+    // tanh there (the quotient of the next sample needs both).
+    std::array<double, 2> saturatorInput{}, saturatorIntegral{};
     LevelMatch match;
 
     float envelope = 0.0f;
@@ -43,6 +45,14 @@ struct FilterState : ModuleHead
     float smoothedMove = 0.0f;
     std::array<float, 3> weights{}; // low, band, high; kept while asleep, set on wake-up
 
+    // Per-call values kept with the argument they were computed from, reused while it holds.
+    int smoothingCount = -1;       // sub-block length of `smoothingPerCall` (-1: none yet)
+    float smoothingPerCall = 0.0f; // poleSeconds(0.03) over smoothingCount samples
+    float baseCutoffOf = -1.0f;    // smoothed frequency of `baseCutoffHz` (-1: none yet)
+    double baseCutoffHz = 0.0;     // 200 * 20^baseCutoffOf
+    float driveOf = -1.0f;         // kaputt of `driveGain` (-1: none yet)
+    float driveGain = 1.0f;        // 10^(12 * driveOf / 20)
+
     void prepare(double sampleRate);
     void reset();
     void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
@@ -51,7 +61,9 @@ struct FilterState : ModuleHead
 private:
     void clearRunningState();
     float envelopeOctaves(float move) const;
-    void drawBeatJump(const Moment& moment, float kaputt, int count);
+    void drawBeatJump(const Moment& moment, float kaputt, float smoothing);
+    void processSamples(float* left, float* right, int count, const std::array<float, 3>& startWeights,
+                        bool saturate, float drive, float levelStart, float levelEnd);
 };
 
 } // namespace pln

@@ -1,5 +1,7 @@
 #include "PanModule.h"
 
+#include "common/CpuClones.h"
+
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace pln
@@ -25,6 +28,26 @@ float unit(float v)
 {
     return v > 0.0f ? std::min(v, 1.0f) : 0.0f;
 }
+
+// The vector helpers are all inlined, so the warning about passing 32-byte vectors without AVX is
+// only noise here.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+using Floats = float __attribute__((vector_size(32))); // eight float lanes
+using Ints = int __attribute__((vector_size(32)));
+constexpr int kLanes = 8;
+
+inline __attribute__((always_inline)) Floats loadFloats(const float* p)
+{
+    Floats v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline __attribute__((always_inline)) void storeFloats(float* p, Floats v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
 } // namespace
 
 PanGains panGains(float position)
@@ -37,6 +60,7 @@ PanGains panGains(float position)
 void PanState::prepare(double rate)
 {
     sampleRate = rate;
+    glideCount = -1; // depends on the rate
     reset();
 }
 
@@ -105,13 +129,58 @@ void PanState::run(const Settings& settings, float* left, float* right, int coun
         std::clamp((side + (1.0 - kick) * (k * drift + (1.0 - k) * v)) * unit(settings.panWidth), -1.0, 1.0);
 
     const float oldPosition = wasAsleep ? static_cast<float>(target) : position;
-    const double smoothing = poleSeconds(kGlideSeconds[shape], sampleRate, count);
-    position = static_cast<float>(oldPosition + (target - oldPosition) * smoothing);
+    if (count != glideCount || shape != glideShape)
+    {
+        glideCount = count;
+        glideShape = shape;
+        glide = poleSeconds(kGlideSeconds[shape], sampleRate, count);
+    }
+    position = static_cast<float>(oldPosition + (target - oldPosition) * glide);
     display = position;
 
-    const PanGains from = panGains(oldPosition);
-    const PanGains to = panGains(position);
-    for (int n = 0; n < count; ++n)
+    // The old position is usually the one whose gains the last call computed.
+    const PanGains from = gainsAt(oldPosition);
+    const PanGains to = gainsAt(position);
+    processSamples(left, right, count, from, to, levelStart, levelEnd);
+}
+
+PanGains PanState::gainsAt(float at)
+{
+    if (!(at == gainsOf)) // also a NaN position, which is never kept
+    {
+        gainsOf = at;
+        gains = panGains(at);
+    }
+    return gains;
+}
+
+// The gains and the on-level ramp over the sub-block, eight samples at a time.
+CSKL_CPU_CLONES void PanState::processSamples(float* left, float* right, int count, const PanGains& from,
+                                              const PanGains& to, float levelStart, float levelEnd)
+{
+    const float countFloat = static_cast<float>(count);
+    const float leftSpan = to.left - from.left;
+    const float rightSpan = to.right - from.right;
+    const float keepSpan = to.keep - from.keep;
+    const float levelSpan = levelEnd - levelStart;
+    int n = 0;
+    for (; n + kLanes <= count; n += kLanes)
+    {
+        const Floats index = __builtin_convertvector(Ints{0, 1, 2, 3, 4, 5, 6, 7} + n, Floats);
+        const Floats t = index / countFloat;
+        const Floats gL = from.left + leftSpan * t;
+        const Floats gR = from.right + rightSpan * t;
+        const Floats keep = from.keep + keepSpan * t;
+        const Floats w = levelStart + levelSpan * index / countFloat; // levelAt
+
+        const Floats l = loadFloats(left + n);
+        const Floats r = loadFloats(right + n);
+        const Floats mid = (l + r) * 0.5f;
+        const Floats s = keep * (l - r) * 0.5f;
+        storeFloats(left + n, l + (gL * mid + s - l) * w); // crossfade
+        storeFloats(right + n, r + (gR * mid - s - r) * w);
+    }
+    for (; n < count; ++n)
     {
         const float t = static_cast<float>(n) / static_cast<float>(count);
         const float gL = from.left + (to.left - from.left) * t;

@@ -36,6 +36,13 @@ struct PanState : ModuleHead
     float randomValue = 0.0f;         // held value of the random shape
     std::int64_t randomStep = kNoIndex; // step of the held random value
 
+    // Per-call values kept with the argument they were computed from, reused while it holds.
+    float gainsOf = std::numeric_limits<float>::quiet_NaN(); // position of `gains` (NaN: none yet)
+    PanGains gains;                                          // panGains(gainsOf)
+    int glideCount = -1;                                     // sub-block length of `glide` (-1: none yet)
+    int glideShape = -1;                                     // shape of `glide`
+    double glide = 0.0; // poleSeconds of the shape's glide time over glideCount samples
+
     void prepare(double sampleRate);
     void reset();
     void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
@@ -43,6 +50,9 @@ struct PanState : ModuleHead
 
 private:
     void clearRunningState();
+    PanGains gainsAt(float position);
+    void processSamples(float* left, float* right, int count, const PanGains& from, const PanGains& to,
+                        float levelStart, float levelEnd);
 };
 
 } // namespace pln

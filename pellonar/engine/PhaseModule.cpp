@@ -3,6 +3,7 @@
 #include "common/CpuClones.h"
 
 #include "CatmullRom.h"
+#include "Lanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
@@ -26,7 +27,10 @@ void PhaseState::prepare(double rate)
 {
     sampleRate = rate;
     for (Channel& channel : channels)
+    {
         channel.line.prepareSeconds(kLineSeconds, rate);
+        channel.delaySweep = channel.coefficientSweep = -1.0f; // both depend on the rate
+    }
     reset();
 }
 
@@ -55,17 +59,36 @@ void PhaseState::moveSweep(Channel& channel, double cycles, float wobble, float 
     const double fraction = cycles - std::floor(cycles);
     const auto raised = static_cast<float>(0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * fraction));
     const float target = std::clamp(raised + wobble, 0.0f, 1.0f);
+    channel.sweepOld = channel.sweep;
     channel.sweep = snap ? target : moveToward(channel.sweep, target, maxStep);
+    if (snap)
+        channel.sweepOld = channel.sweep;
+}
 
-    // All-pass corner 180 Hz .. 4200 Hz, flanger delay 0.4 ms .. 7 ms, both exponential in the sweep.
-    const double hz = std::min(0.45 * sampleRate, 180.0 * std::pow(23.333334, static_cast<double>(channel.sweep)));
-    const double tn = std::tan(std::numbers::pi * hz / sampleRate);
-    const auto coefficient = static_cast<float>((tn - 1.0) / (tn + 1.0));
-    const auto delay = static_cast<float>(std::pow(17.5, static_cast<double>(channel.sweep)) * 0.4 * sampleRate / 1000.0);
-    channel.coefficientOld = snap ? coefficient : channel.coefficient;
-    channel.coefficient = coefficient;
-    channel.delayOld = snap ? delay : channel.delay;
-    channel.delay = delay;
+// All-pass corner 180 Hz .. 4200 Hz, exponential in the sweep. Only calls that run the phaser need
+// the coefficient, so it is computed from the sweeps of the previous call and this one when asked
+// for; the last value is kept, as the next call usually starts from it.
+float PhaseState::allPassCoefficient(Channel& channel, float sweep) const
+{
+    if (!(sweep == channel.coefficientSweep))
+    {
+        channel.coefficientSweep = sweep;
+        const double hz = std::min(0.45 * sampleRate, 180.0 * std::pow(23.333334, static_cast<double>(sweep)));
+        const double tn = std::tan(std::numbers::pi * hz / sampleRate);
+        channel.coefficientOfSweep = static_cast<float>((tn - 1.0) / (tn + 1.0));
+    }
+    return channel.coefficientOfSweep;
+}
+
+// Flanger delay 0.4 ms .. 7 ms, exponential in the sweep; needed and kept like the coefficient.
+float PhaseState::flangerDelay(Channel& channel, float sweep) const
+{
+    if (!(sweep == channel.delaySweep))
+    {
+        channel.delaySweep = sweep;
+        channel.delayOfSweep = static_cast<float>(std::pow(17.5, static_cast<double>(sweep)) * 0.4 * sampleRate / 1000.0);
+    }
+    return channel.delayOfSweep;
 }
 
 void PhaseState::run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
@@ -104,52 +127,274 @@ void PhaseState::run(const Settings& settings, float* left, float* right, int co
     const float flangerFeedback = std::min(0.6f * depth + 0.3f * kaputt, kMaxFeedback);
     const float depthFactor = std::min(1.6f * depth, 1.0f);
 
-    processChannel(channels[0], left, count, typeOld, type, phaserFeedback, flangerFeedback, depthFactor, levelStart,
-                   levelEnd);
-    processChannel(channels[1], right, count, typeOld, type, phaserFeedback, flangerFeedback, depthFactor, levelStart,
-                   levelEnd);
+    for (Channel& channel : channels)
+    {
+        if (typeOld < 1.0f || type < 1.0f) // the phaser runs in this call
+        {
+            channel.coefficientOld = allPassCoefficient(channel, channel.sweepOld);
+            channel.coefficient = allPassCoefficient(channel, channel.sweep);
+        }
+        if (typeOld > 0.0f || type > 0.0f) // the flanger runs in this call
+        {
+            channel.delayOld = flangerDelay(channel, channel.sweepOld);
+            channel.delay = flangerDelay(channel, channel.sweep);
+        }
+    }
+
+    process(left, right, count, typeOld, type, phaserFeedback, flangerFeedback, depthFactor, levelStart, levelEnd);
 }
 
-CSKL_CPU_CLONES void PhaseState::processChannel(Channel& channel, float* samples, int count, float typeOld, float typeNew,
-                                float phaserFeedback, float flangerFeedback, float depthFactor, float levelStart,
-                                float levelEnd)
+namespace
 {
-    DelayLine& line = channel.line;
-    const float* ring = line.samples.data();
+constexpr int kSpan = 32; // samples per pass; longer calls run in several passes
+
+// Both channels' all-pass chains side by side: lane 0 left, lane 1 right (lanes 2 and 3 idle).
+using Pair = tvq::Lanes;
+
+// Per-sample values of one pass, shared by both channels.
+struct Ramps
+{
+    int length = 0;
+    float x[kSpan];      // n / count, the position in the call
+    float mix[kSpan];    // type mix, 0 phaser .. 1 flanger
+    float weight[kSpan]; // wet share: on-level times depth factor
+};
+
+// One sample of both channels through the six all-passes: returns the sixth stage's output, which
+// is also what the feedback takes back to the next sample.
+TVQ_INLINE Pair allPassChain(Pair (&state)[PhaseState::kStages], Pair a, Pair input)
+{
+    Pair u = input;
+#pragma GCC unroll 6
+    for (Pair& st : state)
+    {
+        const Pair y = a * u + st;
+        st = u - a * y;
+        u = y;
+    }
+    return u;
+}
+
+// The six all-passes in their feedback loop for the samples whose type mix is below 1; writes the
+// sixth stage's output (0 where the stages are skipped). Both channels run in one pass, so their
+// two chains of dependent multiplies and adds overlap.
+TVQ_INLINE void runPhaser(PhaseState::Channel& l, PhaseState::Channel& r, const Ramps& ramps, const float* left,
+                          const float* right, float* outLeft, float* outRight, float feedbackGain)
+{
+    Pair state[PhaseState::kStages];
+    for (int k = 0; k < PhaseState::kStages; ++k)
+        state[k] = Pair{l.allPass[static_cast<std::size_t>(k)], r.allPass[static_cast<std::size_t>(k)], 0.0f, 0.0f};
+    Pair feedback{l.feedback, r.feedback, 0.0f, 0.0f};
+    const Pair from{l.coefficientOld, r.coefficientOld, 0.0f, 0.0f};
+    const Pair span{l.coefficient - l.coefficientOld, r.coefficient - r.coefficientOld, 0.0f, 0.0f};
+    const Pair gain = tvq::splat(feedbackGain);
+    for (int j = 0; j < ramps.length; ++j)
+    {
+        if (!(ramps.mix[j] < 1.0f)) // skipped stages keep their states
+        {
+            outLeft[j] = outRight[j] = 0.0f;
+            continue;
+        }
+        const Pair s{left[j], right[j], 0.0f, 0.0f};
+        const Pair a = from + span * tvq::splat(ramps.x[j]);
+        const Pair u = allPassChain(state, a, s + gain * feedback);
+        feedback = u;
+        outLeft[j] = u[0];
+        outRight[j] = u[1];
+    }
+    for (int k = 0; k < PhaseState::kStages; ++k)
+    {
+        l.allPass[static_cast<std::size_t>(k)] = state[k][0];
+        r.allPass[static_cast<std::size_t>(k)] = state[k][1];
+    }
+    l.feedback = feedback[0];
+    r.feedback = feedback[1];
+}
+
+// The usual case, the phaser alone (type mix 0 or below all through the call): everything of a
+// sample in one loop. The chain of dependent multiplies and adds through the six stages and the
+// feedback sets the pace; the ramps, the crossfade and the line writes fit in beside it.
+TVQ_INLINE void runPhaserOnly(PhaseState::Channel& l, PhaseState::Channel& r, float* left, float* right, int count,
+                              float typeOld, float typeNew, float feedbackGain, float depthFactor, float levelStart,
+                              float levelEnd)
+{
+    Pair state[PhaseState::kStages];
+    for (int k = 0; k < PhaseState::kStages; ++k)
+        state[k] = Pair{l.allPass[static_cast<std::size_t>(k)], r.allPass[static_cast<std::size_t>(k)], 0.0f, 0.0f};
+    Pair feedback{l.feedback, r.feedback, 0.0f, 0.0f};
+    const Pair from{l.coefficientOld, r.coefficientOld, 0.0f, 0.0f};
+    const Pair span{l.coefficient - l.coefficientOld, r.coefficient - r.coefficientOld, 0.0f, 0.0f};
+    const Pair gain = tvq::splat(feedbackGain);
+    float* ringLeft = l.line.samples.data();
+    float* ringRight = r.line.samples.data();
+    const int mask = l.line.mask; // both lines have the same length and write index
+    const int write = l.line.write;
     for (int n = 0; n < count; ++n)
     {
         const float x = static_cast<float>(n) / static_cast<float>(count);
-        const float s = samples[n];
         const float mix = typeOld + (typeNew - typeOld) * x;
+        const Pair s{left[n], right[n], 0.0f, 0.0f};
+        const Pair a = from + span * tvq::splat(x);
+        const Pair u = allPassChain(state, a, s + gain * feedback);
+        feedback = u;
+        ringLeft[(write + n) & mask] = s[0];
+        ringRight[(write + n) & mask] = s[1];
+        const Pair wet = tvq::splat(0.5f * (1.0f - mix)) * (u + s);
+        const Pair out = s + (wet - s) * tvq::splat(levelAt(levelStart, levelEnd, n, count) * depthFactor);
+        left[n] = out[0];
+        right[n] = out[1];
+    }
+    l.line.write = r.line.write = (write + count) & mask;
+    for (int k = 0; k < PhaseState::kStages; ++k)
+    {
+        l.allPass[static_cast<std::size_t>(k)] = state[k][0];
+        r.allPass[static_cast<std::size_t>(k)] = state[k][1];
+    }
+    l.feedback = feedback[0];
+    r.feedback = feedback[1];
+}
 
-        float wet = 0.0f;
-        if (mix < 1.0f) // the phaser; skipped stages keep their states
-        {
-            const float a = channel.coefficientOld + (channel.coefficient - channel.coefficientOld) * x;
-            float u = s + phaserFeedback * channel.feedback;
-            for (float& state : channel.allPass)
-            {
-                const float y = a * u + state;
-                state = u - a * y;
-                u = y;
-            }
-            channel.feedback = u;
-            wet = 0.5f * (1.0f - mix) * (u + s);
-        }
+// The flanger of one channel: reads the line behind the write index, then writes the input plus
+// the fed-back read (the input alone where the type mix is 0 or below). A read reaches back to
+// the slot floor(delay) - 2 behind its own write index, so runs of that many samples can read
+// first and write afterwards and still see exactly what a sample-by-sample loop sees.
+TVQ_INLINE void runFlanger(PhaseState::Channel& channel, const Ramps& ramps, const float* samples, float* reads,
+                           float feedbackGain)
+{
+    // Each delay split as readCatmullRom does: the whole samples rounded up (where the fraction is
+    // 0, the whole delay itself) and the cubic's position.
+    int ceiling[kSpan];
+    float fraction[kSpan];
+    int shortest = kSpan + 2;
+    for (int j = 0; j < ramps.length; ++j)
+    {
+        const float d = channel.delayOld + (channel.delay - channel.delayOld) * ramps.x[j] + 2.0f;
+        const float whole = std::floor(d);
+        const float part = d - whole;
+        const auto wholeSamples = static_cast<int>(whole);
+        ceiling[j] = part > 0.0f ? wholeSamples + 1 : wholeSamples;
+        fraction[j] = part > 0.0f ? 1.0f - part : 0.0f;
+        shortest = std::min(shortest, wholeSamples);
+    }
+    const int run = std::max(1, shortest - 2);
 
-        if (mix > 0.0f) // the flanger
+    DelayLine& line = channel.line;
+    float* ring = line.samples.data();
+    const int mask = line.mask;
+    const int size = mask + 1;
+    int write = line.write;
+    for (int j0 = 0; j0 < ramps.length; j0 += run)
+    {
+        const int j1 = std::min(ramps.length, j0 + run);
+        const int m = j1 - j0;
+        // The delay moves monotonically: when the run's ends round up alike, all its reads do and
+        // their taps lie side by side.
+        const int first = (write - ceiling[j0] - 1) & mask;
+        if (ceiling[j1 - 1] == ceiling[j0] && first + m + 3 <= size)
         {
-            const float d = channel.delayOld + (channel.delay - channel.delayOld) * x;
-            const float read = readCatmullRom(ring, line.mask, line.write, d + 2.0f);
-            line.push(s + flangerFeedback * read);
-            wet += 0.6f * mix * (read + s);
+            const float* a = ring + first;
+            for (int k = 0; k < m; ++k)
+                reads[j0 + k] = catmullRom(a[k], a[k + 1], a[k + 2], a[k + 3], fraction[j0 + k]);
         }
         else
         {
-            line.push(s);
+            for (int j = j0; j < j1; ++j)
+            {
+                const int i = write + (j - j0) - ceiling[j];
+                reads[j] = catmullRom(ring[(i - 1) & mask], ring[i & mask], ring[(i + 1) & mask], ring[(i + 2) & mask],
+                                      fraction[j]);
+            }
         }
+        if (write + m <= size)
+        {
+            float* out = ring + write;
+            for (int k = 0; k < m; ++k)
+                out[k] = ramps.mix[j0 + k] > 0.0f ? samples[j0 + k] + feedbackGain * reads[j0 + k] : samples[j0 + k];
+        }
+        else
+        {
+            for (int j = j0; j < j1; ++j)
+                ring[(write + (j - j0)) & mask] = ramps.mix[j] > 0.0f ? samples[j] + feedbackGain * reads[j] : samples[j];
+        }
+        write = (write + m) & mask;
+    }
+    line.write = write;
+}
 
-        samples[n] = crossfade(s, wet, levelAt(levelStart, levelEnd, n, count) * depthFactor);
+// Without the flanger the line just records the input.
+TVQ_INLINE void recordDry(PhaseState::Channel& channel, const float* samples, int length)
+{
+    DelayLine& line = channel.line;
+    float* ring = line.samples.data();
+    const int mask = line.mask;
+    for (int j = 0; j < length; ++j)
+        ring[(line.write + j) & mask] = samples[j];
+    line.write = (line.write + length) & mask;
+}
+
+// wet = phaser share (type mix below 1) plus flanger share (type mix above 0), then the crossfade.
+TVQ_INLINE void mixOut(const Ramps& ramps, float* samples, const float* phaser, const float* flanger, bool flanging)
+{
+    for (int j = 0; j < ramps.length; ++j)
+    {
+        const float s = samples[j];
+        const float mix = ramps.mix[j];
+        float wet = mix < 1.0f ? 0.5f * (1.0f - mix) * (phaser[j] + s) : 0.0f;
+        if (flanging)
+            wet = mix > 0.0f ? wet + 0.6f * mix * (flanger[j] + s) : wet;
+        samples[j] = crossfade(s, wet, ramps.weight[j]);
+    }
+}
+} // namespace
+
+CSKL_CPU_CLONES void PhaseState::process(float* left, float* right, int count, float typeOld, float typeNew,
+                                         float phaserFeedback, float flangerFeedback, float depthFactor,
+                                         float levelStart, float levelEnd)
+{
+    if (typeOld <= 0.0f && typeNew <= 0.0f)
+    {
+        runPhaserOnly(channels[0], channels[1], left, right, count, typeOld, typeNew, phaserFeedback, depthFactor,
+                      levelStart, levelEnd);
+        return;
+    }
+    Ramps ramps;
+    float phaserLeft[kSpan], phaserRight[kSpan], flangerLeft[kSpan], flangerRight[kSpan];
+    for (int first = 0; first < count; first += kSpan)
+    {
+        ramps.length = std::min(kSpan, count - first);
+        bool phasing = false, flanging = false;
+        for (int j = 0; j < ramps.length; ++j)
+        {
+            const int n = first + j;
+            const float x = static_cast<float>(n) / static_cast<float>(count);
+            ramps.x[j] = x;
+            ramps.mix[j] = typeOld + (typeNew - typeOld) * x;
+            ramps.weight[j] = levelAt(levelStart, levelEnd, n, count) * depthFactor;
+            phasing = phasing || ramps.mix[j] < 1.0f;
+            flanging = flanging || ramps.mix[j] > 0.0f;
+        }
+        float* l = left + first;
+        float* r = right + first;
+
+        if (phasing)
+            runPhaser(channels[0], channels[1], ramps, l, r, phaserLeft, phaserRight, phaserFeedback);
+        else
+        {
+            std::fill_n(phaserLeft, ramps.length, 0.0f);
+            std::fill_n(phaserRight, ramps.length, 0.0f);
+        }
+        if (flanging)
+        {
+            runFlanger(channels[0], ramps, l, flangerLeft, flangerFeedback);
+            runFlanger(channels[1], ramps, r, flangerRight, flangerFeedback);
+        }
+        else
+        {
+            recordDry(channels[0], l, ramps.length);
+            recordDry(channels[1], r, ramps.length);
+        }
+        mixOut(ramps, l, phaserLeft, flangerLeft, flanging);
+        mixOut(ramps, r, phaserRight, flangerRight, flanging);
     }
 }
 

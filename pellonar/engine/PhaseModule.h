@@ -24,10 +24,15 @@ struct PhaseState : ModuleHead
         std::array<float, kStages> allPass{}; // first-order all-pass states
         float feedback = 0.0f;                // the last stage's output of the previous sample
         float coefficientOld = 0.0f;          // all-pass coefficient of the previous call
-        float coefficient = 0.0f;             // ... and of this call
+        float coefficient = 0.0f;             // ... and of this call (both set only when the phaser runs)
         float delayOld = 0.0f;                // flanger delay in samples, previous call
-        float delay = 0.0f;                   // ... and this call
+        float delay = 0.0f;                   // ... and this call (both set only when the flanger runs)
         float sweep = 0.0f;                   // 0..1, kept while asleep
+        float sweepOld = 0.0f;                // the sweep of the previous call (snapping: this call's)
+        float delaySweep = -1.0f;             // the sweep `delayOfSweep` belongs to
+        float delayOfSweep = 0.0f;
+        float coefficientSweep = -1.0f;       // the sweep `coefficientOfSweep` belongs to
+        float coefficientOfSweep = 0.0f;
         DelayLine line;
     };
 
@@ -42,8 +47,10 @@ struct PhaseState : ModuleHead
 private:
     void clearRunningState();
     void moveSweep(Channel& channel, double cycles, float wobble, float maxStep, bool snap);
-    void processChannel(Channel& channel, float* samples, int count, float typeOld, float typeNew, float phaserFeedback,
-                        float flangerFeedback, float depthFactor, float levelStart, float levelEnd);
+    float flangerDelay(Channel& channel, float sweep) const;
+    float allPassCoefficient(Channel& channel, float sweep) const;
+    void process(float* left, float* right, int count, float typeOld, float typeNew, float phaserFeedback,
+                 float flangerFeedback, float depthFactor, float levelStart, float levelEnd);
 };
 
 } // namespace pln

@@ -1,9 +1,11 @@
 #include "Plate.h"
 
-#include "CatmullRom.h"
+#include "common/CpuClones.h"
+#include "Lanes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace pln
 {
@@ -28,20 +30,54 @@ int powerOfTwoAtLeast(int minimum)
     return length;
 }
 
-// In-place 8-point Walsh-Hadamard transform in Sylvester order: H[k][j] = -1 when k AND j has an
-// odd number of set bits. Written out butterfly by butterfly (spans 1, 2, 4) so that it compiles
-// to straight-line code.
-void hadamard8(std::array<float, Plate::kLines>& v)
+// The eight lines travel as two groups of four lanes: lines 0..3 and lines 4..7.
+using tvq::IntLanes;
+using tvq::Lanes;
+using tvq::splat;
+using tvq::splatInt;
+
+#define PLN_PLATE_INLINE inline __attribute__((always_inline))
+
+PLN_PLATE_INLINE Lanes lanesOf(const float* p)
 {
-    const auto butterfly = [&v](std::size_t k, std::size_t span) {
-        const float a = v[k];
-        const float b = v[k + span];
-        v[k] = a + b;
-        v[k + span] = a - b;
-    };
-    butterfly(0, 1), butterfly(2, 1), butterfly(4, 1), butterfly(6, 1);
-    butterfly(0, 2), butterfly(1, 2), butterfly(4, 2), butterfly(5, 2);
-    butterfly(0, 4), butterfly(1, 4), butterfly(2, 4), butterfly(3, 4);
+    return tvq::loadLanes(p);
+}
+
+PLN_PLATE_INLINE IntLanes intLanesOf(const int* p)
+{
+    IntLanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Four rows of four neighbours (a, b, c, e of one line each) turned into four lanes of a, of b,
+// of c and of e.
+PLN_PLATE_INLINE void transpose(Lanes r0, Lanes r1, Lanes r2, Lanes r3, Lanes& a, Lanes& b, Lanes& c, Lanes& e)
+{
+    const Lanes t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5); // a0 a1 b0 b1
+    const Lanes t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5); // a2 a3 b2 b3
+    const Lanes t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7); // c0 c1 e0 e1
+    const Lanes t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7); // c2 c3 e2 e3
+    a = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+    b = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+    c = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+    e = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
+
+// The Catmull-Rom formula of CatmullRom.h, term for term, on four lanes.
+PLN_PLATE_INLINE Lanes catmullRomLanes(Lanes a, Lanes b, Lanes c, Lanes e, Lanes f)
+{
+    return b + f * (0.5f * (c - a) + f * (a - 2.5f * b + 2.0f * c - 0.5f * e + f * (0.5f * (e - a) + 1.5f * (b - c))));
+}
+
+// The butterflies of spans 1 and 2 of the 8-point Walsh-Hadamard transform inside one group of
+// four lines (a - b computed as a + (-1)·b, which is the same number).
+PLN_PLATE_INLINE Lanes hadamard4(Lanes v)
+{
+    const Lanes ones1{1.0f, -1.0f, 1.0f, -1.0f};
+    const Lanes ones2{1.0f, 1.0f, -1.0f, -1.0f};
+    v = __builtin_shufflevector(v, v, 0, 0, 2, 2) + __builtin_shufflevector(v, v, 1, 1, 3, 3) * ones1;
+    return __builtin_shufflevector(v, v, 0, 1, 0, 1) + __builtin_shufflevector(v, v, 2, 3, 2, 3) * ones2;
 }
 
 } // namespace
@@ -66,40 +102,63 @@ void Plate::prepare(double sampleRate, float size, float predelayMs, float dampH
     sizeScale = size;
     innerLevel = inner;
 
-    for (std::size_t i = 0; i < lines.size(); ++i)
+    int storage = 0;
+    longestMask = 0;
+    shortestMask = 0;
+    shortestTap = 1 << 30;
+    guard = inner > 0.0f ? kPassGuard : kNeighbourGuard;
+    for (std::size_t i = 0; i < kLines; ++i)
     {
-        Line& line = lines[i];
-        line.length = static_cast<float>(sampleRate * (size * kPlateMs[i] * 0.001f));
+        const float length = static_cast<float>(sampleRate * (size * kPlateMs[i] * 0.001f));
         // Room for up to 9 ms of modulation beyond the nominal length.
-        line.ring.allocate(static_cast<int>(line.length + 0.009 * sampleRate) + 8);
-        line.tapLeft = std::max(1, static_cast<int>(kInnerL[i] * line.length));
-        line.tapRight = std::max(1, static_cast<int>(kInnerR[i] * line.length));
-        lineBuffer[i] = line.ring.buffer.data();
-        lineMask[i] = line.ring.mask;
-        nominalLength[i] = line.length;
-        lineMaxDelay[i] = static_cast<float>(line.ring.mask + 1 - 4);
-        longestMask = std::max(longestMask, line.ring.mask);
+        const int ring = powerOfTwoAtLeast(static_cast<int>(length + 0.009 * sampleRate) + 8);
+        nominalLength[i] = length;
+        lineMask[i] = ring - 1;
+        lineOffset[i] = storage;
+        storage += (ring + guard + 3) & ~3;
+        lineMaxDelay[i] = static_cast<float>(ring - 4);
+        tapLeft[i] = std::max(1, static_cast<int>(kInnerL[i] * length));
+        tapRight[i] = std::max(1, static_cast<int>(kInnerR[i] * length));
+        shortestTap = std::min({shortestTap, tapLeft[i], tapRight[i]});
+        longestMask = std::max(longestMask, lineMask[i]);
+        shortestMask = i == 0 ? lineMask[i] : std::min(shortestMask, lineMask[i]);
     }
+    lineStorage.assign(static_cast<std::size_t>(storage), 0.0f);
 
     predelay.delay = static_cast<int>(predelayMs * 0.001 * sampleRate);
-    predelay.ring.allocate(predelay.delay + 10);
+    // At least delay + 10 samples; longer rings wrap less often inside a pass and read the same.
+    constexpr int kShortestRing = 8 * kPass;
+    predelay.ring.allocate(std::max(predelay.delay + 10, kShortestRing));
     for (std::size_t k = 0; k < diffusers.size(); ++k)
     {
         FixedDelay& stage = diffusers[k];
         stage.delay = static_cast<int>(size * kDiffuserMs[k] * 0.001 * sampleRate);
-        stage.ring.allocate(stage.delay + 10);
+        stage.ring.allocate(std::max(stage.delay + 10, kShortestRing));
     }
 
     const double pi = 3.14159265358979323846;
     dampCoefficient = static_cast<float>(1.0 - std::exp(-2.0 * pi * std::min(0.45 * sampleRate, double(dampHz)) / sampleRate));
 
+    eightLanes = eightLanesAvailable();
     reset();
+}
+
+bool Plate::eightLanesAvailable()
+{
+#if PLN_PLATE_EIGHT_LANES
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("x86-64-v3") != 0;
+    }();
+    return available;
+#else
+    return false;
+#endif
 }
 
 void Plate::reset()
 {
-    for (Line& line : lines)
-        line.ring.clear();
+    std::fill(lineStorage.begin(), lineStorage.end(), 0.0f);
     lineWrite = 0;
     damp.fill(0.0f);
     predelay.ring.clear();
@@ -109,81 +168,410 @@ void Plate::reset()
     modNew.fill(0.0f);
 }
 
-float Plate::readTap(std::size_t line, int tap) const
-{
-    return lineBuffer[line][(lineWrite - tap) & lineMask[line]];
-}
-
 void Plate::process(float input, float t, float& left, float& right)
 {
-    // Predelay: the value written `delay` samples ago (the input itself for a delay of 0).
-    Ring& pre = predelay.ring;
-    pre.buffer[static_cast<std::size_t>(pre.write)] = input;
-    float x = pre.buffer[static_cast<std::size_t>((pre.write - predelay.delay) & pre.mask)];
-    pre.write = (pre.write + 1) & pre.mask;
+    process(&input, &t, &left, &right, 1);
+}
 
+void Plate::process(const float* input, const float* t, float* left, float* right, int count)
+{
+    alignas(16) float tapLeftSum[kPass];
+    alignas(16) float tapRightSum[kPass];
+    // The extra taps of a pass are read before its lines run, so a pass must not reach the
+    // samples it writes itself.
+    const int pass = innerLevel > 0.0f ? std::min(kPass, shortestTap) : kPass;
+    for (int start = 0; start < count; start += pass)
+    {
+        const int length = std::min(pass, count - start);
+        const float* tapsLeft = nullptr;
+        const float* tapsRight = nullptr;
+        if (innerLevel > 0.0f)
+        {
+            innerTaps(tapLeftSum, tapRightSum, length);
+            tapsLeft = tapLeftSum;
+            tapsRight = tapRightSum;
+        }
+#if PLN_PLATE_EIGHT_LANES
+        if (eightLanes)
+        {
+            runLinesEight(input + start, t + start, tapsLeft, tapsRight, left + start, right + start, length);
+            continue;
+        }
+#endif
+        runLines(input + start, t + start, tapsLeft, tapsRight, left + start, right + start, length);
+    }
+}
+
+// Predelay and the four all-pass diffusers, each stage over the whole pass before the next.
+// Within a stretch where neither the stage's read nor its write index wraps, four samples go at
+// once when none of the four reads what the four write.
+CSKL_CPU_CLONES void Plate::diffuse(const float* input, float* diffused, int count)
+{
+    {
+        // Predelay: the value written `delay` samples ago (the input itself for a delay of 0).
+        float* const buffer = predelay.ring.buffer.data();
+        const int mask = predelay.ring.mask;
+        const int delay = predelay.delay;
+        int write = predelay.ring.write;
+        for (int n = 0; n < count;)
+        {
+            const int read = (write - delay) & mask;
+            const int run = std::min({count - n, mask + 1 - write, mask + 1 - read});
+            int k = 0;
+            if (delay >= tvq::kLanes)
+                for (; k + tvq::kLanes <= run; k += tvq::kLanes)
+                {
+                    tvq::storeLanes(buffer + write + k, lanesOf(input + n + k));
+                    tvq::storeLanes(diffused + n + k, lanesOf(buffer + read + k));
+                }
+            for (; k < run; ++k)
+            {
+                buffer[write + k] = input[n + k];
+                diffused[n + k] = buffer[read + k];
+            }
+            write = (write + run) & mask;
+            n += run;
+        }
+        predelay.ring.write = write;
+    }
+
+    // Each diffuser: z = the value written delay + 1 samples ago, v = x + 0.6 z is written, and
+    // z - 0.6 v goes on.
     for (FixedDelay& stage : diffusers)
     {
-        Ring& ring = stage.ring;
-        const float z = ring.buffer[static_cast<std::size_t>((ring.write - stage.delay - 1) & ring.mask)];
-        const float v = x + kDiffusion * z;
-        ring.buffer[static_cast<std::size_t>(ring.write)] = v;
-        ring.write = (ring.write + 1) & ring.mask;
-        x = z - kDiffusion * v;
+        float* const buffer = stage.ring.buffer.data();
+        const int mask = stage.ring.mask;
+        const int delay = stage.delay;
+        int write = stage.ring.write;
+        for (int n = 0; n < count;)
+        {
+            const int read = (write - delay - 1) & mask;
+            const int run = std::min({count - n, mask + 1 - write, mask + 1 - read});
+            int k = 0;
+            if (delay + 1 >= tvq::kLanes)
+                for (; k + tvq::kLanes <= run; k += tvq::kLanes)
+                {
+                    const Lanes z = lanesOf(buffer + read + k);
+                    const Lanes v = lanesOf(diffused + n + k) + kDiffusion * z;
+                    tvq::storeLanes(buffer + write + k, v);
+                    tvq::storeLanes(diffused + n + k, z - kDiffusion * v);
+                }
+            for (; k < run; ++k)
+            {
+                const float z = buffer[read + k];
+                const float v = diffused[n + k] + kDiffusion * z;
+                buffer[write + k] = v;
+                diffused[n + k] = z - kDiffusion * v;
+            }
+            write = (write + run) & mask;
+            n += run;
+        }
+        stage.ring.write = write;
     }
-    const float diffused = x;
-
-    // Where each line is read: the modulated delay, clamped so that a modulation deeper than a
-    // short line cannot read ahead of the write index into stale samples, split for the
-    // Catmull-Rom read (the delay is at least 4, so truncation is the floor).
-    std::array<int, kLines> index{};
-    std::array<float, kLines> fraction{};
-    for (std::size_t i = 0; i < kLines; ++i)
-    {
-        const float mod = modOld[i] + (modNew[i] - modOld[i]) * t;
-        const float delay = std::clamp(nominalLength[i] + mod, 4.0f, lineMaxDelay[i]);
-        const int whole = static_cast<int>(delay);
-        const float rest = delay - static_cast<float>(whole);
-        index[i] = lineWrite - whole - (rest > 0.0f ? 1 : 0);
-        fraction[i] = rest > 0.0f ? 1.0f - rest : 0.0f;
-    }
-    std::array<float, kLines> a{}, b{}, c{}, e{};
-    for (std::size_t i = 0; i < kLines; ++i)
-    {
-        const float* ring = lineBuffer[i];
-        const int mask = lineMask[i];
-        const int k = index[i];
-        a[i] = ring[(k - 1) & mask];
-        b[i] = ring[k & mask];
-        c[i] = ring[(k + 1) & mask];
-        e[i] = ring[(k + 2) & mask];
-    }
-    std::array<float, kLines> out{};
-    const float keep = 1.0f - dampMix;
-    for (std::size_t i = 0; i < kLines; ++i)
-    {
-        const float y = catmullRom(a[i], b[i], c[i], e[i], fraction[i]);
-        damp[i] += dampCoefficient * (y - damp[i]);
-        out[i] = damp[i] + (y - damp[i]) * keep;
-    }
-
-    left = out[0] + out[2] + out[4] + out[6];
-    right = out[1] + out[3] + out[5] + out[7];
-
-    if (innerLevel > 0.0f)
-    {
-        const auto l = [this](std::size_t i) { return readTap(i, lines[i].tapLeft); };
-        const auto r = [this](std::size_t i) { return readTap(i, lines[i].tapRight); };
-        left += innerLevel * (l(0) - l(1) + l(2) - l(3) - l(4) + l(5) - l(6) + l(7));
-        right += innerLevel * (-r(0) + r(1) + r(2) - r(3) + r(4) - r(5) - r(6) + r(7));
-    }
-
-    for (std::size_t i = 0; i < kLines; ++i)
-        out[i] *= gain[i];
-    hadamard8(out);
-    for (std::size_t i = 0; i < kLines; ++i)
-        lineBuffer[i][lineWrite & lineMask[i]] = kHadamardScale * out[i] + diffused;
-    lineWrite = (lineWrite + 1) & longestMask;
 }
+
+// The signed sums of the extra taps for the samples of a pass, four samples at a time (the
+// pass-long guard behind each ring keeps every tap's run of samples unbroken):
+// left L0 - L1 + L2 - L3 - L4 + L5 - L6 + L7, right -R0 + R1 + R2 - R3 + R4 - R5 - R6 + R7.
+CSKL_CPU_CLONES void Plate::innerTaps(float* left, float* right, int count) const
+{
+    std::array<const float*, kLines> l{}, r{};
+    for (std::size_t i = 0; i < kLines; ++i)
+    {
+        const float* ring = lineStorage.data() + lineOffset[i];
+        l[i] = ring + ((lineWrite - tapLeft[i]) & lineMask[i]);
+        r[i] = ring + ((lineWrite - tapRight[i]) & lineMask[i]);
+    }
+    int n = 0;
+    for (; n + tvq::kLanes <= count; n += tvq::kLanes)
+    {
+        const auto L = [&](std::size_t i) { return lanesOf(l[i] + n); };
+        const auto R = [&](std::size_t i) { return lanesOf(r[i] + n); };
+        tvq::storeLanes(left + n, L(0) - L(1) + L(2) - L(3) - L(4) + L(5) - L(6) + L(7));
+        tvq::storeLanes(right + n, -R(0) + R(1) + R(2) - R(3) + R(4) - R(5) - R(6) + R(7));
+    }
+    for (; n < count; ++n)
+    {
+        const auto L = [&](std::size_t i) { return l[i][n]; };
+        const auto R = [&](std::size_t i) { return r[i][n]; };
+        left[n] = L(0) - L(1) + L(2) - L(3) - L(4) + L(5) - L(6) + L(7);
+        right[n] = -R(0) + R(1) + R(2) - R(3) + R(4) - R(5) - R(6) + R(7);
+    }
+}
+
+// The feedback network. First, for every sample of the pass and every line, where it is read
+// (the four neighbours' start in lineStorage and the Catmull-Rom fraction) and where it is
+// written: none of that depends on the signal, so it comes before the input is diffused. Then
+// the samples one by one, each step across the eight lines at once, as two groups of four (the
+// baseline build; see runLinesEight).
+void Plate::runLines(const float* input, const float* t, const float* tapLeftSum,
+                                     const float* tapRightSum, float* left, float* right, int count)
+{
+    alignas(16) int from[kPass][kLines];
+    alignas(16) float fraction[kPass][kLines];
+    alignas(16) int to[kPass][kLines];
+    {
+        const Lanes modOld0 = lanesOf(modOld.data()), modOld1 = lanesOf(modOld.data() + 4);
+        const Lanes modNew0 = lanesOf(modNew.data()), modNew1 = lanesOf(modNew.data() + 4);
+        const Lanes modStep0 = modNew0 - modOld0, modStep1 = modNew1 - modOld1;
+        const Lanes length0 = lanesOf(nominalLength.data()), length1 = lanesOf(nominalLength.data() + 4);
+        const Lanes maxDelay0 = lanesOf(lineMaxDelay.data()), maxDelay1 = lanesOf(lineMaxDelay.data() + 4);
+        const IntLanes mask0 = intLanesOf(lineMask.data()), mask1 = intLanesOf(lineMask.data() + 4);
+        const IntLanes offset0 = intLanesOf(lineOffset.data()), offset1 = intLanesOf(lineOffset.data() + 4);
+        const Lanes four = splat(4.0f);
+        const Lanes zero = splat(0.0f);
+        const Lanes one = splat(1.0f);
+        for (int n = 0; n < count; ++n)
+        {
+            // The modulated delay, clamped so that a modulation deeper than a short line cannot
+            // read ahead of the write index into stale samples, split for the Catmull-Rom read
+            // (the delay is at least 4, so truncation is the floor). The four neighbours start one
+            // sample before the read index.
+            const Lanes place = splat(t[n]);
+            const IntLanes write = splatInt((lineWrite + n) & longestMask);
+            const auto start = [&](Lanes modOldLanes, Lanes modStep, Lanes length, Lanes maxDelay, IntLanes mask,
+                                   IntLanes offset, float* fractionOut) {
+                const Lanes mod = modOldLanes + modStep * place;
+                const Lanes delay = tvq::clampLanes(length + mod, four, maxDelay);
+                const IntLanes whole = tvq::truncateLanes(delay);
+                const Lanes rest = delay - tvq::toLanes(whole);
+                const IntLanes past = rest > zero; // all bits set where the read falls between samples
+                tvq::storeLanes(fractionOut, tvq::select(past, one - rest, zero));
+                return (((write - whole + past) - 1) & mask) + offset;
+            };
+            const IntLanes start0 = start(modOld0, modStep0, length0, maxDelay0, mask0, offset0, fraction[n]);
+            const IntLanes start1 = start(modOld1, modStep1, length1, maxDelay1, mask1, offset1, fraction[n] + 4);
+            const IntLanes at0 = (write & mask0) + offset0;
+            const IntLanes at1 = (write & mask1) + offset1;
+            std::memcpy(from[n], &start0, sizeof start0);
+            std::memcpy(from[n] + 4, &start1, sizeof start1);
+            std::memcpy(to[n], &at0, sizeof at0);
+            std::memcpy(to[n] + 4, &at1, sizeof at1);
+        }
+    }
+
+    alignas(16) float diffused[kPass];
+    diffuse(input, diffused, count);
+
+    float* const lines = lineStorage.data();
+    const Lanes gain0 = lanesOf(gain.data()), gain1 = lanesOf(gain.data() + 4);
+    const Lanes coefficient = splat(dampCoefficient);
+    const Lanes keep = splat(1.0f - dampMix);
+    const float inner = innerLevel;
+    Lanes damp0 = lanesOf(damp.data()), damp1 = lanesOf(damp.data() + 4);
+    int write = lineWrite;
+    for (int n = 0; n < count; ++n)
+    {
+        const int* const at = from[n];
+        Lanes a0, b0, c0, e0, a1, b1, c1, e1;
+        transpose(lanesOf(lines + at[0]), lanesOf(lines + at[1]), lanesOf(lines + at[2]), lanesOf(lines + at[3]), a0,
+                  b0, c0, e0);
+        transpose(lanesOf(lines + at[4]), lanesOf(lines + at[5]), lanesOf(lines + at[6]), lanesOf(lines + at[7]), a1,
+                  b1, c1, e1);
+        const Lanes y0 = catmullRomLanes(a0, b0, c0, e0, lanesOf(fraction[n]));
+        const Lanes y1 = catmullRomLanes(a1, b1, c1, e1, lanesOf(fraction[n] + 4));
+        damp0 += coefficient * (y0 - damp0);
+        damp1 += coefficient * (y1 - damp1);
+        const Lanes out0 = damp0 + (y0 - damp0) * keep;
+        const Lanes out1 = damp1 + (y1 - damp1) * keep;
+
+        // left = o0 + o2 + o4 + o6, right = o1 + o3 + o5 + o7, added in that order.
+        const Lanes sides = ((out0 + __builtin_shufflevector(out0, out0, 2, 3, 2, 3)) + out1) +
+                            __builtin_shufflevector(out1, out1, 2, 3, 2, 3);
+        if (tapLeftSum != nullptr)
+        {
+            left[n] = sides[0] + inner * tapLeftSum[n];
+            right[n] = sides[1] + inner * tapRightSum[n];
+        }
+        else
+        {
+            left[n] = sides[0];
+            right[n] = sides[1];
+        }
+
+        // Feedback: the gains, the Hadamard transform (spans 1 and 2 inside each group of four,
+        // then span 4 between the groups), and the diffused input on top.
+        const Lanes h0 = hadamard4(out0 * gain0);
+        const Lanes h1 = hadamard4(out1 * gain1);
+        const Lanes d = splat(diffused[n]);
+        const Lanes value0 = kHadamardScale * (h0 + h1) + d;
+        const Lanes value1 = kHadamardScale * (h0 - h1) + d;
+        const int* const into = to[n];
+        lines[into[0]] = value0[0];
+        lines[into[1]] = value0[1];
+        lines[into[2]] = value0[2];
+        lines[into[3]] = value0[3];
+        lines[into[4]] = value1[0];
+        lines[into[5]] = value1[1];
+        lines[into[6]] = value1[2];
+        lines[into[7]] = value1[3];
+        // The first samples of a ring are copied into its guard as well.
+        if ((write & shortestMask) < guard)
+        {
+            alignas(16) float value[kLines];
+            tvq::storeLanes(value, value0);
+            tvq::storeLanes(value + 4, value1);
+            for (std::size_t i = 0; i < kLines; ++i)
+                if ((write & lineMask[i]) < guard)
+                    lines[into[i] + lineMask[i] + 1] = value[i];
+        }
+        write = (write + 1) & longestMask;
+    }
+
+    tvq::storeLanes(damp.data(), damp0);
+    tvq::storeLanes(damp.data() + 4, damp1);
+    lineWrite = write;
+}
+
+#if PLN_PLATE_EIGHT_LANES
+namespace
+{
+using Eight = float __attribute__((vector_size(32)));
+using EightInt = int __attribute__((vector_size(32)));
+
+#define PLN_EIGHT_INLINE inline __attribute__((always_inline, target("arch=x86-64-v3")))
+
+PLN_EIGHT_INLINE Eight eightOf(const float* p)
+{
+    Eight v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+PLN_EIGHT_INLINE EightInt eightIntOf(const int* p)
+{
+    EightInt v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+PLN_EIGHT_INLINE Eight eightSplat(float x)
+{
+    return Eight{x, x, x, x, x, x, x, x};
+}
+
+// Four neighbours of one line of the first group and four of its partner in the second.
+PLN_EIGHT_INLINE Eight pairOf(const float* low, const float* high)
+{
+    return __builtin_shufflevector(lanesOf(low), lanesOf(high), 0, 1, 2, 3, 4, 5, 6, 7);
+}
+} // namespace
+
+// The same feedback loop as runLines with the eight lines in one vector: every lane computes
+// what the four-lane build computes for its line, in the same order.
+PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* input, const float* t, const float* tapLeftSum,
+                                                       const float* tapRightSum, float* left, float* right, int count)
+{
+    alignas(32) int from[kPass][kLines];
+    alignas(32) float fraction[kPass][kLines];
+    alignas(32) int to[kPass][kLines];
+    {
+        const Eight oldMod = eightOf(modOld.data());
+        const Eight modStep = eightOf(modNew.data()) - oldMod;
+        const Eight length = eightOf(nominalLength.data());
+        const Eight maxDelay = eightOf(lineMaxDelay.data());
+        const EightInt mask = eightIntOf(lineMask.data());
+        const EightInt offset = eightIntOf(lineOffset.data());
+        const Eight four = eightSplat(4.0f);
+        const Eight zero = eightSplat(0.0f);
+        const Eight one = eightSplat(1.0f);
+        for (int n = 0; n < count; ++n)
+        {
+            const Eight place = eightSplat(t[n]);
+            const int w = (lineWrite + n) & longestMask;
+            const EightInt write{w, w, w, w, w, w, w, w};
+            const Eight mod = oldMod + modStep * place;
+            const Eight wanted = length + mod;
+            const Eight delay = wanted < four ? four : (maxDelay < wanted ? maxDelay : wanted); // std::clamp
+            const EightInt whole = __builtin_convertvector(delay, EightInt);
+            const Eight rest = delay - __builtin_convertvector(whole, Eight);
+            const EightInt past = rest > zero;
+            const Eight f = past ? one - rest : zero;
+            const EightInt start = (((write - whole + past) - 1) & mask) + offset;
+            const EightInt at = (write & mask) + offset;
+            std::memcpy(fraction[n], &f, sizeof f);
+            std::memcpy(from[n], &start, sizeof start);
+            std::memcpy(to[n], &at, sizeof at);
+        }
+    }
+
+    alignas(32) float diffused[kPass];
+    diffuse(input, diffused, count);
+
+    float* const lines = lineStorage.data();
+    const Eight gains = eightOf(gain.data());
+    const Eight coefficient = eightSplat(dampCoefficient);
+    const Eight keep = eightSplat(1.0f - dampMix);
+    const Eight span1{1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f};
+    const Eight span2{1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f};
+    const Eight span4{1.0f, 1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+    const float inner = innerLevel;
+    Eight state = eightOf(damp.data());
+    int write = lineWrite;
+    for (int n = 0; n < count; ++n)
+    {
+        const int* const at = from[n];
+        const Eight r0 = pairOf(lines + at[0], lines + at[4]);
+        const Eight r1 = pairOf(lines + at[1], lines + at[5]);
+        const Eight r2 = pairOf(lines + at[2], lines + at[6]);
+        const Eight r3 = pairOf(lines + at[3], lines + at[7]);
+        const Eight t0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
+        const Eight t1 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
+        const Eight t2 = __builtin_shufflevector(r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
+        const Eight t3 = __builtin_shufflevector(r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
+        const Eight a = __builtin_shufflevector(t0, t1, 0, 1, 8, 9, 4, 5, 12, 13);
+        const Eight b = __builtin_shufflevector(t0, t1, 2, 3, 10, 11, 6, 7, 14, 15);
+        const Eight c = __builtin_shufflevector(t2, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+        const Eight e = __builtin_shufflevector(t2, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+        const Eight f = eightOf(fraction[n]);
+        const Eight y =
+            b + f * (0.5f * (c - a) + f * (a - 2.5f * b + 2.0f * c - 0.5f * e + f * (0.5f * (e - a) + 1.5f * (b - c))));
+        state += coefficient * (y - state);
+        const Eight out = state + (y - state) * keep;
+
+        // left = o0 + o2 + o4 + o6, right = o1 + o3 + o5 + o7, added in that order.
+        const Lanes low = __builtin_shufflevector(out, out, 0, 1, 2, 3);
+        const Lanes high = __builtin_shufflevector(out, out, 4, 5, 6, 7);
+        const Lanes sides = ((low + __builtin_shufflevector(low, low, 2, 3, 2, 3)) + high) +
+                            __builtin_shufflevector(high, high, 2, 3, 2, 3);
+        if (tapLeftSum != nullptr)
+        {
+            left[n] = sides[0] + inner * tapLeftSum[n];
+            right[n] = sides[1] + inner * tapRightSum[n];
+        }
+        else
+        {
+            left[n] = sides[0];
+            right[n] = sides[1];
+        }
+
+        // Feedback: the gains, the Hadamard butterflies of spans 1, 2 and 4 (a - b computed as
+        // a + (-1)·b), and the diffused input on top.
+        Eight v = out * gains;
+        v = __builtin_shufflevector(v, v, 0, 0, 2, 2, 4, 4, 6, 6) + __builtin_shufflevector(v, v, 1, 1, 3, 3, 5, 5, 7, 7) * span1;
+        v = __builtin_shufflevector(v, v, 0, 1, 0, 1, 4, 5, 4, 5) + __builtin_shufflevector(v, v, 2, 3, 2, 3, 6, 7, 6, 7) * span2;
+        v = __builtin_shufflevector(v, v, 0, 1, 2, 3, 0, 1, 2, 3) + __builtin_shufflevector(v, v, 4, 5, 6, 7, 4, 5, 6, 7) * span4;
+        const Eight value = kHadamardScale * v + eightSplat(diffused[n]);
+        const int* const into = to[n];
+        lines[into[0]] = value[0];
+        lines[into[1]] = value[1];
+        lines[into[2]] = value[2];
+        lines[into[3]] = value[3];
+        lines[into[4]] = value[4];
+        lines[into[5]] = value[5];
+        lines[into[6]] = value[6];
+        lines[into[7]] = value[7];
+        // The first samples of a ring are copied into its guard as well.
+        if ((write & shortestMask) < guard)
+            for (std::size_t i = 0; i < kLines; ++i)
+                if ((write & lineMask[i]) < guard)
+                    lines[into[i] + lineMask[i] + 1] = value[i];
+        write = (write + 1) & longestMask;
+    }
+
+    std::memcpy(damp.data(), &state, sizeof state);
+    lineWrite = write;
+}
+#endif
 
 } // namespace pln

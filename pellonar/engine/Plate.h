@@ -3,13 +3,23 @@
 #include <array>
 #include <vector>
 
+// The feedback loop has a second build with all eight lines in one 256-bit vector, for x86-64
+// processors with AVX2 (x86-64-v3), chosen at prepare; elsewhere only the four-lane build exists.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(CASKEREL_NO_CPU_CLONES)
+ #define PLN_PLATE_EIGHT_LANES 1
+ #define PLN_PLATE_EIGHT_LANES_TARGET __attribute__((target("arch=x86-64-v3")))
+#else
+ #define PLN_PLATE_EIGHT_LANES 0
+ #define PLN_PLATE_EIGHT_LANES_TARGET
+#endif
+
 namespace pln
 {
 
 // Mono-in, stereo-out reverberator: a predelay, four all-pass diffusers and a feedback network of
 // eight modulated, damped delay lines mixed by an 8x8 Hadamard matrix, with optional extra output
 // taps. The plate decides nothing per call: its owner writes each line's gain and modulation and
-// the damping mix before processing, then calls process once per sample.
+// the damping mix before processing, then processes its sub-block, sample by sample or as a run.
 class Plate
 {
 public:
@@ -32,6 +42,10 @@ public:
     // modulation from modOld to modNew.
     void process(float input, float t, float& left, float& right);
 
+    // `count` samples in a row, exactly as `count` calls of the one-sample process with input[n]
+    // and t[n] would compute them.
+    void process(const float* input, const float* t, float* left, float* right, int count);
+
     // Written by the owner before processing.
     std::array<float, kLines> gain{};   // feedback gain of each line
     std::array<float, kLines> modOld{}; // extra delay in samples at the previous call
@@ -40,9 +54,19 @@ public:
 
     double sampleRate() const { return rate; }
     float size() const { return sizeScale; }
-    float lineLength(int line) const { return lines[static_cast<std::size_t>(line)].length; }
+    float lineLength(int line) const { return nominalLength[static_cast<std::size_t>(line)]; }
     int predelaySamples() const { return predelay.delay; }
     int diffuserDelay(int stage) const { return diffusers[static_cast<std::size_t>(stage)].delay; }
+
+    // Whether this processor can run the eight-lane feedback loop, and the choice itself: prepare
+    // takes it when it can. Both loops compute the same samples; tests switch to check that.
+    static bool eightLanesAvailable();
+    void useEightLanes(bool on) { eightLanes = on && eightLanesAvailable(); }
+    bool usesEightLanes() const { return eightLanes; }
+
+    // Samples processed in one pass of the run: the predelayed, diffused input of a pass is
+    // worked out before its lines run.
+    static constexpr int kPass = 32;
 
 private:
     struct Ring
@@ -55,35 +79,46 @@ private:
         void clear();
     };
 
-    struct Line
-    {
-        Ring ring; // its write index is unused: the lines share lineWrite
-        float length = 0.0f; // nominal length in samples
-        int tapLeft = 1;
-        int tapRight = 1;
-    };
-
     struct FixedDelay
     {
         Ring ring;
         int delay = 0;
     };
 
-    float readTap(std::size_t line, int tap) const;
+    // Each line's ring is followed by a copy of its first `guard` samples, so that four neighbours
+    // starting anywhere in the ring can be read in one go without wrapping, and with extra taps a
+    // whole pass of them.
+    static constexpr int kNeighbourGuard = 3;
+    static constexpr int kPassGuard = kPass + 3;
+
+    void diffuse(const float* input, float* diffused, int count);
+    void innerTaps(float* left, float* right, int count) const;
+    void runLines(const float* input, const float* t, const float* tapLeft, const float* tapRight, float* left,
+                  float* right, int count);
+    PLN_PLATE_EIGHT_LANES_TARGET void runLinesEight(const float* input, const float* t, const float* tapLeft,
+                                                    const float* tapRight, float* left, float* right, int count);
+
+    bool eightLanes = false;
 
     double rate = 48000.0;
     float sizeScale = 1.0f;
     float innerLevel = 0.0f;
     float dampCoefficient = 1.0f;
-    std::array<Line, kLines> lines;
 
-    // The eight lines side by side, so that the per-line arithmetic of a sample runs across all
-    // of them at once. All lines advance together, so one write counter (wrapped by the longest
-    // line's mask) masked by each line's own mask gives every line its write index.
+    // The eight lines one after another in one block (each ring followed by its guard), so that
+    // the per-line arithmetic of a sample runs across all of them at once. All lines advance
+    // together, so one write counter (wrapped by the longest line's mask) masked by each line's own
+    // mask gives every line its write index.
+    std::vector<float> lineStorage;
     int lineWrite = 0;
     int longestMask = 0;
-    std::array<float*, kLines> lineBuffer{};
+    int shortestMask = 0;
+    std::array<int, kLines> lineOffset{}; // where each ring starts in lineStorage
     std::array<int, kLines> lineMask{};
+    std::array<int, kLines> tapLeft{};  // extra output taps, samples behind the write index
+    std::array<int, kLines> tapRight{};
+    int shortestTap = 1;
+    int guard = kNeighbourGuard;
     std::array<float, kLines> nominalLength{}; // samples
     std::array<float, kLines> lineMaxDelay{};  // keeps modulated reads inside the written part
     std::array<float, kLines> damp{};          // damping low-pass states

@@ -1,11 +1,22 @@
 #include "SpaceModule.h"
 
+#include "common/CpuClones.h"
 #include "Moment.h"
 #include "Settings.h"
 
+#include "DoubleLanes.h"
+#include "Lanes.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+
+// The double lanes only travel between always-inlined helpers, so the warning that 32-byte vectors
+// are passed differently with AVX is only noise here.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+#define PLN_SPACE_INLINE inline __attribute__((always_inline))
 
 namespace pln
 {
@@ -32,8 +43,23 @@ constexpr float kTapWeights[SpaceState::kTaps] = {0.8f, 0.6f, 0.45f, 0.3f};
 // Line modulation rates in Hz, lines 0..7.
 constexpr double kModulationHz[Plate::kLines] = {0.504, 0.632, 0.728, 0.8, 0.856, 0.952, 1.048, 1.144};
 
+// The same factors as 2*pi*f*s + 0.83*i, worked out ahead: 2*pi*f per line and 0.83*i.
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr std::array<double, Plate::kLines> kModulationTurn{
+    kTwoPi * kModulationHz[0], kTwoPi * kModulationHz[1], kTwoPi * kModulationHz[2], kTwoPi * kModulationHz[3],
+    kTwoPi * kModulationHz[4], kTwoPi * kModulationHz[5], kTwoPi * kModulationHz[6], kTwoPi * kModulationHz[7]};
+constexpr std::array<double, Plate::kLines> kModulationPhase{0.83 * 0, 0.83 * 1, 0.83 * 2, 0.83 * 3,
+                                                             0.83 * 4, 0.83 * 5, 0.83 * 6, 0.83 * 7};
+constexpr double kWanderTurn = kTwoPi * 0.3;
+
 constexpr float kKindGlideSeconds = 0.08f;
 constexpr float kSleepEnergy = 1e-10f;
+
+// pln::moveToward, inline: value + clamp(target - value, -maxStep, maxStep).
+PLN_SPACE_INLINE float stepToward(float value, float target, float maxStep)
+{
+    return value + std::clamp(target - value, -maxStep, maxStep);
+}
 
 int tapSamples(float ms, double sampleRate)
 {
@@ -45,6 +71,14 @@ int kindOf(int spaceType)
     return spaceType < 1 ? SpaceState::kBox : (spaceType == 1 ? SpaceState::kChamber : SpaceState::kPlate);
 }
 } // namespace
+
+CSKL_CPU_CLONES void fourSines(const double* angle, double* sine)
+{
+    storeLanes(sine, sineLanes(loadLanes<Doubles>(angle)));
+    for (int i = 0; i < 4; ++i)
+        if (!(std::fabs(angle[i]) <= kFourSinesReach))
+            sine[i] = std::sin(angle[i]);
+}
 
 void SpaceState::prepare(double rate)
 {
@@ -64,6 +98,8 @@ void SpaceState::prepare(double rate)
     while (length < longest + 12)
         length *= 2;
     early.prepare(length);
+    // A run of pushes must not overwrite what a later tap of the same run still reads.
+    earlyPass = std::clamp(length - longest + 1, 1, Plate::kPass);
 
     roomHighPass = static_cast<float>(poleHz(120.0, rate));
     plateHighPass = static_cast<float>(poleHz(150.0, rate));
@@ -74,6 +110,7 @@ void SpaceState::prepare(double rate)
         const Kind& k = kKindPlates[kind];
         plates[static_cast<std::size_t>(kind)].prepare(rate, k.size, k.predelayMs, k.dampHz, k.inner);
     }
+    decayRt.fill(-1.0f); // the line lengths follow the rate
 
     reset();
 }
@@ -96,14 +133,48 @@ void SpaceState::clearRunningState()
     weights = {-1.0f, 0.0f, 0.0f};
 }
 
-float SpaceState::readEarly(int tap) const
+PLN_SPACE_INLINE void SpaceState::pushEarly(const float* x, int count)
 {
-    // Read at the write index after the write minus the tap: a tap of 1 is the sample just written.
-    return early.ago(tap - 1);
+    for (int j = 0; j < count; ++j)
+        early.push(x[j]);
+}
+
+// The weighted taps 0.8, 0.6, 0.45, 0.3 for the last `count` samples pushed, each as it was read
+// right after its own push: a tap of t samples reads the sample pushed t - 1 samples before it
+// (a tap of 1 is the sample itself). Four samples at a time where the ring does not wrap.
+PLN_SPACE_INLINE void SpaceState::readEarly(const std::array<int, kTaps>& taps, float* out, int count) const
+{
+    const float* ring = early.samples.data();
+    const int mask = early.mask;
+    const int first = early.write - count; // where the first of them was pushed, unwrapped
+    int j = 0;
+    for (; j + tvq::kLanes <= count; j += tvq::kLanes)
+    {
+        tvq::Lanes sum = tvq::splat(0.0f);
+        for (int i = 0; i < kTaps; ++i)
+        {
+            const int at = (first + j + 1 - taps[static_cast<std::size_t>(i)]) & mask;
+            const tvq::Lanes x = at + tvq::kLanes - 1 <= mask
+                                     ? tvq::loadLanes(ring + at)
+                                     : tvq::Lanes{ring[at], ring[(at + 1) & mask], ring[(at + 2) & mask], ring[(at + 3) & mask]};
+            sum += kTapWeights[i] * x;
+        }
+        tvq::storeLanes(out + j, sum);
+    }
+    for (; j < count; ++j)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < kTaps; ++i)
+            sum += kTapWeights[i] * ring[(first + j + 1 - taps[static_cast<std::size_t>(i)]) & mask];
+        out[j] = sum;
+    }
 }
 
 void SpaceState::setDecay(int kind, float rt)
 {
+    if (decayRt[static_cast<std::size_t>(kind)] == rt)
+        return;
+    decayRt[static_cast<std::size_t>(kind)] = rt;
     Plate& plate = plates[static_cast<std::size_t>(kind)];
     for (int i = 0; i < Plate::kLines; ++i)
         plate.gain[static_cast<std::size_t>(i)] =
@@ -111,7 +182,7 @@ void SpaceState::setDecay(int kind, float rt)
     plate.dampMix = kind == kBox ? 1.0f : std::clamp(0.8f / rt, 0.05f, 1.0f);
 }
 
-void SpaceState::moveModulation(int kind, double seconds, float kaputt, int count)
+void SpaceState::moveModulation(int kind, const Sines& sines, float kaputt, int count)
 {
     Plate& plate = plates[static_cast<std::size_t>(kind)];
     const float size = plate.size();
@@ -131,16 +202,15 @@ void SpaceState::moveModulation(int kind, double seconds, float kaputt, int coun
         wanderMs = 5.0f * kaputt;
         break;
     }
-    const double twoPi = 2.0 * std::numbers::pi;
-    const double wander = std::sin(twoPi * 0.3 * seconds) * wanderMs;
+    const double wander = sines.wander * wanderMs;
     const float maxStep = 0.05f * static_cast<float>(count);
     for (int i = 0; i < Plate::kLines; ++i)
     {
         const auto k = static_cast<std::size_t>(i);
-        const double targetMs = std::sin(twoPi * kModulationHz[i] * seconds + 0.83 * i) * depthMs + wander;
+        const double targetMs = sines.line[k] * depthMs + wander;
         const auto target = static_cast<float>(targetMs * 0.001 * sampleRate);
         plate.modOld[k] = plate.modNew[k];
-        plate.modNew[k] = moveToward(plate.modNew[k], target, maxStep);
+        plate.modNew[k] = stepToward(plate.modNew[k], target, maxStep);
     }
 }
 
@@ -159,83 +229,173 @@ void SpaceState::run(const Settings& settings, float* left, float* right, int co
     // Kind weights: a new kind crossfades in over 80 ms; a kind runs while its weight is above 0
     // before or after this call's glide.
     const int chosen = kindOf(settings.spaceType);
-    std::array<float, kKinds> before{};
-    std::array<float, kKinds> after{};
     if (weights[0] < 0.0f)
         for (int kind = 0; kind < kKinds; ++kind)
             weights[static_cast<std::size_t>(kind)] = kind == chosen ? 1.0f : 0.0f;
     const float maxStep = static_cast<float>(count / (kKindGlideSeconds * sampleRate));
-    std::array<bool, kKinds> active{};
+    Blend blend;
     for (int kind = 0; kind < kKinds; ++kind)
     {
         const auto k = static_cast<std::size_t>(kind);
-        before[k] = weights[k];
-        weights[k] = moveToward(weights[k], kind == chosen ? 1.0f : 0.0f, maxStep);
-        after[k] = weights[k];
-        active[k] = before[k] > 0.0f || after[k] > 0.0f;
+        blend.before[k] = weights[k];
+        weights[k] = stepToward(weights[k], kind == chosen ? 1.0f : 0.0f, maxStep);
+        blend.after[k] = weights[k];
+        blend.active[k] = blend.before[k] > 0.0f || blend.after[k] > 0.0f;
     }
 
     const float kaputt = moment.kaputt;
     const float size = std::clamp(settings.spaceSize, 0.0f, 1.0f);
-    const float rt = std::max(0.1f, 0.1f * std::pow(60.0f, size) * (1.0f + 0.8f * kaputt));
+    if (!(size == decaySize))
+    {
+        decaySize = size;
+        decayPower = std::pow(60.0f, size);
+    }
+    const float rt = std::max(0.1f, 0.1f * decayPower * (1.0f + 0.8f * kaputt));
+
+    // The modulation sines depend only on the seconds clock: worked out once for all kinds, the
+    // eight lines' sin(2*pi*f*s + 0.83*i) and the wander's sin(2*pi*0.3*s).
+    Sines sines;
+    {
+        const double seconds = moment.seconds;
+        alignas(32) double angle[12] = {};
+        alignas(32) double sine[12];
+        for (std::size_t i = 0; i < Plate::kLines; ++i)
+            angle[i] = kModulationTurn[i] * seconds + kModulationPhase[i];
+        angle[Plate::kLines] = kWanderTurn * seconds;
+        for (int k = 0; k < 12; k += 4)
+            fourSines(angle + k, sine + k);
+        std::copy(sine, sine + Plate::kLines, sines.line.begin());
+        sines.wander = sine[Plate::kLines];
+    }
     for (int kind = 0; kind < kKinds; ++kind)
-        if (active[static_cast<std::size_t>(kind)])
+        if (blend.active[static_cast<std::size_t>(kind)])
         {
             setDecay(kind, rt);
-            moveModulation(kind, moment.seconds, kaputt, count);
+            moveModulation(kind, sines, kaputt, count);
         }
 
     const float mix = settings.spaceMix;
-    const bool earlyRuns = active[kBox] || active[kChamber];
-    const auto early4 = [this](const std::array<int, kTaps>& taps) {
-        float sum = 0.0f;
-        for (int i = 0; i < kTaps; ++i)
-            sum += kTapWeights[i] * readEarly(taps[static_cast<std::size_t>(i)]);
-        return sum;
-    };
-    for (int n = 0; n < count; ++n)
-    {
-        const float t = static_cast<float>(n) / static_cast<float>(count);
-        const float in = (left[n] + right[n]) * 0.5f * levelAt(levelStart, levelEnd, n, count);
-        roomHighPassState += roomHighPass * (in - roomHighPassState);
-        const float x = in - roomHighPassState;
-
-        if (earlyRuns)
-            early.push(x);
-
-        float wetLeft = 0.0f, wetRight = 0.0f;
-        if (active[kBox])
-        {
-            const float w = before[kBox] + (after[kBox] - before[kBox]) * t;
-            float plateLeft = 0.0f, plateRight = 0.0f;
-            plates[kBox].process(x, t, plateLeft, plateRight);
-            wetLeft += 0.6f * w * (0.8f * early4(boxLeft) + plateLeft);
-            wetRight += 0.6f * w * (0.8f * early4(boxRight) + plateRight);
-        }
-        if (active[kChamber])
-        {
-            const float w = before[kChamber] + (after[kChamber] - before[kChamber]) * t;
-            float plateLeft = 0.0f, plateRight = 0.0f;
-            plates[kChamber].process(x, t, plateLeft, plateRight);
-            wetLeft += 0.55f * w * (0.55f * early4(chamberLeft) + plateLeft);
-            wetRight += 0.55f * w * (0.55f * early4(chamberRight) + plateRight);
-        }
-        if (active[kPlate])
-        {
-            const float w = before[kPlate] + (after[kPlate] - before[kPlate]) * t;
-            plateHighPassState += plateHighPass * (in - plateHighPassState);
-            float plateLeft = 0.0f, plateRight = 0.0f;
-            plates[kPlate].process(in - plateHighPassState, t, plateLeft, plateRight);
-            wetLeft += 0.33f * w * plateLeft;
-            wetRight += 0.33f * w * plateRight;
-        }
-
-        energy += energyCoefficient * ((wetLeft * wetLeft + wetRight * wetRight) * 0.5f - energy);
-        left[n] += mix * wetLeft;
-        right[n] += mix * wetRight;
-    }
+    for (int first = 0; first < count; first += Plate::kPass)
+        runPass(left + first, right + first, first, std::min(Plate::kPass, count - first), count, blend, mix,
+                levelStart, levelEnd);
 
     display = std::clamp(3.0f * std::sqrt(energy) * (mix + 0.3f), 0.0f, 1.0f);
+}
+
+// Samples first .. first + length - 1 of the call's `count`, stage by stage: the input and its
+// high-passes, the early reflections, each running plate over the whole pass, the blend of the
+// kinds, and last the energy of the blend.
+CSKL_CPU_CLONES void SpaceState::runPass(float* left, float* right, int first, int length, int count,
+                                         const Blend& blend, float mix, float levelStart, float levelEnd)
+{
+    const auto& [before, after, active] = blend;
+    alignas(16) float t[Plate::kPass];
+    alignas(16) float in[Plate::kPass];
+    for (int j = 0; j < length; ++j)
+    {
+        const int n = first + j;
+        t[j] = static_cast<float>(n) / static_cast<float>(count);
+        in[j] = (left[j] + right[j]) * 0.5f * levelAt(levelStart, levelEnd, n, count);
+    }
+
+    // The input high-passes (120 Hz always, 150 Hz for a running Plate kind).
+    alignas(16) float roomIn[Plate::kPass];
+    alignas(16) float plateIn[Plate::kPass];
+    {
+        const float roomCoefficient = roomHighPass;
+        float room = roomHighPassState;
+        if (active[kPlate])
+        {
+            const float plateCoefficient = plateHighPass;
+            float plate = plateHighPassState;
+            for (int j = 0; j < length; ++j)
+            {
+                room += roomCoefficient * (in[j] - room);
+                roomIn[j] = in[j] - room;
+                plate += plateCoefficient * (in[j] - plate);
+                plateIn[j] = in[j] - plate;
+            }
+            plateHighPassState = plate;
+        }
+        else
+        {
+            for (int j = 0; j < length; ++j)
+            {
+                room += roomCoefficient * (in[j] - room);
+                roomIn[j] = in[j] - room;
+            }
+        }
+        roomHighPassState = room;
+    }
+
+    alignas(16) float earlyLeft[kKinds][Plate::kPass];
+    alignas(16) float earlyRight[kKinds][Plate::kPass];
+    if (active[kBox] || active[kChamber])
+        for (int j = 0; j < length; j += earlyPass)
+        {
+            const int run = std::min(earlyPass, length - j);
+            pushEarly(roomIn + j, run);
+            if (active[kBox])
+            {
+                readEarly(boxLeft, earlyLeft[kBox] + j, run);
+                readEarly(boxRight, earlyRight[kBox] + j, run);
+            }
+            if (active[kChamber])
+            {
+                readEarly(chamberLeft, earlyLeft[kChamber] + j, run);
+                readEarly(chamberRight, earlyRight[kChamber] + j, run);
+            }
+        }
+
+    alignas(16) float plateLeft[kKinds][Plate::kPass];
+    alignas(16) float plateRight[kKinds][Plate::kPass];
+    for (int kind = 0; kind < kKinds; ++kind)
+        if (active[static_cast<std::size_t>(kind)])
+            plates[static_cast<std::size_t>(kind)].process(kind == kPlate ? plateIn : roomIn, t, plateLeft[kind],
+                                                           plateRight[kind], length);
+
+    // The kinds' shares added in the order Box, Chamber, Plate.
+    alignas(16) float wetLeft[Plate::kPass];
+    alignas(16) float wetRight[Plate::kPass];
+    for (int j = 0; j < length; ++j)
+        wetLeft[j] = wetRight[j] = 0.0f;
+    const auto weight = [&](int kind, int j) {
+        return before[kind] + (after[kind] - before[kind]) * t[j];
+    };
+    if (active[kBox])
+        for (int j = 0; j < length; ++j)
+        {
+            const float w = weight(kBox, j);
+            wetLeft[j] += 0.6f * w * (0.8f * earlyLeft[kBox][j] + plateLeft[kBox][j]);
+            wetRight[j] += 0.6f * w * (0.8f * earlyRight[kBox][j] + plateRight[kBox][j]);
+        }
+    if (active[kChamber])
+        for (int j = 0; j < length; ++j)
+        {
+            const float w = weight(kChamber, j);
+            wetLeft[j] += 0.55f * w * (0.55f * earlyLeft[kChamber][j] + plateLeft[kChamber][j]);
+            wetRight[j] += 0.55f * w * (0.55f * earlyRight[kChamber][j] + plateRight[kChamber][j]);
+        }
+    if (active[kPlate])
+        for (int j = 0; j < length; ++j)
+        {
+            const float w = weight(kPlate, j);
+            wetLeft[j] += 0.33f * w * plateLeft[kPlate][j];
+            wetRight[j] += 0.33f * w * plateRight[kPlate][j];
+        }
+
+    alignas(16) float power[Plate::kPass];
+    for (int j = 0; j < length; ++j)
+    {
+        power[j] = (wetLeft[j] * wetLeft[j] + wetRight[j] * wetRight[j]) * 0.5f;
+        left[j] += mix * wetLeft[j];
+        right[j] += mix * wetRight[j];
+    }
+    const float coefficient = energyCoefficient;
+    float e = energy;
+    for (int j = 0; j < length; ++j)
+        e += coefficient * (power[j] - e);
+    energy = e;
 }
 
 } // namespace pln

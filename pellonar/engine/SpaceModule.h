@@ -12,6 +12,13 @@ namespace pln
 struct Settings;
 struct Moment;
 
+// Sines of four angles in radians, for the reverb's slow line modulation. Angles up to
+// kFourSinesReach in size are reduced by quarter turns and go through short polynomials, off by at
+// most a few units in the last place of a double (tested against std::sin); larger angles, NaNs
+// and infinities go through std::sin.
+inline constexpr double kFourSinesReach = 1.6e6;
+void fourSines(const double* angle, double* sine);
+
 // Module 5: the reverb, three kinds of space ("Box", "Chamber", "Plate"), each a plate reverb of
 // its own size; Box and Chamber add early reflections from a shared tap line, and a change of kind
 // crossfades over 80 ms. It works as a send: the on-level scales what enters the reverb and its
@@ -27,6 +34,7 @@ struct SpaceState : ModuleHead
 
     // Early reflections: one line, tap delays in samples per kind and side.
     DelayLine early;
+    int earlyPass = 1; // samples pushed before their taps are read
     std::array<int, kTaps> boxLeft{}, boxRight{}, chamberLeft{}, chamberRight{};
 
     // Input high-passes: 120 Hz for Box and Chamber, 150 Hz for Plate (one-pole low-pass states).
@@ -47,10 +55,32 @@ struct SpaceState : ModuleHead
              float levelStart, float levelEnd);
 
 private:
+    // The kind weights of one call: before and after its glide, and which kinds run.
+    struct Blend
+    {
+        std::array<float, kKinds> before{}, after{};
+        std::array<bool, kKinds> active{};
+    };
+
+    // The per-line sines of the modulation at one moment, shared by the kinds.
+    struct Sines
+    {
+        std::array<double, Plate::kLines> line{};
+        double wander = 0.0;
+    };
+
     void clearRunningState();
     void setDecay(int kind, float rt);
-    void moveModulation(int kind, double seconds, float kaputt, int count);
-    float readEarly(int tap) const;
+    void moveModulation(int kind, const Sines& sines, float kaputt, int count);
+    void runPass(float* left, float* right, int first, int length, int count, const Blend& blend, float mix,
+                 float levelStart, float levelEnd);
+    void pushEarly(const float* x, int count);
+    void readEarly(const std::array<int, kTaps>& taps, float* out, int count) const;
+
+    // What the decay of each kind was last worked out for (-1: not yet), and the last power of 60
+    // of the size: the line gains change only with them.
+    std::array<float, kKinds> decayRt{-1.0f, -1.0f, -1.0f};
+    float decaySize = -1.0f, decayPower = 1.0f;
 };
 
 } // namespace pln

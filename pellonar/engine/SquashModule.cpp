@@ -4,14 +4,59 @@
 #include "Moment.h"
 #include "Settings.h"
 
+#include "common/CpuClones.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+// Four double lanes (Double4) are used only inside the sample loops and never passed to a call, so
+// the warning that their calling convention depends on AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace pln
 {
 
 namespace
 {
+using Float4 = exactMath::Float4;
+using Double4 = exactMath::Double4;
+
+inline Float4 splatFloat4(float x)
+{
+    return Float4{x, x, x, x};
+}
+
+inline Float4 loadFloat4(const float* p)
+{
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void storeFloat4(float* p, Float4 v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+inline Double4 loadDouble4(const double* p)
+{
+    Double4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void storeDouble4(double* p, const Double4& v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+inline Float4 absFloat4(Float4 x)
+{
+    using Int4 = int __attribute__((vector_size(16)));
+    return reinterpret_cast<Float4>(reinterpret_cast<Int4>(x) & 0x7fffffff);
+}
+
 float unit(float v)
 {
     return v > 0.0f ? std::min(v, 1.0f) : 0.0f;
@@ -76,8 +121,8 @@ void SquashState::clearRunningState()
     match.reset();
 }
 
-void SquashState::run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
-                      float levelStart, float levelEnd)
+CSKL_CPU_CLONES void SquashState::run(const Settings& settings, float* left, float* right, int count,
+                                      const Moment& moment, float levelStart, float levelEnd)
 {
     if (levelsOff(levelStart, levelEnd))
     {
@@ -90,66 +135,193 @@ void SquashState::run(const Settings& settings, float* left, float* right, int c
     const double sr = sampleRate;
     const int N = count;
     kind = glideChoice(kind, static_cast<float>(std::clamp(settings.squashType, 0, 2)), N, 0.08, sr);
-    const SquashCharacter c = squashCharacter(kind, unit(settings.squashAmount), unit(settings.squashPump),
-                                              unit(moment.kaputt));
-
-    const float attack = timeCoefficient(c.attackMs, 0.02f, sr);
-    const float release = timeCoefficient(c.releaseMs, 5.0f, sr);
-    const float longRelease = timeCoefficient(c.longReleaseMs, 5.0f, sr);
-
-    const float halfKnee = 0.5f * c.kneeDb;
-    const float inverseTwoKnee = 1.0f / (2.0f * c.kneeDb);
-    const double G = std::pow(10.0, c.driveDb / 20.0);
-    const double bias = c.bias;
-    const double tanhBias = std::tanh(bias);
-    const auto inverseDrive = static_cast<float>(1.0 / G);
+    const float amount = unit(settings.squashAmount);
+    const float pump = unit(settings.squashPump);
+    const float kaputt = unit(moment.kaputt);
+    // The character and its coefficients depend on these alone; while they hold, the last call's stay.
+    if (!(kind == made.kind && amount == made.amount && pump == made.pump && kaputt == made.kaputt &&
+          sr == made.sampleRate))
+    {
+        const SquashCharacter c = squashCharacter(kind, amount, pump, kaputt);
+        CallConstants& k = constants;
+        k.attack = timeCoefficient(c.attackMs, 0.02f, sr);
+        k.release = timeCoefficient(c.releaseMs, 5.0f, sr);
+        k.longRelease = timeCoefficient(c.longReleaseMs, 5.0f, sr);
+        k.threshold = c.thresholdDb;
+        k.halfKnee = 0.5f * c.kneeDb;
+        k.inverseTwoKnee = 1.0f / (2.0f * c.kneeDb);
+        k.tubeShare = c.tubeShare;
+        k.slope = c.slope;
+        k.drive = std::pow(10.0, c.driveDb / 20.0);
+        k.bias = c.bias;
+        k.tanhBias = std::tanh(k.bias);
+        k.inverseDrive = static_cast<float>(1.0 / k.drive);
+        k.saturation = c.saturation;
+        made = {kind, amount, pump, kaputt, sr};
+    }
 
     match.beginCall();
 
-    for (int n = 0; n < N; ++n)
+    for (int start = 0; start < N; start += kStretch)
+        runStretch(constants, left + start, right + start, start, std::min(kStretch, N - start), N, levelStart,
+                   levelEnd);
+
+    display = reduction;
+}
+
+// Up to kStretch samples of a call; n0 is the first one's index in the call of N samples. The
+// stretch is worked through in passes, so that work without a sample-to-sample dependence runs in
+// lanes, four samples at a time, and overlaps freely: the detector's static curve; the smoothed
+// reduction (one step per sample) with the gain and the saturator inputs; the saturators; and the
+// DC blockers and level match (one step per sample) with the crossfade. A last group of fewer than
+// four samples goes one by one through the same arithmetic.
+CSKL_CPU_CLONES void SquashState::runStretch(const CallConstants& k, float* left, float* right, int n0, int count,
+                                             int N, float levelStart, float levelEnd)
+{
+    alignas(32) float curve[kStretch]; // static reduction r, dB
+    alignas(32) float compressedLeft[kStretch];
+    alignas(32) float compressedRight[kStretch];
+    alignas(32) double driveLeft[kStretch]; // saturator inputs
+    alignas(32) double driveRight[kStretch];
+    alignas(32) float saturatedLeft[kStretch]; // (AdaaTanh - tanh(bias)) / drive
+    alignas(32) float saturatedRight[kStretch];
+    const int whole = count & ~3;
+
+    // The detector level and the static curve.
+    constexpr double kInverseLn10 = 0.43429448190325182765;
+    const auto staticCurve = [&k](Float4 l, Float4 r) __attribute__((always_inline)) {
+        const Float4 al = absFloat4(l);
+        const Float4 ar = absFloat4(r);
+        const Float4 peak = al < ar ? ar : al; // std::max(al, ar)
+        const Double4 level = __builtin_convertvector(peak + 1e-9f, Double4);
+        // 20 log10 as the float log10 times 20: log10 in double, rounded once to float.
+        const Float4 levelDb = 20.0f * __builtin_convertvector(exactMath::logOf(level) * kInverseLn10, Float4);
+        const Float4 over = levelDb - k.threshold;
+        // Tube bends its slope with the level: softer below 0 dB over, harder above.
+        const Float4 q = over / 24.0f;
+        const Float4 bend = q < -0.5f ? splatFloat4(-0.5f) : (0.6f < q ? splatFloat4(0.6f) : q);
+        const Float4 s = (1.0f + k.tubeShare * bend) * k.slope;
+        const Float4 inKnee = s * (over + k.halfKnee) * (over + k.halfKnee) * k.inverseTwoKnee;
+        const Float4 curveValue = over >= k.halfKnee ? over * s : inKnee;
+        return over > -k.halfKnee ? curveValue : Float4{};
+    };
+    for (int i = 0; i < whole; i += 4)
+        storeFloat4(curve + i, staticCurve(loadFloat4(left + i), loadFloat4(right + i)));
+    if (whole < count)
+    {
+        alignas(16) float l[4] = {};
+        alignas(16) float r[4] = {};
+        std::copy(left + whole, left + count, l);
+        std::copy(right + whole, right + count, r);
+        storeFloat4(curve + whole, staticCurve(loadFloat4(l), loadFloat4(r)));
+    }
+
+    // The smoothed reduction: attack toward a higher r, release (the long one from 12 dB of reduction
+    // on) toward a lower. Its gain exp(-0.11512925 reduction), that is 10^(-reduction/20), is taken
+    // in double and rounded once to float.
+    float reductionNow = reduction;
+    const float releaseSpan = k.longRelease - k.release;
+    const auto smooth = [&](float r) {
+        const float releasing = k.release + releaseSpan * std::clamp(reductionNow / 12.0f, 0.0f, 1.0f);
+        reductionNow += (reductionNow < r ? k.attack : releasing) * (r - reductionNow);
+        return reductionNow;
+    };
+    const double G = k.drive;
+    const double bias = k.bias;
+    for (int i = 0; i < whole; i += 4)
+    {
+        const float r0 = smooth(curve[i]);
+        const float r1 = smooth(curve[i + 1]);
+        const float r2 = smooth(curve[i + 2]);
+        const float r3 = smooth(curve[i + 3]);
+        const Float4 z = -0.11512925f * Float4{r0, r1, r2, r3};
+        const Float4 g = __builtin_convertvector(
+            exactMath::expOf(__builtin_convertvector(z < -700.0f ? splatFloat4(-700.0f) : z, Double4)), Float4);
+        const Float4 compressedL = loadFloat4(left + i) * g;
+        const Float4 compressedR = loadFloat4(right + i) * g;
+        storeFloat4(compressedLeft + i, compressedL);
+        storeFloat4(compressedRight + i, compressedR);
+        storeDouble4(driveLeft + i, __builtin_convertvector(compressedL, Double4) * G + bias);
+        storeDouble4(driveRight + i, __builtin_convertvector(compressedR, Double4) * G + bias);
+    }
+    for (int n = whole; n < count; ++n)
+    {
+        const float z = -0.11512925f * smooth(curve[n]);
+        const auto g = static_cast<float>(exactMath::expOf(static_cast<double>(z < -700.0f ? -700.0f : z)));
+        compressedLeft[n] = left[n] * g;
+        compressedRight[n] = right[n] * g;
+        driveLeft[n] = static_cast<double>(compressedLeft[n]) * G + bias;
+        driveRight[n] = static_cast<double>(compressedRight[n]) * G + bias;
+    }
+    reduction = reductionNow;
+
+    // The saturators.
+    const double tanhBias = k.tanhBias;
+    const float inverseDrive = k.inverseDrive;
+    for (int i = 0; i < whole; i += 4)
+    {
+        const Double4 yL = saturatorLeft.process4(loadDouble4(driveLeft + i)) - tanhBias;
+        const Double4 yR = saturatorRight.process4(loadDouble4(driveRight + i)) - tanhBias;
+        storeFloat4(saturatedLeft + i, __builtin_convertvector(yL, Float4) * inverseDrive);
+        storeFloat4(saturatedRight + i, __builtin_convertvector(yR, Float4) * inverseDrive);
+    }
+    for (int n = whole; n < count; ++n)
+    {
+        saturatedLeft[n] = static_cast<float>(saturatorLeft.process(driveLeft[n]) - tanhBias) * inverseDrive;
+        saturatedRight[n] = static_cast<float>(saturatorRight.process(driveRight[n]) - tanhBias) * inverseDrive;
+    }
+
+    // DC blockers, saturation share, level match and crossfade.
+    float dcL = dcLeft;
+    float dcR = dcRight;
+    LevelMatch powers = match;
+    const float dcC = dcCoefficient;
+    const float m = k.saturation;
+    const float levelSpan = levelEnd - levelStart;
+    const float matchSpan = match.newGain - match.oldGain;
+    for (int i = 0; i < whole; i += 4)
+    {
+        const Float4 yL = loadFloat4(saturatedLeft + i);
+        const Float4 yR = loadFloat4(saturatedRight + i);
+        const float l0 = dcL + dcC * (yL[0] - dcL);
+        const float l1 = l0 + dcC * (yL[1] - l0);
+        const float l2 = l1 + dcC * (yL[2] - l1);
+        dcL = l2 + dcC * (yL[3] - l2);
+        const float r0 = dcR + dcC * (yR[0] - dcR);
+        const float r1 = r0 + dcC * (yR[1] - r0);
+        const float r2 = r1 + dcC * (yR[2] - r1);
+        dcR = r2 + dcC * (yR[3] - r2);
+        const Float4 compressedL = loadFloat4(compressedLeft + i);
+        const Float4 compressedR = loadFloat4(compressedRight + i);
+        const Float4 wetL = compressedL + ((yL - Float4{l0, l1, l2, dcL}) - compressedL) * m;
+        const Float4 wetR = compressedR + ((yR - Float4{r0, r1, r2, dcR}) - compressedR) * m;
+        const Float4 L = loadFloat4(left + i);
+        const Float4 R = loadFloat4(right + i);
+        powers.track4(L, R, wetL, wetR);
+        const Float4 position = Float4{0.0f, 1.0f, 2.0f, 3.0f} + static_cast<float>(n0 + i);
+        const Float4 matchGain = match.oldGain + matchSpan * position / static_cast<float>(N);
+        const Float4 weight = levelStart + levelSpan * position / static_cast<float>(N);
+        storeFloat4(left + i, L + (wetL * matchGain - L) * weight); // crossfade(L, wet * gain, weight)
+        storeFloat4(right + i, R + (wetR * matchGain - R) * weight);
+    }
+    for (int n = whole; n < count; ++n)
     {
         const float L = left[n];
         const float R = right[n];
-
-        const float levelDb = 20.0f * std::log10(std::max(std::abs(L), std::abs(R)) + 1e-9f);
-        const float over = levelDb - c.thresholdDb;
-        float r = 0.0f;
-        if (over > -halfKnee)
-        {
-            // Tube bends its slope with the level: softer below 0 dB over, harder above.
-            const float s = (1.0f + c.tubeShare * std::clamp(over / 24.0f, -0.5f, 0.6f)) * c.slope;
-            r = over >= halfKnee ? over * s : s * (over + halfKnee) * (over + halfKnee) * inverseTwoKnee;
-        }
-
-        if (reduction < r)
-            reduction += attack * (r - reduction);
-        else
-        {
-            // Releases from deep reduction take the long release.
-            const float coefficient = release + (longRelease - release) * std::clamp(reduction / 12.0f, 0.0f, 1.0f);
-            reduction += coefficient * (r - reduction);
-        }
-
-        const float g = std::exp(-0.11512925f * reduction);
-        const float compressed[2] = {L * g, R * g};
-        AdaaTanh* saturators[2] = {&saturatorLeft, &saturatorRight};
-        float* dc[2] = {&dcLeft, &dcRight};
-        float wet[2];
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const float y = static_cast<float>(saturators[ch]->process(compressed[ch] * G + bias) - tanhBias) * inverseDrive;
-            *dc[ch] += dcCoefficient * (y - *dc[ch]);
-            wet[ch] = compressed[ch] + ((y - *dc[ch]) - compressed[ch]) * c.saturation;
-        }
-
-        match.track(L, R, wet[0], wet[1]);
-        const float gm = match.gainAt(n, N);
-        const float w = levelAt(levelStart, levelEnd, n, N);
-        left[n] = crossfade(L, wet[0] * gm, w);
-        right[n] = crossfade(R, wet[1] * gm, w);
+        dcL += dcC * (saturatedLeft[n] - dcL);
+        dcR += dcC * (saturatedRight[n] - dcR);
+        const float wetL = compressedLeft[n] + ((saturatedLeft[n] - dcL) - compressedLeft[n]) * m;
+        const float wetR = compressedRight[n] + ((saturatedRight[n] - dcR) - compressedRight[n]) * m;
+        powers.track(L, R, wetL, wetR);
+        const float gm = powers.gainAt(n0 + n, N);
+        const float w = levelAt(levelStart, levelEnd, n0 + n, N);
+        left[n] = crossfade(L, wetL * gm, w);
+        right[n] = crossfade(R, wetR * gm, w);
     }
-
-    display = reduction;
+    dcLeft = dcL;
+    dcRight = dcR;
+    match.dryPower = powers.dryPower;
+    match.wetPower = powers.wetPower;
 }
 
 } // namespace pln

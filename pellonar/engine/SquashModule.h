@@ -49,7 +49,27 @@ struct SquashState : ModuleHead
              float levelStart, float levelEnd);
 
 private:
+    // What one call's settings make of the per-sample work.
+    struct CallConstants
+    {
+        float attack, release, longRelease; // per-sample smoothing coefficients
+        float threshold, halfKnee, inverseTwoKnee, tubeShare, slope;
+        double drive, bias, tanhBias;
+        float inverseDrive, saturation;
+    };
+    // What the constants were made from (sample rate and the clamped kind, amount, pump, kaputt).
+    struct ConstantsMadeFrom
+    {
+        float kind = -2.0f, amount = 0.0f, pump = 0.0f, kaputt = 0.0f;
+        double sampleRate = 0.0;
+    };
+    CallConstants constants{};
+    ConstantsMadeFrom made;
+    static constexpr int kStretch = 32; // samples handled per pass; calls are split into stretches
+
     void clearRunningState();
+    void runStretch(const CallConstants& k, float* left, float* right, int n0, int count, int N, float levelStart,
+                    float levelEnd);
 };
 
 } // namespace pln

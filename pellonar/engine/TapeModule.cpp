@@ -1,12 +1,21 @@
 #include "TapeModule.h"
 
+#include "DoubleLanes.h"
+#include "Lanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
 
+#include "common/CpuClones.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
+
+// The double lanes only travel between always-inlined helpers, so the warning that 32-byte vectors
+// are passed differently with AVX is only noise here.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace pln
 {
@@ -14,6 +23,75 @@ namespace pln
 namespace
 {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+// Samples handled per pass of the sample loop: an engine sub-block at most, so the scratch
+// arrays of a pass live on the stack.
+constexpr int kStretch = 32;
+
+#define PLN_TAPE_INLINE inline __attribute__((always_inline))
+
+// Four doubles handled by one instruction (two on processors without AVX), and their bits. Only
+// used inside functions that take and give plain arrays (a vector this wide passed to or returned
+// from a function would be passed differently with and without AVX).
+using Doubles = double __attribute__((vector_size(32)));
+using Bits = unsigned long long __attribute__((vector_size(32)));
+
+// Choices between lanes are made on the bits: for doubles that are not negative, the bits
+// compare as the values do (a NaN above everything), and (a - b) >> 63 of the bits is 1 where
+// a < b. A comparison of doubles would take the lanes apart on processors without AVX.
+//
+// The tanh integral ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2 of four inputs, from the shared
+// double lanes.
+PLN_TAPE_INLINE void tanhIntegralFour(const double* in, double* out)
+{
+    storeLanes(out, tanhIntegralLanes(loadLanes<Doubles>(in)));
+}
+
+// One input through the same lanes.
+double tanhIntegralOne(double v)
+{
+    const double in[4] = {v, v, v, v};
+    double out[4];
+    tanhIntegralFour(in, out);
+    return out[0];
+}
+
+// The saturator's quotients (L[k + 2] - L[k]) / (x[k + 2] - x[k]) less tanh(B), as floats times
+// 1/G, for k = 0..3 (the inputs are left-right pairs, so k + 2 is the next input of the same
+// channel). Returns whether any of the four input steps is closer than 0.00001.
+PLN_TAPE_INLINE bool saturatorQuotientFour(const double* x, const double* L, double tanhBias, float inverseDrive,
+                                           float* shaped)
+{
+    constexpr unsigned long long kLimit = 0x3EE4F8B588E368F1ULL; // 0.00001
+    Doubles xNow, xBefore, lNow, lBefore;
+    std::memcpy(&xNow, x + 2, sizeof xNow);
+    std::memcpy(&xBefore, x, sizeof xBefore);
+    std::memcpy(&lNow, L + 2, sizeof lNow);
+    std::memcpy(&lBefore, L, sizeof lBefore);
+    const Doubles d = xNow - xBefore;
+    const Doubles y = (lNow - lBefore) / d - tanhBias;
+    using Floats = float __attribute__((vector_size(16)));
+    const Floats four = __builtin_convertvector(y, Floats) * inverseDrive;
+    std::memcpy(shaped, &four, sizeof four);
+    const Bits close = ((reinterpret_cast<Bits>(d) & 0x7FFFFFFFFFFFFFFFULL) - kLimit) >> 63;
+    return (close[0] | close[1] | close[2] | close[3]) != 0;
+}
+
+// sin of four arguments below 1.5e6 in magnitude, from the shared double lanes. Returns false,
+// leaving `out` alone, when an argument is beyond that range or not finite.
+PLN_TAPE_INLINE bool sineFour(const double* in, double* out)
+{
+    constexpr unsigned long long kLimit = 0x4136E36000000000ULL; // 1.5e6
+    Bits bits;
+    std::memcpy(&bits, in, sizeof bits);
+    const Bits inside = ((bits & 0x7FFFFFFFFFFFFFFFULL) - kLimit) >> 63;
+    if ((inside[0] & inside[1] & inside[2] & inside[3]) == 0)
+        return false;
+
+    const Doubles result = sineLanes(reinterpret_cast<Doubles>(bits));
+    std::memcpy(out, &result, sizeof result);
+    return true;
+}
 
 // A read position behind the write index split once per sample, for both lines (they share
 // length and write index): i = floor(write - delay) and the fraction f.
@@ -23,7 +101,7 @@ struct ReadPoint
     float fraction;
 };
 
-ReadPoint readPoint(int write, double delay)
+PLN_TAPE_INLINE ReadPoint readPoint(int write, double delay)
 {
     const double position = static_cast<double>(write) - delay;
     // floor without the library call: the line is far shorter than 2^31 samples.
@@ -32,16 +110,42 @@ ReadPoint readPoint(int write, double delay)
     return {whole, static_cast<float>(position - static_cast<double>(whole))};
 }
 
-// The four-point cubic at a read point; an integral delay returns the stored sample exactly.
-float readCubic(const DelayLine& line, ReadPoint at)
+using tvq::Lanes;
+
+// A left-right pair into the low two lanes (the others 0), and back.
+PLN_TAPE_INLINE Lanes loadPair(const float* p)
 {
-    const int i = at.index;
-    const float f = at.fraction;
-    const float* s = line.samples.data();
-    const float p0 = s[(i - 1) & line.mask];
-    const float p1 = s[i & line.mask];
-    const float p2 = s[(i + 1) & line.mask];
-    const float p3 = s[(i + 2) & line.mask];
+#if TVQ_LANES_SSE2
+    // One 8-byte load (a plain copy into a vector would go through memory).
+    double two = 0.0;
+    std::memcpy(&two, p, sizeof two);
+    return reinterpret_cast<Lanes>(_mm_castpd_ps(_mm_set_sd(two)));
+#else
+    return Lanes{p[0], p[1], 0.0f, 0.0f};
+#endif
+}
+
+PLN_TAPE_INLINE void storePair(float* p, Lanes v)
+{
+    std::memcpy(p, &v, 2 * sizeof(float));
+}
+
+// Writes a left-right pair to frame `write` of the ring, and to its repetition after the end.
+PLN_TAPE_INLINE void pushFrame(float* ring, int mask, int write, Lanes pair)
+{
+    storePair(ring + 2 * write, pair);
+    const int repeat = write < TapeState::StereoLine::kGuard ? write + mask + 1 : write;
+    storePair(ring + 2 * repeat, pair);
+}
+
+// The four-point cubic of both channels, from frames i - 1 .. i + 2 of the ring starting at
+// `first` (2 * ((i - 1) & mask), floats); an integral delay returns the stored pair exactly.
+PLN_TAPE_INLINE Lanes readCubicPair(const float* ring, int first, float f)
+{
+    const Lanes p0 = loadPair(ring + first);
+    const Lanes p1 = loadPair(ring + first + 2);
+    const Lanes p2 = loadPair(ring + first + 4);
+    const Lanes p3 = loadPair(ring + first + 6);
     return ((((p3 - p0) * 0.5f + (p1 - p2) * 1.5f) * f + (-0.5f * p3 + 2.0f * p2 - 2.5f * p1 + p0)) * f
             + (p2 - p0) * 0.5f)
                * f
@@ -55,6 +159,15 @@ float unit(float v)
 }
 } // namespace
 
+double tapeSine(double x)
+{
+    const double in[4] = {x, x, x, x};
+    double out[4];
+    if (!sineFour(in, out))
+        return std::sin(x);
+    return out[0];
+}
+
 int tapeBaseDelay(double sampleRate)
 {
     return std::max(4, static_cast<int>(std::nearbyint(0.01 * sampleRate)));
@@ -64,8 +177,10 @@ void TapeState::prepare(double rate)
 {
     sampleRate = rate;
     baseDelay = tapeBaseDelay(rate);
-    lineLeft.prepareSeconds(kLineSeconds, rate);
-    lineRight.prepareSeconds(kLineSeconds, rate);
+    const int frames = delayLineLength(kLineSeconds, rate);
+    line.samples.assign(2 * static_cast<std::size_t>(frames + StereoLine::kGuard), 0.0f);
+    line.mask = frames - 1;
+    line.write = 0;
     hissCoefficient = static_cast<float>(poleHz(7000.0, rate));
     bandCoefficient = static_cast<float>(poleHz(3000.0, rate));
     envelopeAttack = static_cast<float>(poleSeconds(0.0003, rate));
@@ -76,8 +191,8 @@ void TapeState::prepare(double rate)
 
 void TapeState::reset()
 {
-    lineLeft.clear();
-    lineRight.clear();
+    std::fill(line.samples.begin(), line.samples.end(), 0.0f);
+    line.write = 0;
     clearRunningState();
     asleep = true;
 }
@@ -93,28 +208,67 @@ void TapeState::clearRunningState()
     envelope = 0.0f;
     hissState = 0.0f;
     for (auto& c : channels)
+    {
         c = Channel{};
+        c.saturatorIntegral = tanhIntegralOne(c.saturatorInput);
+    }
+    shaping.valid = false;
     lowCutCoefficient = static_cast<float>(poleHz(8.0, sampleRate));
     match.reset();
 }
 
 void TapeState::passDelayed(float* left, float* right, int count)
 {
+    float* const ring = line.samples.data();
+    const int mask = line.mask;
+    int write = line.write;
     for (int n = 0; n < count; ++n)
     {
-        lineLeft.push(left[n]);
-        lineRight.push(right[n]);
-        left[n] = lineLeft.ago(baseDelay);
-        right[n] = lineRight.ago(baseDelay);
+        pushFrame(ring, mask, write, Lanes{left[n], right[n], 0.0f, 0.0f});
+        // The pair pushed U samples before this one.
+        const int dry = 2 * ((write - baseDelay) & mask);
+        left[n] = ring[dry];
+        right[n] = ring[dry + 1];
+        write = (write + 1) & mask;
     }
+    line.write = write;
 }
 
-float TapeState::nextWhite()
+void TapeState::updateShaping(float a, float drive, double K)
 {
-    noise ^= noise << 13;
-    noise ^= noise >> 17;
-    noise ^= noise << 5;
-    return static_cast<float>(noise & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
+    Shaping& c = shaping;
+    if (c.valid && c.age == a && c.drive == drive && c.kaputt == K)
+        return;
+    c.valid = true;
+    c.age = a;
+    c.drive = drive;
+    c.kaputt = K;
+    const double sr = sampleRate;
+
+    // Tone: 18 kHz down to 4 kHz as the tape dulls.
+    const double dullness = std::clamp(lerp3(law::kAgeDull, a) + 0.35 * drive + 0.3 * K, 0.0, 1.0);
+    c.cutoff = static_cast<float>(18000.0 * std::pow(0.22222222, dullness));
+    {
+        const double w = kTwoPi * std::min(0.45 * sr, static_cast<double>(c.cutoff)) / sr;
+        const double cw = std::cos(w);
+        const double alpha = std::sin(w) / 1.3;
+        const double a0 = 1.0 + alpha;
+        c.toneB0 = static_cast<float>((1.0 - cw) / 2.0 / a0);
+        c.toneB1 = static_cast<float>((1.0 - cw) / a0);
+        c.toneA1 = static_cast<float>(-2.0 * cw / a0);
+        c.toneA2 = static_cast<float>((1.0 - alpha) / a0);
+    }
+
+    c.driveGain = std::pow(10.0, (lerp3(law::kAgeDriveDb, a) + 24.0 * drive + 6.0 * K) / 20.0);
+    c.lowCutCoefficient = static_cast<float>(poleHz(lerp3(law::kAgeLowHz, a), sr));
+    c.bias = 0.12 * drive + 0.1 * K;
+    c.tanhBias = std::tanh(c.bias);
+
+    constexpr float bumpDamping = 1.25f;
+    const auto bumpGain = static_cast<float>(std::pow(10.0, lerp3(law::kBumpDb, a) / 20.0));
+    c.bumpMix = bumpDamping * (bumpGain - 1.0f);
+
+    c.hissLevel = static_cast<float>(std::pow(10.0, (lerp3(law::kAgeHissDb, a) + 10.0 * K) / 20.0));
 }
 
 void TapeState::run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
@@ -143,11 +297,15 @@ void TapeState::run(const Settings& settings, float* left, float* right, int cou
 
     // Wow and flutter in milliseconds.
     const double depth = (2.0 * K + 1.0) * wear * 2.5;
-    const double wow = depth * (0.5 * std::sin(kTwoPi * 0.55 * t) + 0.22 * std::sin(kTwoPi * 0.8305 * t + 1.3)
-                                + 0.28 * smoothNoise(seed, 0x77, 0.9 * t) + 0.12 * smoothNoise(seed, 0x78, 2.3 * t));
+    const double angles[4] = {kTwoPi * 0.55 * t, kTwoPi * 0.8305 * t + 1.3, kTwoPi * 6.5 * t, kTwoPi * 9.685 * t + 0.7};
+    double sines[4];
+    if (!sineFour(angles, sines))
+        for (int k = 0; k < 4; ++k)
+            sines[k] = std::sin(angles[k]);
+    const double wow = depth * (0.5 * sines[0] + 0.22 * sines[1] + 0.28 * smoothNoise(seed, 0x77, 0.9 * t)
+                                + 0.12 * smoothNoise(seed, 0x78, 2.3 * t));
     const double flutter = wear * (K + 1.0) * 0.12
-                           * (0.45 * std::sin(kTwoPi * 6.5 * t) + 0.25 * std::sin(kTwoPi * 9.685 * t + 0.7)
-                              + 0.4 * smoothNoise(seed, 0x79, 21.0 * t));
+                           * (0.45 * sines[2] + 0.25 * sines[3] + 0.4 * smoothNoise(seed, 0x79, 21.0 * t));
 
     // The tape's reaction to a shake or accident: drag, jolt or warble.
     const double amount = moment.kickAmount;
@@ -172,28 +330,18 @@ void TapeState::run(const Settings& settings, float* left, float* right, int cou
 
     display = depth > 0.0 ? static_cast<float>(std::clamp(wow / 7.5, -1.0, 1.0)) : 0.0f;
 
-    // Tone: 18 kHz down to 4 kHz as the tape dulls.
-    const double dullness = std::clamp(lerp3(law::kAgeDull, a) + 0.35 * drive + 0.3 * K, 0.0, 1.0);
-    cutoff = static_cast<float>(18000.0 * std::pow(0.22222222, dullness));
-    {
-        const double w = kTwoPi * std::min(0.45 * sr, static_cast<double>(cutoff)) / sr;
-        const double cw = std::cos(w);
-        const double alpha = std::sin(w) / 1.3;
-        const double a0 = 1.0 + alpha;
-        toneB0 = static_cast<float>((1.0 - cw) / 2.0 / a0);
-        toneB1 = static_cast<float>((1.0 - cw) / a0);
-        toneB2 = toneB0;
-        toneA1 = static_cast<float>(-2.0 * cw / a0);
-        toneA2 = static_cast<float>((1.0 - alpha) / a0);
-    }
-
-    const double driveGain = std::pow(10.0, (lerp3(law::kAgeDriveDb, a) + 24.0 * drive + 6.0 * K) / 20.0);
-    lowCutCoefficient = static_cast<float>(poleHz(lerp3(law::kAgeLowHz, a), sr));
-    const double bias = 0.12 * drive + 0.1 * K;
-    const double tanhBias = std::tanh(bias);
+    // Tone filter, drive, low cut, bias, bump gain and hiss level (Shaping).
+    updateShaping(a, drive, K);
+    cutoff = shaping.cutoff;
+    toneB0 = shaping.toneB0;
+    toneB1 = shaping.toneB1;
+    toneB2 = shaping.toneB0;
+    toneA1 = shaping.toneA1;
+    toneA2 = shaping.toneA2;
+    lowCutCoefficient = shaping.lowCutCoefficient;
 
     // Head bump: redesigned only while the age moves.
-    constexpr float bumpDamping = 1.25f;
+    constexpr double bumpDamping = 1.25;
     if (age != lastAge)
     {
         lastAge = age;
@@ -204,82 +352,269 @@ void TapeState::run(const Settings& settings, float* left, float* right, int cou
         bumpG2 = static_cast<float>(g * g1);
         bumpG3 = static_cast<float>(g * g * g1);
     }
-    const auto bumpGain = static_cast<float>(std::pow(10.0, lerp3(law::kBumpDb, a) / 20.0));
-    const float bumpMix = bumpDamping * (bumpGain - 1.0f);
 
     const float previousHiss = hissLevel;
-    hissLevel = static_cast<float>(std::pow(10.0, (lerp3(law::kAgeHissDb, a) + 10.0 * K) / 20.0));
+    hissLevel = shaping.hissLevel;
 
     match.beginCall();
 
     if (N < 1)
         return;
 
+    const auto G = static_cast<float>(shaping.driveGain);
+    Ramps ramps{};
+    ramps.count = N;
+    ramps.oldOffset = oldOffset;
+    ramps.newOffset = offset;
     // Keep every read inside the written part of the line whatever the moment asks for.
-    const double maxDelay = static_cast<double>(lineLeft.size() - 3);
-    const double base = static_cast<double>(baseDelay) + 1.0;
-    const auto G = static_cast<float>(driveGain);
-    const float inverseDrive = 1.0f / G;
-    const float envelopeScale = G / 0.7f;
+    ramps.maxDelay = static_cast<double>(line.frames() - 3);
+    ramps.base = static_cast<double>(baseDelay) + 1.0;
+    ramps.drive = G;
+    ramps.inverseDrive = 1.0f / G;
+    ramps.envelopeScale = G / 0.7f;
+    ramps.bias = shaping.bias;
+    ramps.tanhBias = shaping.tanhBias;
+    ramps.bumpMix = shaping.bumpMix;
+    ramps.oldHiss = previousHiss;
+    ramps.newHiss = hissLevel;
+    ramps.levelStart = levelStart;
+    ramps.levelEnd = levelEnd;
+    processSamples(ramps, left, right);
+}
 
-    for (int n = 0; n < N; ++n)
+CSKL_CPU_CLONES void TapeState::processSamples(const Ramps& ramps, float* left, float* right)
+{
+    for (int start = 0; start < ramps.count; start += kStretch)
+        processStretch(ramps, left, right, start, std::min(kStretch, ramps.count - start));
+}
+
+// Samples start .. start + length - 1 of the call, in passes: the serial recurrences (band split
+// and envelope; filters, level match and hiss) run in tight loops of their own, and the work that
+// does not feed back (line read positions, the saturator's integrals and quotients, the final
+// mix) runs over the whole stretch at once, several samples per instruction. Left and right
+// travel together as pairs: in the line's frames, and in the low two lanes of a vector in the
+// loops (the other two lanes stay 0).
+PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, float* right, int start,
+                                               int length)
+{
+    const int N = ramps.count;
+    const float floatN = static_cast<float>(N);
+    float* const ring = line.samples.data();
+    const int mask = line.mask;
+
+    // Read positions: the delay ramps from the old to the new offset over the call.
+    alignas(32) int readFirst[kStretch]; // the first of the four frames, in floats
+    alignas(32) float readFraction[kStretch];
     {
-        const float x = static_cast<float>(n) / static_cast<float>(N);
-
-        lineLeft.push(left[n]);
-        lineRight.push(right[n]);
-
-        const double delay = std::clamp(static_cast<double>(oldOffset + (offset - oldOffset) * x) + base, 2.0, maxDelay);
-        const ReadPoint at = readPoint(lineLeft.write, delay);
-        const float tape[2] = {readCubic(lineLeft, at), readCubic(lineRight, at)};
-        const float dryLeft = lineLeft.ago(baseDelay);
-        const float dryRight = lineRight.ago(baseDelay);
-
-        float high[2];
-        for (int c = 0; c < 2; ++c)
+        const int write = line.write;
+        for (int j = 0; j < length; ++j)
         {
-            channels[c].bandLow += bandCoefficient * (tape[c] - channels[c].bandLow);
-            high[c] = tape[c] - channels[c].bandLow;
+            const float x = static_cast<float>(start + j) / floatN;
+            const double delay = std::clamp(
+                static_cast<double>(ramps.oldOffset + (ramps.newOffset - ramps.oldOffset) * x) + ramps.base, 2.0,
+                ramps.maxDelay);
+            // The write index after this sample's push.
+            const ReadPoint at = readPoint((write + j + 1) & mask, delay);
+            readFirst[j] = 2 * ((at.index - 1) & mask);
+            readFraction[j] = at.fraction;
         }
+    }
 
-        // The high band is compressed ahead of the saturator, as tape does.
-        const float e = std::max(std::abs(high[0]), std::abs(high[1])) * envelopeScale;
-        envelope += (e > envelope ? envelopeAttack : envelopeRelease) * (e - envelope);
-        const float u = 1.0f / std::sqrt(envelope * envelope + 1.0f);
+    // Line writes and reads, band split and envelope. Pairs: left at 2j, right at 2j + 1.
+    alignas(32) float dry[2 * kStretch];
+    alignas(32) float high[2 * kStretch];
+    alignas(32) float low[2 * kStretch];
+    alignas(32) float envelopes[kStretch];
+    {
+        int write = line.write;
+        const float c3k = bandCoefficient;
+        const float attack = envelopeAttack;
+        const float release = envelopeRelease;
+        const float scale = ramps.envelopeScale;
+        Lanes bandLow{channels[0].bandLow, channels[1].bandLow, 0.0f, 0.0f};
+        float env = envelope;
+        for (int j = 0; j < length; ++j)
+        {
+            pushFrame(ring, mask, write, Lanes{left[start + j], right[start + j], 0.0f, 0.0f});
+            write = (write + 1) & mask;
 
-        float wet[2];
+            const Lanes tape = readCubicPair(ring, readFirst[j], readFraction[j]);
+            bandLow += c3k * (tape - bandLow);
+            const Lanes h = tape - bandLow;
+            storePair(high + 2 * j, h);
+            storePair(low + 2 * j, bandLow);
+
+            // The high band is compressed ahead of the saturator, as tape does.
+            const float e = std::max(std::abs(h[0]), std::abs(h[1])) * scale;
+            env += (e > env ? attack : release) * (e - env);
+            envelopes[j] = env;
+        }
+        // The dry reference of each sample: the pair pushed U samples before it (all of them
+        // are in the ring now; none was overwritten, the ring being far longer than a stretch).
+        const int firstDry = line.write - baseDelay;
+        for (int j = 0; j < length; ++j)
+            std::memcpy(dry + 2 * j, ring + 2 * ((firstDry + j) & mask), 2 * sizeof(float));
+        line.write = write;
+        channels[0].bandLow = bandLow[0];
+        channels[1].bandLow = bandLow[1];
+        envelope = env;
+    }
+
+    // Saturator inputs (u * high + low) * G + bias as pairs after the previous inputs (at 0 and
+    // 1), padded to whole groups of four for the integrals.
+    constexpr int kPadded = 2 * kStretch + 2 + 4;
+    alignas(32) double input[kPadded];
+    alignas(32) double integral[kPadded];
+    const int values = 2 * length;
+    const int padded = (values + 3) / 4 * 4;
+    for (int c = 0; c < 2; ++c)
+    {
+        input[c] = channels[c].saturatorInput;
+        integral[c] = channels[c].saturatorIntegral;
+    }
+    for (int k = values; k < padded; ++k)
+        input[2 + k] = 0.0;
+    {
+        const float G = ramps.drive;
+        const double bias = ramps.bias;
+        const auto toInputs = [&](double* to, Lanes driven) {
+            double in[4];
+            for (int k = 0; k < 4; ++k)
+                in[k] = static_cast<double>(driven[k]) + bias;
+            std::memcpy(to, in, sizeof in);
+        };
+        int j = 0;
+        for (; j + tvq::kLanes <= length; j += tvq::kLanes)
+        {
+            const Lanes env = tvq::loadLanes(envelopes + j);
+            const Lanes u = 1.0f / tvq::sqrtLanes(env * env + 1.0f);
+            const Lanes uFirst = __builtin_shuffle(u, tvq::IntLanes{0, 0, 1, 1});
+            const Lanes uSecond = __builtin_shuffle(u, tvq::IntLanes{2, 2, 3, 3});
+            toInputs(input + 2 + 2 * j, (uFirst * tvq::loadLanes(high + 2 * j) + tvq::loadLanes(low + 2 * j)) * G);
+            toInputs(input + 6 + 2 * j,
+                     (uSecond * tvq::loadLanes(high + 2 * j + 4) + tvq::loadLanes(low + 2 * j + 4)) * G);
+        }
+        for (; j < length; ++j)
+        {
+            const float u = 1.0f / std::sqrt(envelopes[j] * envelopes[j] + 1.0f);
+            input[2 + 2 * j] = static_cast<double>((u * high[2 * j] + low[2 * j]) * G) + bias;
+            input[3 + 2 * j] = static_cast<double>((u * high[2 * j + 1] + low[2 * j + 1]) * G) + bias;
+        }
+    }
+
+    // The anti-aliased tanh: the difference quotient of the integral of tanh between the previous
+    // and the present input, or tanh of their mean when they are closer than 0.00001.
+    alignas(32) float shaped[2 * kStretch + 4];
+    {
+        for (int k = 2; k < 2 + padded; k += 4)
+            tanhIntegralFour(input + k, integral + k);
+        const double tanhBias = ramps.tanhBias;
+        const float inverseDrive = ramps.inverseDrive;
+        const double* x = input;
+        const double* L = integral;
+        // Four values at a time, noting whether any pair of inputs came closer than the limit.
+        bool anyClose = false;
+        for (int k = 0; k < padded; k += 4)
+            anyClose |= saturatorQuotientFour(x + k, L + k, tanhBias, inverseDrive, shaped + k);
+        double lastMean = 0.0, lastTanh = 0.0;
+        bool haveTanh = false;
+        for (int k = 0; anyClose && k < values; ++k)
+        {
+            if (!(std::abs(x[k + 2] - x[k]) < 0.00001))
+                continue;
+            const double mean = (x[k + 2] + x[k]) * 0.5;
+            if (!haveTanh || mean != lastMean)
+            {
+                lastMean = mean;
+                lastTanh = std::tanh(mean);
+                haveTanh = true;
+            }
+            shaped[k] = static_cast<float>(lastTanh - tanhBias) * inverseDrive;
+        }
         for (int c = 0; c < 2; ++c)
         {
-            Channel& ch = channels[c];
-            const double in = static_cast<double>((u * high[c] + ch.bandLow) * G) + bias;
-            const auto y = static_cast<float>(ch.saturator.process(in) - tanhBias) * inverseDrive;
+            channels[c].saturatorInput = x[values + c];
+            channels[c].saturatorIntegral = L[values + c];
+        }
+    }
 
-            float v = toneB0 * y + ch.toneZ1;
-            ch.toneZ1 = toneB1 * y - toneA1 * v + ch.toneZ2;
-            ch.toneZ2 = toneB2 * y - toneA2 * v;
+    // Tone filter, head bump and low cut, the level match's powers and the hiss generator, in one
+    // loop so that their recurrences overlap.
+    alignas(32) float wet[2 * kStretch];
+    alignas(32) float hissFiltered[kStretch];
+    alignas(32) float hissWhite[kStretch];
+    {
+        const float b0 = toneB0, b1 = toneB1, b2 = toneB2, a1 = toneA1, a2 = toneA2;
+        const float g1 = bumpG1, g2 = bumpG2, g3 = bumpG3;
+        const float bumpMix = ramps.bumpMix;
+        const float cut = lowCutCoefficient;
+        Channel& l = channels[0];
+        Channel& r = channels[1];
+        Lanes z1{l.toneZ1, r.toneZ1, 0.0f, 0.0f};
+        Lanes z2{l.toneZ2, r.toneZ2, 0.0f, 0.0f};
+        Lanes ic1{l.bumpIc1, r.bumpIc1, 0.0f, 0.0f};
+        Lanes ic2{l.bumpIc2, r.bumpIc2, 0.0f, 0.0f};
+        Lanes lowCut{l.lowCut, r.lowCut, 0.0f, 0.0f};
+        const float c7k = hissCoefficient;
+        float hiss = hissState;
+        std::uint32_t state = noise;
+        for (int j = 0; j < length; ++j)
+        {
+            const Lanes y = loadPair(shaped + 2 * j);
+            Lanes v = b0 * y + z1;
+            z1 = b1 * y - a1 * v + z2;
+            z2 = b2 * y - a2 * v;
 
-            const float s = v - ch.bumpIc2;
-            const float bp = bumpG1 * ch.bumpIc1 + bumpG2 * s;
-            const float lp = ch.bumpIc2 + bumpG2 * ch.bumpIc1 + bumpG3 * s;
-            ch.bumpIc1 = 2.0f * bp - ch.bumpIc1;
-            ch.bumpIc2 = 2.0f * lp - ch.bumpIc2;
+            const Lanes s = v - ic2;
+            const Lanes bp = g1 * ic1 + g2 * s;
+            const Lanes lp = ic2 + g2 * ic1 + g3 * s;
+            ic1 = 2.0f * bp - ic1;
+            ic2 = 2.0f * lp - ic2;
             v += bumpMix * bp;
 
-            ch.lowCut += lowCutCoefficient * (v - ch.lowCut);
-            wet[c] = v - ch.lowCut;
+            lowCut += cut * (v - lowCut);
+            const Lanes out = v - lowCut;
+            storePair(wet + 2 * j, out);
+            match.track(dry[2 * j], dry[2 * j + 1], out[0], out[1]);
+
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const float white1 = static_cast<float>(state & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
+            hiss += c7k * (white1 - hiss);
+            hissFiltered[j] = hiss;
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            hissWhite[j] = static_cast<float>(state & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
         }
+        for (int c = 0; c < 2; ++c)
+        {
+            channels[c].toneZ1 = z1[c];
+            channels[c].toneZ2 = z2[c];
+            channels[c].bumpIc1 = ic1[c];
+            channels[c].bumpIc2 = ic2[c];
+            channels[c].lowCut = lowCut[c];
+        }
+        hissState = hiss;
+        noise = state;
+    }
 
-        match.track(dryLeft, dryRight, wet[0], wet[1]);
-        const float g = match.gainAt(n, N);
-
-        const float white1 = nextWhite();
-        const float h = previousHiss + (hissLevel - previousHiss) * x;
-        hissState += hissCoefficient * (white1 - hissState);
-        const float white2 = nextWhite();
-
-        const float w = levelAt(levelStart, levelEnd, n, N);
-        left[n] = crossfade(dryLeft, wet[0] * g + hissState * h, w);
-        right[n] = crossfade(dryRight, wet[1] * g + (0.6f * hissState + 0.4f * white2) * h, w);
+    // Level-matched wet plus hiss, crossfaded with the dry reference.
+    {
+        const float oldHiss = ramps.oldHiss, newHiss = ramps.newHiss;
+        for (int j = 0; j < length; ++j)
+        {
+            const int n = start + j;
+            const float x = static_cast<float>(n) / floatN;
+            const float g = match.gainAt(n, N);
+            const float h = oldHiss + (newHiss - oldHiss) * x;
+            const float w = levelAt(ramps.levelStart, ramps.levelEnd, n, N);
+            const float hissLeft = hissFiltered[j] * h;
+            const float hissRight = (0.6f * hissFiltered[j] + 0.4f * hissWhite[j]) * h;
+            left[n] = crossfade(dry[2 * j], wet[2 * j] * g + hissLeft, w);
+            right[n] = crossfade(dry[2 * j + 1], wet[2 * j + 1] * g + hissRight, w);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "SignalHelpers.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace pln
 {
@@ -16,6 +17,10 @@ struct Moment;
 // the module is on or off.
 int tapeBaseDelay(double sampleRate);
 
+// sin x as the wow and flutter take it: four at a time with the tape module's own series below
+// 1.5e6 in magnitude, the library's sin beyond. One argument through the same code, for checking.
+double tapeSine(double x);
+
 // Module 0: the tape machine. A modulated delay (wow, flutter, shake kicks), a band split whose
 // high band is compressed before the saturator, a tone filter that darkens with age and drive, a
 // head bump, a low cut, a level match and tape hiss. Its delay lines carry the signal by exactly
@@ -25,14 +30,30 @@ struct TapeState : ModuleHead
     static constexpr double kLineSeconds = 0.47274; // U plus the deepest wow and kick offsets
     static constexpr std::uint32_t kNoiseStart = 0x1234567u;
 
-    DelayLine lineLeft;
-    DelayLine lineRight;
+    // The left and right delay lines as one ring of frames, each a left and a right sample, so
+    // that one load reads both channels at a point. The first kGuard frames are repeated after
+    // the last, so the four frames of a cubic read follow each other in memory wherever it
+    // starts. Sized (allocating) only in prepare.
+    struct StereoLine
+    {
+        static constexpr int kGuard = 3;
+
+        std::vector<float> samples; // frame k: left at 2k, right at 2k + 1
+        int mask = 0;               // frames - 1 (a power of two minus 1)
+        int write = 0;              // frame the next sample pair goes to
+
+        int frames() const { return mask + 1; }
+    };
+
+    StereoLine line;
     int baseDelay = 1; // U in samples; 1 until prepare
 
     // Per channel filter and saturator memories.
     struct Channel
     {
-        AdaaTanh saturator;
+        // Anti-aliased saturator: the previous input and its tanh integral.
+        double saturatorInput = 0.0;
+        double saturatorIntegral = 0.0;
         float toneZ1 = 0.0f, toneZ2 = 0.0f; // tone biquad, transposed direct form II
         float bandLow = 0.0f;               // low band of the 3 kHz split
         float bumpIc1 = 0.0f, bumpIc2 = 0.0f; // head bump state-variable filter
@@ -63,15 +84,47 @@ struct TapeState : ModuleHead
 
     LevelMatch match;
 
+    // The per-call values that depend only on the age, the drive and the kaputt amount, kept
+    // while those stay the same (they usually do for many calls).
+    struct Shaping
+    {
+        bool valid = false;
+        float age = 0.0f, drive = 0.0f;
+        double kaputt = 0.0;
+        float cutoff = 0.0f;
+        float toneB0 = 0.0f, toneB1 = 0.0f, toneA1 = 0.0f, toneA2 = 0.0f;
+        double driveGain = 1.0;
+        float lowCutCoefficient = 0.0f;
+        double bias = 0.0, tanhBias = 0.0;
+        float bumpMix = 0.0f;
+        float hissLevel = 0.0f;
+    };
+    Shaping shaping;
+
     void prepare(double sampleRate);
     void reset();
     void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
              float levelStart, float levelEnd);
 
 private:
+    // What the sample loop needs from the per-call part of run.
+    struct Ramps
+    {
+        int count;
+        float oldOffset, newOffset;
+        double base, maxDelay;
+        float drive, inverseDrive, envelopeScale;
+        double bias, tanhBias;
+        float bumpMix;
+        float oldHiss, newHiss;
+        float levelStart, levelEnd;
+    };
+
     void clearRunningState(); // all that reset clears except the delay lines and the noise state
+    void updateShaping(float a, float drive, double kaputt);
     void passDelayed(float* left, float* right, int count);
-    float nextWhite(); // one step of the hiss generator, -1..1
+    void processSamples(const Ramps& ramps, float* left, float* right);
+    void processStretch(const Ramps& ramps, float* left, float* right, int start, int length);
 };
 
 } // namespace pln

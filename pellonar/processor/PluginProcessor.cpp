@@ -71,9 +71,15 @@ PellonarProcessor::PellonarProcessor()
         if (!settingProgram.load())
             updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
     };
+
+    releaseMessageThread(); // held since the guard was built, before any member
 }
 
-PellonarProcessor::~PellonarProcessor() = default;
+PellonarProcessor::~PellonarProcessor()
+{
+    // Held until the guard goes, after every member and the AudioProcessor base.
+    holdMessageThread();
+}
 
 const juce::String PellonarProcessor::getName() const
 {

@@ -4,6 +4,7 @@
 #include "ParameterIds.h"
 #include "Presets.h"
 #include "StateProperties.h"
+#include "common/MessageThreadGuard.h"
 #include "pellonar/engine/Engine.h"
 #include "pellonar/engine/Settings.h"
 
@@ -16,7 +17,9 @@
 // The Pellonar plug-in: the object the host creates for every instance, and the one that the
 // host, the effect engine and the editor share. It owns the parameter tree and the engine, keeps a
 // raw value handle of every parameter for the audio thread and answers the host's callbacks.
-class PellonarProcessor final : public juce::AudioProcessor
+// The guard comes first: hosts build and destroy instances on their own threads while the
+// plug-in's message thread runs the parameter tree's timer and the mailbox.
+class PellonarProcessor final : private cskl::MessageThreadGuard, public juce::AudioProcessor
 {
 public:
     PellonarProcessor();

@@ -5,40 +5,89 @@ namespace pln
 
 StateProperties::StateProperties(juce::AudioProcessorValueTreeState& t) : tree(t) {}
 
+StateProperties::~StateProperties()
+{
+    cancelPendingUpdate();
+}
+
 juce::var StateProperties::get(const juce::Identifier& name) const
 {
     const juce::ScopedLock scope(lock);
-    return tree.state.getProperty(name);
+    return values[name];
 }
 
 bool StateProperties::has(const juce::Identifier& name) const
 {
     const juce::ScopedLock scope(lock);
-    return tree.state.hasProperty(name);
+    return values.contains(name);
 }
 
 void StateProperties::set(const juce::Identifier& name, const juce::var& value)
 {
     const juce::ScopedLock scope(lock);
-    tree.state.setProperty(name, value, nullptr);
+    values.set(name, value);
+    changed();
 }
 
 void StateProperties::remove(const juce::Identifier& name)
 {
     const juce::ScopedLock scope(lock);
-    tree.state.removeProperty(name, nullptr);
+    values.remove(name);
+    changed();
 }
 
 juce::ValueTree StateProperties::copyState() const
 {
     const juce::ScopedLock scope(lock);
-    return tree.copyState();
+    auto copy = tree.copyState(); // a tree of its own: nobody listens to it
+    copy.removeAllProperties(nullptr);
+    for (const auto& property : values)
+        copy.setProperty(property.name, property.value, nullptr);
+    return copy;
 }
 
 void StateProperties::replaceState(const juce::ValueTree& state)
 {
     const juce::ScopedLock scope(lock);
+    values.clear();
+    for (int i = 0; i < state.getNumProperties(); ++i)
+    {
+        const auto name = state.getPropertyName(i);
+        values.set(name, state.getProperty(name));
+    }
+    // The new root already carries the properties; a copy still on its way is dropped.
+    cancelPendingUpdate();
     tree.replaceState(state);
+}
+
+void StateProperties::changed()
+{
+    // A thread holding the message manager's lock stands in for the message thread.
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
+    {
+        cancelPendingUpdate();
+        writeToTree();
+    }
+    else
+    {
+        triggerAsyncUpdate();
+    }
+}
+
+void StateProperties::handleAsyncUpdate()
+{
+    const juce::ScopedLock scope(lock);
+    writeToTree();
+}
+
+void StateProperties::writeToTree()
+{
+    auto& root = tree.state;
+    for (int i = root.getNumProperties(); --i >= 0;)
+        if (!values.contains(root.getPropertyName(i)))
+            root.removeProperty(root.getPropertyName(i), nullptr);
+    for (const auto& property : values)
+        root.setProperty(property.name, property.value, nullptr);
 }
 
 } // namespace pln

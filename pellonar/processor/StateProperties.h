@@ -10,14 +10,23 @@ namespace pln
 // thread writes them while a host may save or load the state on a thread of its own; every read
 // and write of them, and the copy and the replacement of the whole state, go through this lock.
 // The audio thread never touches it.
-class StateProperties
+//
+// The parameter tree's ValueTree belongs to the message thread: the tree's own timer writes the
+// parameter values into it there, and JUCE only allows copyState() and replaceState() from other
+// threads (two threads notifying the tree's listeners at once corrupt its listener list). So the
+// properties themselves live here, and the tree's root carries a copy of them that is written on
+// the message thread only (or by a thread holding the message manager's lock): at once when set
+// there, shortly after when set on another thread.
+class StateProperties final : private juce::AsyncUpdater
 {
 public:
     explicit StateProperties(juce::AudioProcessorValueTreeState& tree);
+    ~StateProperties() override;
 
     juce::var get(const juce::Identifier& name) const;
     bool has(const juce::Identifier& name) const;
-    // Listeners of the tree hear the change (only when the value differs, as ValueTree does).
+    // Listeners of the tree hear the change on the message thread (only when the value differs,
+    // as ValueTree does).
     void set(const juce::Identifier& name, const juce::var& value);
     void remove(const juce::Identifier& name);
 
@@ -27,8 +36,14 @@ public:
     void replaceState(const juce::ValueTree& state);
 
 private:
+    void handleAsyncUpdate() override;
+    // Message thread, under the lock: the tree's root properties become `values`.
+    void writeToTree();
+    void changed();
+
     juce::AudioProcessorValueTreeState& tree;
     juce::CriticalSection lock;
+    juce::NamedValueSet values;
 };
 
 } // namespace pln

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace pln::bench
@@ -11,6 +12,20 @@ namespace pln::bench
 
 inline constexpr double kRate = 48000.0;
 inline constexpr int kSubBlock = 32;
+
+// Repeatable white noise at half scale (xorshift32 from `seed`), n samples.
+inline std::vector<float> noise(int n, std::uint32_t seed)
+{
+    std::vector<float> v(static_cast<std::size_t>(n));
+    for (float& x : v)
+    {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        x = static_cast<float>(seed / 4294967295.0 * 2.0 - 1.0) * 0.5f;
+    }
+    return v;
+}
 
 // Times one Pellonar module fully on over 48 kHz stereo in 32-sample sub-blocks, as the engine
 // drives it: `runSubBlock(left, right, count, moment)` runs the module, and the seconds clock and

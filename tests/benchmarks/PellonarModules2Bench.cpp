@@ -20,23 +20,10 @@ namespace
 using pln::bench::kRate;
 constexpr int kBlock = 4800; // samples per iteration: 0.1 s of audio
 
-std::vector<float> noise(int n, std::uint32_t seed)
-{
-    std::vector<float> v(static_cast<std::size_t>(n));
-    for (float& x : v)
-    {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        x = static_cast<float>(seed / 4294967295.0 * 2.0 - 1.0) * 0.5f;
-    }
-    return v;
-}
-
 template <typename Module>
 void runModule(benchmark::State& state, Module& module, const pln::Settings& settings, const pln::Moment& moment)
 {
-    pln::bench::runFullyOn(state, noise(kBlock, 1u), noise(kBlock, 2u), moment,
+    pln::bench::runFullyOn(state, pln::bench::noise(kBlock, 1u), pln::bench::noise(kBlock, 2u), moment,
                            [&](float* left, float* right, int count, const pln::Moment& now) {
                                module.run(settings, left, right, count, now, 1.0f, 1.0f);
                            });

@@ -40,7 +40,8 @@ void reportRealTime(benchmark::State& state)
                                                      benchmark::Counter::kIsRate);
 }
 
-// The largest plate (the "Plate" kind) with a 6 s decay, damping and line modulation.
+// The largest plate (the "Plate" kind) with a 6 s decay, damping and line modulation, in runs of
+// 32 samples as the space module drives it.
 void PlnPlate(benchmark::State& state)
 {
     pln::Plate plate;
@@ -49,20 +50,21 @@ void PlnPlate(benchmark::State& state)
         plate.gain[static_cast<std::size_t>(i)] = static_cast<float>(std::pow(10.0, -3.0 * plate.lineLength(i) / (6.0 * kRate)));
     plate.dampMix = 0.13f;
     const std::vector<float> input = benchNoise(kBlock, 1u);
-    std::vector<float> left(kBlock), right(kBlock);
+    std::vector<float> left(kBlock), right(kBlock), t(kSubBlock);
+    for (int n = 0; n < kSubBlock; ++n)
+        t[static_cast<std::size_t>(n)] = static_cast<float>(n) / kSubBlock;
     for (auto _ : state)
     {
-        for (int n = 0; n < kBlock; ++n)
+        for (int start = 0; start < kBlock; start += kSubBlock)
         {
-            if (n % kSubBlock == 0)
-                for (int i = 0; i < pln::Plate::kLines; ++i)
-                {
-                    const std::size_t k = static_cast<std::size_t>(i);
-                    plate.modOld[k] = plate.modNew[k];
-                    plate.modNew[k] = 10.0f * std::sin(0.001f * static_cast<float>(n) + static_cast<float>(i));
-                }
-            plate.process(input[static_cast<std::size_t>(n)], static_cast<float>(n % kSubBlock) / kSubBlock,
-                          left[static_cast<std::size_t>(n)], right[static_cast<std::size_t>(n)]);
+            for (int i = 0; i < pln::Plate::kLines; ++i)
+            {
+                const std::size_t k = static_cast<std::size_t>(i);
+                plate.modOld[k] = plate.modNew[k];
+                plate.modNew[k] = 10.0f * std::sin(0.001f * static_cast<float>(start) + static_cast<float>(i));
+            }
+            const auto at = static_cast<std::size_t>(start);
+            plate.process(input.data() + at, t.data(), left.data() + at, right.data() + at, kSubBlock);
         }
         benchmark::DoNotOptimize(left.data());
         benchmark::DoNotOptimize(right.data());
@@ -172,6 +174,19 @@ void PlnSpaceModule(benchmark::State& state)
     runModule(state, *space, settings);
 }
 BENCHMARK(PlnSpaceModule);
+
+// The space module with the engine's default kind (Box) at half size.
+void PlnSpaceModuleBox(benchmark::State& state)
+{
+    auto space = std::make_unique<pln::SpaceState>();
+    space->prepare(kRate);
+    pln::Settings settings;
+    settings.spaceType = 0;
+    settings.spaceSize = 0.5f;
+    settings.spaceMix = 0.5f;
+    runModule(state, *space, settings);
+}
+BENCHMARK(PlnSpaceModuleBox);
 
 // The space module during a kind change, when two plates run.
 void PlnSpaceModuleCrossfade(benchmark::State& state)

@@ -79,9 +79,11 @@ TEST (EasyPage, ANarrowPageLeavesNoCentreColumn)
         EXPECT_EQ (p.delayKnob.getBounds().getHeight(), 170) << c.width;
 
         if (c.columnWidth == 0)
+        {
             for (auto* control : std::initializer_list<juce::Component*> { &p.tripleKnob, &p.offsetDisplay, &p.shapeSelector,
                                                                            &p.offsetKnob, &p.dryKnob, &p.outputKnob })
                 EXPECT_EQ (control->getWidth(), 0) << control->getBounds().toString();
+        }
     }
 }
 

@@ -316,13 +316,17 @@ TEST (TripleKnob, RingsAndLegendShowTheMappedValues)
         for (const auto& ring : rings)
         {
             if (ring.position > 0.05f)
+            {
                 EXPECT_TRUE (widgettest::nearbyPixelNear (image, onArc (ring.radius, angleFor (ring.position) - 0.1f),
                                                           ring.colour, 20))
                     << c.what << " before the end of the arc at " << ring.position;
+            }
             if (ring.position < 0.95f)
+            {
                 EXPECT_FALSE (widgettest::nearbyPixelNear (image, onArc (ring.radius, angleFor (ring.position) + 0.15f),
                                                            ring.colour, 20))
                     << c.what << " after the end of the arc at " << ring.position;
+            }
         }
     }
 }

@@ -302,3 +302,59 @@ TEST(FilterReference, MatchesThePlainRenderingThroughLoudQuietAndSilence)
     for (const Case& c : kCases)
         compare(c, input, 2e-6f);
 }
+
+// Sub-blocks of every length from 0 to 70 (the engine's are at most 32; longer calls are run in
+// several passes), kaputt switching the saturator on and off between them, fades in and out
+// and a song that moves the cutoff: the module still renders what the plain code renders.
+TEST(FilterReference, MatchesThePlainRenderingInSubBlocksOfAnyLength)
+{
+    constexpr double rate = 44100.0;
+    const Stereo input = pln::reference::loudQuietSilent(2 * 44100, rate, 47u);
+    auto module = std::make_unique<pln::FilterState>();
+    module->prepare(rate);
+    auto reference = std::make_unique<pln::filter_reference::ReferenceFilter>();
+    reference->prepare(rate);
+
+    pln::Settings settings;
+    settings.filterFreq = 0.6f;
+    settings.filterRate = 1;
+    pln::Moment moment;
+    moment.seed = 7;
+    std::uint32_t random = 12345u;
+    const auto next = [&random](std::uint32_t range) {
+        random = random * 1664525u + 1013904223u;
+        return (random >> 8) % range;
+    };
+
+    Stereo fast = input, slow = input;
+    float level = 0.0f;
+    int calls = 0;
+    for (int start = 0; start < input.size(); ++calls)
+    {
+        const int count = std::min(static_cast<int>(next(71)), input.size() - start);
+        if (calls % 50 == 0)
+        {
+            settings.filterType = static_cast<int>(next(3));
+            settings.filterMove = static_cast<float>(next(5)) * 0.5f - 1.0f;
+            moment.kaputt = next(3) == 0 ? 0.0f : static_cast<float>(next(100)) / 100.0f;
+            moment.kickLevel = next(4) == 0 ? 0.8f : 0.0f;
+        }
+        // Fades in, holds, fades out and rests, so the module wakes and sleeps now and then.
+        const int phase = (calls / 60) % 4;
+        const float nextLevel = phase == 0 ? std::min(1.0f, level + 0.05f)
+                                : phase == 2 ? std::max(0.0f, level - 0.05f)
+                                : level;
+        module->run(settings, fast.left.data() + start, fast.right.data() + start, count, moment, level, nextLevel);
+        reference->run(settings, slow.left.data() + start, slow.right.data() + start, count, moment, level, nextLevel);
+        ASSERT_EQ(module->display, reference->display) << "call " << calls;
+        level = nextLevel;
+        moment.ppq += count / rate * 2.0;
+        start += count;
+    }
+
+    ASSERT_TRUE(pln::reference::allFinite(fast));
+    EXPECT_GT(pln::reference::maxDifference(fast, input), 0.1f); // the filter did work
+    const float difference = pln::reference::maxDifference(fast, slow);
+    EXPECT_LT(difference, 2e-6f);
+    std::printf("filter in sub-blocks of 0..70 samples (%d calls): max difference %.3g\n", calls, difference);
+}

@@ -1,15 +1,22 @@
 #include "pellonar/engine/Law.h"
 #include "pellonar/engine/SignalHelpers.h"
 
+#include "ReferenceRendering.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <ostream>
 #include <random>
 #include <vector>
+
+// The four-lane saturator is inlined here too, so its vector never crosses a call: the warning
+// that passing it depends on AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace
 {
@@ -476,4 +483,220 @@ TEST(AdaaTanh, AHandSetPreviousInputIsHonouredAfterTheIntegralWasCached)
     pln::AdaaTanh fresh;
     fresh.previous = -0.4;
     EXPECT_DOUBLE_EQ(cached.process(1.3), fresh.process(1.3));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The inline exp, log and tanh behind the saturator and the squash detector, measured against the
+// library over their whole input ranges.
+
+namespace
+{
+
+// Distance in units in the last place of `expected`.
+double ulpsApart(double value, double expected)
+{
+    const double ulp = std::nextafter(std::abs(expected), INFINITY) - std::abs(expected);
+    return std::abs(value - expected) / ulp;
+}
+
+} // namespace
+
+TEST(ExactMath, ExpStaysWithinAUnitInTheLastPlaceOfTheLibrary)
+{
+    // The range is -708..700; the tanh integral uses -40..0, the squash gain -700..0.
+    std::mt19937_64 random(11u);
+    std::uniform_real_distribution<double> whole(-708.0, 700.0);
+    std::uniform_real_distribution<double> nearZero(-1.0, 1.0);
+    double worst = 0.0;
+    double worstAt = 0.0;
+    for (int i = 0; i < 2000000; ++i)
+    {
+        const double x = i % 2 == 0 ? whole(random) : nearZero(random);
+        const double u = ulpsApart(pln::exactMath::expOf(x), std::exp(x));
+        if (u > worst)
+        {
+            worst = u;
+            worstAt = x;
+        }
+    }
+    for (int i = -70800; i <= 70000; ++i)
+        worst = std::max(worst, ulpsApart(pln::exactMath::expOf(i * 0.01), std::exp(i * 0.01)));
+    EXPECT_LE(worst, 1.0) << "at " << worstAt;
+    EXPECT_EQ(pln::exactMath::expOf(0.0), 1.0);
+    EXPECT_TRUE(std::isnan(pln::exactMath::expOf(std::nan(""))));
+}
+
+TEST(ExactMath, LogStaysWithinAUnitInTheLastPlaceOfTheLibrary)
+{
+    // Every binade of the positive normal doubles, and the neighbourhood of 1 in detail.
+    std::mt19937_64 random(12u);
+    std::uniform_real_distribution<double> mantissa(0.5, 1.0);
+    std::uniform_real_distribution<double> nearOne(0.5, 2.0);
+    double worst = 0.0;
+    double worstAt = 0.0;
+    for (int i = 0; i < 2000000; ++i)
+    {
+        const double x = i % 4 == 0 ? nearOne(random) : std::ldexp(mantissa(random), -1021 + i % 2045);
+        const double u = ulpsApart(pln::exactMath::logOf(x), std::log(x));
+        if (u > worst)
+        {
+            worst = u;
+            worstAt = x;
+        }
+    }
+    EXPECT_LE(worst, 1.0) << "at " << worstAt;
+    EXPECT_EQ(pln::exactMath::logOf(1.0), 0.0);
+    EXPECT_EQ(pln::exactMath::logOf(std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(pln::exactMath::logOf(std::nan(""))));
+}
+
+TEST(ExactMath, TanhStaysWithinAFewUnitsInTheLastPlaceOfTheLibrary)
+{
+    std::mt19937_64 random(13u);
+    std::uniform_real_distribution<double> decades(-300.0, 1.4);
+    std::uniform_real_distribution<double> linear(-25.0, 25.0);
+    double worst = 0.0;
+    double worstAt = 0.0;
+    double worstAbsolute = 0.0;
+    for (int i = 0; i < 2000000; ++i)
+    {
+        const double x = i % 3 == 0 ? linear(random) : (i % 2 == 0 ? 1.0 : -1.0) * std::pow(10.0, decades(random));
+        const double expected = std::tanh(x);
+        const double value = pln::exactMath::tanhOf(x);
+        const double u = ulpsApart(value, expected);
+        if (u > worst)
+        {
+            worst = u;
+            worstAt = x;
+        }
+        worstAbsolute = std::max(worstAbsolute, std::abs(value - expected));
+    }
+    EXPECT_LE(worst, 6.0) << "at " << worstAt;
+    EXPECT_LT(worstAbsolute, 5e-16);
+    EXPECT_EQ(pln::exactMath::tanhOf(0.0), 0.0);
+    EXPECT_FALSE(std::signbit(pln::exactMath::tanhOf(0.0)));
+    EXPECT_TRUE(std::signbit(pln::exactMath::tanhOf(-0.0)));
+    EXPECT_EQ(pln::exactMath::tanhOf(1e300), 1.0);
+    EXPECT_EQ(pln::exactMath::tanhOf(-1e300), -1.0);
+    EXPECT_TRUE(std::isnan(pln::exactMath::tanhOf(std::nan(""))));
+}
+
+TEST(AdaaTanh, TheTanhIntegralIsAsCloseAsRoundingToDoubleAllows)
+{
+    // Against log1p and exp in long double: about what rounding the result to double costs.
+    std::mt19937_64 random(14u);
+    std::uniform_real_distribution<double> decades(-12.0, 1.4);
+    double worst = 0.0;
+    double worstAt = 0.0;
+    for (int i = 0; i < 3000000; ++i)
+    {
+        const double v = i < 1000000 ? 25.0 * i / 1000000.0 : (i % 2 == 0 ? 1.0 : -1.0) * std::pow(10.0, decades(random));
+        const long double a = std::abs(static_cast<long double>(v));
+        const long double exact = a + std::log1p(std::exp(-2.0L * a)) - std::numbers::ln2_v<long double>;
+        const double error = static_cast<double>(std::abs(pln::tanhIntegral(v) - exact)) / (1e-16 + 1.2e-16 * static_cast<double>(a));
+        if (error > worst)
+        {
+            worst = error;
+            worstAt = v;
+        }
+    }
+    EXPECT_LT(worst, 1.0) << "at " << worstAt;
+    EXPECT_EQ(pln::tanhIntegral(-0.0), 0.0);
+    EXPECT_EQ(pln::tanhIntegral(1e300), 1e300);
+    EXPECT_EQ(pln::tanhIntegral(-std::numeric_limits<double>::infinity()), std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(pln::tanhIntegral(std::nan(""))));
+}
+
+TEST(AdaaTanh, TheQuotientStaysFarBelowFloatRoundingOfTheLibraryForm)
+{
+    // Inputs up to 20 and steps from the near-equal threshold up: the output moves by at most the
+    // integrals' rounding over the step, far below a float step of the output.
+    std::mt19937_64 random(15u);
+    std::uniform_real_distribution<double> wide(-20.0, 20.0);
+    std::uniform_real_distribution<double> narrow(-3.0, 3.0);
+    std::uniform_real_distribution<double> stepDecades(-5.0, 1.0);
+    double worst = 0.0;
+    double worstScaled = 0.0;
+    for (int i = 0; i < 1000000; ++i)
+    {
+        const double p = i % 2 == 0 ? wide(random) : narrow(random);
+        const double x = p + (i % 3 == 0 ? -1.0 : 1.0) * std::pow(10.0, stepDecades(random));
+        pln::AdaaTanh fast;
+        fast.previous = p;
+        pln::reference::AdaaTanh plain;
+        plain.previous = p;
+        const double difference = std::abs(fast.process(x) - plain.process(x));
+        worst = std::max(worst, difference);
+        worstScaled = std::max(worstScaled, difference * std::abs(x - p) / (1.0 + std::max(std::abs(x), std::abs(p))));
+    }
+    EXPECT_LT(worst, 1e-9);
+    EXPECT_LT(worstScaled, 1e-15);
+}
+
+TEST(AdaaTanh, FourAtATimeGivesTheSameNumbersAsOneByOne)
+{
+    // Music, steps inside the near-equal threshold, silence, a jump into deep saturation, huge
+    // values and a hand-set previous input.
+    std::vector<double> inputs;
+    for (int n = 0; n < 400; ++n)
+        inputs.push_back(2.5 * std::sin(0.07 * n) + 0.3 * std::sin(1.9 * n));
+    for (int n = 0; n < 40; ++n)
+        inputs.push_back(0.4 + 3e-6 * n);
+    for (int n = 0; n < 12; ++n)
+        inputs.push_back(0.0);
+    for (const double x : {25.0, 30.0, -40.0, 1e300, -1e300, 19.99, 20.0, 20.01, -0.0, 1e-9, -1e-9, 7.0})
+        inputs.push_back(x);
+    ASSERT_EQ(inputs.size() % 4, 0u);
+
+    for (const double start : {0.0, 0.4, -2.0})
+    {
+        pln::AdaaTanh single;
+        pln::AdaaTanh lanes;
+        single.previous = start;
+        lanes.previous = start;
+        if (start == -2.0)
+        {
+            single.process(1.0); // cache an integral, then set the previous input by hand
+            lanes.process(1.0);
+            single.previous = -2.0;
+            lanes.previous = -2.0;
+        }
+        for (std::size_t i = 0; i < inputs.size(); i += 4)
+        {
+            const pln::exactMath::Double4 x{inputs[i], inputs[i + 1], inputs[i + 2], inputs[i + 3]};
+            const pln::exactMath::Double4 y = lanes.process4(x);
+            for (int j = 0; j < 4; ++j)
+            {
+                const double expected = single.process(inputs[i + static_cast<std::size_t>(j)]);
+                if (std::isnan(expected))
+                    EXPECT_TRUE(std::isnan(y[j])) << "input " << i + static_cast<std::size_t>(j);
+                else
+                    EXPECT_EQ(y[j], expected) << "input " << i + static_cast<std::size_t>(j);
+            }
+            EXPECT_EQ(lanes.previous, single.previous);
+        }
+    }
+}
+
+TEST(LevelMatch, FourAtATimeTracksExactlyLikeOneByOne)
+{
+    pln::LevelMatch single;
+    single.setup(0.5f, 4.0f, 0.003f);
+    pln::LevelMatch lanes = single;
+    for (int n = 0; n < 4000; n += 4)
+    {
+        pln::exactMath::Float4 l, r, wl, wr;
+        for (int j = 0; j < 4; ++j)
+        {
+            const float t = static_cast<float>(n + j);
+            l[j] = 0.5f * std::sin(0.01f * t);
+            r[j] = 0.4f * std::sin(0.013f * t);
+            wl[j] = 0.7f * std::sin(0.011f * t);
+            wr[j] = -0.2f * std::sin(0.017f * t);
+            single.track(l[j], r[j], wl[j], wr[j]);
+        }
+        lanes.track4(l, r, wl, wr);
+        ASSERT_EQ(lanes.dryPower, single.dryPower) << n;
+        ASSERT_EQ(lanes.wetPower, single.wetPower) << n;
+    }
 }

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -251,6 +253,75 @@ TEST(SpaceModule, RandomBlocksKindsAndKaputtStayFiniteWithoutAllocation)
     EXPECT_EQ(guard.allocations(), 0);
     EXPECT_TRUE(cskl::test::allFinite(left.data(), static_cast<int>(left.size())));
     EXPECT_TRUE(cskl::test::allFinite(right.data(), static_cast<int>(right.size())));
+}
+
+} // namespace
+
+namespace
+{
+
+// Largest difference from std::sin over a set of angles, four at a time.
+double worstSineError(const std::vector<double>& angles)
+{
+    double worst = 0.0;
+    for (std::size_t i = 0; i + 4 <= angles.size(); i += 4)
+    {
+        double sine[4];
+        pln::fourSines(angles.data() + i, sine);
+        for (std::size_t k = 0; k < 4; ++k)
+            worst = std::max(worst, std::fabs(sine[k] - std::sin(angles[i + k])));
+    }
+    return worst;
+}
+
+// The modulation sines over their whole reach: random angles at every scale up to the reach, and
+// angles next to every multiple of pi/4 (where the reduction switches quadrant) up to it.
+TEST(SpaceModule, FourSinesMatchTheLibrarySineOverTheirWholeReach)
+{
+    std::mt19937_64 random(17u);
+    std::vector<double> angles;
+    for (int i = 0; i < 2000000; ++i)
+    {
+        const double scale = std::pow(10.0, std::uniform_real_distribution<double>(-12.0, std::log10(pln::kFourSinesReach))(random));
+        angles.push_back(std::uniform_real_distribution<double>(-1.0, 1.0)(random) * scale);
+    }
+    const double eighth = std::numbers::pi / 4.0;
+    for (double k = 0.0; k * eighth <= pln::kFourSinesReach; k += k < 1000.0 ? 1.0 : 997.0)
+        for (const double nudge : {-1e-9, 0.0, 1e-9})
+        {
+            angles.push_back(k * eighth + nudge);
+            angles.push_back(-k * eighth + nudge);
+        }
+    angles.push_back(pln::kFourSinesReach);
+    angles.push_back(-pln::kFourSinesReach);
+    while (angles.size() % 4 != 0)
+        angles.push_back(0.0);
+
+    const double worst = worstSineError(angles);
+    std::printf("four sines: %zu angles up to %.3g, worst difference from std::sin %.3g\n", angles.size(),
+                pln::kFourSinesReach, worst);
+    EXPECT_LE(worst, 2.3e-16); // one unit in the last place of numbers near 1
+
+    // Beyond the reach, and for zero, NaN and infinity, the library's own answer.
+    const double beyond[] = {pln::kFourSinesReach * 1.0001, -1e9, 1e300, 0.0,
+                             -0.0, std::nan(""), INFINITY, -INFINITY};
+    for (std::size_t i = 0; i < std::size(beyond); i += 4)
+    {
+        double sine[4];
+        pln::fourSines(beyond + i, sine);
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            const double expected = std::sin(beyond[i + k]);
+            if (std::isnan(expected))
+            {
+                EXPECT_TRUE(std::isnan(sine[k])) << beyond[i + k];
+            }
+            else
+            {
+                EXPECT_EQ(sine[k], expected) << beyond[i + k];
+            }
+        }
+    }
 }
 
 } // namespace

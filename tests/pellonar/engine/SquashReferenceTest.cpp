@@ -153,3 +153,66 @@ TEST(SquashReference, MatchesThePlainRenderingThroughLoudQuietAndSilence)
     for (const Case& c : kCases)
         compare(c, input, 5e-6f);
 }
+
+// Calls of every size from 1 to 70 samples (stretches of four and the samples left over, and calls
+// longer than one stretch), with amount, pump and kaputt moving between calls.
+TEST(SquashReference, MatchesThePlainRenderingInCallsOfAnySizeWithMovingControls)
+{
+    constexpr double rate = 44100.0;
+    const Stereo input = pln::reference::noiseAndSine(2 * 44100, rate, 0.3f, 0.5f, 5u);
+    for (const int type : {0, 1, 2})
+    {
+        auto module = std::make_unique<pln::SquashState>();
+        module->prepare(rate);
+        ReferenceSquash reference(rate);
+        Stereo fast = input;
+        Stereo slow = input;
+        pln::Settings settings;
+        settings.squashType = type;
+        pln::Moment moment;
+        int call = 0;
+        for (int start = 0; start < input.size(); ++call)
+        {
+            const int count = std::min(1 + (call * 37) % 70, input.size() - start);
+            settings.squashAmount = 0.5f + 0.5f * std::sin(0.01f * static_cast<float>(call));
+            settings.squashPump = call % 50 < 25 ? 0.2f : 0.9f;
+            moment.kaputt = call % 80 < 40 ? 0.0f : 0.6f;
+            const float levelStart = std::min(1.0f, static_cast<float>(call) / 30.0f);
+            const float levelEnd = std::min(1.0f, static_cast<float>(call + 1) / 30.0f);
+            const auto at = static_cast<std::size_t>(start);
+            module->run(settings, fast.left.data() + at, fast.right.data() + at, count, moment, levelStart, levelEnd);
+            reference.run(settings, slow.left.data() + at, slow.right.data() + at, count, moment, levelStart, levelEnd);
+            start += count;
+        }
+        ASSERT_TRUE(pln::reference::allFinite(fast));
+        const float difference = pln::reference::maxDifference(fast, slow);
+        EXPECT_LT(difference, 5e-6f) << "type " << type;
+        std::printf("squash type %d, calls of any size: max difference %.3g\n", type, difference);
+    }
+}
+
+// Prepared again at another rate, the module sounds exactly like one prepared only at that rate.
+TEST(SquashReference, APrepareAtAnotherRateTakesEffectAtOnce)
+{
+    const Stereo input = pln::reference::noiseAndSine(96000, 96000.0, 0.4f, 0.4f, 8u);
+    pln::Settings settings;
+    settings.squashType = 1;
+    settings.squashAmount = 0.9f;
+    pln::Moment moment;
+    auto moved = std::make_unique<pln::SquashState>();
+    moved->prepare(48000.0);
+    Stereo warmUp = input;
+    pln::reference::render(warmUp, 32, [&](float* l, float* r, int count, int) {
+        moved->run(settings, l, r, count, moment, 1.0f, 1.0f);
+    });
+    moved->prepare(96000.0);
+    auto fresh = std::make_unique<pln::SquashState>();
+    fresh->prepare(96000.0);
+    const Stereo a = pln::reference::render(input, 32, [&](float* l, float* r, int count, int) {
+        moved->run(settings, l, r, count, moment, 1.0f, 1.0f);
+    });
+    const Stereo b = pln::reference::render(input, 32, [&](float* l, float* r, int count, int) {
+        fresh->run(settings, l, r, count, moment, 1.0f, 1.0f);
+    });
+    EXPECT_EQ(pln::reference::maxDifference(a, b), 0.0f);
+}

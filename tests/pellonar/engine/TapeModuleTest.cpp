@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <ostream>
@@ -210,6 +212,36 @@ TEST(TapeOffPath, FadingInStartsOnTheDryReference)
     EXPECT_EQ(left[2048], input[static_cast<std::size_t>(2048 - u)]);
     EXPECT_EQ(right[2048], input[static_cast<std::size_t>(2048 - u)]);
     EXPECT_NE(left[2048 + 31], input[static_cast<std::size_t>(2048 + 31 - u)]);
+}
+
+TEST(TapeLine, TheFramesAfterTheEndRepeatTheFirstOnesThroughOnAndOffCalls)
+{
+    // The ring's first frames are repeated after its last so that a read never wraps; the
+    // repetition must hold whichever path wrote them, over several trips round the ring.
+    auto tape = preparedTape(48000.0);
+    pln::Settings settings;
+    settings.tapeWear = 1.0f;
+    pln::Moment moment;
+    const auto& line = tape->line;
+    const int frames = line.frames();
+    ASSERT_EQ(line.samples.size(), static_cast<std::size_t>(2 * (frames + pln::TapeState::StereoLine::kGuard)));
+    const auto input = cskl::test::noise(4 * frames, 21, 0.5f);
+    std::vector<float> left(input.begin(), input.end());
+    std::vector<float> right(input.rbegin(), input.rend());
+    int pos = 0;
+    int call = 0;
+    while (pos < static_cast<int>(left.size()))
+    {
+        const int count = std::min(1 + (call * 7) % 32, static_cast<int>(left.size()) - pos);
+        const float level = (call / 500) % 2 == 0 ? 1.0f : 0.0f; // on and off in turns
+        tape->run(settings, left.data() + pos, right.data() + pos, count, moment, level, level);
+        moment.seconds += count / 48000.0;
+        pos += count;
+        ++call;
+        for (int k = 0; k < 2 * pln::TapeState::StereoLine::kGuard; ++k)
+            ASSERT_EQ(line.samples[static_cast<std::size_t>(2 * frames + k)], line.samples[static_cast<std::size_t>(k)])
+                << "after call " << call;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -526,6 +558,15 @@ TEST(TapeKick, AWarbleBendsThePitchUpAndDownAtFiveAndAHalfHertz)
     }
     EXPECT_NEAR(lowest, 1000.0 * (1.0 - swing), 20.0);
     EXPECT_NEAR(highest, 1000.0 * (1.0 + swing), 20.0);
+}
+
+TEST(TapeMotion, BeyondItsRangeTheSineIsTheLibrarys)
+{
+    for (const double x : {1.5e6, -1.5e6, 2.7e7, -1e12, 1e300})
+        EXPECT_EQ(pln::tapeSine(x), std::sin(x)) << x;
+    EXPECT_TRUE(std::isnan(pln::tapeSine(std::numeric_limits<double>::infinity())));
+    EXPECT_TRUE(std::isnan(pln::tapeSine(std::numeric_limits<double>::quiet_NaN())));
+    EXPECT_EQ(pln::tapeSine(0.0), 0.0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -253,9 +253,10 @@ struct Case
     float kaputt;
     int kickKind; // -1: no kick
     int switchAgeTo; // -1: no change half way
+    float kickAmount = 1.0f;
 };
 
-void compare(const Case& c, const Stereo& input, float tolerance)
+void compare(const Case& c, const Stereo& input, float tolerance, int subBlock = 32)
 {
     constexpr double rate = 48000.0;
     auto module = std::make_unique<pln::TapeState>();
@@ -268,24 +269,24 @@ void compare(const Case& c, const Stereo& input, float tolerance)
     pln::Moment moment;
     moment.kaputt = c.kaputt;
     moment.seed = 4321;
-    const int blocks = (input.size() + 31) / 32;
+    const int blocks = (input.size() + subBlock - 1) / subBlock;
 
     const auto step = [&](int block) {
         settings.tapeAge = block >= blocks / 2 && c.switchAgeTo >= 0 ? c.switchAgeTo : c.age;
-        moment.seconds = block * 32.0 / rate;
+        moment.seconds = block * static_cast<double>(subBlock) / rate;
         // A kick in the second quarter, fading over a quarter of the signal.
         const bool kicked = c.kickKind >= 0 && block >= blocks / 4;
         moment.tapeKickKind = kicked ? c.kickKind : 0;
-        moment.kickAmount = kicked ? 1.0f : 0.0f;
+        moment.kickAmount = kicked ? c.kickAmount : 0.0f;
         moment.kickLevel = kicked ? std::max(0.0f, 1.0f - static_cast<float>(block - blocks / 4) / (blocks / 4.0f)) : 0.0f;
-        moment.sinceKick = kicked ? static_cast<float>((block - blocks / 4) * 32.0 / rate) : 10.0f;
+        moment.sinceKick = kicked ? static_cast<float>((block - blocks / 4) * static_cast<double>(subBlock) / rate) : 10.0f;
     };
     const auto level = [](int block) { return std::min(1.0f, static_cast<float>(block) / 40.0f); };
-    const Stereo fast = pln::reference::render(input, 32, [&](float* l, float* r, int count, int block) {
+    const Stereo fast = pln::reference::render(input, subBlock, [&](float* l, float* r, int count, int block) {
         step(block);
         module->run(settings, l, r, count, moment, level(block), level(block + 1));
     });
-    const Stereo slow = pln::reference::render(input, 32, [&](float* l, float* r, int count, int block) {
+    const Stereo slow = pln::reference::render(input, subBlock, [&](float* l, float* r, int count, int block) {
         step(block);
         reference->run(settings, l, r, count, moment, level(block), level(block + 1));
     });
@@ -293,9 +294,10 @@ void compare(const Case& c, const Stereo& input, float tolerance)
     ASSERT_TRUE(pln::reference::allFinite(fast));
     const float difference = pln::reference::maxDifference(fast, slow);
     EXPECT_LT(difference, tolerance) << "drive " << c.drive << " wear " << c.wear << " age " << c.age << " kaputt "
-                                     << c.kaputt << " kick " << c.kickKind;
-    std::printf("tape drive %.2f wear %.2f age %d kaputt %.2f kick %d: max difference %.3g\n", c.drive, c.wear, c.age,
-                c.kaputt, c.kickKind, difference);
+                                     << c.kaputt << " kick " << c.kickKind << " amount " << c.kickAmount
+                                     << " sub-block " << subBlock;
+    std::printf("tape drive %.2f wear %.2f age %d kaputt %.2f kick %d amount %.1f sub-block %d: max difference %.3g\n",
+                c.drive, c.wear, c.age, c.kaputt, c.kickKind, c.kickAmount, subBlock, difference);
 }
 
 const Case kCases[] = {
@@ -316,5 +318,26 @@ TEST(TapeReference, MatchesThePlainRenderingThroughLoudQuietAndSilence)
 {
     const Stereo input = pln::reference::loudQuietSilent(4 * 48000, 48000.0, 11u);
     for (const Case& c : kCases)
+        compare(c, input, 5e-6f);
+}
+
+TEST(TapeReference, MatchesThePlainRenderingInSubBlocksOfOtherLengths)
+{
+    // Calls shorter and longer than the engine's 32 samples, down to single samples.
+    const Stereo input = pln::reference::noiseAndSine(48000, 48000.0, 0.4f, 0.4f, 9u);
+    for (const int subBlock : {1, 7, 31, 33, 77, 512})
+        for (const Case& c : {kCases[1], kCases[3]})
+            compare(c, input, 5e-6f, subBlock);
+}
+
+TEST(TapeReference, MatchesThePlainRenderingWhenKicksPinTheDelayAtItsLimits)
+{
+    // Over 16 s with a kick that fades over 4 s: a drag ten times the usual depth asks for more
+    // delay than the line holds and a jolt three times the usual depth for less than two samples.
+    // The delay sits on its clamps, where the reads touch the oldest samples of the line and the
+    // one about to be written.
+    const Stereo input = pln::reference::noiseAndSine(16 * 48000, 48000.0, 0.4f, 0.4f, 13u);
+    const Case pinned[] = {{0.6f, 1.0f, 1, 1.0f, 0, -1, 10.0f}, {0.6f, 1.0f, 1, 1.0f, 1, -1, 3.0f}};
+    for (const Case& c : pinned)
         compare(c, input, 5e-6f);
 }
