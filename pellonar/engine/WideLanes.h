@@ -151,9 +151,19 @@ TVQ_INLINE void gatherTwo(const float* pairs, const float*, const float*, WideIn
 // `count` floats (a few dozen at most) from `from` to `to`, eight at a time.
 TVQ_INLINE void copyFloats(float* to, const float* from, int count)
 {
+    // Written out in eights, so the compiler keeps it here rather than calling the library.
     int n = 0;
-    for (; n + kWide <= count; n += kWide)
+    for (; n + 2 * kWide <= count; n += 2 * kWide)
+    {
+        const auto a = load(from + n), b = load(from + n + kWide);
+        store(to + n, a);
+        store(to + n + kWide, b);
+    }
+    if (n + kWide <= count)
+    {
         store(to + n, load(from + n));
+        n += kWide;
+    }
     for (; n < count; ++n)
         to[n] = from[n];
 }
@@ -253,9 +263,19 @@ TVQ_INLINE void gatherPairs(const float* base, WideInt index, Wide& first, Wide&
 }
 TVQ_INLINE void copyFloats(float* to, const float* from, int count)
 {
+    // Written out in eights, so the compiler keeps it here rather than calling the library.
     int n = 0;
-    for (; n + kWide <= count; n += kWide)
+    for (; n + 2 * kWide <= count; n += 2 * kWide)
+    {
+        const auto a = load(from + n), b = load(from + n + kWide);
+        store(to + n, a);
+        store(to + n + kWide, b);
+    }
+    if (n + kWide <= count)
+    {
         store(to + n, load(from + n));
+        n += kWide;
+    }
     for (; n < count; ++n)
         to[n] = from[n];
 }
