@@ -15,11 +15,12 @@ namespace tvq
 // padded with a pass-through section. The voicing of one sample runs alongside the crossover of an
 // earlier one.
 //
-// The eight sections come in two halves so that two samples are in flight in each chain: a round
-// takes the first half of one sample and the second half of the one before. The sections are kept
-// for eight lanes: pair j holds section j of the four chains in lanes 0..3 and section j + 4 in
-// lanes 4..7, so one eight-lane step of pair j takes both halves a section further (see
-// RotaryKernels.inc). Lanes whose sample does not exist (while a block starts or drains) keep their
+// The eight sections come in four quarters of two, so that four samples are in flight in each
+// chain: a round takes each quarter's sample two sections further. The quarters are kept for two
+// eight-lane vectors: the first holds quarters 0 and 1 (lanes 0..3 and 4..7, the four chains in
+// each), the second quarters 2 and 3; pair 0 holds sections 0 and 2, pair 1 sections 1 and 3 (for
+// the first vector), pairs 2 and 3 sections 4 and 6, 5 and 7 (for the second); see
+// RotaryKernels.inc. Lanes whose sample does not exist (while a block starts or drains) keep their
 // state.
 struct CabinetFilters
 {
@@ -54,8 +55,9 @@ struct CabinetFilters
         const Biquad bass = Biquad::lowPass(120.0, 0.7071, rate);
         for (std::size_t i = 0; i < 8; ++i)
         {
-            const int lane = i < 4 ? 0 : 4;
-            Pair& p = pairs[i % 4];
+            // Section i in pair 2*(i / 4) + i % 2, in lanes 0..3 when i % 4 < 2, else 4..7.
+            const int lane = i % 4 < 2 ? 0 : 4;
+            Pair& p = pairs[2 * (i / 4) + i % 2];
             set(p, lane + kHorn, horn[i]);
             set(p, lane + kSpinningDrum, i < 5 ? drum[i] : (i < 7 ? spin : pass));
             set(p, lane + kSteadyBass, i < 5 ? drum[i] : (i < 7 ? bass : pass));

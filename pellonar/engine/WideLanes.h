@@ -168,13 +168,15 @@ TVQ_INLINE void copyFloats(float* to, const float* from, int count)
         to[n] = from[n];
 }
 
-// The rotary's crossover rounds (see CabinetFilters): lanes 0..2 take 0.708 times lane 7 of
-// `out`, lane 3 takes `x`, lanes 4..7 take lanes 0..3 of `out`.
-TVQ_INLINE Wide crossoverFeed(Wide out, float x)
+// The rotary's cabinet rounds (see CabinetFilters): the first vector's next input takes 0.708
+// times lane 7 of `last` in lanes 0..2, `x` in lane 3 and lanes 0..3 of `first` in lanes 4..7; the
+// second's takes lanes 4..7 of `first` and lanes 0..3 of `last`.
+TVQ_INLINE Wide cabinetFeed(Wide first, Wide last, float x)
 {
-    const float voiced = 0.708f * out.hi[3];
-    return {Lanes{voiced, voiced, voiced, x}, out.lo};
+    const float voiced = 0.708f * last.hi[3];
+    return {Lanes{voiced, voiced, voiced, x}, first.lo};
 }
+TVQ_INLINE Wide cabinetPass(Wide first, Wide last) { return {first.hi, last.lo}; }
 } // namespace narrow
 } // namespace tvq
 
@@ -280,12 +282,16 @@ TVQ_INLINE void copyFloats(float* to, const float* from, int count)
         to[n] = from[n];
 }
 
-// Lane by lane the same: the products with 1 are exact.
-TVQ_INLINE Wide crossoverFeed(Wide out, float x)
+TVQ_INLINE Wide cabinetFeed(Wide first, Wide last, float x)
 {
-    const __m256 moved = _mm256_permutevar8x32_ps(reinterpret_cast<__m256>(out), _mm256_setr_epi32(7, 7, 7, 7, 0, 1, 2, 3));
-    const __m256 scaled = _mm256_mul_ps(moved, _mm256_setr_ps(0.708f, 0.708f, 0.708f, 0.708f, 1.0f, 1.0f, 1.0f, 1.0f));
-    return reinterpret_cast<Wide>(_mm256_blend_ps(scaled, _mm256_set1_ps(x), 0x08));
+    const __m256 voiced = _mm256_mul_ps(_mm256_permutevar8x32_ps(reinterpret_cast<__m256>(last), _mm256_set1_epi32(7)),
+                                        _mm256_set1_ps(0.708f));
+    const __m256 low = _mm256_blend_ps(voiced, _mm256_set1_ps(x), 0x08);
+    return reinterpret_cast<Wide>(_mm256_permute2f128_ps(low, reinterpret_cast<__m256>(first), 0x20));
+}
+TVQ_INLINE Wide cabinetPass(Wide first, Wide last)
+{
+    return reinterpret_cast<Wide>(_mm256_permute2f128_ps(reinterpret_cast<__m256>(first), reinterpret_cast<__m256>(last), 0x21));
 }
 } // namespace tvq::wide
 #pragma GCC pop_options
