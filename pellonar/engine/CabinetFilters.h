@@ -9,21 +9,33 @@ namespace tvq
 
 // The amplifier's seven voicing sections and, after them, the 800 Hz crossover with the horn's
 // eight sections and the drum's five sections split into the spinning part (two 120 Hz
-// high-passes) and the steady bass (two 120 Hz low-passes), all in one vector eight sections deep:
-// lane 0 the horn, lane 1 the drum with the high-passes, lane 2 the drum again with the low-passes
-// (its first five sections compute exactly what lane 1's do), lane 3 the voicing, padded with
-// pass-through sections. The voicing of one sample runs alongside the crossover of an earlier one.
+// high-passes) and the steady bass (two 120 Hz low-passes), as four chains eight sections deep:
+// chain 0 the horn, chain 1 the drum with the high-passes, chain 2 the drum again with the
+// low-passes (its first five sections compute exactly what chain 1's do), chain 3 the voicing,
+// padded with a pass-through section. The voicing of one sample runs alongside the crossover of an
+// earlier one.
 //
-// The eight sections come in two halves so that two samples are in flight in each lane: a round
-// takes the first half of one sample and the second half of the one before. Lanes whose sample
-// does not exist (while a block starts or drains) keep their state.
-class CabinetFilters
+// The eight sections come in four quarters of two, so that four samples are in flight in each
+// chain: a round takes each quarter's sample two sections further. The quarters are kept for two
+// eight-lane vectors: the first holds quarters 0 and 1 (lanes 0..3 and 4..7, the four chains in
+// each), the second quarters 2 and 3; pair 0 holds sections 0 and 2, pair 1 sections 1 and 3 (for
+// the first vector), pairs 2 and 3 sections 4 and 6, 5 and 7 (for the second); see
+// RotaryKernels.inc. Lanes whose sample does not exist (while a block starts or drains) keep their
+// state.
+struct CabinetFilters
 {
-public:
     static constexpr int kHorn = 0;
     static constexpr int kSpinningDrum = 1;
     static constexpr int kSteadyBass = 2;
     static constexpr int kVoicing = 3;
+    static constexpr int kPairs = 4;
+
+    struct Pair
+    {
+        alignas(32) float b0[8], b1[8], b2[8], a1[8], a2[8];
+        alignas(32) float s1[8], s2[8];
+    };
+    std::array<Pair, kPairs> pairs{};
 
     void design(double rate)
     {
@@ -41,48 +53,35 @@ public:
                                             Biquad::peak(820.0, -10.0, 0.8, rate)};
         const Biquad spin = Biquad::highPass(120.0, 0.7071, rate);
         const Biquad bass = Biquad::lowPass(120.0, 0.7071, rate);
-        for (std::size_t i = 0; i < sections.size(); ++i)
+        for (std::size_t i = 0; i < 8; ++i)
         {
-            BiquadLanes& s = sections[i];
-            s = BiquadLanes{};
-            s.set(kHorn, horn[i]);
-            s.set(kSpinningDrum, i < 5 ? drum[i] : (i < 7 ? spin : pass));
-            s.set(kSteadyBass, i < 5 ? drum[i] : (i < 7 ? bass : pass));
-            s.set(kVoicing, i < 7 ? voicing[i] : pass);
+            // Section i in pair 2*(i / 4) + i % 2, in lanes 0..3 when i % 4 < 2, else 4..7.
+            const int lane = i % 4 < 2 ? 0 : 4;
+            Pair& p = pairs[2 * (i / 4) + i % 2];
+            set(p, lane + kHorn, horn[i]);
+            set(p, lane + kSpinningDrum, i < 5 ? drum[i] : (i < 7 ? spin : pass));
+            set(p, lane + kSteadyBass, i < 5 ? drum[i] : (i < 7 ? bass : pass));
+            set(p, lane + kVoicing, i < 7 ? voicing[i] : pass);
         }
+        clear();
     }
 
     void clear()
     {
-        for (BiquadLanes& s : sections)
-            s.clear();
+        for (Pair& p : pairs)
+            for (int k = 0; k < 8; ++k)
+                p.s1[k] = p.s2[k] = 0.0f;
     }
-
-    // The first and the second four sections. `live` marks the lanes that hold a sample.
-    TVQ_INLINE Lanes firstHalf(Lanes x, bool allLive, IntLanes live) { return run(0, x, allLive, live); }
-    TVQ_INLINE Lanes secondHalf(Lanes x, bool allLive, IntLanes live) { return run(4, x, allLive, live); }
 
 private:
-    TVQ_INLINE Lanes run(std::size_t from, Lanes y, bool allLive, IntLanes live)
+    static void set(Pair& p, int lane, const Biquad& section)
     {
-        if (allLive) [[likely]]
-        {
-            for (std::size_t i = from; i < from + 4; ++i)
-                y = sections[i].process(y);
-            return y;
-        }
-        for (std::size_t i = from; i < from + 4; ++i)
-        {
-            BiquadLanes& s = sections[i];
-            const Lanes s1 = s.s1, s2 = s.s2;
-            y = s.process(y);
-            s.s1 = select(live, s.s1, s1);
-            s.s2 = select(live, s.s2, s2);
-        }
-        return y;
+        p.b0[lane] = section.b0;
+        p.b1[lane] = section.b1;
+        p.b2[lane] = section.b2;
+        p.a1[lane] = section.a1;
+        p.a2[lane] = section.a2;
     }
-
-    std::array<BiquadLanes, 8> sections;
 };
 
 } // namespace tvq

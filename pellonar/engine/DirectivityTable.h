@@ -15,9 +15,13 @@ struct DirectivityTable
 
     std::array<float, kSteps + 1> entries{};
 
-    // Each entry with the step to the next, side by side for the four-cosine reading; made from
-    // the entries by seal().
+    // Each entry with the step to the next, side by side for the four-cosine reading, and the
+    // entries and steps apart, entry i at windowEntries[i + kWindowBefore] (see readWindow in
+    // WideLanes.h); made from the entries by seal().
+    static constexpr int kWindowBefore = 3;
     std::array<float, 2 * kSteps> segments{};
+    std::array<float, kSteps + 8> windowEntries{};
+    std::array<float, kSteps + 8> windowSteps{};
 
     void seal()
     {
@@ -25,6 +29,8 @@ struct DirectivityTable
         {
             segments[2 * i] = entries[i];
             segments[2 * i + 1] = entries[i + 1] - entries[i];
+            windowEntries[i + kWindowBefore] = segments[2 * i];
+            windowSteps[i + kWindowBefore] = segments[2 * i + 1];
         }
     }
 
@@ -68,6 +74,26 @@ struct DirectivityTable
         Lanes a, step;
         gatherPairs(segments.data(), p.index, a, step);
         return a + step * p.fraction;
+    }
+};
+
+// The drum's gain against the cosine: its two tables (entry i = 0.4 + 0.6*u with u = i/256, entry
+// 256 = 1) hold the straight line 0.4 + 0.6*u, so reading them between two entries gives that line
+// itself, up to the rounding of the entries: 0.4 + 0.6/256 * position, at the position a table
+// read takes ((c + 1)*128 clamped to 0..256, NaN at 0).
+struct DrumDirectivity
+{
+    static constexpr float kFloor = 0.4f;
+    static constexpr float kPerStep = 0.6f / static_cast<float>(DirectivityTable::kSteps);
+
+    static float at(float c)
+    {
+        float position = 0.0f;
+        if (c > 1.0f)
+            position = static_cast<float>(DirectivityTable::kSteps);
+        else if (c >= -1.0f)
+            position = (c + 1.0f) * 0.5f * static_cast<float>(DirectivityTable::kSteps);
+        return kFloor + position * kPerStep;
     }
 };
 

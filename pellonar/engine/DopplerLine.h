@@ -1,32 +1,54 @@
 #pragma once
 
 #include "Lanes.h"
+#include "WideLanes.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace tvq
 {
 
 // The rotary speaker's delay line, read with 4-point Catmull-Rom interpolation at moving delays.
-// A whole sub-block is pushed before it is read, and four consecutive samples are read at once.
-// The ring keeps a copy of its first samples past its end, so the taps of four neighbouring reads
-// lie side by side in memory: when the four delays round up to the same whole sample (nearly
-// always, the delays drift by a few hundredths of a sample per sample) four plain loads fetch all
-// sixteen taps.
+// A whole sub-block is pushed before it is read, and neighbouring samples are read together.
+//
+// Every read of the interpolation runs from the same four neighbouring taps a, b, c, e, and its
+// cubic in the fraction f is b + f*(0.5*(c - a) + f*(a - 2.5*b + 2*c - 0.5*e + f*(0.5*(e - a) +
+// 1.5*(b - c)))). The line keeps, for every slot, that cubic's four coefficients for the taps
+// starting there, computed once when the last of the four is pushed (the same expressions, so a
+// read gives exactly what the formula on the taps gives); a read is then four loads and three
+// multiply-adds. Each array keeps a copy of its first slots past its end, so the coefficients of
+// neighbouring reads lie side by side: when their delays round up to the same whole sample (nearly
+// always, the delays drift by a few hundredths of a sample per sample) plain loads fetch them.
 class DopplerLine
 {
 public:
+    static constexpr int kGuard = 16; // slots copied past the end: room for reads of eight
+
+    // What a reader needs, gathered in one place.
+    struct View
+    {
+        const float* taps;                // the pushed samples
+        std::array<const float*, 4> cubic; // b, 0.5*(c - a), a - 2.5*b + 2*c - 0.5*e, 0.5*(e - a) + 1.5*(b - c)
+        int mask;
+        int nominal;
+    };
+
     // `nominalLength` is the line's length as heard: reads clamp to it. The storage adds room for
-    // one sub-block pushed ahead of its reads.
-    void allocate(int nominalLength, int blockAhead)
+    // one sub-block pushed ahead of its reads. A line read only at one fixed delay of at least 3
+    // samples (see readAtOneDelay in DopplerLanes.inc) needs no cubics.
+    void allocate(int nominalLength, int blockAhead, bool withCubics = true)
     {
         nominal = nominalLength;
         longestDelay = static_cast<float>(nominalLength) - 4.0f;
         int size = 4;
         while (size < nominalLength + blockAhead + 4)
             size *= 2;
-        buffer.assign(static_cast<std::size_t>(size + kGuard), 0.0f);
+        const auto slots = static_cast<std::size_t>(size + kGuard);
+        buffer.assign(slots, 0.0f);
+        for (std::vector<float>& c : cubic)
+            c.assign(withCubics ? slots : 0, 0.0f);
         mask = size - 1;
         write = 0;
     }
@@ -34,6 +56,8 @@ public:
     void clear()
     {
         std::fill(buffer.begin(), buffer.end(), 0.0f);
+        for (std::vector<float>& c : cubic)
+            std::fill(c.begin(), c.end(), 0.0f);
         write = 0;
     }
 
@@ -42,17 +66,28 @@ public:
 
     float maximumDelay() const { return longestDelay; }
 
-    void push(const float* x, int count)
+    // Eight consecutive reads as the rotary's kernels make them (see DopplerRead.inc), in the
+    // build for this processor: lane k as read(writeAfterFirst, ...) gives lane k of four.
+    void readEight(int writeAfterFirst, const float* delays, float* out) const;
+
+    View view() const
     {
-        const int size = mask + 1;
-        for (int n = 0; n < count; ++n)
-        {
-            buffer[static_cast<std::size_t>(write)] = x[n];
-            if (write < kGuard)
-                buffer[static_cast<std::size_t>(write + size)] = x[n];
-            write = (write + 1) & mask;
-        }
+        return {buffer.data(), {cubic[0].data(), cubic[1].data(), cubic[2].data(), cubic[3].data()}, mask, nominal};
     }
+
+    // At most kMaxPush samples at a time: into the ring, then the cubics of the slots whose fourth
+    // tap has just arrived (see DopplerLanes.inc).
+    void push(const float* x, int count);
+
+    static constexpr int kMaxPush = 64;
+
+    // What a push writes.
+    struct Slots
+    {
+        float* taps;
+        std::array<float*, 4> cubic;
+        int mask;
+    };
 
     // Reads four consecutive samples: lane k is the sample whose push left the write index at
     // `writeAfterFirst + k`, read `delay[k]` samples back (delay 1 is that sample itself).
@@ -63,67 +98,54 @@ public:
         const IntLanes above = truncated - (toLanes(truncated) < delay); // a true lane is -1
         const Lanes f = toLanes(above) - delay;
 
-        Lanes a, b, c, e;
+        Lanes c0, c1, c2, c3;
         if (allLanes(above == above[0]) && above[0] >= 3) [[likely]]
         {
-            const float* p = buffer.data() + ((writeAfterFirst - 1 - above[0]) & mask);
-            a = loadLanes(p);
-            b = loadLanes(p + 1);
-            c = loadLanes(p + 2);
-            e = loadLanes(p + 3);
+            const int slot = (writeAfterFirst - 1 - above[0]) & mask;
+            c0 = loadLanes(cubic[0].data() + slot);
+            c1 = loadLanes(cubic[1].data() + slot);
+            c2 = loadLanes(cubic[2].data() + slot);
+            c3 = loadLanes(cubic[3].data() + slot);
         }
         else
         {
-            gatherTaps(splatInt(writeAfterFirst - 1) + IntLanes{0, 1, 2, 3} - above, above, a, b, c, e);
+            return readApart(writeAfterFirst, above, f);
         }
-        // The same expression as pln::catmullRom, lane by lane.
+        return c0 + f * (c1 + f * (c2 + f * c3));
+    }
+
+    // The same read for delays that do not round up alike: lane by lane.
+    [[gnu::noinline]] Lanes readApart(int writeAfterFirst, IntLanes above, Lanes f) const
+    {
+        float out[kLanes];
+        for (int k = 0; k < kLanes; ++k)
+            out[k] = readOne(view(), writeAfterFirst + k, above[k], f[k]);
+        return loadLanes(out);
+    }
+
+    // One read: the taps start at the slot of the sample `above` + 1 back from the one whose push
+    // left the write index at `writeAfter`. A delay under 3 samples reaches slots its own push has
+    // not refilled yet: as a ring of the nominal length they still hold what was written one length
+    // before.
+    static float readOne(const View& line, int writeAfter, int above, float f)
+    {
+        const int first = writeAfter - 1 - above;
+        if (above >= 3)
+        {
+            const int slot = first & line.mask;
+            return line.cubic[0][slot] + f * (line.cubic[1][slot] + f * (line.cubic[2][slot] + f * line.cubic[3][slot]));
+        }
+        float taps[4];
+        const int firstAhead = 1 + above; // taps from this one on lie ahead
+        for (int j = 0; j < 4; ++j)
+            taps[j] = line.taps[(first + j - (j >= firstAhead ? line.nominal : 0)) & line.mask];
+        const float a = taps[0], b = taps[1], c = taps[2], e = taps[3];
         return b + f * (0.5f * (c - a) + f * (a - 2.5f * b + 2.0f * c - 0.5f * e + f * (0.5f * (e - a) + 1.5f * (b - c))));
     }
 
 private:
-    static constexpr int kGuard = 8;
-
-    // The taps lane by lane, for delays that do not round up alike: each lane's four taps are
-    // neighbours, so they come in one load per lane and a transpose.
-    [[gnu::noinline]] void gatherTaps(IntLanes first, IntLanes above, Lanes& a, Lanes& b, Lanes& c, Lanes& e) const
-    {
-        if (!allLanes(above >= 3))
-        {
-            gatherTapsAhead(first, above, a, b, c, e);
-            return;
-        }
-        const Lanes r0 = loadLanes(buffer.data() + (first[0] & mask));
-        const Lanes r1 = loadLanes(buffer.data() + (first[1] & mask));
-        const Lanes r2 = loadLanes(buffer.data() + (first[2] & mask));
-        const Lanes r3 = loadLanes(buffer.data() + (first[3] & mask));
-        const Lanes t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5); // a0 a1 b0 b1
-        const Lanes t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5); // a2 a3 b2 b3
-        const Lanes t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7); // c0 c1 e0 e1
-        const Lanes t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7); // c2 c3 e2 e3
-        a = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
-        b = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
-        c = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
-        e = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
-    }
-
-    // A delay under 3 samples reaches slots its own push has not refilled yet: as a ring of the
-    // nominal length they still hold what was written one length before.
-    [[gnu::noinline]] void gatherTapsAhead(IntLanes first, IntLanes above, Lanes& a, Lanes& b, Lanes& c, Lanes& e) const
-    {
-        float taps[4][kLanes];
-        for (int k = 0; k < kLanes; ++k)
-        {
-            const int firstAhead = 1 + above[k]; // taps from this one on lie ahead
-            for (int j = 0; j < 4; ++j)
-                taps[j][k] = buffer[static_cast<std::size_t>((first[k] + j - (j >= firstAhead ? nominal : 0)) & mask)];
-        }
-        a = loadLanes(taps[0]);
-        b = loadLanes(taps[1]);
-        c = loadLanes(taps[2]);
-        e = loadLanes(taps[3]);
-    }
-
     std::vector<float> buffer;
+    std::array<std::vector<float>, 4> cubic;
     int mask = 0;
     int write = 0;
     int nominal = 4;
@@ -131,3 +153,18 @@ private:
 };
 
 } // namespace tvq
+
+namespace tvq::narrow
+{
+#include "DopplerLanes.inc"
+} // namespace tvq::narrow
+
+#if TVQ_WIDE_LANES
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v3")
+namespace tvq::wide
+{
+#include "DopplerLanes.inc"
+} // namespace tvq::wide
+#pragma GCC pop_options
+#endif

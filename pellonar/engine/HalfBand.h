@@ -5,61 +5,76 @@
 namespace tvq
 {
 
-// Polyphase half-band filter of two all-pass branches (three first-order sections each, in z^2 at
-// the high rate), used for 2x up- and down-sampling. The two branches run side by side in the
-// first two lanes of a vector; the arithmetic per branch is the same as one at a time.
-class HalfBand
+// Polyphase half-band filters of two all-pass branches (three first-order sections each, in z^2 at
+// the high rate), used for 2x up- and down-sampling: an up-sampler and a down-sampler side by side
+// in one vector, the up-sampler's branches A and B in lanes 0 and 1, the down-sampler's in lanes 2
+// and 3. The arithmetic per branch is the same as one branch at a time.
+class HalfBandPair
 {
 public:
-    // Up: one low-rate sample in, two high-rate samples out (branch A first, then branch B).
-    void up(float x, float& first, float& second)
+    // The input of a run: one low-rate sample `x` for the up-sampler (both branches take it) and
+    // two high-rate samples for the down-sampler, branch B taking the earlier one, the same delay
+    // structure as up.
+    static Lanes input(float x, float first, float second) { return Lanes{x, x, second, first}; }
+
+    // The up-sampler's two high-rate samples come out in lanes 0 and 1 (branch A's first), the
+    // down-sampler's branches in lanes 2 and 3 (see downOutput). A filter whose flag is false has
+    // no sample this time and keeps its state.
+    template <bool kUp, bool kDown>
+    TVQ_INLINE Lanes run(Lanes in)
     {
-        const Lanes y = run(splat(x));
-        first = y[0];
-        second = y[1];
+#pragma GCC unroll 3
+        for (int i = 0; i < 3; ++i)
+        {
+            // The all-pass (c + z^-1)/(1 + c*z^-1) at the low rate.
+            const Lanes y = kCoefficients[i] * (in - y1[i]) + x1[i];
+            x1[i] = keep<kUp, kDown>(x1[i], in);
+            y1[i] = keep<kUp, kDown>(y1[i], y);
+            in = y;
+        }
+        return in;
     }
 
-    // Down: two high-rate samples in, one low-rate sample out, the mean of the two branches.
-    // Branch B takes the earlier sample, the same delay structure as up.
-    float down(float first, float second)
+    static float upFirst(Lanes y) { return y[0]; }
+    static float upSecond(Lanes y) { return y[1]; }
+
+    // The down-sampler's output: the mean of its two branches.
+    static float downOutput(Lanes y) { return 0.5f * (y[2] + y[3]); }
+
+    // The down-samplers' outputs of two runs, in lanes 0 and 1.
+    static Lanes downOutputs(Lanes y0, Lanes y1)
     {
-        const Lanes y = run(Lanes{second, first, 0.0f, 0.0f});
-        return 0.5f * (y[0] + y[1]);
+        const Lanes branches = __builtin_shufflevector(y0, y1, 2, 6, 3, 7); // A0 A1 B0 B1
+        return 0.5f * (branches + __builtin_shufflevector(branches, branches, 2, 3, 2, 3));
     }
 
     void clear()
     {
-        for (Section& s : sections)
-            s = Section{};
+        for (int i = 0; i < 3; ++i)
+            x1[i] = y1[i] = Lanes{};
     }
 
 private:
-    struct Section
-    {
-        Lanes x1{};
-        Lanes y1{};
-    };
+    static constexpr Lanes kCoefficients[3] = {{0.0542175248f, 0.196797967f, 0.0542175248f, 0.196797967f},
+                                               {0.383087337f, 0.573136389f, 0.383087337f, 0.573136389f},
+                                               {0.748720944f, 0.914293706f, 0.748720944f, 0.914293706f}};
 
-    // Lane 0 branch A, lane 1 branch B; the other lanes idle at zero.
-    static constexpr Lanes kCoefficients[3] = {{0.0542175248f, 0.196797967f, 0.0f, 0.0f},
-                                               {0.383087337f, 0.573136389f, 0.0f, 0.0f},
-                                               {0.748720944f, 0.914293706f, 0.0f, 0.0f}};
-
-    // Each section is the all-pass (c + z^-1)/(1 + c*z^-1) at the low rate.
-    Lanes run(Lanes x)
+    // The new state in the lanes of the filters that ran, the old one in the others.
+    template <bool kUp, bool kDown>
+    TVQ_INLINE static Lanes keep(Lanes old, Lanes updated)
     {
-        for (int i = 0; i < 3; ++i)
-        {
-            Section& s = sections[i];
-            const Lanes y = kCoefficients[i] * (x - s.y1) + s.x1;
-            s.x1 = x;
-            s.y1 = y;
-            x = y;
-        }
-        return x;
+        if constexpr (kUp && kDown)
+            return updated;
+        else if constexpr (kUp)
+            return __builtin_shufflevector(updated, old, 0, 1, 6, 7);
+        else if constexpr (kDown)
+            return __builtin_shufflevector(old, updated, 0, 1, 6, 7);
+        else
+            return old;
     }
 
-    Section sections[3];
+    Lanes x1[3]{};
+    Lanes y1[3]{};
 };
 
 } // namespace tvq

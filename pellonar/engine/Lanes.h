@@ -27,7 +27,10 @@ using IntLanes = int __attribute__((vector_size(16)));
 inline constexpr int kLanes = 4;
 
 // For the small lane helpers of the hot loops, which the compiler would otherwise keep as calls.
+// Lambdas in a loop built for two processors (CSKL_CPU_CLONES) take the second form: a lambda left
+// as a call would run its plain build.
 #define TVQ_INLINE inline __attribute__((always_inline))
+#define TVQ_LAMBDA_INLINE __attribute__((always_inline))
 
 inline Lanes splat(float x) { return Lanes{x, x, x, x}; }
 inline IntLanes splatInt(int x) { return IntLanes{x, x, x, x}; }

@@ -1,6 +1,6 @@
 #include "Room.h"
 
-#include "Lanes.h"
+#include "WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,20 +31,6 @@ int powerOfTwoAtLeast(int minimum)
     return length;
 }
 
-// The sample written `delay` samples before `now` (delay 0 is the slot `now` writes).
-inline float ago(const std::vector<float>& buffer, std::uint32_t mask, std::uint32_t now, std::uint32_t delay)
-{
-    return buffer[(now - delay) & mask];
-}
-
-// All-pass with coefficient g around a line whose output d was read before: v = x - g*d is
-// stored at `now`, y = d + g*v.
-inline float allPass(std::vector<float>& buffer, std::uint32_t mask, std::uint32_t now, float x, float d, float g)
-{
-    const float v = x - g * d;
-    buffer[now & mask] = v;
-    return d + g * v;
-}
 } // namespace
 
 const std::array<Room::Tap, Room::kTapsPerSide> Room::kLeftTaps{{
@@ -69,8 +55,9 @@ const std::array<Room::Tap, Room::kTapsPerSide> Room::kRightTaps{{
 
 void Room::Line::allocate(int longestDelay)
 {
-    buffer.assign(static_cast<std::size_t>(powerOfTwoAtLeast(longestDelay + 2)), 0.0f);
-    mask = static_cast<std::uint32_t>(buffer.size()) - 1;
+    const int size = powerOfTwoAtLeast(longestDelay + 2);
+    buffer.assign(static_cast<std::size_t>(size + kMaxPass), 0.0f);
+    mask = static_cast<std::uint32_t>(size) - 1;
 }
 
 void Room::Line::clear()
@@ -88,8 +75,7 @@ void Room::bindTaps(const std::array<Tap, kTapsPerSide>& taps, std::array<TapRea
     for (std::size_t t = 0; t < taps.size(); ++t)
     {
         const Line& line = halves[static_cast<std::size_t>(taps[t].half)].lines[taps[t].line];
-        reads[t] = {line.buffer.data(), line.mask, static_cast<std::uint32_t>(std::max(1, scaled(taps[t].published))),
-                    taps[t].sign};
+        reads[t] = {&line, static_cast<std::uint32_t>(std::max(1, scaled(taps[t].published)))};
     }
 }
 
@@ -125,6 +111,22 @@ void Room::prepare(double sampleRate)
     bindTaps(kLeftTaps, leftTaps);
     bindTaps(kRightTaps, rightTaps);
 
+    // A pass may be as long as the shortest way back any line is read.
+    int shortest = kMaxPass;
+    shortest = std::min(shortest, predelaySamples);
+    for (const int delay : diffuserDelays)
+        shortest = std::min(shortest, delay);
+    for (const Half& half : halves)
+    {
+        shortest = std::min(shortest, half.modulatedDelay - static_cast<int>(excursion) - 1);
+        for (const int length : half.lengths)
+            shortest = std::min(shortest, length);
+    }
+    for (const auto* reads : {&leftTaps, &rightTaps})
+        for (const TapRead& tap : *reads)
+            shortest = std::min(shortest, static_cast<int>(tap.offset));
+    passLength = std::max(1, shortest);
+
     modulationStep = kTwoPi * kModulationHz / rate;
     stepCosine = std::cos(modulationStep);
     stepSine = std::sin(modulationStep);
@@ -158,11 +160,62 @@ void Room::reset()
     now = 0;
 }
 
+namespace narrow
+{
+#include "RoomStages.inc"
+} // namespace narrow
+
+#if TVQ_WIDE_LANES
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v3")
+namespace wide
+{
+#include "RoomStages.inc"
+} // namespace wide
+#pragma GCC pop_options
+#endif
+
+namespace
+{
+#if TVQ_WIDE_LANES
+__attribute__((target("default"))) void runPass(Room& room, const float* input, float* left, float* right, int count)
+{
+    narrow::RoomKernel::run(room, input, left, right, count);
+}
+__attribute__((target("arch=x86-64-v3"))) void runPass(Room& room, const float* input, float* left, float* right, int count)
+{
+    if (narrowLanesOnly) [[unlikely]]
+        narrow::RoomKernel::run(room, input, left, right, count);
+    else
+        wide::RoomKernel::run(room, input, left, right, count);
+}
+#else
+void runPass(Room& room, const float* input, float* left, float* right, int count)
+{
+    narrow::RoomKernel::run(room, input, left, right, count);
+}
+#endif
+} // namespace
+
+void Room::process(const float* input, float* left, float* right, int count)
+{
+    // A few samples go one at a time; longer stretches in passes.
+    if (count < kWide)
+    {
+        for (int n = 0; n < count; ++n)
+            process(input[n], left[n], right[n]);
+        return;
+    }
+    for (int start = 0; start < count; start += passLength)
+        runPass(*this, input + start, left + start, right + start, std::min(passLength, count - start));
+}
+
+// The same operations one sample at a time.
 float Room::readTaps(const std::array<TapRead, kTapsPerSide>& reads, std::uint32_t t) const
 {
     // The published signs, + + - + - - - on both sides, written out: a sign of -1 times a value
     // is that value negated exactly, so this is the same sum.
-    const auto tap = [&](std::size_t k) { return reads[k].buffer[(t - reads[k].offset) & reads[k].mask]; };
+    const auto tap = [&](std::size_t k) { return reads[k].line->ago(t, reads[k].offset); };
     float sum = 0.0f + tap(0);
     sum += tap(1);
     sum -= tap(2);
@@ -175,93 +228,88 @@ float Room::readTaps(const std::array<TapRead, kTapsPerSide>& reads, std::uint32
 
 TVQ_INLINE float Room::runHalf(Half& half, float x, float modulation, std::uint32_t t)
 {
+    // All-pass with coefficient g around a line whose output d was read before: v = x - g*d is
+    // written at `t`, y = d + g*v.
+    const auto allPass = [t](Line& line, float input, float d, float g) TVQ_LAMBDA_INLINE {
+        const float v = input - g * d;
+        line.put(t, v);
+        return d + g * v;
+    };
     // The modulated all-pass, read between two samples.
     const float delay = static_cast<float>(half.modulatedDelay) + excursion * modulation;
     const auto whole = static_cast<std::uint32_t>(static_cast<int>(delay));
     const float fraction = delay - static_cast<float>(static_cast<int>(delay));
     Line& modulated = half.modulated;
-    const float a = ago(modulated.buffer, modulated.mask, t, whole);
-    const float b = ago(modulated.buffer, modulated.mask, t, whole + 1);
-    x = allPass(modulated.buffer, modulated.mask, t, x, a + (b - a) * fraction, kDecayDiffusion1);
+    const float a = modulated.ago(t, whole);
+    const float b = modulated.ago(t, whole + 1);
+    x = allPass(modulated, x, a + (b - a) * fraction, kDecayDiffusion1);
 
     Line& first = half.lines[firstDelay];
-    const float delayedFirst = ago(first.buffer, first.mask, t, static_cast<std::uint32_t>(half.lengths[firstDelay]));
-    first.buffer[t & first.mask] = x;
+    const float delayedFirst = first.ago(t, static_cast<std::uint32_t>(half.lengths[firstDelay]));
+    first.put(t, x);
 
     half.damping += dampingCoefficient * (delayedFirst - half.damping);
     x = half.damping * decay;
 
     Line& allPassLine = half.lines[secondAllPass];
-    x = allPass(allPassLine.buffer, allPassLine.mask, t, x,
-                ago(allPassLine.buffer, allPassLine.mask, t, static_cast<std::uint32_t>(half.lengths[secondAllPass])),
-                kDecayDiffusion2);
+    x = allPass(allPassLine, x, allPassLine.ago(t, static_cast<std::uint32_t>(half.lengths[secondAllPass])), kDecayDiffusion2);
 
-    Line& second = half.lines[secondDelay];
-    second.buffer[t & second.mask] = x;
+    half.lines[secondDelay].put(t, x);
     return x;
 }
-void Room::process(const float* input, float* left, float* right, int count)
-{
-    // The 0.7 Hz sine and cosine: taken exactly every kExactEvery samples, turned by the phase
-    // step in between (which stays within a few 1e-16 of the exact values).
-    double sine = modulationSine;
-    double cosine = modulationCosine;
 
+void Room::process(float input, float& left, float& right)
+{
+    const std::uint32_t t = now;
     Half& h0 = halves[0];
     Half& h1 = halves[1];
-    const auto second0 = static_cast<std::uint32_t>(h0.lengths[secondDelay]);
-    const auto second1 = static_cast<std::uint32_t>(h1.lengths[secondDelay]);
-    const auto predelayAgo = static_cast<std::uint32_t>(predelaySamples);
 
-    for (int n = 0; n < count; ++n)
+    // Taps read what the lines held before this sample: tap k is the value written k samples ago.
+    const float wetLeft = readTaps(leftTaps, t);
+    const float wetRight = readTaps(rightTaps, t);
+
+    // Figure-eight: each half takes the other half's last delay output.
+    const float fromFirst = h0.lines[secondDelay].ago(t, static_cast<std::uint32_t>(h0.lengths[secondDelay]));
+    const float fromSecond = h1.lines[secondDelay].ago(t, static_cast<std::uint32_t>(h1.lengths[secondDelay]));
+
+    float x = inputHighPass.process(input);
+    predelay.put(t, x);
+    x = predelay.ago(t, static_cast<std::uint32_t>(predelaySamples));
+    bandwidthState += bandwidthCoefficient * (x - bandwidthState);
+    x = bandwidthState;
+    for (std::size_t k = 0; k < diffusers.size(); ++k)
     {
-        const std::uint32_t t = now;
-
-        // Taps read what the lines held before this sample: tap k is the value written k samples ago.
-        const float wetLeft = readTaps(leftTaps, t);
-        const float wetRight = readTaps(rightTaps, t);
-
-        // Figure-eight: each half takes the other half's last delay output.
-        const float fromFirst = ago(h0.lines[secondDelay].buffer, h0.lines[secondDelay].mask, t, second0);
-        const float fromSecond = ago(h1.lines[secondDelay].buffer, h1.lines[secondDelay].mask, t, second1);
-
-        float x = inputHighPass.process(input[n]);
-        predelay.buffer[t & predelay.mask] = x;
-        x = ago(predelay.buffer, predelay.mask, t, predelayAgo);
-        bandwidthState += bandwidthCoefficient * (x - bandwidthState);
-        x = bandwidthState;
-        for (std::size_t k = 0; k < diffusers.size(); ++k)
-        {
-            Line& line = diffusers[k];
-            x = allPass(line.buffer, line.mask, t, x, ago(line.buffer, line.mask, t, static_cast<std::uint32_t>(diffuserDelays[k])),
-                        kDiffuserGains[k]);
-        }
-
-        decay += decayCoefficient * (decayTarget - decay);
-
-        if (t % kExactEvery == 0)
-        {
-            sine = std::sin(modulationPhase);
-            cosine = std::cos(modulationPhase);
-        }
-        const auto sineNow = static_cast<float>(sine);
-        const auto cosineNow = static_cast<float>(cosine);
-        const double turnedSine = sine * stepCosine + cosine * stepSine;
-        cosine = cosine * stepCosine - sine * stepSine;
-        sine = turnedSine;
-        modulationPhase += modulationStep;
-        if (modulationPhase >= kTwoPi)
-            modulationPhase -= kTwoPi;
-
-        runHalf(h0, x + decay * fromSecond, sineNow, t);
-        runHalf(h1, x + decay * fromFirst, cosineNow, t);
-
-        left[n] = outputHighPass[0].process(wetLeft);
-        right[n] = outputHighPass[1].process(wetRight);
-        now = t + 1;
+        Line& line = diffusers[k];
+        const float d = line.ago(t, static_cast<std::uint32_t>(diffuserDelays[k]));
+        const float v = x - kDiffuserGains[k] * d;
+        line.put(t, v);
+        x = d + kDiffuserGains[k] * v;
     }
-    modulationSine = sine;
-    modulationCosine = cosine;
+
+    decay += decayCoefficient * (decayTarget - decay);
+
+    // The 0.7 Hz sine and cosine: taken exactly every kExactEvery samples, turned by the phase
+    // step in between (which stays within a few 1e-16 of the exact values).
+    if (t % kExactEvery == 0)
+    {
+        modulationSine = std::sin(modulationPhase);
+        modulationCosine = std::cos(modulationPhase);
+    }
+    const auto sineNow = static_cast<float>(modulationSine);
+    const auto cosineNow = static_cast<float>(modulationCosine);
+    const double turnedSine = modulationSine * stepCosine + modulationCosine * stepSine;
+    modulationCosine = modulationCosine * stepCosine - modulationSine * stepSine;
+    modulationSine = turnedSine;
+    modulationPhase += modulationStep;
+    if (modulationPhase >= kTwoPi)
+        modulationPhase -= kTwoPi;
+
+    runHalf(h0, x + decay * fromSecond, sineNow, t);
+    runHalf(h1, x + decay * fromFirst, cosineNow, t);
+
+    left = outputHighPass[0].process(wetLeft);
+    right = outputHighPass[1].process(wetRight);
+    now = t + 1;
 }
 
 } // namespace tvq

@@ -8,6 +8,14 @@
 
 namespace tvq
 {
+namespace narrow
+{
+struct RoomKernel;
+}
+namespace wide
+{
+struct RoomKernel;
+}
 
 // The rotary speaker's small room: the 1997 plate-class reverberator with input diffusers and a
 // figure-eight tank of two cross-coupled halves. Its published lengths and taps (given at
@@ -28,17 +36,25 @@ public:
     void setDecay(float target) { decayTarget = target; }
 
     // One mono sample in, two out.
-    void process(float input, float& left, float& right) { process(&input, &left, &right, 1); }
+    void process(float input, float& left, float& right);
 
-    // `count` mono samples in, two channels out.
+    // `count` mono samples in, two channels out. `input` may be `left` or `right`.
     void process(const float* input, float* left, float* right, int count);
 
     // A published length or tap position at the running rate.
     int scaled(int published) const;
 
+    // Samples handled in one pass at most: every line is read further back than this, so a pass
+    // reads only what was written before it (see RoomStages.inc).
+    static constexpr int kMaxPass = 32;
+
 private:
+    friend struct narrow::RoomKernel;
+    friend struct wide::RoomKernel;
+
     // Every line takes exactly one sample per sample, so one running count serves as the write
-    // index of all of them.
+    // index of all of them. The buffer keeps a copy of its first kMaxPass slots past its end, so
+    // the samples of a pass lie side by side wherever they start.
     struct Line
     {
         std::vector<float> buffer;
@@ -46,6 +62,20 @@ private:
 
         void allocate(int longestDelay);
         void clear();
+
+        // The samples written `delay` samples before `now` and after it (delay 0 is the slot `now`
+        // writes), at most kMaxPass of them.
+        const float* from(std::uint32_t now, std::uint32_t delay) const { return buffer.data() + ((now - delay) & mask); }
+
+        // The sample written `delay` samples before `now`, and one sample written at `now`.
+        float ago(std::uint32_t now, std::uint32_t delay) const { return buffer[(now - delay) & mask]; }
+        void put(std::uint32_t now, float value)
+        {
+            const std::uint32_t slot = now & mask;
+            buffer[slot] = value;
+            if (slot < kMaxPass)
+                buffer[slot + mask + 1] = value;
+        }
     };
 
     // Tank lines of one half, in signal order after the modulated all-pass.
@@ -71,13 +101,11 @@ private:
     static const std::array<Tap, kTapsPerSide> kLeftTaps;
     static const std::array<Tap, kTapsPerSide> kRightTaps;
 
-    // A tap as it is read: the line's storage, its mask, the scaled offset and the sign.
+    // A tap as it is read: the line and the scaled offset.
     struct TapRead
     {
-        const float* buffer = nullptr;
-        std::uint32_t mask = 0;
+        const Line* line = nullptr;
         std::uint32_t offset = 1;
-        float sign = 1.0f;
     };
 
     void bindTaps(const std::array<Tap, kTapsPerSide>& taps, std::array<TapRead, kTapsPerSide>& reads);
@@ -93,6 +121,7 @@ private:
     float excursion = 0.0f;
 
     std::uint32_t now = 0; // samples since reset: the write index of every line
+    int passLength = 1;    // samples per pass: kMaxPass, or less where a line is shorter
 
     Biquad inputHighPass;
     Line predelay;

@@ -1,9 +1,14 @@
 #include "Rotary.h"
 
 #include "FastSine.h"
+#include "WideLanes.h"
+
+#include "common/CpuClones.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace tvq
 {
@@ -29,30 +34,144 @@ float micDistance(float cm)
     return 0.01f * std::clamp(cm, 0.0f, 1000.0f) + 0.3f;
 }
 
-// The lane loops read whole groups of four; the samples past the end of a chunk repeat its last
+constexpr float kWallLevels[3] = {0.6f, 0.6f, 0.5f}; // of the horn's images
+constexpr float kDrumGainFloor = DrumDirectivity::kFloor;
+constexpr float kDrumGainPerStep = DrumDirectivity::kPerStep;
+
+// The lane loops read whole groups of eight; the samples past the end of a chunk repeat its last
 // one, so they stay harmless.
 void padGroup(float* values, int count)
 {
-    for (int n = count; n % kLanes != 0; ++n)
+    for (int n = count; n % kWide != 0; ++n)
         values[n] = values[count - 1];
 }
 
-TVQ_INLINE Lanes distance(Lanes x, Lanes y)
+int wholeGroups(int count)
 {
-    return maxLanes(sqrtLanes(x * x + y * y), splat(kShortestPath));
+    return (count + kWide - 1) / kWide * kWide;
 }
+
+// What the microphone paths need over one chunk.
+struct PathJob
+{
+    int count;
+    int end;   // whole groups of eight
+    int write; // the lines' write index after the chunk's first sample
+    float samplesPerMetre;
+    float bassDelay;
+    float reflectionCoefficient;
+    const float* hornAngles;
+    const float* drumAngles;
+    float* sinTheta; // of the horn angles, filled by the paths
+    float* cosTheta;
+    float* sinPhi;   // of the drum angles
+    float* cosPhi;
+    const float* hornDistance;
+    const float* hornX; // the right-hand microphone's x: the left one sits at -x
+    const float* hornY;
+    const float* drumDistance;
+    const float* drumX;
+    const float* drumY;
+    const float* hornLevels;
+    const float* drumLevels;
+    DopplerLine::View hornLine, drumLine, bassLine;
+    const DirectivityTable* hornGain;
+    const DirectivityTable* hornTone;
+    std::array<std::array<float, 2>, 2>& mouthTone; // [microphone][mouth]
+    std::array<float, 2>& reflectionState;
+    float* micLeft;
+    float* micRight;
+};
+
+// What the amplifier's filters need over one chunk.
+struct AmplifierJob
+{
+    CabinetFilters& filters;
+    float& dcState;
+    float dcCoefficient;
+    FirstOrder& deEmphasis;
+    float& meanSquare;
+    float meanSquareCoefficient;
+    const float* signal; // the preamp's output
+    const float* makeUp;
+    int count;
+    float* hornFeed;
+    float* drumFeed;
+    float* bassFeed;
+};
 } // namespace
 
-bool Rotary::Ramp::run(float* values, int count)
+namespace narrow
+{
+namespace
+{
+#include "RotaryKernels.inc"
+} // namespace
+} // namespace narrow
+
+#if TVQ_WIDE_LANES
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v3")
+namespace wide
+{
+namespace
+{
+#include "RotaryKernels.inc"
+} // namespace
+} // namespace wide
+#pragma GCC pop_options
+#endif
+
+namespace
+{
+#if TVQ_WIDE_LANES
+__attribute__((target("default"))) void runCabinet(const AmplifierJob& job)
+{
+    narrow::runCabinet(job);
+}
+__attribute__((target("arch=x86-64-v3"))) void runCabinet(const AmplifierJob& job)
+{
+    if (narrowLanesOnly) [[unlikely]]
+        narrow::runCabinet(job);
+    else
+        wide::runCabinet(job);
+}
+__attribute__((target("default"))) void runPaths(const PathJob& job)
+{
+    narrow::runMicrophonePaths(job);
+}
+__attribute__((target("arch=x86-64-v3"))) void runPaths(const PathJob& job)
+{
+    if (narrowLanesOnly) [[unlikely]]
+        narrow::runMicrophonePaths(job);
+    else
+        wide::runMicrophonePaths(job);
+}
+#else
+void runCabinet(const AmplifierJob& job)
+{
+    narrow::runCabinet(job);
+}
+void runPaths(const PathJob& job)
+{
+    narrow::runMicrophonePaths(job);
+}
+#endif
+} // namespace
+
+CSKL_CPU_CLONES bool Rotary::Ramp::run(float* values, int count)
 {
     if (current + (target - current) * coefficient == current)
     {
-        // Whole groups of four: the lane loops read them so.
-        for (int n = 0; n < count; n += kLanes)
-            storeLanes(values + n, splat(current));
+        // Whole groups of eight: the lane loops read them so.
+        const float value = current;
+        const int end = wholeGroups(count);
+        for (int n = 0; n < end; ++n)
+            values[n] = value;
         return true;
     }
     fillInFours(values, count, [this](int) { return current += (target - current) * coefficient; });
+    padGroup(values, count);
     return false;
 }
 
@@ -101,7 +220,7 @@ void Rotary::prepare(double rate)
         lineLength *= 2;
     hornLine.allocate(lineLength, kChunk);
     drumLine.allocate(lineLength, kChunk);
-    bassLine.allocate(lineLength, kChunk);
+    bassLine.allocate(lineLength, kChunk, false); // read at bassDelay only
     bassDelay = kDrumRadius * samplesPerMetre + kNearestPath;
 
     for (int i = 0; i <= DirectivityTable::kSteps; ++i)
@@ -112,10 +231,8 @@ void Rotary::prepare(double rate)
         const double toneHz = i < DirectivityTable::kSteps ? 11000.0 * std::pow(2.5, shaped) : 27500.0;
         hornGain.entries[index] = i < DirectivityTable::kSteps ? static_cast<float>(0.6 + 0.4 * shaped) : 1.0f;
         hornTone.entries[index] = static_cast<float>(1.0 - std::exp(-2.0 * kPi * std::min(0.45 * rate, toneHz) / rate));
-        drumGain.entries[index] = i < DirectivityTable::kSteps ? static_cast<float>(0.4 + 0.6 * u) : 1.0f;
-        drumBassGain.entries[index] = drumGain.entries[index];
     }
-    for (DirectivityTable* table : {&hornGain, &hornTone, &drumGain, &drumBassGain})
+    for (DirectivityTable* table : {&hornGain, &hornTone})
         table->seal();
 
     room.prepare(rate);
@@ -234,49 +351,87 @@ void Rotary::process(const float* inLeft, const float* inRight, float* outLeft, 
     }
 }
 
-void Rotary::processChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count)
+CSKL_CPU_CLONES void Rotary::processChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                                          int count)
 {
-    // Everything is read before anything is written: the outputs may be the inputs.
-    for (int n = 0; n < count; ++n)
+    // Everything is read before anything is written: the outputs may be the inputs. The dry
+    // signal is the input 4 samples back, from the rings for the chunk's first four samples.
+    const float* right = inRight != nullptr ? inRight : inLeft;
+    const int fromRing = std::min(count, 4);
+    for (int n = 0; n < fromRing; ++n)
     {
-        const auto i = static_cast<std::size_t>(n);
-        const float l = inLeft[n];
-        const float r = inRight != nullptr ? inRight[n] : l;
-        ringLeft[static_cast<std::size_t>(ringIndex)] = l;
-        ringRight[static_cast<std::size_t>(ringIndex)] = r;
-        dryLeft[i] = ringLeft[static_cast<std::size_t>((ringIndex - 4) & 63)];
-        dryRight[i] = ringRight[static_cast<std::size_t>((ringIndex - 4) & 63)];
-        ringIndex = (ringIndex + 1) & 63;
-        signal[i] = preEmphasis.process(0.5f * (l + r));
+        const auto back = static_cast<std::size_t>((ringIndex + n - 4) & 63);
+        dryLeft[static_cast<std::size_t>(n)] = ringLeft[back];
+        dryRight[static_cast<std::size_t>(n)] = ringRight[back];
     }
+    for (int n = 4; n < count; ++n)
+    {
+        dryLeft[static_cast<std::size_t>(n)] = inLeft[n - 4];
+        dryRight[static_cast<std::size_t>(n)] = right[n - 4];
+    }
+    // Into the rings, in at most two straight runs.
+    const int straight = std::min(count, 64 - ringIndex);
+    for (int n = 0; n < straight; ++n)
+    {
+        ringLeft[static_cast<std::size_t>(ringIndex + n)] = inLeft[n];
+        ringRight[static_cast<std::size_t>(ringIndex + n)] = right[n];
+    }
+    for (int n = straight; n < count; ++n)
+    {
+        ringLeft[static_cast<std::size_t>(n - straight)] = inLeft[n];
+        ringRight[static_cast<std::size_t>(n - straight)] = right[n];
+    }
+    ringIndex = (ringIndex + count) & 63;
+    for (int n = 0; n < count; ++n)
+        signal[static_cast<std::size_t>(n)] = preEmphasis.process(0.5f * (inLeft[n] + right[n]));
 
     preGainRamp.run(preGain.data(), count);
     postGainRamp.run(postGain.data(), count);
     makeUpRamp.run(makeUp.data(), count);
     hornLevelRamp.run(hornLevels.data(), count);
     drumLevelRamp.run(drumLevels.data(), count);
-    roomSendRamp.run(roomSends.data(), count);
+    const bool sendSteady = roomSendRamp.run(roomSends.data(), count);
 
     runAmplifier(count);
     runRotors(count);
     placeMicrophones(count);
     runMicrophones(count);
-    runRoom(count);
+    runRoom(count, sendSteady);
 
     // Equal-power mix; cos(a*pi/2) is taken as sin((1 - a)*pi/2) so that a full amount leaks
-    // exactly nothing of the input.
+    // exactly nothing of the input. While neither the amount nor the gain moves, the two gains
+    // hold for the whole chunk.
     const bool amountSteady = amountRamp.run(amounts.data(), count);
     const bool gainSteady = outputGainRamp.run(outputGains.data(), count);
     const float quarter = static_cast<float>(kPi / 2.0);
-    float dry = 0.0f, wet = 0.0f;
+    const auto dryAt = [&](int n) { return std::sin((1.0f - amounts[static_cast<std::size_t>(n)]) * quarter) * outputGains[static_cast<std::size_t>(n)]; };
+    const auto wetAt = [&](int n) { return 0.56f * std::sin(amounts[static_cast<std::size_t>(n)] * quarter) * outputGains[static_cast<std::size_t>(n)]; };
+    if (amountSteady && gainSteady)
+    {
+        const float dry = dryAt(0), wet = wetAt(0);
+        if (outRight != nullptr)
+        {
+            for (int n = 0; n < count; ++n)
+            {
+                const auto i = static_cast<std::size_t>(n);
+                outLeft[n] = dry * dryLeft[i] + wet * micLeft[i];
+                outRight[n] = dry * dryRight[i] + wet * micRight[i];
+            }
+        }
+        else
+        {
+            for (int n = 0; n < count; ++n)
+            {
+                const auto i = static_cast<std::size_t>(n);
+                outLeft[n] = 0.5f * ((dry * dryLeft[i] + wet * micLeft[i]) + (dry * dryRight[i] + wet * micRight[i]));
+            }
+        }
+        return;
+    }
     for (int n = 0; n < count; ++n)
     {
         const auto i = static_cast<std::size_t>(n);
-        if (n == 0 || !(amountSteady && gainSteady))
-        {
-            dry = std::sin((1.0f - amounts[i]) * quarter) * outputGains[i];
-            wet = 0.56f * std::sin(amounts[i] * quarter) * outputGains[i];
-        }
+        const float dry = dryAt(n), wet = wetAt(n);
         const float left = dry * dryLeft[i] + wet * micLeft[i];
         const float right = dry * dryRight[i] + wet * micRight[i];
         if (outRight != nullptr)
@@ -295,40 +450,10 @@ void Rotary::runAmplifier(int count)
 {
     preamp.process(signal.data(), preGain.data(), postGain.data(), signal.data(), count);
 
-    // Make-up gain, DC removal and de-emphasis, then the voicing and the crossover (see
-    // CabinetFilters): round r starts the voicing of sample r and ends it for sample r - 1, and
-    // takes sample r - 2 through the first half of the crossover and sample r - 3 through the
-    // second.
-    const auto live = [count](int n) { return n >= 0 && n < count ? -1 : 0; };
-    Lanes firstOut{}, secondOut{};
-    for (int round = 0; round < count + 3; ++round)
-    {
-        float emphasised = 0.0f;
-        if (round < count)
-        {
-            const auto i = static_cast<std::size_t>(round);
-            const float y = signal[i] * makeUp[i];
-            dcState += dcCoefficient * (y - dcState);
-            emphasised = deEmphasis.process(y - dcState);
-        }
-        // The voicing's output of sample r - 2, times 0.708, enters the crossover.
-        const float voiced = 0.708f * secondOut[CabinetFilters::kVoicing];
-        const bool allLive = round >= 3 && round < count;
-        const Lanes firstIn{voiced, voiced, voiced, emphasised};
-        const Lanes secondIn = firstOut;
-        firstOut = filters.firstHalf(firstIn, allLive, IntLanes{live(round - 2), live(round - 2), live(round - 2), live(round)});
-        secondOut = filters.secondHalf(secondIn, allLive,
-                                       IntLanes{live(round - 3), live(round - 3), live(round - 3), live(round - 1)});
-        if (round >= 3)
-        {
-            const auto i = static_cast<std::size_t>(round - 3);
-            const float z = secondOut[CabinetFilters::kHorn];
-            meanSquare += meanSquareCoefficient * (z * z - meanSquare);
-            hornFeed[i] = z + 0.15f * (z * z - meanSquare);
-            drumFeed[i] = secondOut[CabinetFilters::kSpinningDrum];
-            bassFeed[i] = secondOut[CabinetFilters::kSteadyBass];
-        }
-    }
+    // Make-up gain, DC removal and de-emphasis, then the voicing and the crossover, eight lanes at
+    // a time (see RotaryKernels.inc).
+    runCabinet({filters, dcState, dcCoefficient, deEmphasis, meanSquare, meanSquareCoefficient, signal.data(), makeUp.data(),
+                count, hornFeed.data(), drumFeed.data(), bassFeed.data()});
 
     chunkWrite = hornLine.writeIndex();
     hornLine.push(hornFeed.data(), count);
@@ -340,336 +465,158 @@ namespace
 {
 // A rotor's spin over one chunk, in local variables: the speed moves toward the target (by the
 // down coefficient when slowing or reversing, else the up one) and the angle advances by it.
-// Once the speed has arrived it stays put exactly, so only the angle moves.
-struct Spinner
+// Once the speed has arrived it stays put exactly, so only the angle moves, by the same step every
+// sample. The angle stays within 0..2*pi, so single precision is enough for its sine.
+void spin(double& angleState, double& speedState, double target, double up, double down, double radiansPerRpm,
+          float* angles, int count, int end)
 {
-    double angle, speed, target, up, down, radiansPerRpm;
-
-    TVQ_INLINE float next()
-    {
-        if (speed != target)
-        {
-            const bool slowing = target * speed < 0.0 || std::fabs(target) <= std::fabs(speed);
-            speed += (target - speed) * (slowing ? down : up);
-        }
-        angle += speed * radiansPerRpm;
-        if (angle >= kTwoPi || angle < 0.0)
+    double angle = angleState, speed = speedState;
+    const auto wrap = [&angle]() {
+        if (angle >= kTwoPi || angle < 0.0) [[unlikely]]
         {
             angle = std::fmod(angle, kTwoPi);
             if (angle < 0.0)
                 angle += kTwoPi;
         }
-        // The angle stays within 0..2*pi, so single precision is enough for its sine.
-        return static_cast<float>(angle);
+    };
+    if (speed == target)
+    {
+        const double step = speed * radiansPerRpm;
+        for (int n = 0; n < count; ++n)
+        {
+            angle += step;
+            wrap();
+            angles[n] = static_cast<float>(angle);
+        }
     }
-};
+    else
+    {
+        for (int n = 0; n < count; ++n)
+        {
+            if (speed != target)
+            {
+                const bool slowing = target * speed < 0.0 || std::fabs(target) <= std::fabs(speed);
+                speed += (target - speed) * (slowing ? down : up);
+            }
+            angle += speed * radiansPerRpm;
+            wrap();
+            angles[n] = static_cast<float>(angle);
+        }
+    }
+    // Whole groups of eight: the angles past the end of the chunk stay where the last one is.
+    for (int n = count; n < end; ++n)
+        angles[n] = static_cast<float>(angle);
+    angleState = angle;
+    speedState = speed;
+}
 } // namespace
 
 void Rotary::runRotors(int count)
 {
-    Spinner h{horn.angle, horn.speed, horn.target(), horn.spinUp, horn.spinDown, radiansPerRpm};
-    Spinner d{drum.angle, drum.speed, drum.target(), drum.spinUp, drum.spinDown, radiansPerRpm};
-    for (int n = 0; n < count; n += kLanes)
-    {
-        float hornAngles[kLanes], drumAngles[kLanes];
-        for (int k = 0; k < kLanes; ++k)
-        {
-            const bool live = n + k < count;
-            hornAngles[k] = live ? h.next() : static_cast<float>(h.angle);
-            drumAngles[k] = live ? d.next() : static_cast<float>(d.angle);
-        }
-        const auto i = static_cast<std::size_t>(n);
-        Lanes s, c;
-        sinCos(Lanes{hornAngles[0], hornAngles[1], hornAngles[2], hornAngles[3]}, s, c);
-        storeLanes(sinTheta.data() + i, s);
-        storeLanes(cosTheta.data() + i, c);
-        sinCos(Lanes{drumAngles[0], drumAngles[1], drumAngles[2], drumAngles[3]}, s, c);
-        storeLanes(sinPhi.data() + i, s);
-        storeLanes(cosPhi.data() + i, c);
-    }
-    horn.angle = h.angle;
-    horn.speed = h.speed;
-    drum.angle = d.angle;
-    drum.speed = d.speed;
+    const int end = wholeGroups(count);
+    spin(horn.angle, horn.speed, horn.target(), horn.spinUp, horn.spinDown, radiansPerRpm, hornAngles.data(), count, end);
+    spin(drum.angle, drum.speed, drum.target(), drum.spinUp, drum.spinDown, radiansPerRpm, drumAngles.data(), count, end);
 }
 
-void Rotary::placeMicrophones(int count)
+CSKL_CPU_CLONES void Rotary::placeMicrophones(int count)
 {
     // Each microphone sits at its distance and angle: x = d*sin(a), y = d*cos(a). The angles
-    // hardly ever move, so their sines are mostly taken once per chunk.
-    const auto place = [count](Ramp& distanceRamp, Ramp& angleRamp, Block& d, Block& x, Block& y) {
+    // hardly ever move, so their sines are mostly those of the angle the last chunk had.
+    const int end = wholeGroups(count);
+    const auto place = [count, end](Ramp& distanceRamp, Ramp& angleRamp, SteadySine& steadySine, Block& d, Block& x,
+                                    Block& y) TVQ_LAMBDA_INLINE {
         distanceRamp.run(d.data(), count);
-        padGroup(d.data(), count);
-        Lanes s{}, c{};
-        const bool steady = angleRamp.run(x.data(), count);
-        if (steady)
+        if (angleRamp.run(x.data(), count))
         {
-            s = splat(std::sin(x[0]));
-            c = splat(std::cos(x[0]));
+            const float angle = x[0];
+            if (!(angle == steadySine.angle))
+            {
+                steadySine.angle = angle;
+                steadySine.sine = std::sin(angle);
+                steadySine.cosine = std::cos(angle);
+            }
+            const float s = steadySine.sine, c = steadySine.cosine;
+            for (int n = 0; n < end; ++n)
+            {
+                const auto i = static_cast<std::size_t>(n);
+                const float distance = d[i];
+                x[i] = distance * s;
+                y[i] = distance * c;
+            }
+            return;
         }
-        else
+        for (int n = 0; n < end; n += kLanes)
         {
-            padGroup(x.data(), count);
-        }
-        for (int n = 0; n < count; n += kLanes)
-        {
-            if (!steady)
-                sinCos(loadLanes(x.data() + n), s, c);
+            Lanes s, c;
+            sinCos(loadLanes(x.data() + n), s, c);
             const Lanes distanceLanes = loadLanes(d.data() + n);
             storeLanes(x.data() + n, distanceLanes * s);
             storeLanes(y.data() + n, distanceLanes * c);
         }
     };
-    place(hornMicDistance, hornMicAngle, hornDistance, hornX, hornY);
-    place(drumMicDistance, drumMicAngle, drumDistance, drumX, drumY);
+    place(hornMicDistance, hornMicAngle, hornMicSine, hornDistance, hornX, hornY);
+    place(drumMicDistance, drumMicAngle, drumMicSine, drumDistance, drumX, drumY);
 }
 
-namespace
-{
-// What the paths of one microphone need over a chunk, four samples at a time.
-struct PathInputs
-{
-    const float* sine;     // of the rotor angle
-    const float* cosine;
-    const float* micX;     // the right-hand microphone's x: the left one sits at -x
-    const float* micY;
-    const float* distance; // the microphone's distance from the axis
-    float side;            // -1 for the left microphone, +1 for the right
-    int write;             // the lines' write index after the chunk's first sample
-    float samplesPerMetre;
-    float longest;         // the longest delay a read may ask for
-    int end;               // whole groups of four
-};
-
-// The delay of a path of `length` metres, 4 samples for the nearest possible one.
-TVQ_INLINE Lanes pathDelay(Lanes length, Lanes nearest, Lanes samplesPerMetre, Lanes longest)
-{
-    return clampLanes((length - nearest) * samplesPerMetre + kNearestPath, splat(1.0f), longest);
-}
-
-// A horn mouth's direct sound at a microphone: what the line gives along the path, the mouth
-// tone filter's coefficient and the gain for the angle and distance, for the whole chunk.
-void hornDirect(const PathInputs& p, float sense, const DopplerLine& line, const DirectivityTable& gain,
-                const DirectivityTable& tone, float* __restrict heard, float* __restrict coefficient,
-                float* __restrict weight)
-{
-    const float* __restrict sine = p.sine;
-    const float* __restrict cosine = p.cosine;
-    const float* __restrict micX = p.micX;
-    const float* __restrict micY = p.micY;
-    const float* __restrict distanceFromAxis = p.distance;
-    const float side = p.side;
-    const Lanes samplesPerMetre = splat(p.samplesPerMetre);
-    const Lanes longest = splat(p.longest);
-    const int write = p.write;
-    const int end = p.end;
-    for (int i = 0; i < end; i += kLanes)
-    {
-        const Lanes dirX = sense * loadLanes(sine + i);
-        const Lanes dirY = sense * loadLanes(cosine + i);
-        const Lanes d = loadLanes(distanceFromAxis + i);
-        const Lanes vx = side * loadLanes(micX + i) - kHornRadius * dirX;
-        const Lanes vy = loadLanes(micY + i) - kHornRadius * dirY;
-        const Lanes length = distance(vx, vy);
-        const Lanes inverse = 1.0f / length;
-        const DirectivityTable::Place place = DirectivityTable::place((dirX * vx + dirY * vy) * inverse);
-        storeLanes(heard + i, pathDelay(length, d - kHornRadius, samplesPerMetre, longest));
-        storeLanes(coefficient + i, tone.at(place));
-        storeLanes(weight + i, gain.at(place) * (d * inverse));
-    }
-    // The line reads in a pass of their own (short chains each); `heard` held the delays.
-    for (int i = 0; i < end; i += kLanes)
-        storeLanes(heard + i, line.read(write + i, loadLanes(heard + i)));
-}
-
-// The sound of a horn mouth's three images behind the walls at a microphone, summed into `sum`:
-// the images sit 0.5 m to either side (mirrored in x) and 0.45 m behind the axis (mirrored in y),
-// at (wallX + flipX*mouthX, wallY + flipY*mouthY), pointing along the mouth's direction flipped
-// likewise, at 0.6, 0.6 and 0.5 of the level.
-void hornImages(const PathInputs& p, float sense, const DopplerLine& line, const DirectivityTable& gain,
-                float* __restrict sum)
-{
-    struct Wall
-    {
-        float x, flipX, y, flipY, scale;
-    };
-    static constexpr Wall kWalls[3] = {{-1.0f, -1.0f, 0.0f, 1.0f, 0.6f}, {1.0f, -1.0f, 0.0f, 1.0f, 0.6f},
-                                       {0.0f, 1.0f, -0.9f, -1.0f, 0.5f}};
-    const float* __restrict sine = p.sine;
-    const float* __restrict cosine = p.cosine;
-    const float* __restrict micX = p.micX;
-    const float* __restrict micY = p.micY;
-    const float* __restrict distanceFromAxis = p.distance;
-    const float side = p.side;
-    const Lanes samplesPerMetre = splat(p.samplesPerMetre);
-    const Lanes longest = splat(p.longest);
-    const int write = p.write;
-    const int end = p.end;
-
-    // Two passes with short chains each: the geometry, then the line reads.
-    alignas(16) float delays[3][Rotary::kChunk];
-    alignas(16) float weights[3][Rotary::kChunk];
-    for (int i = 0; i < end; i += kLanes)
-    {
-        const Lanes dirX = sense * loadLanes(sine + i);
-        const Lanes dirY = sense * loadLanes(cosine + i);
-        const Lanes d = loadLanes(distanceFromAxis + i);
-        const Lanes nearest = d - kHornRadius;
-        const Lanes x = side * loadLanes(micX + i);
-        const Lanes y = loadLanes(micY + i);
-        const Lanes mouthX = kHornRadius * dirX;
-        const Lanes mouthY = kHornRadius * dirY;
-        for (int w = 0; w < 3; ++w)
-        {
-            const Wall& wall = kWalls[w];
-            const Lanes vx = x - (wall.x + wall.flipX * mouthX);
-            const Lanes vy = y - (wall.y + wall.flipY * mouthY);
-            const Lanes length = distance(vx, vy);
-            const Lanes inverse = 1.0f / length;
-            const Lanes c = (wall.flipX * dirX * vx + wall.flipY * dirY * vy) * inverse;
-            storeLanes(delays[w] + i, pathDelay(length, nearest, samplesPerMetre, longest));
-            storeLanes(weights[w] + i, minLanes(splat(1.0f), d * inverse) * gain.at(DirectivityTable::place(c)) * wall.scale);
-        }
-    }
-    for (int i = 0; i < end; i += kLanes)
-    {
-        Lanes total = line.read(write + i, loadLanes(delays[0] + i)) * loadLanes(weights[0] + i);
-        total += line.read(write + i, loadLanes(delays[1] + i)) * loadLanes(weights[1] + i);
-        total += line.read(write + i, loadLanes(delays[2] + i)) * loadLanes(weights[2] + i);
-        storeLanes(sum + i, total);
-    }
-}
-
-// The drum at a microphone: its direct sound and its image across the wall 0.25 m behind the axis.
-void drumPaths(const PathInputs& p, const DopplerLine& line, const DirectivityTable& gain, float* __restrict out)
-{
-    const float* __restrict sine = p.sine;
-    const float* __restrict cosine = p.cosine;
-    const float* __restrict micX = p.micX;
-    const float* __restrict micY = p.micY;
-    const float* __restrict distanceFromAxis = p.distance;
-    const float side = p.side;
-    const Lanes samplesPerMetre = splat(p.samplesPerMetre);
-    const Lanes longest = splat(p.longest);
-    const int write = p.write;
-    const int end = p.end;
-    alignas(16) float directDelays[Rotary::kChunk], directWeights[Rotary::kChunk];
-    alignas(16) float mirrorDelays[Rotary::kChunk], mirrorWeights[Rotary::kChunk];
-    for (int i = 0; i < end; i += kLanes)
-    {
-        const Lanes sinP = loadLanes(sine + i);
-        const Lanes cosP = loadLanes(cosine + i);
-        const Lanes d = loadLanes(distanceFromAxis + i);
-        const Lanes nearest = d - kDrumRadius;
-        const Lanes sourceX = kDrumRadius * sinP;
-        const Lanes sourceY = kDrumRadius * cosP;
-        const Lanes x = side * loadLanes(micX + i);
-        const Lanes y = loadLanes(micY + i);
-
-        const Lanes vx = x - sourceX;
-        const Lanes vy = y - sourceY;
-        const Lanes length = distance(vx, vy);
-        const Lanes inverse = 1.0f / length;
-        const Lanes c = (sinP * vx + cosP * vy) * inverse;
-        storeLanes(directDelays + i, pathDelay(length, nearest, samplesPerMetre, longest));
-        storeLanes(directWeights + i, sqrtLanes(d * inverse) * gain.at(DirectivityTable::place(c)));
-
-        const Lanes my = y - (-0.5f - sourceY);
-        const Lanes mirrorLength = distance(vx, my);
-        const Lanes mirrorInverse = 1.0f / mirrorLength;
-        const Lanes mirrorC = (sinP * vx - cosP * my) * mirrorInverse;
-        storeLanes(mirrorDelays + i, pathDelay(mirrorLength, nearest, samplesPerMetre, longest));
-        storeLanes(mirrorWeights + i, (d * mirrorInverse) * 0.25f * gain.at(DirectivityTable::place(mirrorC)));
-    }
-    // The line reads in a pass of their own (short chains each).
-    for (int i = 0; i < end; i += kLanes)
-    {
-        const Lanes spinning = line.read(write + i, loadLanes(directDelays + i)) * loadLanes(directWeights + i);
-        const Lanes mirrored = line.read(write + i, loadLanes(mirrorDelays + i)) * loadLanes(mirrorWeights + i);
-        storeLanes(out + i, spinning + mirrored);
-    }
-}
-} // namespace
-
-// The microphones path by path: each kind of path (a horn mouth's direct sound, each of its three
-// images, the drum's direct sound with its image) runs over the whole chunk four samples at a
-// time, so the loop bodies stay small and their constants stay in registers.
+// The microphones path by path: each kind of path (a horn mouth's direct sound, its three images,
+// the drum's direct sound with its image) runs over the whole chunk eight samples at a time (see
+// RotaryPaths.inc), in the build for the processor at hand.
 void Rotary::runMicrophones(int count)
 {
-    const int end = (count + kLanes - 1) / kLanes * kLanes; // whole groups of four
-    const int write = chunkWrite + 1;
-
-    // The steady bass, the same at both microphones.
-    Block& bass = microphoneScratch[0];
-    for (int i = 0; i < end; i += kLanes)
-        storeLanes(bass.data() + i, bassLine.read(write + i, splat(bassDelay)) *
-                                        drumBassGain.at(DirectivityTable::place(loadLanes(cosPhi.data() + i))));
-
-    Block& direct = microphoneScratch[1];      // direct0 + 0.7*direct1
-    Block& heard = microphoneScratch[2];
-    Block& coefficient = microphoneScratch[3];
-    Block& weight = microphoneScratch[4];
-    Block& reflections = microphoneScratch[5]; // reflections0 + 0.7*reflections1
-    Block& mouthReflections = microphoneScratch[6];
-    Block& drum = microphoneScratch[7];
-
-    for (int m = 0; m < 2; ++m)
-    {
-        const float side = m == 0 ? -1.0f : 1.0f; // microphone 0 on the left
-        const PathInputs horn{sinTheta.data(), cosTheta.data(), hornX.data(), hornY.data(), hornDistance.data(), side,
-                              write, samplesPerMetre, hornLine.maximumDelay(), end};
-        for (int mouth = 0; mouth < 2; ++mouth)
-        {
-            // Mouth 0 points along (sin theta, cos theta), mouth 1 the other way.
-            const float sense = mouth == 0 ? 1.0f : -1.0f;
-            hornDirect(horn, sense, hornLine, hornGain, hornTone, heard.data(), coefficient.data(), weight.data());
-
-            // The mouth's tone filter runs from sample to sample.
-            float& tone = mouthTone[static_cast<std::size_t>(m)][static_cast<std::size_t>(mouth)];
-            float state = tone;
-            fillInFours(direct.data(), count, [&](int n) {
-                const auto k = static_cast<std::size_t>(n);
-                state += coefficient[k] * (heard[k] - state);
-                const float sound = state * weight[k];
-                return mouth == 0 ? sound : direct[k] + kSecondMouth * sound;
-            });
-            tone = state;
-
-            hornImages(horn, sense, hornLine, hornGain, mouthReflections.data());
-            for (int i = 0; i < end; i += kLanes)
-            {
-                const Lanes sum = loadLanes(mouthReflections.data() + i);
-                storeLanes(reflections.data() + i, mouth == 0 ? sum : loadLanes(reflections.data() + i) + kSecondMouth * sum);
-            }
-        }
-
-        // The reflections' 3500 Hz low-pass, then the horn signal.
-        Block& hornSignal = reflections;
-        float& reflected = reflectionState[static_cast<std::size_t>(m)];
-        float state = reflected;
-        fillInFours(hornSignal.data(), count, [&](int n) {
-            const auto k = static_cast<std::size_t>(n);
-            state += reflectionCoefficient * (reflections[k] - state);
-            return direct[k] + state;
-        });
-        reflected = state;
-
-        const PathInputs drumAt{sinPhi.data(), cosPhi.data(), drumX.data(), drumY.data(), drumDistance.data(), side,
-                                write, samplesPerMetre, drumLine.maximumDelay(), end};
-        drumPaths(drumAt, drumLine, drumGain, drum.data());
-        Block& mic = m == 0 ? micLeft : micRight;
-        for (int i = 0; i < end; i += kLanes)
-        {
-            const Lanes drumSignal = loadLanes(drum.data() + i) + loadLanes(bass.data() + i);
-            storeLanes(mic.data() + i, 1.1f * loadLanes(hornLevels.data() + i) * loadLanes(hornSignal.data() + i) +
-                                           1.25f * loadLanes(drumLevels.data() + i) * drumSignal);
-        }
-    }
+    const PathJob job{count,
+                      wholeGroups(count),
+                      chunkWrite + 1,
+                      samplesPerMetre,
+                      bassDelay,
+                      reflectionCoefficient,
+                      hornAngles.data(),
+                      drumAngles.data(),
+                      sinTheta.data(),
+                      cosTheta.data(),
+                      sinPhi.data(),
+                      cosPhi.data(),
+                      hornDistance.data(),
+                      hornX.data(),
+                      hornY.data(),
+                      drumDistance.data(),
+                      drumX.data(),
+                      drumY.data(),
+                      hornLevels.data(),
+                      drumLevels.data(),
+                      hornLine.view(),
+                      drumLine.view(),
+                      bassLine.view(),
+                      &hornGain,
+                      &hornTone,
+                      mouthTone,
+                      reflectionState,
+                      micLeft.data(),
+                      micRight.data()};
+    runPaths(job);
 }
 
-void Rotary::runRoom(int count)
+CSKL_CPU_CLONES void Rotary::runRoom(int count, bool sendSteady)
 {
     // The room runs while it is fed and for two seconds after, so its tail rings out.
+    if (sendSteady && roomSends[0] > kSilentSend)
+    {
+        // Fed all through the chunk.
+        roomHold = static_cast<int>(2.0 * sampleRate);
+        const float send = roomSends[0];
+        for (int n = 0; n < count; ++n)
+        {
+            const auto i = static_cast<std::size_t>(n);
+            roomInput[i] = 0.5f * (micLeft[i] + micRight[i]);
+        }
+        room.process(roomInput.data(), roomLeft.data(), roomRight.data(), count);
+        for (int n = 0; n < count; ++n)
+        {
+            const auto i = static_cast<std::size_t>(n);
+            micLeft[i] = (1.0f - 0.7f * send) * micLeft[i] + send * roomLeft[i];
+            micRight[i] = (1.0f - 0.7f * send) * micRight[i] + send * roomRight[i];
+        }
+        return;
+    }
     std::array<bool, kChunk> runs{};
     for (int n = 0; n < count; ++n)
     {

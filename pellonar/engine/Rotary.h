@@ -21,7 +21,7 @@ namespace tvq
 // the unprocessed input. The owner hands it a settings record before every sub-block.
 //
 // It works through a sub-block stage by stage rather than sample by sample: the filters run over
-// the whole chunk, the lines take it at once, and the geometry and the line reads handle four
+// the whole chunk, the lines take it at once, and the geometry and the line reads handle eight
 // samples at a time.
 class Rotary
 {
@@ -93,7 +93,7 @@ private:
     void runRotors(int count);
     void placeMicrophones(int count);
     void runMicrophones(int count);
-    void runRoom(int count);
+    void runRoom(int count, bool sendSteady);
 
     Settings record;
     double sampleRate = 48000.0;
@@ -106,6 +106,14 @@ private:
     float lastDrive = std::numeric_limits<float>::quiet_NaN();
 
     Ramp hornMicDistance, hornMicAngle, drumMicDistance, drumMicAngle; // 150 ms
+
+    // The sine and cosine of a microphone angle that stands still, kept from chunk to chunk.
+    struct SteadySine
+    {
+        float angle = std::numeric_limits<float>::quiet_NaN();
+        float sine = 0.0f, cosine = 1.0f;
+    };
+    SteadySine hornMicSine, drumMicSine;
     Ramp hornLevelRamp, drumLevelRamp, amountRamp, outputGainRamp, roomSendRamp; // 30 ms
     Ramp preGainRamp, postGainRamp, makeUpRamp;                                   // 30 ms
 
@@ -126,7 +134,8 @@ private:
     std::array<float, 2> reflectionState{};          // 3500 Hz low-pass per microphone
     float reflectionCoefficient = 0.0f;
 
-    DirectivityTable hornGain, hornTone, drumGain, drumBassGain;
+    // The drum's gain tables are straight lines (see DrumDirectivity), read without a table.
+    DirectivityTable hornGain, hornTone;
 
     Room room;
     int roomHold = 0; // samples the room keeps running after the send fell away
@@ -136,13 +145,13 @@ private:
     alignas(16) Block signal{};                       // the preamp's input, then the amplifier's output
     alignas(16) Block preGain{}, postGain{}, makeUp{};
     alignas(16) Block hornFeed{}, drumFeed{}, bassFeed{};
+    alignas(16) Block hornAngles{}, drumAngles{};      // radians 0..2*pi
     alignas(16) Block sinTheta{}, cosTheta{}, sinPhi{}, cosPhi{};
     alignas(16) Block hornDistance{}, hornX{}, hornY{}, drumDistance{}, drumX{}, drumY{};
     alignas(16) Block hornLevels{}, drumLevels{};
     alignas(16) Block amounts{}, outputGains{}, roomSends{};
     alignas(16) Block micLeft{}, micRight{};
     alignas(16) Block roomInput{}, roomLeft{}, roomRight{};
-    alignas(16) std::array<Block, 8> microphoneScratch{};
 };
 
 } // namespace tvq

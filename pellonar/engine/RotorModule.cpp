@@ -3,6 +3,8 @@
 #include "Moment.h"
 #include "Settings.h"
 
+#include "common/CpuClones.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <numbers>
@@ -64,8 +66,8 @@ void RotorState::fillRecord(const Settings& settings, const Moment& moment)
     record.drumMute = false;
 }
 
-void RotorState::run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
-                     float levelStart, float levelEnd)
+CSKL_CPU_CLONES void RotorState::run(const Settings& settings, float* left, float* right, int count,
+                                     const Moment& moment, float levelStart, float levelEnd)
 {
     fillRecord(settings, moment);
 
@@ -85,27 +87,43 @@ void RotorState::run(const Settings& settings, float* left, float* right, int co
     }
     rotary.setSettings(record);
 
-    // The rotary runs in scratch-sized chunks; the crossfade follows each chunk.
+    // The rotary runs in scratch-sized chunks; the crossfade follows each chunk. A steady level
+    // is the same at every sample.
+    const bool steady = levelStart == levelEnd;
     for (int start = 0; start < count; start += kScratch)
     {
         const int chunk = std::min(kScratch, count - start);
         float* l = left + start;
         float* r = right != nullptr ? right + start : nullptr;
         rotary.process(l, r, wetLeft.data(), r != nullptr ? wetRight.data() : nullptr, chunk);
-        for (int i = 0; i < chunk; ++i)
-        {
-            const float w = levelAt(levelStart, levelEnd, start + i, count);
-            const auto k = static_cast<std::size_t>(i);
-            latencyLeft.push(l[i]);
-            const float dryLeft = latencyLeft.ago(kLatency);
-            l[i] = crossfade(dryLeft, kWetTrim * wetLeft[k], w);
-            if (r != nullptr)
+        // The chunk through its latency line (the dry signal is what the line gave 4 samples back),
+        // then the crossfade toward 0.6 times the wet signal.
+        const auto crossfadeDelayed = [&](DelayLine& line, float* samples, const float* wet) TVQ_LAMBDA_INLINE {
+            std::array<float, kScratch> dry;
+            for (int i = 0; i < std::min(chunk, kLatency); ++i)
+                dry[static_cast<std::size_t>(i)] = line.ago(kLatency - 1 - i);
+            for (int i = kLatency; i < chunk; ++i)
+                dry[static_cast<std::size_t>(i)] = samples[i - kLatency];
+            // Only the samples the line can hold are written; the write index moves by the whole chunk.
+            const int kept = std::min(chunk, line.size());
+            line.write = (line.write + chunk - kept) & line.mask;
+            for (int i = chunk - kept; i < chunk; ++i)
+                line.push(samples[i]);
+            if (steady)
             {
-                latencyRight.push(r[i]);
-                const float dryRight = latencyRight.ago(kLatency);
-                r[i] = crossfade(dryRight, kWetTrim * wetRight[k], w);
+                for (int i = 0; i < chunk; ++i)
+                    samples[i] = crossfade(dry[static_cast<std::size_t>(i)], kWetTrim * wet[i], levelStart);
             }
-        }
+            else
+            {
+                for (int i = 0; i < chunk; ++i)
+                    samples[i] = crossfade(dry[static_cast<std::size_t>(i)], kWetTrim * wet[i],
+                                           levelAt(levelStart, levelEnd, start + i, count));
+            }
+        };
+        crossfadeDelayed(latencyLeft, l, wetLeft.data());
+        if (r != nullptr)
+            crossfadeDelayed(latencyRight, r, wetRight.data());
     }
 
     display = static_cast<float>(rotary.hornAngle() / (2.0 * std::numbers::pi));

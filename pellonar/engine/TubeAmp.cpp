@@ -1,9 +1,11 @@
 #include "TubeAmp.h"
 
 #include "FastTanh.h"
+#include "WideLanes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -29,10 +31,8 @@ void TubeAmp::prepare(double sampleRate)
 
 void TubeAmp::reset()
 {
-    upFirst.clear();
-    upSecond.clear();
-    downSecond.clear();
-    downFirst.clear();
+    first.clear();
+    second.clear();
     interstage.clear();
     envelope = 0.0f;
     follower = 0.0f;
@@ -44,14 +44,7 @@ void TubeAmp::reset()
 // -0.3*(env - e0). The envelope moves by at most the attack coefficient per sub-sample, so
 // |h - h0| stays below 0.3*12*attack (2.0e-3 at 44.1 kHz), and the dropped third-order term below
 // |h - h0|^3/6 * 2.7 (3.7e-9 at 44.1 kHz, 2.9e-9 at 48 kHz).
-inline TubeAmp::Tanh TubeAmp::sagTanh(Lanes driven, float e0)
-{
-    const float h0 = 1.0f - kSag * e0;
-    const Lanes y = driven / h0;
-    return {clampLanes(y, splat(-fastTanhDetail::kEnd), splat(fastTanhDetail::kEnd)), fastTanh(y), e0};
-}
-
-inline TubeAmp::SagExpansion TubeAmp::expand(const Tanh& at)
+inline void TubeAmp::expand(const Tanh& at, SagExpansion& x)
 {
     const float e0 = at.envelope;
     const float h0 = 1.0f - kSag * e0;
@@ -69,141 +62,53 @@ inline TubeAmp::SagExpansion TubeAmp::expand(const Tanh& at)
     // In e = env - e0: w = g0 - 0.3*g1*e + 0.045*g2*e^2; then in powers of env itself.
     const Lanes a1 = -kSag * g1;
     const Lanes a2 = 0.5f * kSag * kSag * g2;
-    SagExpansion x;
-    x.w[2] = a2;
-    x.w[1] = a1 - 2.0f * e0 * a2;
-    x.w[0] = g0 - e0 * a1 + e0 * e0 * a2;
-    return x;
+    storeLanes(x.w[2], a2);
+    storeLanes(x.w[1], a1 - 2.0f * e0 * a2);
+    storeLanes(x.w[0], g0 - e0 * a1 + e0 * e0 * a2);
 }
+
+namespace narrow
+{
+#include "TubeAmpStages.inc"
+} // namespace narrow
+
+#if TVQ_WIDE_LANES
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v3")
+namespace wide
+{
+#include "TubeAmpStages.inc"
+} // namespace wide
+#pragma GCC pop_options
+#endif
+
+namespace
+{
+#if TVQ_WIDE_LANES
+__attribute__((target("default"))) void runStages(TubeAmp& amp, const float* in, const float* preGain, const float* postGain,
+                                                   float* out, int count)
+{
+    narrow::TubeAmpKernel::run(amp, in, preGain, postGain, out, count);
+}
+__attribute__((target("arch=x86-64-v3"))) void runStages(TubeAmp& amp, const float* in, const float* preGain,
+                                                          const float* postGain, float* out, int count)
+{
+    if (narrowLanesOnly) [[unlikely]]
+        narrow::TubeAmpKernel::run(amp, in, preGain, postGain, out, count);
+    else
+        wide::TubeAmpKernel::run(amp, in, preGain, postGain, out, count);
+}
+#else
+void runStages(TubeAmp& amp, const float* in, const float* preGain, const float* postGain, float* out, int count)
+{
+    narrow::TubeAmpKernel::run(amp, in, preGain, postGain, out, count);
+}
+#endif
+} // namespace
 
 void TubeAmp::process(const float* in, const float* preGain, const float* postGain, float* out, int count)
 {
-    // Local copies keep the filter states out of memory for the whole block.
-    HalfBand upA = upFirst, upB = upSecond, downB = downSecond, downA = downFirst;
-    Biquad highPass = interstage;
-    float env = envelope;
-    float slow = follower;
-    const float slowCoefficient = followerCoefficient;
-    const float rise = attack;
-    const float fall = release;
-
-    // A software pipeline of eight steps, each short: in round r sample r is up-sampled, sample
-    // r - 1 goes through stage one, r - 2 through the high-pass, and so on down to sample r - 7,
-    // which is taken down. The steps of a round do not wait for each other, so their serial parts
-    // overlap, and no step is long enough to hold the next round back. The expansion of sample n
-    // starts from the envelope as it stands before the loop of sample n - 2.
-    constexpr int kDepth = 7;
-    // One round. `steps` is either a compile-time set of the steps that have a sample to work on
-    // (bit s for step s), or zero: then each step checks.
-    const auto runRound = [&](auto steps, int round) {
-        const auto at = [round](int step) { return static_cast<std::size_t>(round - step); };
-        const auto active = [=](int step) {
-            if constexpr (decltype(steps)::value != 0)
-                return ((decltype(steps)::value >> step) & 1u) != 0;
-            else
-                return round >= step && round - step < count;
-        };
-        if (active(0))
-        {
-            // Up by four.
-            const int n = round;
-            float h0 = 0.0f, h1 = 0.0f, q0 = 0.0f, q1 = 0.0f, q2 = 0.0f, q3 = 0.0f;
-            upA.up(in[n], h0, h1);
-            upB.up(h0, q0, q1);
-            upB.up(h1, q2, q3);
-            pipe[at(0)].up = Lanes{q0, q1, q2, q3};
-        }
-        if (active(1))
-        {
-            // Stage one is memoryless; the four sub-samples share the pre gain.
-            Stages& p = pipe[at(1)];
-            p.stageOne = fastTanh(p.up * preGain[round - 1] + 0.08f) - kBiasOut;
-        }
-        if (active(2))
-        {
-            // The 25 Hz high-pass.
-            Stages& p = pipe[at(2)];
-            const float v0 = highPass.process(p.stageOne[0]);
-            const float v1 = highPass.process(p.stageOne[1]);
-            const float v2 = highPass.process(p.stageOne[2]);
-            const float v3 = highPass.process(p.stageOne[3]);
-            p.driven = Lanes{v0, v1, v2, v3} * postGain[round - 2];
-        }
-        if (active(3))
-        {
-            Stages& p = pipe[at(3)];
-            p.tanh = sagTanh(p.driven, env);
-        }
-        if (active(4))
-        {
-            Stages& p = pipe[at(4)];
-            p.expansion = expand(p.tanh);
-        }
-        if (active(5))
-        {
-            // The loop itself. The envelope moves toward |w| with the attack coefficient when |w|
-            // is above it, else with the release. The attack coefficient is the larger, so the step
-            // is the larger of attack*(|w| - env) and release*(|w| - env): the same value without a
-            // branch. The envelope is a very slow one-pole, so its update keeps exactly this form;
-            // another form would round differently at every step, and that adds up.
-            Stages& p = pipe[at(5)];
-            const SagExpansion& x = p.expansion;
-            float w[kLanes], followed[kLanes];
-            for (int k = 0; k < kLanes; ++k)
-            {
-                const float sagged = (x.w[0][k] + x.w[1][k] * env) + x.w[2][k] * (env * env);
-                const float toward = std::fabs(sagged) - env;
-                env += std::max(rise * toward, fall * toward);
-                slow += slowCoefficient * (sagged - slow);
-                w[k] = sagged;
-                followed[k] = slow;
-            }
-            p.stageTwo = Lanes{w[0], w[1], w[2], w[3]};
-            p.slow = Lanes{followed[0], followed[1], followed[2], followed[3]};
-        }
-        if (active(6))
-        {
-            // The follower's soft bloom.
-            Stages& p = pipe[at(6)];
-            p.stageTwo += fastTanh(1.6f * p.slow) / 1.6f - p.slow;
-        }
-        if (active(kDepth))
-        {
-            // Down by four.
-            const Lanes q = pipe[at(kDepth)].stageTwo;
-            const float d0 = downB.down(q[0], q[1]);
-            const float d1 = downB.down(q[2], q[3]);
-            out[round - kDepth] = downA.down(d0, d1);
-        }
-    };
-    // Rounds kDepth..count-1 find a sample at every step. The first kDepth rounds fill the
-    // pipeline (round r has steps 0..r) and the last kDepth drain it (round count + j has steps
-    // j + 1..kDepth); with their step sets fixed at compile time they need no checks either.
-    constexpr unsigned kAll = (1u << (kDepth + 1)) - 1;
-    if (count >= kDepth)
-    {
-        [&]<std::size_t... r>(std::index_sequence<r...>) {
-            (runRound(std::integral_constant<unsigned, (1u << (r + 1)) - 1>{}, static_cast<int>(r)), ...);
-        }(std::make_index_sequence<kDepth>{});
-        for (int round = kDepth; round < count; ++round)
-            runRound(std::integral_constant<unsigned, kAll>{}, round);
-        [&]<std::size_t... j>(std::index_sequence<j...>) {
-            (runRound(std::integral_constant<unsigned, kAll & ~((1u << (j + 1)) - 1)>{}, count + static_cast<int>(j)), ...);
-        }(std::make_index_sequence<kDepth>{});
-    }
-    else
-    {
-        for (int round = 0; round < count + kDepth; ++round)
-            runRound(std::integral_constant<unsigned, 0>{}, round);
-    }
-
-    upFirst = upA;
-    upSecond = upB;
-    downSecond = downB;
-    downFirst = downA;
-    interstage = highPass;
-    envelope = env;
-    follower = slow;
+    runStages(*this, in, preGain, postGain, out, count);
 }
 
 float TubeAmp::makeUpGain(float preGain, float postGain)

@@ -9,6 +9,14 @@
 
 namespace tvq
 {
+namespace narrow
+{
+struct TubeAmpKernel;
+}
+namespace wide
+{
+struct TubeAmpKernel;
+}
 
 // The rotary speaker's two-stage tube preamp with supply sag, run four times oversampled.
 // Stage one is a biased tanh; stage two a tanh whose headroom sags with the signal envelope,
@@ -21,7 +29,8 @@ namespace tvq
 // base sample; the loop itself is then a few multiplies and adds per sub-sample, and the dropped
 // terms stay below 4e-9. The work is a software pipeline over base samples, so that the
 // up-sampling, stage one, the interstage high-pass, the expansion, the loop, the bloom and the
-// down-sampling of neighbouring samples overlap.
+// down-sampling of neighbouring samples overlap. The up- and down-samplers of each 2x stage share
+// one vector (see HalfBandPair): a round takes one sample up and an older one down together.
 class TubeAmp
 {
 public:
@@ -43,6 +52,9 @@ public:
     static float makeUpGain(float preGain, float postGain);
 
 private:
+    friend struct narrow::TubeAmpKernel;
+    friend struct wide::TubeAmpKernel;
+
     // Stage two's tanh for the four sub-samples of one base sample, taken with the headroom of
     // the envelope value `envelope`: its argument (clamped to where the curve ends) and value.
     struct Tanh
@@ -53,25 +65,30 @@ private:
     };
 
     // Stage two's output for the four sub-samples of one base sample as a polynomial in the
-    // envelope: w = w[0] + w[1]*env + w[2]*env^2.
+    // envelope: w = w[0] + w[1]*env + w[2]*env^2. Kept as plain floats: the loop reads them one
+    // sub-sample at a time.
     struct SagExpansion
     {
-        Lanes w[3];
+        alignas(16) float w[3][kLanes];
     };
 
-    // One base sample on its way through the stages, four sub-samples to a vector.
+    // One base sample on its way through the stages, four sub-samples to a vector; the values the
+    // stages running sub-sample by sub-sample read or write are plain floats.
     struct Stages
     {
-        Lanes up, stageOne, driven; // up-sampled, after stage one, v*B after the high-pass
+        Lanes up;                          // up-sampled
+        alignas(16) float stageOne[kLanes]; // after stage one
+        Lanes driven;                      // v*B after the high-pass
         Tanh tanh;
         SagExpansion expansion;
-        Lanes stageTwo, slow;       // w (then with the bloom) and the follower
+        alignas(16) float stageTwo[kLanes]; // w, then with the bloom
+        alignas(16) float slow[kLanes];     // the follower
+        Lanes halfDown;                    // the inner down-sampler's two outputs, in lanes 0 and 1
     };
 
-    static Tanh sagTanh(Lanes driven, float e0);
-    static SagExpansion expand(const Tanh& at);
+    static void expand(const Tanh& at, SagExpansion& x);
 
-    HalfBand upFirst, upSecond, downSecond, downFirst;
+    HalfBandPair first, second; // the 2x stages next to the base rate and next to the 4x rate
     Biquad interstage;           // 25 Hz high-pass between the stages
     float followerCoefficient = 0.0f; // 110 Hz slow follower
     float attack = 0.0f;

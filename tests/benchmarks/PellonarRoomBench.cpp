@@ -92,6 +92,26 @@ void TvqRoom(benchmark::State& state)
 }
 BENCHMARK(TvqRoom);
 
+// The room in 32-sample blocks, as the rotary speaker drives it.
+void TvqRoomBlocks(benchmark::State& state)
+{
+    tvq::Room room;
+    room.prepare(kRate);
+    room.setDecay(0.26f);
+    room.reset();
+    const std::vector<float> input = benchNoise(kBlock, 2u);
+    std::vector<float> left(kBlock), right(kBlock);
+    for (auto _ : state)
+    {
+        for (int start = 0; start < kBlock; start += kSubBlock)
+            room.process(input.data() + start, left.data() + start, right.data() + start, kSubBlock);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
+    }
+    reportRealTime(state);
+}
+BENCHMARK(TvqRoomBlocks);
+
 // The rotary speaker as the rotor module drives it: stereo, settings handed over per 32-sample
 // sub-block, fast rotors, moderate drive and the room on.
 void TvqRotary(benchmark::State& state)

@@ -1,0 +1,298 @@
+#pragma once
+
+#include "Lanes.h"
+
+#include <cstring>
+
+// Eight float lanes for the rotary speaker's block kernels (microphone paths, room stages), in two
+// builds with the same names in two namespaces:
+//
+//  - tvq::narrow: two four-lane halves, each operation done half by half with the Lanes helpers;
+//    runs on every processor the plug-ins run on.
+//  - tvq::wide: one AVX2 register (x86-64-v3), compiled under a target pragma so its helpers and
+//    the kernels written against them (see the *.inc files) may use the 256-bit instructions.
+//
+// A kernel file is included once in each namespace, and a pair of multiversioned functions (GCC's
+// target("default") and target("arch=x86-64-v3"), resolved when the library is loaded, as
+// CSKL_CPU_CLONES is) calls the build the processor can run. Every operation rounds exactly like
+// its scalar counterpart in both builds, and the engine is compiled without fused multiply-adds,
+// so both builds give the same samples.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__) &&                            \
+    !defined(CASKEREL_NO_CPU_CLONES) && !defined(TVQ_PORTABLE_LANES)
+ #define TVQ_WIDE_LANES 1
+ #include <immintrin.h>
+#else
+ #define TVQ_WIDE_LANES 0
+#endif
+
+namespace tvq
+{
+inline constexpr int kWide = 8;
+
+// While set, the dispatchers call the narrow build even where the wide one could run: the tests
+// compare the two builds this way.
+inline bool narrowLanesOnly = false;
+
+// Whether this processor runs the wide build.
+inline bool wideLanesRun()
+{
+#if TVQ_WIDE_LANES
+    return __builtin_cpu_supports("x86-64-v3") > 0;
+#else
+    return false;
+#endif
+}
+
+namespace narrow
+{
+struct Wide
+{
+    Lanes lo, hi;
+};
+
+struct WideInt
+{
+    IntLanes lo, hi;
+};
+
+TVQ_INLINE Wide splat(float x) { return {tvq::splat(x), tvq::splat(x)}; }
+TVQ_INLINE WideInt splatInt(int x) { return {tvq::splatInt(x), tvq::splatInt(x)}; }
+TVQ_INLINE Wide load(const float* p) { return {loadLanes(p), loadLanes(p + 4)}; }
+TVQ_INLINE void store(float* p, Wide v)
+{
+    storeLanes(p, v.lo);
+    storeLanes(p + 4, v.hi);
+}
+TVQ_INLINE WideInt loadInt(const int* p)
+{
+    WideInt v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+TVQ_INLINE Wide operator+(Wide a, Wide b) { return {a.lo + b.lo, a.hi + b.hi}; }
+TVQ_INLINE Wide operator-(Wide a, Wide b) { return {a.lo - b.lo, a.hi - b.hi}; }
+TVQ_INLINE Wide operator*(Wide a, Wide b) { return {a.lo * b.lo, a.hi * b.hi}; }
+TVQ_INLINE Wide operator/(Wide a, Wide b) { return {a.lo / b.lo, a.hi / b.hi}; }
+TVQ_INLINE Wide operator+(Wide a, float b) { return {a.lo + b, a.hi + b}; }
+TVQ_INLINE Wide operator-(Wide a, float b) { return {a.lo - b, a.hi - b}; }
+TVQ_INLINE Wide operator*(Wide a, float b) { return {a.lo * b, a.hi * b}; }
+TVQ_INLINE Wide operator/(Wide a, float b) { return {a.lo / b, a.hi / b}; }
+TVQ_INLINE Wide operator+(float a, Wide b) { return {a + b.lo, a + b.hi}; }
+TVQ_INLINE Wide operator-(float a, Wide b) { return {a - b.lo, a - b.hi}; }
+TVQ_INLINE Wide operator*(float a, Wide b) { return {a * b.lo, a * b.hi}; }
+TVQ_INLINE Wide operator/(float a, Wide b) { return {a / b.lo, a / b.hi}; }
+TVQ_INLINE Wide operator-(Wide a) { return {-a.lo, -a.hi}; }
+TVQ_INLINE Wide& operator+=(Wide& a, Wide b) { return a = a + b; }
+TVQ_INLINE WideInt operator<(Wide a, Wide b) { return {a.lo < b.lo, a.hi < b.hi}; }
+TVQ_INLINE WideInt operator<=(Wide a, Wide b) { return {a.lo <= b.lo, a.hi <= b.hi}; }
+
+TVQ_INLINE WideInt operator+(WideInt a, WideInt b) { return {a.lo + b.lo, a.hi + b.hi}; }
+TVQ_INLINE WideInt operator-(WideInt a, WideInt b) { return {a.lo - b.lo, a.hi - b.hi}; }
+TVQ_INLINE WideInt operator+(WideInt a, int b) { return {a.lo + b, a.hi + b}; }
+TVQ_INLINE WideInt operator+(int a, WideInt b) { return {a + b.lo, a + b.hi}; }
+TVQ_INLINE WideInt operator-(int a, WideInt b) { return {a - b.lo, a - b.hi}; }
+TVQ_INLINE WideInt operator&(WideInt a, int b) { return {a.lo & b, a.hi & b}; }
+TVQ_INLINE WideInt operator&(WideInt a, WideInt b) { return {a.lo & b.lo, a.hi & b.hi}; }
+TVQ_INLINE WideInt operator==(WideInt a, WideInt b) { return {a.lo == b.lo, a.hi == b.hi}; }
+TVQ_INLINE WideInt operator<(WideInt a, int b) { return {a.lo < b, a.hi < b}; }
+TVQ_INLINE WideInt operator<(WideInt a, WideInt b) { return {a.lo < b.lo, a.hi < b.hi}; }
+TVQ_INLINE WideInt operator>=(WideInt a, WideInt b) { return {a.lo >= b.lo, a.hi >= b.hi}; }
+
+// std::min and std::max lane by lane (the first argument wins over NaN).
+TVQ_INLINE Wide minOf(Wide a, Wide b) { return {minLanes(a.lo, b.lo), minLanes(a.hi, b.hi)}; }
+TVQ_INLINE Wide maxOf(Wide a, Wide b) { return {maxLanes(a.lo, b.lo), maxLanes(a.hi, b.hi)}; }
+TVQ_INLINE Wide sqrtOf(Wide a) { return {sqrtLanes(a.lo), sqrtLanes(a.hi)}; }
+TVQ_INLINE Wide absOf(Wide a) { return {absLanes(a.lo), absLanes(a.hi)}; }
+TVQ_INLINE Wide select(WideInt mask, Wide yes, Wide no)
+{
+    return {tvq::select(mask.lo, yes.lo, no.lo), tvq::select(mask.hi, yes.hi, no.hi)};
+}
+TVQ_INLINE WideInt truncateToInt(Wide x) { return {truncateLanes(x.lo), truncateLanes(x.hi)}; }
+TVQ_INLINE Wide toFloat(WideInt x) { return {toLanes(x.lo), toLanes(x.hi)}; }
+TVQ_INLINE bool allOf(WideInt mask) { return allLanes(mask.lo) && allLanes(mask.hi); }
+TVQ_INLINE bool noneOf(WideInt mask)
+{
+#if TVQ_LANES_SSE2
+    return (_mm_movemask_ps(reinterpret_cast<__m128>(mask.lo)) | _mm_movemask_ps(reinterpret_cast<__m128>(mask.hi))) == 0;
+#else
+    return ((mask.lo[0] | mask.lo[1] | mask.lo[2] | mask.lo[3]) | (mask.hi[0] | mask.hi[1] | mask.hi[2] | mask.hi[3])) == 0;
+#endif
+}
+TVQ_INLINE int lane0(WideInt x) { return x.lo[0]; }
+TVQ_INLINE WideInt laneNumbers() { return {IntLanes{0, 1, 2, 3}, IntLanes{4, 5, 6, 7}}; }
+TVQ_INLINE float laneOf(Wide x, int k) { return k < 4 ? x.lo[k] : x.hi[k - 4]; }
+TVQ_INLINE Lanes lowHalf(Wide x) { return x.lo; }
+TVQ_INLINE Lanes highHalf(Wide x) { return x.hi; }
+TVQ_INLINE Wide joinHalves(Lanes lo, Lanes hi) { return {lo, hi}; }
+
+// Lane k is base[index[k]].
+TVQ_INLINE Wide gather(const float* base, WideInt index)
+{
+    int at[kWide];
+    std::memcpy(at, &index, sizeof at);
+    return {Lanes{base[at[0]], base[at[1]], base[at[2]], base[at[3]]}, Lanes{base[at[4]], base[at[5]], base[at[6]], base[at[7]]}};
+}
+
+// Pair k at base + 2*index[k]: the first of each pair into `first`, the second into `second`.
+TVQ_INLINE void gatherPairs(const float* base, WideInt index, Wide& first, Wide& second)
+{
+    tvq::gatherPairs(base, index.lo, first.lo, second.lo);
+    tvq::gatherPairs(base, index.hi, first.hi, second.hi);
+}
+
+// The same two values per lane from a table kept both ways: as pairs (first, second side by side)
+// and as two arrays padded by three slots before and five after (value i at firsts[i + 3]). This
+// build reads the pairs.
+TVQ_INLINE void gatherTwo(const float* pairs, const float*, const float*, WideInt index, Wide& first, Wide& second)
+{
+    gatherPairs(pairs, index, first, second);
+}
+// `count` floats (a few dozen at most) from `from` to `to`, eight at a time.
+TVQ_INLINE void copyFloats(float* to, const float* from, int count)
+{
+    // Written out in eights, so the compiler keeps it here rather than calling the library.
+    int n = 0;
+    for (; n + 2 * kWide <= count; n += 2 * kWide)
+    {
+        const auto a = load(from + n), b = load(from + n + kWide);
+        store(to + n, a);
+        store(to + n + kWide, b);
+    }
+    if (n + kWide <= count)
+    {
+        store(to + n, load(from + n));
+        n += kWide;
+    }
+    for (; n < count; ++n)
+        to[n] = from[n];
+}
+
+// The rotary's cabinet rounds (see CabinetFilters): the first vector's next input takes 0.708
+// times lane 7 of `last` in lanes 0..2, `x` in lane 3 and lanes 0..3 of `first` in lanes 4..7; the
+// second's takes lanes 4..7 of `first` and lanes 0..3 of `last`.
+TVQ_INLINE Wide cabinetFeed(Wide first, Wide last, float x)
+{
+    const float voiced = 0.708f * last.hi[3];
+    return {Lanes{voiced, voiced, voiced, x}, first.lo};
+}
+TVQ_INLINE Wide cabinetPass(Wide first, Wide last) { return {first.hi, last.lo}; }
+} // namespace narrow
+} // namespace tvq
+
+#if TVQ_WIDE_LANES
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v3")
+namespace tvq::wide
+{
+using Wide = float __attribute__((vector_size(32)));
+using WideInt = int __attribute__((vector_size(32)));
+
+TVQ_INLINE Wide splat(float x) { return Wide{} + x; }
+TVQ_INLINE WideInt splatInt(int x) { return WideInt{} + x; }
+TVQ_INLINE Wide load(const float* p)
+{
+    Wide v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+TVQ_INLINE void store(float* p, Wide v) { std::memcpy(p, &v, sizeof v); }
+TVQ_INLINE WideInt loadInt(const int* p)
+{
+    WideInt v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+TVQ_INLINE Wide minOf(Wide a, Wide b) { return reinterpret_cast<Wide>(_mm256_min_ps(reinterpret_cast<__m256>(b), reinterpret_cast<__m256>(a))); }
+TVQ_INLINE Wide maxOf(Wide a, Wide b) { return reinterpret_cast<Wide>(_mm256_max_ps(reinterpret_cast<__m256>(b), reinterpret_cast<__m256>(a))); }
+TVQ_INLINE Wide sqrtOf(Wide a) { return reinterpret_cast<Wide>(_mm256_sqrt_ps(reinterpret_cast<__m256>(a))); }
+TVQ_INLINE Wide absOf(Wide a) { return reinterpret_cast<Wide>(reinterpret_cast<WideInt>(a) & splatInt(0x7fffffff)); }
+TVQ_INLINE Wide select(WideInt mask, Wide yes, Wide no)
+{
+    return reinterpret_cast<Wide>(_mm256_blendv_ps(reinterpret_cast<__m256>(no), reinterpret_cast<__m256>(yes),
+                                                   reinterpret_cast<__m256>(mask)));
+}
+TVQ_INLINE WideInt truncateToInt(Wide x) { return __builtin_convertvector(x, WideInt); }
+TVQ_INLINE Wide toFloat(WideInt x) { return __builtin_convertvector(x, Wide); }
+TVQ_INLINE bool allOf(WideInt mask) { return _mm256_movemask_ps(reinterpret_cast<__m256>(mask)) == 0xff; }
+TVQ_INLINE bool noneOf(WideInt mask) { return _mm256_movemask_ps(reinterpret_cast<__m256>(mask)) == 0; }
+TVQ_INLINE int lane0(WideInt x) { return x[0]; }
+TVQ_INLINE WideInt laneNumbers() { return WideInt{0, 1, 2, 3, 4, 5, 6, 7}; }
+TVQ_INLINE float laneOf(Wide x, int k) { return x[k]; }
+TVQ_INLINE Lanes lowHalf(Wide x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3); }
+TVQ_INLINE Lanes highHalf(Wide x) { return __builtin_shufflevector(x, x, 4, 5, 6, 7); }
+TVQ_INLINE Wide joinHalves(Lanes lo, Lanes hi) { return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7); }
+
+TVQ_INLINE Wide gather(const float* base, WideInt index)
+{
+    return reinterpret_cast<Wide>(_mm256_i32gather_ps(base, reinterpret_cast<__m256i>(index), 4));
+}
+
+// This build reads eight neighbouring values of each array at once and picks each lane's from
+// them, when all lanes' indices lie within three below and four above lane 0's (as for the
+// cosines of eight neighbouring samples, which move by a fraction of a table step per sample);
+// else the pairs.
+TVQ_INLINE void gatherPairs(const float* base, WideInt index, Wide& first, Wide& second);
+TVQ_INLINE void gatherTwo(const float* pairs, const float* firsts, const float* seconds, WideInt index, Wide& first,
+                          Wide& second)
+{
+    const int lowest = index[0] - 3;
+    const __m256i offset = reinterpret_cast<__m256i>(index - lowest);
+    if (_mm256_testz_si256(offset, _mm256_set1_epi32(~7))) [[likely]]
+    {
+        // firsts + lowest + 3 is the value at `lowest`.
+        first = reinterpret_cast<Wide>(_mm256_permutevar8x32_ps(_mm256_loadu_ps(firsts + lowest + 3), offset));
+        second = reinterpret_cast<Wide>(_mm256_permutevar8x32_ps(_mm256_loadu_ps(seconds + lowest + 3), offset));
+        return;
+    }
+    gatherPairs(pairs, index, first, second);
+}
+
+TVQ_INLINE void gatherPairs(const float* base, WideInt index, Wide& first, Wide& second)
+{
+    // Through memory: eight 64-bit loads and two shuffles.
+    alignas(32) int at[kWide];
+    std::memcpy(at, &index, sizeof at);
+    const auto pair = [base](int i) { return _mm_load_sd(reinterpret_cast<const double*>(base + 2 * static_cast<long>(i))); };
+    const auto two = [base, &pair](int i, int j) {
+        return _mm_loadh_pd(pair(i), reinterpret_cast<const double*>(base + 2 * static_cast<long>(j)));
+    };
+    const __m256 evenPairs = _mm256_castpd_ps(_mm256_set_m128d(two(at[4], at[5]), two(at[0], at[1])));
+    const __m256 oddPairs = _mm256_castpd_ps(_mm256_set_m128d(two(at[6], at[7]), two(at[2], at[3])));
+    first = reinterpret_cast<Wide>(_mm256_shuffle_ps(evenPairs, oddPairs, 0x88));
+    second = reinterpret_cast<Wide>(_mm256_shuffle_ps(evenPairs, oddPairs, 0xdd));
+}
+TVQ_INLINE void copyFloats(float* to, const float* from, int count)
+{
+    // Written out in eights, so the compiler keeps it here rather than calling the library.
+    int n = 0;
+    for (; n + 2 * kWide <= count; n += 2 * kWide)
+    {
+        const auto a = load(from + n), b = load(from + n + kWide);
+        store(to + n, a);
+        store(to + n + kWide, b);
+    }
+    if (n + kWide <= count)
+    {
+        store(to + n, load(from + n));
+        n += kWide;
+    }
+    for (; n < count; ++n)
+        to[n] = from[n];
+}
+
+TVQ_INLINE Wide cabinetFeed(Wide first, Wide last, float x)
+{
+    const __m256 voiced = _mm256_mul_ps(_mm256_permutevar8x32_ps(reinterpret_cast<__m256>(last), _mm256_set1_epi32(7)),
+                                        _mm256_set1_ps(0.708f));
+    const __m256 low = _mm256_blend_ps(voiced, _mm256_set1_ps(x), 0x08);
+    return reinterpret_cast<Wide>(_mm256_permute2f128_ps(low, reinterpret_cast<__m256>(first), 0x20));
+}
+TVQ_INLINE Wide cabinetPass(Wide first, Wide last)
+{
+    return reinterpret_cast<Wide>(_mm256_permute2f128_ps(reinterpret_cast<__m256>(first), reinterpret_cast<__m256>(last), 0x21));
+}
+} // namespace tvq::wide
+#pragma GCC pop_options
+#endif
