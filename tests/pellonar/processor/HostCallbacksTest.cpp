@@ -70,7 +70,7 @@ TEST(HostCallbacks, AnalysisRingStepFollowsTheRate)
 
 TEST(HostCallbacks, HostBypassPutsAnImpulseAtExactlyTheLatency)
 {
-    for (const auto plan : {BlockPlan::fixed(64), BlockPlan::fixed(1000), BlockPlan::random(1, 700, 3)})
+    for (const auto& plan : {BlockPlan::fixed(64), BlockPlan::fixed(1000), BlockPlan::random(1, 700, 3)})
     {
         const auto processor = plntest::makeProcessor();
         ProcessorRenderer renderer(*processor, 48000.0, 1024);
