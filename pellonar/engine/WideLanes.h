@@ -94,6 +94,7 @@ TVQ_INLINE WideInt operator+(int a, WideInt b) { return {a + b.lo, a + b.hi}; }
 TVQ_INLINE WideInt operator-(int a, WideInt b) { return {a - b.lo, a - b.hi}; }
 TVQ_INLINE WideInt operator&(WideInt a, int b) { return {a.lo & b, a.hi & b}; }
 TVQ_INLINE WideInt operator&(WideInt a, WideInt b) { return {a.lo & b.lo, a.hi & b.hi}; }
+TVQ_INLINE WideInt operator|(WideInt a, WideInt b) { return {a.lo | b.lo, a.hi | b.hi}; }
 TVQ_INLINE WideInt operator==(WideInt a, WideInt b) { return {a.lo == b.lo, a.hi == b.hi}; }
 TVQ_INLINE WideInt operator<(WideInt a, int b) { return {a.lo < b, a.hi < b}; }
 TVQ_INLINE WideInt operator<(WideInt a, WideInt b) { return {a.lo < b.lo, a.hi < b.hi}; }
@@ -120,6 +121,7 @@ TVQ_INLINE bool noneOf(WideInt mask)
 #endif
 }
 TVQ_INLINE int lane0(WideInt x) { return x.lo[0]; }
+TVQ_INLINE int lane7(WideInt x) { return x.hi[3]; }
 TVQ_INLINE WideInt laneNumbers() { return {IntLanes{0, 1, 2, 3}, IntLanes{4, 5, 6, 7}}; }
 TVQ_INLINE float laneOf(Wide x, int k) { return k < 4 ? x.lo[k] : x.hi[k - 4]; }
 TVQ_INLINE Lanes lowHalf(Wide x) { return x.lo; }
@@ -218,6 +220,7 @@ TVQ_INLINE Wide toFloat(WideInt x) { return __builtin_convertvector(x, Wide); }
 TVQ_INLINE bool allOf(WideInt mask) { return _mm256_movemask_ps(reinterpret_cast<__m256>(mask)) == 0xff; }
 TVQ_INLINE bool noneOf(WideInt mask) { return _mm256_movemask_ps(reinterpret_cast<__m256>(mask)) == 0; }
 TVQ_INLINE int lane0(WideInt x) { return x[0]; }
+TVQ_INLINE int lane7(WideInt x) { return x[7]; }
 TVQ_INLINE WideInt laneNumbers() { return WideInt{0, 1, 2, 3, 4, 5, 6, 7}; }
 TVQ_INLINE float laneOf(Wide x, int k) { return x[k]; }
 TVQ_INLINE Lanes lowHalf(Wide x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3); }
