@@ -1,6 +1,7 @@
 #include "Rotary.h"
 
 #include "FastSine.h"
+#include "RotorSpin.h"
 #include "WideLanes.h"
 
 #include "common/CpuClones.h"
@@ -461,61 +462,17 @@ void Rotary::runAmplifier(int count)
     bassLine.push(bassFeed.data(), count);
 }
 
-namespace
-{
-// A rotor's spin over one chunk, in local variables: the speed moves toward the target (by the
-// down coefficient when slowing or reversing, else the up one) and the angle advances by it.
-// Once the speed has arrived it stays put exactly, so only the angle moves, by the same step every
-// sample. The angle stays within 0..2*pi, so single precision is enough for its sine.
-void spin(double& angleState, double& speedState, double target, double up, double down, double radiansPerRpm,
-          float* angles, int count, int end)
-{
-    double angle = angleState, speed = speedState;
-    const auto wrap = [&angle]() {
-        if (angle >= kTwoPi || angle < 0.0) [[unlikely]]
-        {
-            angle = std::fmod(angle, kTwoPi);
-            if (angle < 0.0)
-                angle += kTwoPi;
-        }
-    };
-    if (speed == target)
-    {
-        const double step = speed * radiansPerRpm;
-        for (int n = 0; n < count; ++n)
-        {
-            angle += step;
-            wrap();
-            angles[n] = static_cast<float>(angle);
-        }
-    }
-    else
-    {
-        for (int n = 0; n < count; ++n)
-        {
-            if (speed != target)
-            {
-                const bool slowing = target * speed < 0.0 || std::fabs(target) <= std::fabs(speed);
-                speed += (target - speed) * (slowing ? down : up);
-            }
-            angle += speed * radiansPerRpm;
-            wrap();
-            angles[n] = static_cast<float>(angle);
-        }
-    }
-    // Whole groups of eight: the angles past the end of the chunk stay where the last one is.
-    for (int n = count; n < end; ++n)
-        angles[n] = static_cast<float>(angle);
-    angleState = angle;
-    speedState = speed;
-}
-} // namespace
-
 void Rotary::runRotors(int count)
 {
-    const int end = wholeGroups(count);
-    spin(horn.angle, horn.speed, horn.target(), horn.spinUp, horn.spinDown, radiansPerRpm, hornAngles.data(), count, end);
-    spin(drum.angle, drum.speed, drum.target(), drum.spinUp, drum.spinDown, radiansPerRpm, drumAngles.data(), count, end);
+    // Both rotors in one loop (see RotorSpin.h). The angle stays within 0..2*pi, so single
+    // precision is enough for its sine.
+    RotorSpin hornSpin{horn.angle, horn.speed, horn.target(), horn.spinUp, horn.spinDown};
+    RotorSpin drumSpin{drum.angle, drum.speed, drum.target(), drum.spinUp, drum.spinDown};
+    spinRotors(hornSpin, hornAngles.data(), drumSpin, drumAngles.data(), radiansPerRpm, count, wholeGroups(count));
+    horn.angle = hornSpin.angle;
+    horn.speed = hornSpin.speed;
+    drum.angle = drumSpin.angle;
+    drum.speed = drumSpin.speed;
 }
 
 CSKL_CPU_CLONES void Rotary::placeMicrophones(int count)
