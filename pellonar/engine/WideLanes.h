@@ -179,6 +179,13 @@ TVQ_INLINE Wide cabinetFeed(Wide first, Wide last, float x)
     return {Lanes{voiced, voiced, voiced, x}, first.lo};
 }
 TVQ_INLINE Wide cabinetPass(Wide first, Wide last) { return {first.hi, last.lo}; }
+// The same as cabinetFeed for a voicing chain whose last section does the scaling: lanes 0..2
+// take lane 7 of `last` as it is.
+TVQ_INLINE Wide cabinetShift(Wide first, Wide last, float x)
+{
+    const float voiced = last.hi[3];
+    return {Lanes{voiced, voiced, voiced, x}, first.lo};
+}
 } // namespace narrow
 } // namespace tvq
 
@@ -295,6 +302,14 @@ TVQ_INLINE Wide cabinetFeed(Wide first, Wide last, float x)
 TVQ_INLINE Wide cabinetPass(Wide first, Wide last)
 {
     return reinterpret_cast<Wide>(_mm256_permute2f128_ps(reinterpret_cast<__m256>(first), reinterpret_cast<__m256>(last), 0x21));
+}
+TVQ_INLINE Wide cabinetShift(Wide first, Wide last, float x)
+{
+    // Lanes 4..7 of `last` and 0..3 of `first`, then lane 3 of that spread over 0..2 and x into 3:
+    // one lane-crossing step, the others within the halves.
+    const __m256 joined = _mm256_permute2f128_ps(reinterpret_cast<__m256>(last), reinterpret_cast<__m256>(first), 0x21);
+    const __m256 spread = _mm256_permutevar_ps(joined, _mm256_setr_epi32(3, 3, 3, 3, 0, 1, 2, 3));
+    return reinterpret_cast<Wide>(_mm256_blend_ps(spread, _mm256_set1_ps(x), 0x08));
 }
 } // namespace tvq::wide
 #pragma GCC pop_options
