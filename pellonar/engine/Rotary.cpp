@@ -84,6 +84,26 @@ struct PathJob
     float* micRight;
 };
 
+// The horn's paths of one group of samples (eight, or sixteen in the widest build), all computed
+// before any is read: per microphone and mouth the direct path (delay, tone coefficient, weight)
+// and three images (delay, weight).
+struct HornGeometry
+{
+    static constexpr int kMost = 16;
+    alignas(64) float directDelay[2][2][kMost];
+    alignas(64) float directTone[2][2][kMost];
+    alignas(64) float directWeight[2][2][kMost];
+    alignas(64) float imageDelay[2][2][3][kMost];
+    alignas(64) float imageWeight[2][2][3][kMost];
+};
+
+// The filters of the horn's paths that run from sample to sample.
+struct PathFilters
+{
+    float tone00, tone01, tone10, tone11; // [microphone][mouth]
+    float reflected0, reflected1;
+};
+
 // What the amplifier's filters need over one chunk.
 struct AmplifierJob
 {
@@ -121,11 +141,62 @@ namespace
 } // namespace
 } // namespace wide
 #pragma GCC pop_options
+
+// The microphone paths with the horn's geometry sixteen samples at a time (AVX-512), the rest of
+// each group of eight as the wide build takes it.
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v4")
+namespace widest
+{
+namespace
+{
+#include "RotaryGeometry.inc"
+
+void runMicrophonePaths(const PathJob& job)
+{
+    PathFilters f = wide::pathFilters(job);
+    int i = 0;
+    for (; i + kWide <= job.end; i += kWide)
+    {
+        HornGeometry g;
+        Wide s, c, sinP, cosP;
+        sinCosOf(load(job.hornAngles + i), s, c);
+        store(job.sinTheta + i, s);
+        store(job.cosTheta + i, c);
+        sinCosOf(load(job.drumAngles + i), sinP, cosP);
+        store(job.sinPhi + i, sinP);
+        store(job.cosPhi + i, cosP);
+        hornPaths(job, i, s, c, g);
+        wide::microphoneGroup(job, i, g, 0, lowHalf(sinP), lowHalf(cosP), f);
+        wide::microphoneGroup(job, i + tvq::kWide, g, tvq::kWide, highHalf(sinP), highHalf(cosP), f);
+    }
+    if (i < job.end)
+    {
+        // Eight samples left.
+        HornGeometry g;
+        wide::Wide sinP, cosP;
+        wide::groupGeometry(job, i, g, sinP, cosP);
+        wide::microphoneGroup(job, i, g, 0, sinP, cosP, f);
+    }
+    wide::keepPathFilters(job, f);
+}
+} // namespace
+} // namespace widest
+#pragma GCC pop_options
 #endif
 
 namespace
 {
 #if TVQ_WIDE_LANES
+__attribute__((target("arch=x86-64-v4"))) void runPaths(const PathJob& job)
+{
+    if (narrowLanesOnly) [[unlikely]]
+        narrow::runMicrophonePaths(job);
+    else if (widestLanesOff) [[unlikely]]
+        wide::runMicrophonePaths(job);
+    else
+        widest::runMicrophonePaths(job);
+}
 __attribute__((target("default"))) void runCabinet(const AmplifierJob& job)
 {
     narrow::runCabinet(job);
