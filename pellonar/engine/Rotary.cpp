@@ -142,8 +142,8 @@ namespace
 } // namespace wide
 #pragma GCC pop_options
 
-// The microphone paths with the horn's geometry sixteen samples at a time (AVX-512), the rest of
-// each group of eight as the wide build takes it.
+// The microphone paths sixteen samples at a time (AVX-512), a group of eight left over as the wide
+// build takes it.
 #pragma GCC push_options
 #pragma GCC target("arch=x86-64-v4")
 namespace widest
@@ -154,31 +154,23 @@ namespace
 
 void runMicrophonePaths(const PathJob& job)
 {
-    PathFilters f = wide::pathFilters(job);
+    PathFilters f = pathFilters(job);
     int i = 0;
     for (; i + kWide <= job.end; i += kWide)
     {
         HornGeometry g;
-        Wide s, c, sinP, cosP;
-        sinCosOf(load(job.hornAngles + i), s, c);
-        store(job.sinTheta + i, s);
-        store(job.cosTheta + i, c);
-        sinCosOf(load(job.drumAngles + i), sinP, cosP);
-        store(job.sinPhi + i, sinP);
-        store(job.cosPhi + i, cosP);
-        hornPaths(job, i, s, c, g);
-        wide::microphoneGroup(job, i, g, 0, lowHalf(sinP), lowHalf(cosP), f);
-        wide::microphoneGroup(job, i + tvq::kWide, g, tvq::kWide, highHalf(sinP), highHalf(cosP), f);
+        Wide sinP, cosP;
+        groupGeometry(job, i, g, sinP, cosP);
+        microphoneGroup(job, i, g, 0, sinP, cosP, f);
     }
     if (i < job.end)
     {
-        // Eight samples left.
         HornGeometry g;
         wide::Wide sinP, cosP;
         wide::groupGeometry(job, i, g, sinP, cosP);
         wide::microphoneGroup(job, i, g, 0, sinP, cosP, f);
     }
-    wide::keepPathFilters(job, f);
+    keepPathFilters(job, f);
 }
 } // namespace
 } // namespace widest
