@@ -356,6 +356,33 @@ TVQ_INLINE Wide select(WideInt mask, Wide yes, Wide no) { return mask != 0 ? yes
 TVQ_INLINE WideInt truncateToInt(Wide x) { return __builtin_convertvector(x, WideInt); }
 TVQ_INLINE Wide toFloat(WideInt x) { return __builtin_convertvector(x, Wide); }
 
+TVQ_INLINE int lane0(WideInt x) { return x[0]; }
+TVQ_INLINE bool allOf(WideInt mask) { return _mm512_movepi32_mask(reinterpret_cast<__m512i>(mask)) == 0xffff; }
+TVQ_INLINE WideInt laneNumbers() { return WideInt{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}; }
+
+// Lane k is base[index[k]].
+TVQ_INLINE Wide gather(const float* base, WideInt index)
+{
+    return reinterpret_cast<Wide>(_mm512_i32gather_ps(reinterpret_cast<__m512i>(index), base, 4));
+}
+
+// `count` floats (a few dozen at most) from `from` to `to`.
+TVQ_INLINE void copyFloats(float* to, const float* from, int count)
+{
+    // Written out in sixteens and eights, so the compiler keeps it here rather than calling the
+    // library.
+    int n = 0;
+    for (; n + kWide <= count; n += kWide)
+        store(to + n, load(from + n));
+    if (n + tvq::kWide <= count)
+    {
+        wide::store(to + n, wide::load(from + n));
+        n += tvq::kWide;
+    }
+    for (; n < count; ++n)
+        to[n] = from[n];
+}
+
 // Lanes 0..7 and 8..15 as the wide build's vectors.
 TVQ_INLINE wide::Wide lowHalf(Wide x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7); }
 TVQ_INLINE wide::Wide highHalf(Wide x) { return __builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15); }

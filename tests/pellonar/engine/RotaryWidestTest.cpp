@@ -1,5 +1,6 @@
-// The rotary speaker's sixteen-lane (AVX-512) build of the microphone paths against the eight-lane
-// builds: all must give the same samples.
+// The rotary speaker's sixteen-lane (AVX-512) builds of the microphone paths and the room against
+// the eight-lane builds: all must give the same samples.
+#include "pellonar/engine/Room.h"
 #include "pellonar/engine/Rotary.h"
 #include "pellonar/engine/WideLanes.h"
 
@@ -80,6 +81,47 @@ TEST(Rotary, WidestWideAndNarrowBuildsGiveTheSameSamples)
             expectSame(widest, wide);
             expectSame(widest, narrow);
         }
+}
+
+// Passes of 1..32 samples (sixteen lanes, and fewer left over) in the widest build against the
+// wide one and against the room one sample at a time.
+TEST(Room, WidestBuildGivesTheSameSamplesAsTheWideOneAndSampleBySample)
+{
+    if (!tvq::widestLanesRun())
+        GTEST_SKIP() << "this processor has no AVX-512";
+    const double rate = 48000.0;
+    const int n = static_cast<int>(1.2 * rate);
+    const std::vector<float> input = cskl::test::noise(n, 43u, 0.8f);
+    const auto render = [&](bool single) {
+        tvq::Room room;
+        room.prepare(rate);
+        room.setDecay(0.4f);
+        room.reset();
+        std::vector<float> left(static_cast<std::size_t>(n)), right(static_cast<std::size_t>(n));
+        std::mt19937 random(10u);
+        for (int start = 0; start < n;)
+        {
+            const int count = single ? 1 : std::min(1 + static_cast<int>(random() % 32), n - start);
+            if (start >= n / 2)
+                room.setDecay(0.25f);
+            const auto at = static_cast<std::size_t>(start);
+            room.process(input.data() + at, left.data() + at, right.data() + at, count);
+            start += count;
+        }
+        left.insert(left.end(), right.begin(), right.end());
+        return left;
+    };
+    const std::vector<float> one = render(true);
+    const std::vector<float> widest = render(false);
+    tvq::widestLanesOff = true;
+    const std::vector<float> wide = render(false);
+    tvq::widestLanesOff = false;
+    ASSERT_GT(cskl::test::rms(one.data(), n), 0.01);
+    for (std::size_t i = 0; i < one.size(); ++i)
+    {
+        ASSERT_EQ(widest[i], one[i]) << i;
+        ASSERT_EQ(wide[i], one[i]) << i;
+    }
 }
 
 } // namespace
