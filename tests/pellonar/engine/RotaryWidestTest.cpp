@@ -101,7 +101,8 @@ TEST(Room, WidestBuildGivesTheSameSamplesAsTheWideOneAndSampleBySample)
         std::mt19937 random(10u);
         for (int start = 0; start < n;)
         {
-            const int count = single ? 1 : std::min(1 + static_cast<int>(random() % 32), n - start);
+            const int limit = start < n / 2 ? n / 2 - start : n - start; // the decay changes at n/2
+            const int count = single ? 1 : std::min(1 + static_cast<int>(random() % 32), limit);
             if (start >= n / 2)
                 room.setDecay(0.25f);
             const auto at = static_cast<std::size_t>(start);
