@@ -152,6 +152,104 @@ namespace
 {
 #include "RotaryGeometry.inc"
 
+// The cabinet's rounds as the eight-lane build runs them (see RotaryKernels.inc), its two vectors
+// side by side in one: lanes 0..7 the first, 8..15 the second. A round's two section steps take
+// pairs 0 and 2, then 1 and 3; the next round's input is one permutation of the output, the
+// preamp's sample put into lane 3 by it.
+void runCabinet(const AmplifierJob& job)
+{
+    CabinetFilters& filters = job.filters;
+    const auto both = [&filters](int first, int second, auto field) TVQ_LAMBDA_INLINE {
+        return joinHalves(wide::load(filters.pairs[static_cast<std::size_t>(first)].*field),
+                          wide::load(filters.pairs[static_cast<std::size_t>(second)].*field));
+    };
+    using Pair = CabinetFilters::Pair;
+    Wide b0[2], b1[2], b2[2], a1[2], a2[2], s1[2], s2[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        b0[k] = both(k, k + 2, &Pair::b0);
+        b1[k] = both(k, k + 2, &Pair::b1);
+        b2[k] = both(k, k + 2, &Pair::b2);
+        a1[k] = both(k, k + 2, &Pair::a1);
+        a2[k] = both(k, k + 2, &Pair::a2);
+        s1[k] = both(k, k + 2, &Pair::s1);
+        s2[k] = both(k, k + 2, &Pair::s2);
+    }
+    float dcState = job.dcState;
+    const float dcCoefficient = job.dcCoefficient;
+    FirstOrder deEmphasis = job.deEmphasis;
+    float meanSquare = job.meanSquare;
+    const float meanSquareCoefficient = job.meanSquareCoefficient;
+    const int count = job.count;
+
+    const __m512i shift = _mm512_setr_epi32(15, 15, 15, 3, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11);
+    Wide x = splat(0.0f);
+    const auto runRound = [&](int round, auto masked) TVQ_LAMBDA_INLINE {
+        float emphasised = 0.0f;
+        if (round < count)
+        {
+            const float y = job.signal[round] * job.makeUp[round];
+            dcState += dcCoefficient * (y - dcState);
+            emphasised = deEmphasis.process(y - dcState);
+        }
+        x = reinterpret_cast<Wide>(
+            _mm512_mask_permutexvar_ps(_mm512_set1_ps(emphasised), 0xfff7, shift, reinterpret_cast<__m512>(x)));
+        WideInt live{};
+        if constexpr (decltype(masked)::value)
+        {
+            // The sample each lane holds is the round's minus these.
+            const WideInt behind{4, 4, 4, 0, 5, 5, 5, 1, 6, 6, 6, 2, 7, 7, 7, 3};
+            const WideInt sample = round - behind;
+            live = (sample >= 0) & (sample < count);
+        }
+#pragma GCC unroll 2
+        for (int k = 0; k < 2; ++k)
+        {
+            const Wide y = b0[k] * x + s1[k];
+            const Wide next1 = b1[k] * x - a1[k] * y + s2[k];
+            const Wide next2 = b2[k] * x - a2[k] * y;
+            if constexpr (decltype(masked)::value)
+            {
+                s1[k] = select(live, next1, s1[k]);
+                s2[k] = select(live, next2, s2[k]);
+            }
+            else
+            {
+                s1[k] = next1;
+                s2[k] = next2;
+            }
+            x = y;
+        }
+        if (round >= 7)
+        {
+            const int n = round - 7;
+            const float z = x[12 + CabinetFilters::kHorn];
+            meanSquare += meanSquareCoefficient * (z * z - meanSquare);
+            job.hornFeed[n] = z + 0.15f * (z * z - meanSquare);
+            job.drumFeed[n] = x[12 + CabinetFilters::kSpinningDrum];
+            job.bassFeed[n] = x[12 + CabinetFilters::kSteadyBass];
+        }
+    };
+    const int full = std::max(7, count); // rounds 7..count-1 have a sample in every lane
+    for (int round = 0; round < std::min(7, count + 7); ++round)
+        runRound(round, std::true_type{});
+    for (int round = 7; round < full; ++round)
+        runRound(round, std::false_type{});
+    for (int round = full; round < count + 7; ++round)
+        runRound(round, std::true_type{});
+
+    for (int k = 0; k < 2; ++k)
+    {
+        wide::store(filters.pairs[static_cast<std::size_t>(k)].s1, lowHalf(s1[k]));
+        wide::store(filters.pairs[static_cast<std::size_t>(k + 2)].s1, highHalf(s1[k]));
+        wide::store(filters.pairs[static_cast<std::size_t>(k)].s2, lowHalf(s2[k]));
+        wide::store(filters.pairs[static_cast<std::size_t>(k + 2)].s2, highHalf(s2[k]));
+    }
+    job.dcState = dcState;
+    job.deEmphasis = deEmphasis;
+    job.meanSquare = meanSquare;
+}
+
 void runMicrophonePaths(const PathJob& job)
 {
     PathFilters f = pathFilters(job);
@@ -180,6 +278,15 @@ void runMicrophonePaths(const PathJob& job)
 namespace
 {
 #if TVQ_WIDE_LANES
+__attribute__((target("arch=x86-64-v4"))) void runCabinet(const AmplifierJob& job)
+{
+    if (narrowLanesOnly) [[unlikely]]
+        narrow::runCabinet(job);
+    else if (widestLanesOff) [[unlikely]]
+        wide::runCabinet(job);
+    else
+        widest::runCabinet(job);
+}
 __attribute__((target("arch=x86-64-v4"))) void runPaths(const PathJob& job)
 {
     if (narrowLanesOnly) [[unlikely]]
