@@ -312,6 +312,19 @@ CSKL_CPU_CLONES void Engine::runRack(int index, float weightStart, float weightE
         rack.holdCount = latency + 32;
     }
 
+    if (gainStart == gainEnd)
+    {
+        // No fade moving: its factor is the same at every sample (gainStart + 0*u is gainStart).
+        const float fade = smoothstep(clamp01(gainStart));
+        for (int j = 0; j < n; ++j)
+        {
+            const float u = static_cast<float>(j) / count;
+            const float w = (weightStart + (weightEnd - weightStart) * u) * fade;
+            wet[0][j] += (left[j] - dryLeft[j]) * w;
+            wet[1][j] += (right[j] - dryRight[j]) * w;
+        }
+        return;
+    }
     for (int j = 0; j < n; ++j)
     {
         const float u = static_cast<float>(j) / count;
