@@ -1,5 +1,7 @@
 // The rotary speaker's sixteen-lane (AVX-512) builds of the microphone paths and the room against
 // the eight-lane builds: all must give the same samples.
+#include "pellonar/engine/CatmullRom.h"
+#include "pellonar/engine/DopplerLine.h"
 #include "pellonar/engine/Room.h"
 #include "pellonar/engine/Rotary.h"
 #include "pellonar/engine/WideLanes.h"
@@ -14,6 +16,68 @@
 
 namespace
 {
+
+#if TVQ_WIDE_LANES
+// Sixteen consecutive reads of the AVX-512 build.
+__attribute__((target("arch=x86-64-v4"))) void readSixteen(const tvq::DopplerLine& line, int writeAfterFirst,
+                                                           const float* delays, float* out)
+{
+    tvq::widest::store(out, tvq::widest::readLine(line.view(), writeAfterFirst, tvq::widest::load(delays)));
+}
+
+// As the eight-sample reads are checked in RotaryLanesTest: a ring of the nominal length, written
+// one sample at a time and read right after each write, against sixteen-sample reads of a line
+// that takes 32 samples at a time. Delays drift slowly (one or two whole samples within sixteen),
+// jump about, fall under 3 samples, sit on whole samples and alternate across one.
+TEST(DopplerLine, SixteenSampleReadsAreExactlyTheRingRead)
+{
+    if (!tvq::widestLanesRun())
+        GTEST_SKIP() << "this processor has no AVX-512";
+    constexpr int kNominal = 256;
+    constexpr int kBlock = 32;
+    tvq::DopplerLine line;
+    line.allocate(kNominal, kBlock);
+    std::vector<float> ring(kNominal, 0.0f);
+    int ringWrite = 0;
+
+    std::mt19937 random(4u);
+    std::uniform_real_distribution<float> anywhere(1.0f, static_cast<float>(kNominal) - 4.0f);
+    const std::vector<float> input = cskl::test::noise(kBlock * 800, 6u);
+    float drift = 40.0f;
+    for (int block = 0; block < 800; ++block)
+    {
+        const float* x = input.data() + block * kBlock;
+        std::vector<float> delays(kBlock), expected(kBlock);
+        const int kind = block % 6;
+        for (int n = 0; n < kBlock; ++n)
+        {
+            drift += kind == 5 ? -0.07f : 0.021f;
+            if (drift > 200.0f || drift < 4.5f)
+                drift = drift > 200.0f ? 5.0f : 190.0f;
+            const float jump = n % 8 == 3 ? drift + 1.0f : drift - 1.0f;
+            delays[static_cast<std::size_t>(n)] =
+                kind == 0 || kind == 5
+                    ? drift
+                    : (kind == 1 ? anywhere(random)
+                                 : (kind == 2 ? 1.0f + 2.5f * (n % 5) / 4.0f : (kind == 3 ? std::floor(drift) : jump)));
+            ring[static_cast<std::size_t>(ringWrite)] = x[n];
+            ringWrite = (ringWrite + 1) % kNominal;
+            expected[static_cast<std::size_t>(n)] =
+                pln::readCatmullRom(ring.data(), kNominal - 1, ringWrite, delays[static_cast<std::size_t>(n)]);
+        }
+        const int write = line.writeIndex();
+        line.push(x, kBlock);
+        for (int n = 0; n < kBlock; n += 16)
+        {
+            float got[16];
+            readSixteen(line, write + n + 1, delays.data() + n, got);
+            for (int k = 0; k < 16; ++k)
+                ASSERT_EQ(got[k], expected[static_cast<std::size_t>(n + k)])
+                    << block << " " << n + k << " delay " << delays[static_cast<std::size_t>(n + k)];
+        }
+    }
+}
+#endif
 
 struct Stereo
 {
