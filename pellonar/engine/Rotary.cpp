@@ -709,9 +709,9 @@ CSKL_CPU_CLONES void Rotary::placeMicrophones(int count)
     place(drumMicDistance, drumMicAngle, drumMicSine, drumDistance, drumX, drumY);
 }
 
-// The microphones path by path: each kind of path (a horn mouth's direct sound, its three images,
-// the drum's direct sound with its image) runs over the whole chunk eight samples at a time (see
-// RotaryPaths.inc), in the build for the processor at hand.
+// The microphones over the chunk, a group of eight or sixteen samples at a time: each kind of path
+// (a horn mouth's direct sound, its three images, the drum's direct sound with its image) over the
+// whole group (see RotaryGeometry.inc), in the build for the processor at hand.
 void Rotary::runMicrophones(int count)
 {
     const PathJob job{count,
