@@ -17,6 +17,10 @@
 // CSKL_CPU_CLONES is) calls the build the processor can run. Every operation rounds exactly like
 // its scalar counterpart in both builds, and the engine is compiled without fused multiply-adds,
 // so both builds give the same samples.
+//
+// A third build, tvq::widest (sixteen lanes, AVX-512, x86-64-v4; at the end of this file), serves the
+// kernels whose work is widest; a third multiversioned function (target("arch=x86-64-v4")) picks
+// it, and it too gives the same samples.
 #if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__) &&                            \
     !defined(CASKEREL_NO_CPU_CLONES) && !defined(TVQ_PORTABLE_LANES)
  #define TVQ_WIDE_LANES 1
