@@ -80,6 +80,32 @@ CSKL_CPU_CLONES void fourSines(const double* angle, double* sine)
             sine[i] = std::sin(angle[i]);
 }
 
+namespace
+{
+// The modulation sines at `seconds`: the eight lines' sin(2*pi*f*s + 0.83*i) and the wander's
+// sin(2*pi*0.3*s), each computed as fourSines computes it, the three groups of four side by side
+// in one call so that their polynomial chains overlap.
+CSKL_CPU_CLONES void modulationSines(double seconds, std::array<double, Plate::kLines>& line, double& wander)
+{
+    alignas(32) double angle[12] = {};
+    alignas(32) double sine[12];
+    for (std::size_t i = 0; i < Plate::kLines; ++i)
+        angle[i] = kModulationTurn[i] * seconds + kModulationPhase[i];
+    angle[Plate::kLines] = kWanderTurn * seconds;
+    const Doubles s0 = sineLanes(loadLanes<Doubles>(angle));
+    const Doubles s1 = sineLanes(loadLanes<Doubles>(angle + 4));
+    const Doubles s2 = sineLanes(loadLanes<Doubles>(angle + 8));
+    storeLanes(sine, s0);
+    storeLanes(sine + 4, s1);
+    storeLanes(sine + 8, s2);
+    for (int i = 0; i <= Plate::kLines; ++i)
+        if (!(std::fabs(angle[i]) <= kFourSinesReach))
+            sine[i] = std::sin(angle[i]);
+    std::copy(sine, sine + Plate::kLines, line.begin());
+    wander = sine[Plate::kLines];
+}
+} // namespace
+
 void SpaceState::prepare(double rate)
 {
     sampleRate = rate;
@@ -255,18 +281,7 @@ void SpaceState::run(const Settings& settings, float* left, float* right, int co
     // The modulation sines depend only on the seconds clock: worked out once for all kinds, the
     // eight lines' sin(2*pi*f*s + 0.83*i) and the wander's sin(2*pi*0.3*s).
     Sines sines;
-    {
-        const double seconds = moment.seconds;
-        alignas(32) double angle[12] = {};
-        alignas(32) double sine[12];
-        for (std::size_t i = 0; i < Plate::kLines; ++i)
-            angle[i] = kModulationTurn[i] * seconds + kModulationPhase[i];
-        angle[Plate::kLines] = kWanderTurn * seconds;
-        for (int k = 0; k < 12; k += 4)
-            fourSines(angle + k, sine + k);
-        std::copy(sine, sine + Plate::kLines, sines.line.begin());
-        sines.wander = sine[Plate::kLines];
-    }
+    modulationSines(moment.seconds, sines.line, sines.wander);
     for (int kind = 0; kind < kKinds; ++kind)
         if (blend.active[static_cast<std::size_t>(kind)])
         {
