@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+// The wide vectors only travel between always-inlined helpers, so the warning that 32-byte vectors
+// are passed differently with AVX is only noise here.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace pln
 {
 namespace
@@ -37,6 +41,7 @@ using tvq::splat;
 using tvq::splatInt;
 
 #define PLN_PLATE_INLINE inline __attribute__((always_inline))
+#define PLN_PLATE_INLINE_LAMBDA __attribute__((always_inline))
 
 PLN_PLATE_INLINE Lanes lanesOf(const float* p)
 {
@@ -78,6 +83,22 @@ PLN_PLATE_INLINE Lanes hadamard4(Lanes v)
     const Lanes ones2{1.0f, 1.0f, -1.0f, -1.0f};
     v = __builtin_shufflevector(v, v, 0, 0, 2, 2) + __builtin_shufflevector(v, v, 1, 1, 3, 3) * ones1;
     return __builtin_shufflevector(v, v, 0, 1, 0, 1) + __builtin_shufflevector(v, v, 2, 3, 2, 3) * ones2;
+}
+
+// Eight samples in a row (two groups of four lanes in the baseline build, one vector with AVX).
+using Wide = float __attribute__((vector_size(32)));
+constexpr int kWide = 8;
+
+PLN_PLATE_INLINE Wide wideOf(const float* p)
+{
+    Wide v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+PLN_PLATE_INLINE void storeWide(float* p, Wide v)
+{
+    std::memcpy(p, &v, sizeof v);
 }
 
 } // namespace
@@ -203,8 +224,8 @@ void Plate::process(const float* input, const float* t, float* left, float* righ
 }
 
 // Predelay and the four all-pass diffusers, each stage over the whole pass before the next.
-// Within a stretch where neither the stage's read nor its write index wraps, four samples go at
-// once when none of the four reads what the four write.
+// Within a stretch where neither the stage's read nor its write index wraps, eight (then four)
+// samples go at once when none of them reads what they write.
 CSKL_CPU_CLONES void Plate::diffuse(const float* input, float* diffused, int count)
 {
     {
@@ -218,6 +239,12 @@ CSKL_CPU_CLONES void Plate::diffuse(const float* input, float* diffused, int cou
             const int read = (write - delay) & mask;
             const int run = std::min({count - n, mask + 1 - write, mask + 1 - read});
             int k = 0;
+            if (delay >= kWide)
+                for (; k + kWide <= run; k += kWide)
+                {
+                    storeWide(buffer + write + k, wideOf(input + n + k));
+                    storeWide(diffused + n + k, wideOf(buffer + read + k));
+                }
             if (delay >= tvq::kLanes)
                 for (; k + tvq::kLanes <= run; k += tvq::kLanes)
                 {
@@ -248,6 +275,14 @@ CSKL_CPU_CLONES void Plate::diffuse(const float* input, float* diffused, int cou
             const int read = (write - delay - 1) & mask;
             const int run = std::min({count - n, mask + 1 - write, mask + 1 - read});
             int k = 0;
+            if (delay + 1 >= kWide)
+                for (; k + kWide <= run; k += kWide)
+                {
+                    const Wide z = wideOf(buffer + read + k);
+                    const Wide v = wideOf(diffused + n + k) + kDiffusion * z;
+                    storeWide(buffer + write + k, v);
+                    storeWide(diffused + n + k, z - kDiffusion * v);
+                }
             if (delay + 1 >= tvq::kLanes)
                 for (; k + tvq::kLanes <= run; k += tvq::kLanes)
                 {
@@ -270,7 +305,7 @@ CSKL_CPU_CLONES void Plate::diffuse(const float* input, float* diffused, int cou
     }
 }
 
-// The signed sums of the extra taps for the samples of a pass, four samples at a time (the
+// The signed sums of the extra taps for the samples of a pass, eight (then four) at a time (the
 // pass-long guard behind each ring keeps every tap's run of samples unbroken):
 // left L0 - L1 + L2 - L3 - L4 + L5 - L6 + L7, right -R0 + R1 + R2 - R3 + R4 - R5 - R6 + R7.
 CSKL_CPU_CLONES void Plate::innerTaps(float* left, float* right, int count) const
@@ -283,6 +318,13 @@ CSKL_CPU_CLONES void Plate::innerTaps(float* left, float* right, int count) cons
         r[i] = ring + ((lineWrite - tapRight[i]) & lineMask[i]);
     }
     int n = 0;
+    for (; n + kWide <= count; n += kWide)
+    {
+        const auto L = [&](std::size_t i) PLN_PLATE_INLINE_LAMBDA { return wideOf(l[i] + n); };
+        const auto R = [&](std::size_t i) PLN_PLATE_INLINE_LAMBDA { return wideOf(r[i] + n); };
+        storeWide(left + n, L(0) - L(1) + L(2) - L(3) - L(4) + L(5) - L(6) + L(7));
+        storeWide(right + n, -R(0) + R(1) + R(2) - R(3) + R(4) - R(5) - R(6) + R(7));
+    }
     for (; n + tvq::kLanes <= count; n += tvq::kLanes)
     {
         const auto L = [&](std::size_t i) { return lanesOf(l[i] + n); };
