@@ -546,9 +546,11 @@ PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* input, const
 {
     alignas(32) int from[kPass][kLines];
     alignas(32) float fraction[kPass][kLines];
-    // The smallest distance, over the pass, between a sample and the last of its reads, counted
-    // back from the start of the pass: at 3 or more all reads precede the pass.
-    EightInt reach{1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30};
+    // Where each sample's four neighbours start, before wrapping: the write index less one and
+    // less the delay rounded up (its whole part, plus one where the read falls between samples).
+    // The latest start of the pass says whether all its reads precede the pass: the last
+    // neighbour of a start s is s + 3, and the pass's first write goes to lineWrite.
+    EightInt latest{-(1 << 30), -(1 << 30), -(1 << 30), -(1 << 30), -(1 << 30), -(1 << 30), -(1 << 30), -(1 << 30)};
     const EightInt mask = eightIntOf(lineMask.data());
     const EightInt offset = eightIntOf(lineOffset.data());
     {
@@ -559,21 +561,26 @@ PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* input, const
         const Eight four = eightSplat(4.0f);
         const Eight zero = eightSplat(0.0f);
         const Eight one = eightSplat(1.0f);
+        // All masks divide the longest ring, so wrapping the write index by the longest mask first
+        // changes nothing once each line's mask is applied.
+        const int w = lineWrite - 1;
+        EightInt writeLess1{w, w, w, w, w, w, w, w};
         for (int n = 0; n < count; ++n)
         {
             const Eight place = eightSplat(t[n]);
-            const int w = (lineWrite + n) & longestMask;
-            const EightInt write{w, w, w, w, w, w, w, w};
             const Eight mod = oldMod + modStep * place;
             const Eight wanted = length + mod;
-            const Eight delay = wanted < four ? four : (maxDelay < wanted ? maxDelay : wanted); // std::clamp
+            // std::clamp(wanted, 4, maxDelay): maxDelay is above 4, and a NaN stays NaN either way.
+            const Eight capped = maxDelay < wanted ? maxDelay : wanted;
+            const Eight delay = capped < four ? four : capped;
             const EightInt whole = __builtin_convertvector(delay, EightInt);
             const Eight rest = delay - __builtin_convertvector(whole, Eight);
             const EightInt past = rest > zero;
             const Eight f = past ? one - rest : zero;
-            const EightInt start = (((write - whole + past) - 1) & mask) + offset;
-            const EightInt distance = (whole - past) - n; // the last neighbour is 2 + past - whole behind
-            reach = distance < reach ? distance : reach;
+            const EightInt first = writeLess1 - (whole - past);
+            latest = latest < first ? first : latest;
+            const EightInt start = (first & mask) + offset;
+            writeLess1 += 1;
             std::memcpy(fraction[n], &f, sizeof f);
             std::memcpy(from[n], &start, sizeof start);
         }
@@ -625,11 +632,11 @@ PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* input, const
         return kHadamardScale * v + eightSplat(d);
     };
 
-    alignas(32) int reachOf[kLines];
-    std::memcpy(reachOf, &reach, sizeof reach);
+    alignas(32) int latestOf[kLines];
+    std::memcpy(latestOf, &latest, sizeof latest);
     bool ahead = true;
-    for (const int r : reachOf)
-        ahead = ahead && r >= 3;
+    for (const int first : latestOf)
+        ahead = ahead && first + 3 < lineWrite;
 
     if (ahead)
     {
