@@ -55,6 +55,10 @@ constexpr double kWanderTurn = kTwoPi * 0.3;
 constexpr float kKindGlideSeconds = 0.08f;
 constexpr float kSleepEnergy = 1e-10f;
 
+// Eight samples in a row (two groups of four lanes in the baseline build, one vector with AVX).
+using Wide = float __attribute__((vector_size(32)));
+constexpr int kWide = 8;
+
 // pln::moveToward, inline: value + clamp(target - value, -maxStep, maxStep).
 PLN_SPACE_INLINE float stepToward(float value, float target, float maxStep)
 {
@@ -167,13 +171,29 @@ PLN_SPACE_INLINE void SpaceState::pushEarly(const float* x, int count)
 
 // The weighted taps 0.8, 0.6, 0.45, 0.3 for the last `count` samples pushed, each as it was read
 // right after its own push: a tap of t samples reads the sample pushed t - 1 samples before it
-// (a tap of 1 is the sample itself). Four samples at a time where the ring does not wrap.
+// (a tap of 1 is the sample itself). Eight, then four samples at a time where the ring does not wrap.
 PLN_SPACE_INLINE void SpaceState::readEarly(const std::array<int, kTaps>& taps, float* out, int count) const
 {
     const float* ring = early.samples.data();
     const int mask = early.mask;
     const int first = early.write - count; // where the first of them was pushed, unwrapped
     int j = 0;
+    for (; j + kWide <= count; j += kWide)
+    {
+        Wide sum = Wide{} + 0.0f;
+        for (int i = 0; i < kTaps; ++i)
+        {
+            const int at = (first + j + 1 - taps[static_cast<std::size_t>(i)]) & mask;
+            Wide x;
+            if (at + kWide - 1 <= mask)
+                std::memcpy(&x, ring + at, sizeof x);
+            else
+                for (int k = 0; k < kWide; ++k)
+                    x[k] = ring[(at + k) & mask];
+            sum += kTapWeights[i] * x;
+        }
+        std::memcpy(out + j, &sum, sizeof sum);
+    }
     for (; j + tvq::kLanes <= count; j += tvq::kLanes)
     {
         tvq::Lanes sum = tvq::splat(0.0f);
