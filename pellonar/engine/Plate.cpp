@@ -549,8 +549,10 @@ PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* input, const
     // Where each sample's four neighbours start, before wrapping: the write index less one and
     // less the delay rounded up (its whole part, plus one where the read falls between samples).
     // The latest start of the pass says whether all its reads precede the pass: the last
-    // neighbour of a start s is s + 3, and the pass's first write goes to lineWrite.
+    // neighbour of a start s is s + 3, and the pass's first write goes to lineWrite. (A NaN delay,
+    // whose whole part comes out negative, sends the pass sample by sample as well.)
     EightInt latest{-(1 << 30), -(1 << 30), -(1 << 30), -(1 << 30), -(1 << 30), -(1 << 30), -(1 << 30), -(1 << 30)};
+    EightInt shortest{1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30};
     const EightInt mask = eightIntOf(lineMask.data());
     const EightInt offset = eightIntOf(lineOffset.data());
     {
@@ -570,7 +572,7 @@ PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* input, const
             const Eight place = eightSplat(t[n]);
             const Eight mod = oldMod + modStep * place;
             const Eight wanted = length + mod;
-            // std::clamp(wanted, 4, maxDelay): maxDelay is above 4, and a NaN stays NaN either way.
+            // std::clamp(wanted, 4, maxDelay): maxDelay is at least 4, and a NaN stays NaN either way.
             const Eight capped = maxDelay < wanted ? maxDelay : wanted;
             const Eight delay = capped < four ? four : capped;
             const EightInt whole = __builtin_convertvector(delay, EightInt);
@@ -579,6 +581,7 @@ PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* input, const
             const Eight f = past ? one - rest : zero;
             const EightInt first = writeLess1 - (whole - past);
             latest = latest < first ? first : latest;
+            shortest = whole < shortest ? whole : shortest;
             const EightInt start = (first & mask) + offset;
             writeLess1 += 1;
             std::memcpy(fraction[n], &f, sizeof f);
@@ -633,10 +636,12 @@ PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* input, const
     };
 
     alignas(32) int latestOf[kLines];
+    alignas(32) int shortestOf[kLines];
     std::memcpy(latestOf, &latest, sizeof latest);
+    std::memcpy(shortestOf, &shortest, sizeof shortest);
     bool ahead = true;
-    for (const int first : latestOf)
-        ahead = ahead && first + 3 < lineWrite;
+    for (std::size_t i = 0; i < kLines; ++i)
+        ahead = ahead && latestOf[i] + 3 < lineWrite && shortestOf[i] >= 4;
 
     if (ahead)
     {

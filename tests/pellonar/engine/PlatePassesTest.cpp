@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -104,5 +106,46 @@ INSTANTIATE_TEST_SUITE_P(
         // Extra taps closer than one pass, so passes are shorter than 32 samples.
         Swing{"TinyWithTaps", 0.02f, 0.0f, 8500.0f, 0.5f, 0.9f, 0.2f, 0.0f, 6.0f, 48000.0}),
     [](const ::testing::TestParamInfo<Swing>& info) { return std::string(info.param.name); });
+
+// A line modulation that turns NaN for a while (nothing the space module writes, but the plate
+// takes what it is given): the eight-lane loop still computes bit for bit what the four-lane loop
+// computes, which goes sample by sample throughout.
+TEST(PlatePasses, NaNModulationGivesTheSameBitsInBothBuilds)
+{
+    if (!pln::Plate::eightLanesAvailable())
+        GTEST_SKIP() << "this processor has only the four-lane loop";
+    constexpr double rate = 48000.0;
+    auto four = std::make_unique<pln::Plate>();
+    auto eight = std::make_unique<pln::Plate>();
+    for (pln::Plate* plate : {four.get(), eight.get()})
+    {
+        plate->prepare(rate, 0.075f, 0.3f, 5200.0f, 0.0f);
+        plate->gain.fill(0.9f);
+        plate->dampMix = 0.5f;
+    }
+    four->useEightLanes(false);
+    eight->useEightLanes(true);
+
+    const pln::reference::Stereo input = pln::reference::loudQuietSilent(48000, rate, 43u);
+    std::vector<float> t(32), l4(32), r4(32), l8(32), r8(32);
+    for (int n = 0; n < 32; ++n)
+        t[static_cast<std::size_t>(n)] = static_cast<float>(n) / 32.0f;
+    int differing = 0;
+    for (int start = 0, block = 0; start + 32 <= input.size(); start += 32, ++block)
+    {
+        const bool broken = block % 100 >= 40 && block % 100 < 45;
+        for (pln::Plate* plate : {four.get(), eight.get()})
+            for (std::size_t k = 0; k < pln::Plate::kLines; ++k)
+            {
+                plate->modOld[k] = plate->modNew[k];
+                plate->modNew[k] = broken && k == 3 ? std::numeric_limits<float>::quiet_NaN() : 2.0f;
+            }
+        four->process(input.left.data() + start, t.data(), l4.data(), r4.data(), 32);
+        eight->process(input.left.data() + start, t.data(), l8.data(), r8.data(), 32);
+        differing += std::memcmp(l4.data(), l8.data(), 32 * sizeof(float)) != 0;
+        differing += std::memcmp(r4.data(), r8.data(), 32 * sizeof(float)) != 0;
+    }
+    EXPECT_EQ(differing, 0);
+}
 
 } // namespace
