@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 
+// The wide vectors only travel between always-inlined helpers, so the warning that 32-byte vectors
+// are passed differently with AVX is only noise here.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace pln
 {
 namespace
@@ -37,6 +41,7 @@ using tvq::splat;
 using tvq::splatInt;
 
 #define PLN_PLATE_INLINE inline __attribute__((always_inline))
+#define PLN_PLATE_INLINE_LAMBDA __attribute__((always_inline))
 
 PLN_PLATE_INLINE Lanes lanesOf(const float* p)
 {
@@ -78,6 +83,22 @@ PLN_PLATE_INLINE Lanes hadamard4(Lanes v)
     const Lanes ones2{1.0f, 1.0f, -1.0f, -1.0f};
     v = __builtin_shufflevector(v, v, 0, 0, 2, 2) + __builtin_shufflevector(v, v, 1, 1, 3, 3) * ones1;
     return __builtin_shufflevector(v, v, 0, 1, 0, 1) + __builtin_shufflevector(v, v, 2, 3, 2, 3) * ones2;
+}
+
+// Eight samples in a row (two groups of four lanes in the baseline build, one vector with AVX).
+using Wide = float __attribute__((vector_size(32)));
+constexpr int kWide = 8;
+
+PLN_PLATE_INLINE Wide wideOf(const float* p)
+{
+    Wide v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+PLN_PLATE_INLINE void storeWide(float* p, Wide v)
+{
+    std::memcpy(p, &v, sizeof v);
 }
 
 } // namespace
@@ -203,8 +224,8 @@ void Plate::process(const float* input, const float* t, float* left, float* righ
 }
 
 // Predelay and the four all-pass diffusers, each stage over the whole pass before the next.
-// Within a stretch where neither the stage's read nor its write index wraps, four samples go at
-// once when none of the four reads what the four write.
+// Within a stretch where neither the stage's read nor its write index wraps, eight (then four)
+// samples go at once when none of them reads what they write.
 CSKL_CPU_CLONES void Plate::diffuse(const float* input, float* diffused, int count)
 {
     {
@@ -218,6 +239,12 @@ CSKL_CPU_CLONES void Plate::diffuse(const float* input, float* diffused, int cou
             const int read = (write - delay) & mask;
             const int run = std::min({count - n, mask + 1 - write, mask + 1 - read});
             int k = 0;
+            if (delay >= kWide)
+                for (; k + kWide <= run; k += kWide)
+                {
+                    storeWide(buffer + write + k, wideOf(input + n + k));
+                    storeWide(diffused + n + k, wideOf(buffer + read + k));
+                }
             if (delay >= tvq::kLanes)
                 for (; k + tvq::kLanes <= run; k += tvq::kLanes)
                 {
@@ -248,6 +275,14 @@ CSKL_CPU_CLONES void Plate::diffuse(const float* input, float* diffused, int cou
             const int read = (write - delay - 1) & mask;
             const int run = std::min({count - n, mask + 1 - write, mask + 1 - read});
             int k = 0;
+            if (delay + 1 >= kWide)
+                for (; k + kWide <= run; k += kWide)
+                {
+                    const Wide z = wideOf(buffer + read + k);
+                    const Wide v = wideOf(diffused + n + k) + kDiffusion * z;
+                    storeWide(buffer + write + k, v);
+                    storeWide(diffused + n + k, z - kDiffusion * v);
+                }
             if (delay + 1 >= tvq::kLanes)
                 for (; k + tvq::kLanes <= run; k += tvq::kLanes)
                 {
@@ -270,7 +305,7 @@ CSKL_CPU_CLONES void Plate::diffuse(const float* input, float* diffused, int cou
     }
 }
 
-// The signed sums of the extra taps for the samples of a pass, four samples at a time (the
+// The signed sums of the extra taps for the samples of a pass, eight (then four) at a time (the
 // pass-long guard behind each ring keeps every tap's run of samples unbroken):
 // left L0 - L1 + L2 - L3 - L4 + L5 - L6 + L7, right -R0 + R1 + R2 - R3 + R4 - R5 - R6 + R7.
 CSKL_CPU_CLONES void Plate::innerTaps(float* left, float* right, int count) const
@@ -283,6 +318,13 @@ CSKL_CPU_CLONES void Plate::innerTaps(float* left, float* right, int count) cons
         r[i] = ring + ((lineWrite - tapRight[i]) & lineMask[i]);
     }
     int n = 0;
+    for (; n + kWide <= count; n += kWide)
+    {
+        const auto L = [&](std::size_t i) PLN_PLATE_INLINE_LAMBDA { return wideOf(l[i] + n); };
+        const auto R = [&](std::size_t i) PLN_PLATE_INLINE_LAMBDA { return wideOf(r[i] + n); };
+        storeWide(left + n, L(0) - L(1) + L(2) - L(3) - L(4) + L(5) - L(6) + L(7));
+        storeWide(right + n, -R(0) + R(1) + R(2) - R(3) + R(4) - R(5) - R(6) + R(7));
+    }
     for (; n + tvq::kLanes <= count; n += tvq::kLanes)
     {
         const auto L = [&](std::size_t i) { return lanesOf(l[i] + n); };
@@ -430,6 +472,7 @@ using Eight = float __attribute__((vector_size(32)));
 using EightInt = int __attribute__((vector_size(32)));
 
 #define PLN_EIGHT_INLINE inline __attribute__((always_inline, target("arch=x86-64-v3")))
+#define PLN_EIGHT_LAMBDA __attribute__((always_inline, target("arch=x86-64-v3")))
 
 PLN_EIGHT_INLINE Eight eightOf(const float* p)
 {
@@ -455,43 +498,94 @@ PLN_EIGHT_INLINE Eight pairOf(const float* low, const float* high)
 {
     return __builtin_shufflevector(lanesOf(low), lanesOf(high), 0, 1, 2, 3, 4, 5, 6, 7);
 }
+
+// The eight lanes of sample n's row of `rows` for eight samples in a row, turned into one vector
+// per line holding its eight samples.
+PLN_EIGHT_INLINE void transposeEight(const float (*rows)[Plate::kLines], Eight (&line)[Plate::kLines])
+{
+    const Eight r0 = eightOf(rows[0]), r1 = eightOf(rows[1]), r2 = eightOf(rows[2]), r3 = eightOf(rows[3]);
+    const Eight r4 = eightOf(rows[4]), r5 = eightOf(rows[5]), r6 = eightOf(rows[6]), r7 = eightOf(rows[7]);
+    const Eight t0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Eight t1 = __builtin_shufflevector(r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Eight t2 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Eight t3 = __builtin_shufflevector(r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Eight t4 = __builtin_shufflevector(r4, r5, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Eight t5 = __builtin_shufflevector(r4, r5, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Eight t6 = __builtin_shufflevector(r6, r7, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Eight t7 = __builtin_shufflevector(r6, r7, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Eight u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);  // lines 0 and 4, rows 0..3
+    const Eight u1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15); // lines 1 and 5
+    const Eight u2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);  // lines 2 and 6
+    const Eight u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15); // lines 3 and 7
+    const Eight u4 = __builtin_shufflevector(t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);  // the same, rows 4..7
+    const Eight u5 = __builtin_shufflevector(t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
+    const Eight u6 = __builtin_shufflevector(t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
+    const Eight u7 = __builtin_shufflevector(t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
+    line[0] = __builtin_shufflevector(u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
+    line[1] = __builtin_shufflevector(u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
+    line[2] = __builtin_shufflevector(u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
+    line[3] = __builtin_shufflevector(u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
+    line[4] = __builtin_shufflevector(u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
+    line[5] = __builtin_shufflevector(u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
+    line[6] = __builtin_shufflevector(u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
+    line[7] = __builtin_shufflevector(u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
+}
 } // namespace
 
 // The same feedback loop as runLines with the eight lines in one vector: every lane computes
 // what the four-lane build computes for its line, in the same order.
+//
+// Usually no read of a pass reaches a sample the pass itself writes (the lines are far longer
+// than a pass unless a deep modulation pulls a short line's reads in close). Then the pass runs in
+// three loops instead of one: all the interpolated reads (independent of each other), the
+// damping and the Hadamard feedback (the damping state is the only chain from sample to sample),
+// and last the outputs and the writes into the lines, eight samples of a line at a time. The
+// operations on each value are the ones of the sample-by-sample loop, so are the samples.
 PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* input, const float* t, const float* tapLeftSum,
                                                        const float* tapRightSum, float* left, float* right, int count)
 {
     alignas(32) int from[kPass][kLines];
     alignas(32) float fraction[kPass][kLines];
-    alignas(32) int to[kPass][kLines];
+    // Where each sample's four neighbours start, before wrapping: the write index less one and
+    // less the delay rounded up (its whole part, plus one where the read falls between samples).
+    // The latest start of the pass says whether all its reads precede the pass: the last
+    // neighbour of a start s is s + 3, and the pass's first write goes to lineWrite. (A NaN delay,
+    // whose whole part comes out negative, sends the pass sample by sample as well.)
+    EightInt latest{-(1 << 30), -(1 << 30), -(1 << 30), -(1 << 30), -(1 << 30), -(1 << 30), -(1 << 30), -(1 << 30)};
+    EightInt shortest{1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30};
+    const EightInt mask = eightIntOf(lineMask.data());
+    const EightInt offset = eightIntOf(lineOffset.data());
     {
         const Eight oldMod = eightOf(modOld.data());
         const Eight modStep = eightOf(modNew.data()) - oldMod;
         const Eight length = eightOf(nominalLength.data());
         const Eight maxDelay = eightOf(lineMaxDelay.data());
-        const EightInt mask = eightIntOf(lineMask.data());
-        const EightInt offset = eightIntOf(lineOffset.data());
         const Eight four = eightSplat(4.0f);
         const Eight zero = eightSplat(0.0f);
         const Eight one = eightSplat(1.0f);
+        // All masks divide the longest ring, so wrapping the write index by the longest mask first
+        // changes nothing once each line's mask is applied.
+        const int w = lineWrite - 1;
+        EightInt writeLess1{w, w, w, w, w, w, w, w};
         for (int n = 0; n < count; ++n)
         {
             const Eight place = eightSplat(t[n]);
-            const int w = (lineWrite + n) & longestMask;
-            const EightInt write{w, w, w, w, w, w, w, w};
             const Eight mod = oldMod + modStep * place;
             const Eight wanted = length + mod;
-            const Eight delay = wanted < four ? four : (maxDelay < wanted ? maxDelay : wanted); // std::clamp
+            // std::clamp(wanted, 4, maxDelay): maxDelay is at least 4, and a NaN stays NaN either way.
+            const Eight capped = maxDelay < wanted ? maxDelay : wanted;
+            const Eight delay = capped < four ? four : capped;
             const EightInt whole = __builtin_convertvector(delay, EightInt);
             const Eight rest = delay - __builtin_convertvector(whole, Eight);
             const EightInt past = rest > zero;
             const Eight f = past ? one - rest : zero;
-            const EightInt start = (((write - whole + past) - 1) & mask) + offset;
-            const EightInt at = (write & mask) + offset;
+            const EightInt first = writeLess1 - (whole - past);
+            latest = latest < first ? first : latest;
+            shortest = whole < shortest ? whole : shortest;
+            const EightInt start = (first & mask) + offset;
+            writeLess1 += 1;
             std::memcpy(fraction[n], &f, sizeof f);
             std::memcpy(from[n], &start, sizeof start);
-            std::memcpy(to[n], &at, sizeof at);
         }
     }
 
@@ -507,9 +601,9 @@ PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* input, const
     const Eight span4{1.0f, 1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
     const float inner = innerLevel;
     Eight state = eightOf(damp.data());
-    int write = lineWrite;
-    for (int n = 0; n < count; ++n)
-    {
+
+    // The interpolated read of one sample's eight lines.
+    const auto readLines = [&](int n) PLN_EIGHT_LAMBDA {
         const int* const at = from[n];
         const Eight r0 = pairOf(lines + at[0], lines + at[4]);
         const Eight r1 = pairOf(lines + at[1], lines + at[5]);
@@ -524,10 +618,110 @@ PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* input, const
         const Eight c = __builtin_shufflevector(t2, t3, 0, 1, 8, 9, 4, 5, 12, 13);
         const Eight e = __builtin_shufflevector(t2, t3, 2, 3, 10, 11, 6, 7, 14, 15);
         const Eight f = eightOf(fraction[n]);
-        const Eight y =
-            b + f * (0.5f * (c - a) + f * (a - 2.5f * b + 2.0f * c - 0.5f * e + f * (0.5f * (e - a) + 1.5f * (b - c))));
+        return b + f * (0.5f * (c - a) + f * (a - 2.5f * b + 2.0f * c - 0.5f * e + f * (0.5f * (e - a) + 1.5f * (b - c))));
+    };
+    // Damping: the state moves toward the read, and the line's output mixes the two.
+    const auto dampLines = [&](Eight y) PLN_EIGHT_LAMBDA {
         state += coefficient * (y - state);
-        const Eight out = state + (y - state) * keep;
+        return state + (y - state) * keep;
+    };
+    // Feedback: the gains, the Hadamard butterflies of spans 1, 2 and 4 (a - b computed as
+    // a + (-1)·b), and the diffused input on top.
+    const auto feedback = [&](Eight out, float d) PLN_EIGHT_LAMBDA {
+        Eight v = out * gains;
+        v = __builtin_shufflevector(v, v, 0, 0, 2, 2, 4, 4, 6, 6) + __builtin_shufflevector(v, v, 1, 1, 3, 3, 5, 5, 7, 7) * span1;
+        v = __builtin_shufflevector(v, v, 0, 1, 0, 1, 4, 5, 4, 5) + __builtin_shufflevector(v, v, 2, 3, 2, 3, 6, 7, 6, 7) * span2;
+        v = __builtin_shufflevector(v, v, 0, 1, 2, 3, 0, 1, 2, 3) + __builtin_shufflevector(v, v, 4, 5, 6, 7, 4, 5, 6, 7) * span4;
+        return kHadamardScale * v + eightSplat(d);
+    };
+
+    alignas(32) int latestOf[kLines];
+    alignas(32) int shortestOf[kLines];
+    std::memcpy(latestOf, &latest, sizeof latest);
+    std::memcpy(shortestOf, &shortest, sizeof shortest);
+    bool ahead = true;
+    for (std::size_t i = 0; i < kLines; ++i)
+        ahead = ahead && latestOf[i] + 3 < lineWrite && shortestOf[i] >= 4;
+
+    if (ahead)
+    {
+        // The reads, kept in place of the fractions.
+        for (int n = 0; n < count; ++n)
+        {
+            const Eight y = readLines(n);
+            std::memcpy(fraction[n], &y, sizeof y);
+        }
+        alignas(32) float outs[kPass][kLines];
+        alignas(32) float values[kPass][kLines];
+        for (int n = 0; n < count; ++n)
+        {
+            const Eight out = dampLines(eightOf(fraction[n]));
+            const Eight value = feedback(out, diffused[n]);
+            std::memcpy(outs[n], &out, sizeof out);
+            std::memcpy(values[n], &value, sizeof value);
+        }
+
+        // left = o0 + o2 + o4 + o6, right = o1 + o3 + o5 + o7, added in that order; then each
+        // line's values go in at its write index, the first samples of a ring into its guard too.
+        int n = 0;
+        for (; n + 8 <= count; n += 8)
+        {
+            Eight o[kLines];
+            transposeEight(outs + n, o);
+            Eight sideLeft = ((o[0] + o[2]) + o[4]) + o[6];
+            Eight sideRight = ((o[1] + o[3]) + o[5]) + o[7];
+            if (tapLeftSum != nullptr)
+            {
+                sideLeft = sideLeft + inner * eightOf(tapLeftSum + n);
+                sideRight = sideRight + inner * eightOf(tapRightSum + n);
+            }
+            std::memcpy(left + n, &sideLeft, sizeof sideLeft);
+            std::memcpy(right + n, &sideRight, sizeof sideRight);
+
+            Eight v[kLines];
+            transposeEight(values + n, v);
+            for (std::size_t i = 0; i < kLines; ++i)
+            {
+                float* const ring = lines + lineOffset[i];
+                const int lineMaskOf = lineMask[i];
+                const int at = (lineWrite + n) & lineMaskOf;
+                if (at >= guard && at + 8 <= lineMaskOf + 1)
+                    std::memcpy(ring + at, &v[i], sizeof v[i]);
+                else
+                    for (int j = 0; j < 8; ++j)
+                    {
+                        const int into = (lineWrite + n + j) & lineMaskOf;
+                        ring[into] = v[i][j];
+                        if (into < guard)
+                            ring[into + lineMaskOf + 1] = v[i][j];
+                    }
+            }
+        }
+        for (; n < count; ++n)
+        {
+            const float* const o = outs[n];
+            const float sideLeft = ((o[0] + o[2]) + o[4]) + o[6];
+            const float sideRight = ((o[1] + o[3]) + o[5]) + o[7];
+            left[n] = tapLeftSum != nullptr ? sideLeft + inner * tapLeftSum[n] : sideLeft;
+            right[n] = tapRightSum != nullptr ? sideRight + inner * tapRightSum[n] : sideRight;
+            for (std::size_t i = 0; i < kLines; ++i)
+            {
+                const int into = (lineWrite + n) & lineMask[i];
+                lines[lineOffset[i] + into] = values[n][i];
+                if (into < guard)
+                    lines[lineOffset[i] + into + lineMask[i] + 1] = values[n][i];
+            }
+        }
+        std::memcpy(damp.data(), &state, sizeof state);
+        lineWrite = (lineWrite + count) & longestMask;
+        return;
+    }
+
+    // Sample by sample, each sample's writes before the next one's reads.
+    int write = lineWrite;
+    for (int n = 0; n < count; ++n)
+    {
+        const Eight out = dampLines(readLines(n));
 
         // left = o0 + o2 + o4 + o6, right = o1 + o3 + o5 + o7, added in that order.
         const Lanes low = __builtin_shufflevector(out, out, 0, 1, 2, 3);
@@ -545,14 +739,11 @@ PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* input, const
             right[n] = sides[1];
         }
 
-        // Feedback: the gains, the Hadamard butterflies of spans 1, 2 and 4 (a - b computed as
-        // a + (-1)·b), and the diffused input on top.
-        Eight v = out * gains;
-        v = __builtin_shufflevector(v, v, 0, 0, 2, 2, 4, 4, 6, 6) + __builtin_shufflevector(v, v, 1, 1, 3, 3, 5, 5, 7, 7) * span1;
-        v = __builtin_shufflevector(v, v, 0, 1, 0, 1, 4, 5, 4, 5) + __builtin_shufflevector(v, v, 2, 3, 2, 3, 6, 7, 6, 7) * span2;
-        v = __builtin_shufflevector(v, v, 0, 1, 2, 3, 0, 1, 2, 3) + __builtin_shufflevector(v, v, 4, 5, 6, 7, 4, 5, 6, 7) * span4;
-        const Eight value = kHadamardScale * v + eightSplat(diffused[n]);
-        const int* const into = to[n];
+        const Eight value = feedback(out, diffused[n]);
+        const EightInt w{write, write, write, write, write, write, write, write};
+        alignas(32) int into[kLines];
+        const EightInt at = (w & mask) + offset;
+        std::memcpy(into, &at, sizeof at);
         lines[into[0]] = value[0];
         lines[into[1]] = value[1];
         lines[into[2]] = value[2];

@@ -55,6 +55,10 @@ constexpr double kWanderTurn = kTwoPi * 0.3;
 constexpr float kKindGlideSeconds = 0.08f;
 constexpr float kSleepEnergy = 1e-10f;
 
+// Eight samples in a row (two groups of four lanes in the baseline build, one vector with AVX).
+using Wide = float __attribute__((vector_size(32)));
+constexpr int kWide = 8;
+
 // pln::moveToward, inline: value + clamp(target - value, -maxStep, maxStep).
 PLN_SPACE_INLINE float stepToward(float value, float target, float maxStep)
 {
@@ -79,6 +83,32 @@ CSKL_CPU_CLONES void fourSines(const double* angle, double* sine)
         if (!(std::fabs(angle[i]) <= kFourSinesReach))
             sine[i] = std::sin(angle[i]);
 }
+
+namespace
+{
+// The modulation sines at `seconds`: the eight lines' sin(2*pi*f*s + 0.83*i) and the wander's
+// sin(2*pi*0.3*s), each computed as fourSines computes it, the three groups of four side by side
+// in one call so that their polynomial chains overlap.
+CSKL_CPU_CLONES void modulationSines(double seconds, std::array<double, Plate::kLines>& line, double& wander)
+{
+    alignas(32) double angle[12] = {};
+    alignas(32) double sine[12];
+    for (std::size_t i = 0; i < Plate::kLines; ++i)
+        angle[i] = kModulationTurn[i] * seconds + kModulationPhase[i];
+    angle[Plate::kLines] = kWanderTurn * seconds;
+    const Doubles s0 = sineLanes(loadLanes<Doubles>(angle));
+    const Doubles s1 = sineLanes(loadLanes<Doubles>(angle + 4));
+    const Doubles s2 = sineLanes(loadLanes<Doubles>(angle + 8));
+    storeLanes(sine, s0);
+    storeLanes(sine + 4, s1);
+    storeLanes(sine + 8, s2);
+    for (int i = 0; i <= Plate::kLines; ++i)
+        if (!(std::fabs(angle[i]) <= kFourSinesReach))
+            sine[i] = std::sin(angle[i]);
+    std::copy(sine, sine + Plate::kLines, line.begin());
+    wander = sine[Plate::kLines];
+}
+} // namespace
 
 void SpaceState::prepare(double rate)
 {
@@ -141,13 +171,29 @@ PLN_SPACE_INLINE void SpaceState::pushEarly(const float* x, int count)
 
 // The weighted taps 0.8, 0.6, 0.45, 0.3 for the last `count` samples pushed, each as it was read
 // right after its own push: a tap of t samples reads the sample pushed t - 1 samples before it
-// (a tap of 1 is the sample itself). Four samples at a time where the ring does not wrap.
+// (a tap of 1 is the sample itself). Eight, then four samples at a time where the ring does not wrap.
 PLN_SPACE_INLINE void SpaceState::readEarly(const std::array<int, kTaps>& taps, float* out, int count) const
 {
     const float* ring = early.samples.data();
     const int mask = early.mask;
     const int first = early.write - count; // where the first of them was pushed, unwrapped
     int j = 0;
+    for (; j + kWide <= count; j += kWide)
+    {
+        Wide sum = Wide{} + 0.0f;
+        for (int i = 0; i < kTaps; ++i)
+        {
+            const int at = (first + j + 1 - taps[static_cast<std::size_t>(i)]) & mask;
+            Wide x;
+            if (at + kWide - 1 <= mask)
+                std::memcpy(&x, ring + at, sizeof x);
+            else
+                for (int k = 0; k < kWide; ++k)
+                    x[k] = ring[(at + k) & mask];
+            sum += kTapWeights[i] * x;
+        }
+        std::memcpy(out + j, &sum, sizeof sum);
+    }
     for (; j + tvq::kLanes <= count; j += tvq::kLanes)
     {
         tvq::Lanes sum = tvq::splat(0.0f);
@@ -255,18 +301,7 @@ void SpaceState::run(const Settings& settings, float* left, float* right, int co
     // The modulation sines depend only on the seconds clock: worked out once for all kinds, the
     // eight lines' sin(2*pi*f*s + 0.83*i) and the wander's sin(2*pi*0.3*s).
     Sines sines;
-    {
-        const double seconds = moment.seconds;
-        alignas(32) double angle[12] = {};
-        alignas(32) double sine[12];
-        for (std::size_t i = 0; i < Plate::kLines; ++i)
-            angle[i] = kModulationTurn[i] * seconds + kModulationPhase[i];
-        angle[Plate::kLines] = kWanderTurn * seconds;
-        for (int k = 0; k < 12; k += 4)
-            fourSines(angle + k, sine + k);
-        std::copy(sine, sine + Plate::kLines, sines.line.begin());
-        sines.wander = sine[Plate::kLines];
-    }
+    modulationSines(moment.seconds, sines.line, sines.wander);
     for (int kind = 0; kind < kKinds; ++kind)
         if (blend.active[static_cast<std::size_t>(kind)])
         {
