@@ -12,8 +12,9 @@ namespace tvq
 // high-passes) and the steady bass (two 120 Hz low-passes), as four chains eight sections deep:
 // chain 0 the horn, chain 1 the drum with the high-passes, chain 2 the drum again with the
 // low-passes (its first five sections compute exactly what chain 1's do), chain 3 the voicing,
-// padded with a pass-through section. The voicing of one sample runs alongside the crossover of an
-// earlier one.
+// padded with a section that only scales by kIntoCrossover, the level at which the voicing enters
+// the crossover (b0 = 0.708 and no state: its output is 0.708*x exactly). The voicing of one sample
+// runs alongside the crossover of an earlier one.
 //
 // The eight sections come in four quarters of two, so that four samples are in flight in each
 // chain: a round takes each quarter's sample two sections further. The quarters are kept for two
@@ -29,6 +30,7 @@ struct CabinetFilters
     static constexpr int kSteadyBass = 2;
     static constexpr int kVoicing = 3;
     static constexpr int kPairs = 4;
+    static constexpr float kIntoCrossover = 0.708f;
 
     struct Pair
     {
@@ -53,6 +55,8 @@ struct CabinetFilters
                                             Biquad::peak(820.0, -10.0, 0.8, rate)};
         const Biquad spin = Biquad::highPass(120.0, 0.7071, rate);
         const Biquad bass = Biquad::lowPass(120.0, 0.7071, rate);
+        Biquad intoCrossover;
+        intoCrossover.b0 = kIntoCrossover;
         for (std::size_t i = 0; i < 8; ++i)
         {
             // Section i in pair 2*(i / 4) + i % 2, in lanes 0..3 when i % 4 < 2, else 4..7.
@@ -61,7 +65,7 @@ struct CabinetFilters
             set(p, lane + kHorn, horn[i]);
             set(p, lane + kSpinningDrum, i < 5 ? drum[i] : (i < 7 ? spin : pass));
             set(p, lane + kSteadyBass, i < 5 ? drum[i] : (i < 7 ? bass : pass));
-            set(p, lane + kVoicing, i < 7 ? voicing[i] : pass);
+            set(p, lane + kVoicing, i < 7 ? voicing[i] : intoCrossover);
         }
         clear();
     }

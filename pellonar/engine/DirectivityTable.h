@@ -16,12 +16,13 @@ struct DirectivityTable
     std::array<float, kSteps + 1> entries{};
 
     // Each entry with the step to the next, side by side for the four-cosine reading, and the
-    // entries and steps apart, entry i at windowEntries[i + kWindowBefore] (see readWindow in
-    // WideLanes.h); made from the entries by seal().
+    // entries and steps apart, entry i at windowEntries[i + kWindowBefore] (see gatherTwo in
+    // WideLanes.h, which reads up to sixteen from three before an entry on); made from the
+    // entries by seal().
     static constexpr int kWindowBefore = 3;
     std::array<float, 2 * kSteps> segments{};
-    std::array<float, kSteps + 8> windowEntries{};
-    std::array<float, kSteps + 8> windowSteps{};
+    std::array<float, kSteps + 16> windowEntries{};
+    std::array<float, kSteps + 16> windowSteps{};
 
     void seal()
     {

@@ -173,11 +173,29 @@ namespace wide
 #include "RoomStages.inc"
 } // namespace wide
 #pragma GCC pop_options
+
+// Sixteen lanes (AVX-512) where the processor has them.
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v4")
+namespace widest
+{
+#include "RoomStages.inc"
+} // namespace widest
+#pragma GCC pop_options
 #endif
 
 namespace
 {
 #if TVQ_WIDE_LANES
+__attribute__((target("arch=x86-64-v4"))) void runPass(Room& room, const float* input, float* left, float* right, int count)
+{
+    if (narrowLanesOnly) [[unlikely]]
+        narrow::RoomKernel::run(room, input, left, right, count);
+    else if (widestLanesOff) [[unlikely]]
+        wide::RoomKernel::run(room, input, left, right, count);
+    else
+        widest::RoomKernel::run(room, input, left, right, count);
+}
 __attribute__((target("default"))) void runPass(Room& room, const float* input, float* left, float* right, int count)
 {
     narrow::RoomKernel::run(room, input, left, right, count);

@@ -16,6 +16,10 @@ namespace wide
 {
 struct RoomKernel;
 }
+namespace widest
+{
+struct RoomKernel;
+}
 
 // The rotary speaker's small room: the 1997 plate-class reverberator with input diffusers and a
 // figure-eight tank of two cross-coupled halves. Its published lengths and taps (given at
@@ -51,6 +55,7 @@ public:
 private:
     friend struct narrow::RoomKernel;
     friend struct wide::RoomKernel;
+    friend struct widest::RoomKernel;
 
     // Every line takes exactly one sample per sample, so one running count serves as the write
     // index of all of them. The buffer keeps a copy of its first kMaxPass slots past its end, so

@@ -1,6 +1,7 @@
 #include "Rotary.h"
 
 #include "FastSine.h"
+#include "RotorSpin.h"
 #include "WideLanes.h"
 
 #include "common/CpuClones.h"
@@ -83,6 +84,26 @@ struct PathJob
     float* micRight;
 };
 
+// The horn's paths of one group of samples (eight, or sixteen in the widest build), all computed
+// before any is read: per microphone and mouth the direct path (delay, tone coefficient, weight)
+// and three images (delay, weight).
+struct HornGeometry
+{
+    static constexpr int kMost = 16;
+    alignas(64) float directDelay[2][2][kMost];
+    alignas(64) float directTone[2][2][kMost];
+    alignas(64) float directWeight[2][2][kMost];
+    alignas(64) float imageDelay[2][2][3][kMost];
+    alignas(64) float imageWeight[2][2][3][kMost];
+};
+
+// The filters of the horn's paths that run from sample to sample.
+struct PathFilters
+{
+    float tone00, tone01, tone10, tone11; // [microphone][mouth]
+    float reflected0, reflected1;
+};
+
 // What the amplifier's filters need over one chunk.
 struct AmplifierJob
 {
@@ -120,11 +141,161 @@ namespace
 } // namespace
 } // namespace wide
 #pragma GCC pop_options
+
+// The microphone paths sixteen samples at a time (AVX-512), a group of eight left over as the wide
+// build takes it.
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v4")
+namespace widest
+{
+namespace
+{
+#include "RotaryGeometry.inc"
+
+// The cabinet's rounds as the eight-lane build runs them (see RotaryKernels.inc), its two vectors
+// side by side in one: lanes 0..7 the first, 8..15 the second. A round's two section steps take
+// pairs 0 and 2, then 1 and 3; the next round's input is one permutation of the output, the
+// preamp's sample put into lane 3 by it.
+void runCabinet(const AmplifierJob& job)
+{
+    CabinetFilters& filters = job.filters;
+    const auto both = [&filters](int first, int second, auto field) TVQ_LAMBDA_INLINE {
+        return joinHalves(wide::load(filters.pairs[static_cast<std::size_t>(first)].*field),
+                          wide::load(filters.pairs[static_cast<std::size_t>(second)].*field));
+    };
+    using Pair = CabinetFilters::Pair;
+    Wide b0[2], b1[2], b2[2], a1[2], a2[2], s1[2], s2[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        b0[k] = both(k, k + 2, &Pair::b0);
+        b1[k] = both(k, k + 2, &Pair::b1);
+        b2[k] = both(k, k + 2, &Pair::b2);
+        a1[k] = both(k, k + 2, &Pair::a1);
+        a2[k] = both(k, k + 2, &Pair::a2);
+        s1[k] = both(k, k + 2, &Pair::s1);
+        s2[k] = both(k, k + 2, &Pair::s2);
+    }
+    float dcState = job.dcState;
+    const float dcCoefficient = job.dcCoefficient;
+    FirstOrder deEmphasis = job.deEmphasis;
+    float meanSquare = job.meanSquare;
+    const float meanSquareCoefficient = job.meanSquareCoefficient;
+    const int count = job.count;
+
+    const __m512i shift = _mm512_setr_epi32(15, 15, 15, 3, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11);
+    Wide x = splat(0.0f);
+    const auto runRound = [&](int round, auto masked) TVQ_LAMBDA_INLINE {
+        float emphasised = 0.0f;
+        if (round < count)
+        {
+            const float y = job.signal[round] * job.makeUp[round];
+            dcState += dcCoefficient * (y - dcState);
+            emphasised = deEmphasis.process(y - dcState);
+        }
+        x = reinterpret_cast<Wide>(
+            _mm512_mask_permutexvar_ps(_mm512_set1_ps(emphasised), 0xfff7, shift, reinterpret_cast<__m512>(x)));
+        WideInt live{};
+        if constexpr (decltype(masked)::value)
+        {
+            // The sample each lane holds is the round's minus these.
+            const WideInt behind{4, 4, 4, 0, 5, 5, 5, 1, 6, 6, 6, 2, 7, 7, 7, 3};
+            const WideInt sample = round - behind;
+            live = (sample >= 0) & (sample < count);
+        }
+#pragma GCC unroll 2
+        for (int k = 0; k < 2; ++k)
+        {
+            const Wide y = b0[k] * x + s1[k];
+            const Wide next1 = b1[k] * x - a1[k] * y + s2[k];
+            const Wide next2 = b2[k] * x - a2[k] * y;
+            if constexpr (decltype(masked)::value)
+            {
+                s1[k] = select(live, next1, s1[k]);
+                s2[k] = select(live, next2, s2[k]);
+            }
+            else
+            {
+                s1[k] = next1;
+                s2[k] = next2;
+            }
+            x = y;
+        }
+        if (round >= 7)
+        {
+            const int n = round - 7;
+            const float z = x[12 + CabinetFilters::kHorn];
+            meanSquare += meanSquareCoefficient * (z * z - meanSquare);
+            job.hornFeed[n] = z + 0.15f * (z * z - meanSquare);
+            job.drumFeed[n] = x[12 + CabinetFilters::kSpinningDrum];
+            job.bassFeed[n] = x[12 + CabinetFilters::kSteadyBass];
+        }
+    };
+    const int full = std::max(7, count); // rounds 7..count-1 have a sample in every lane
+    for (int round = 0; round < std::min(7, count + 7); ++round)
+        runRound(round, std::true_type{});
+    for (int round = 7; round < full; ++round)
+        runRound(round, std::false_type{});
+    for (int round = full; round < count + 7; ++round)
+        runRound(round, std::true_type{});
+
+    for (int k = 0; k < 2; ++k)
+    {
+        wide::store(filters.pairs[static_cast<std::size_t>(k)].s1, lowHalf(s1[k]));
+        wide::store(filters.pairs[static_cast<std::size_t>(k + 2)].s1, highHalf(s1[k]));
+        wide::store(filters.pairs[static_cast<std::size_t>(k)].s2, lowHalf(s2[k]));
+        wide::store(filters.pairs[static_cast<std::size_t>(k + 2)].s2, highHalf(s2[k]));
+    }
+    job.dcState = dcState;
+    job.deEmphasis = deEmphasis;
+    job.meanSquare = meanSquare;
+}
+
+void runMicrophonePaths(const PathJob& job)
+{
+    PathFilters f = pathFilters(job);
+    int i = 0;
+    for (; i + kWide <= job.end; i += kWide)
+    {
+        HornGeometry g;
+        Wide sinP, cosP;
+        groupGeometry(job, i, g, sinP, cosP);
+        microphoneGroup(job, i, g, 0, sinP, cosP, f);
+    }
+    if (i < job.end)
+    {
+        HornGeometry g;
+        wide::Wide sinP, cosP;
+        wide::groupGeometry(job, i, g, sinP, cosP);
+        wide::microphoneGroup(job, i, g, 0, sinP, cosP, f);
+    }
+    keepPathFilters(job, f);
+}
+} // namespace
+} // namespace widest
+#pragma GCC pop_options
 #endif
 
 namespace
 {
 #if TVQ_WIDE_LANES
+__attribute__((target("arch=x86-64-v4"))) void runCabinet(const AmplifierJob& job)
+{
+    if (narrowLanesOnly) [[unlikely]]
+        narrow::runCabinet(job);
+    else if (widestLanesOff) [[unlikely]]
+        wide::runCabinet(job);
+    else
+        widest::runCabinet(job);
+}
+__attribute__((target("arch=x86-64-v4"))) void runPaths(const PathJob& job)
+{
+    if (narrowLanesOnly) [[unlikely]]
+        narrow::runMicrophonePaths(job);
+    else if (widestLanesOff) [[unlikely]]
+        wide::runMicrophonePaths(job);
+    else
+        widest::runMicrophonePaths(job);
+}
 __attribute__((target("default"))) void runCabinet(const AmplifierJob& job)
 {
     narrow::runCabinet(job);
@@ -485,61 +656,17 @@ void Rotary::runAmplifier(int count)
     bassLine.push(bassFeed.data(), count);
 }
 
-namespace
-{
-// A rotor's spin over one chunk, in local variables: the speed moves toward the target (by the
-// down coefficient when slowing or reversing, else the up one) and the angle advances by it.
-// Once the speed has arrived it stays put exactly, so only the angle moves, by the same step every
-// sample. The angle stays within 0..2*pi, so single precision is enough for its sine.
-void spin(double& angleState, double& speedState, double target, double up, double down, double radiansPerRpm,
-          float* angles, int count, int end)
-{
-    double angle = angleState, speed = speedState;
-    const auto wrap = [&angle]() {
-        if (angle >= kTwoPi || angle < 0.0) [[unlikely]]
-        {
-            angle = std::fmod(angle, kTwoPi);
-            if (angle < 0.0)
-                angle += kTwoPi;
-        }
-    };
-    if (speed == target)
-    {
-        const double step = speed * radiansPerRpm;
-        for (int n = 0; n < count; ++n)
-        {
-            angle += step;
-            wrap();
-            angles[n] = static_cast<float>(angle);
-        }
-    }
-    else
-    {
-        for (int n = 0; n < count; ++n)
-        {
-            if (speed != target)
-            {
-                const bool slowing = target * speed < 0.0 || std::fabs(target) <= std::fabs(speed);
-                speed += (target - speed) * (slowing ? down : up);
-            }
-            angle += speed * radiansPerRpm;
-            wrap();
-            angles[n] = static_cast<float>(angle);
-        }
-    }
-    // Whole groups of eight: the angles past the end of the chunk stay where the last one is.
-    for (int n = count; n < end; ++n)
-        angles[n] = static_cast<float>(angle);
-    angleState = angle;
-    speedState = speed;
-}
-} // namespace
-
 void Rotary::runRotors(int count)
 {
-    const int end = wholeGroups(count);
-    spin(horn.angle, horn.speed, horn.target(), horn.spinUp, horn.spinDown, radiansPerRpm, hornAngles.data(), count, end);
-    spin(drum.angle, drum.speed, drum.target(), drum.spinUp, drum.spinDown, radiansPerRpm, drumAngles.data(), count, end);
+    // Both rotors in one loop (see RotorSpin.h). The angle stays within 0..2*pi, so single
+    // precision is enough for its sine.
+    RotorSpin hornSpin{horn.angle, horn.speed, horn.target(), horn.spinUp, horn.spinDown};
+    RotorSpin drumSpin{drum.angle, drum.speed, drum.target(), drum.spinUp, drum.spinDown};
+    spinRotors(hornSpin, hornAngles.data(), drumSpin, drumAngles.data(), radiansPerRpm, count, wholeGroups(count));
+    horn.angle = hornSpin.angle;
+    horn.speed = hornSpin.speed;
+    drum.angle = drumSpin.angle;
+    drum.speed = drumSpin.speed;
 }
 
 CSKL_CPU_CLONES void Rotary::placeMicrophones(int count)
@@ -582,9 +709,9 @@ CSKL_CPU_CLONES void Rotary::placeMicrophones(int count)
     place(drumMicDistance, drumMicAngle, drumMicSine, drumDistance, drumX, drumY);
 }
 
-// The microphones path by path: each kind of path (a horn mouth's direct sound, its three images,
-// the drum's direct sound with its image) runs over the whole chunk eight samples at a time (see
-// RotaryPaths.inc), in the build for the processor at hand.
+// The microphones over the chunk, a group of eight or sixteen samples at a time: each kind of path
+// (a horn mouth's direct sound, its three images, the drum's direct sound with its image) over the
+// whole group (see RotaryGeometry.inc), in the build for the processor at hand.
 void Rotary::runMicrophones(int count)
 {
     const PathJob job{count,

@@ -17,6 +17,10 @@
 // CSKL_CPU_CLONES is) calls the build the processor can run. Every operation rounds exactly like
 // its scalar counterpart in both builds, and the engine is compiled without fused multiply-adds,
 // so both builds give the same samples.
+//
+// A third build, tvq::widest (sixteen lanes, AVX-512, x86-64-v4; at the end of this file), serves the
+// kernels whose work is widest; a third multiversioned function (target("arch=x86-64-v4")) picks
+// it, and it too gives the same samples.
 #if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__) &&                            \
     !defined(CASKEREL_NO_CPU_CLONES) && !defined(TVQ_PORTABLE_LANES)
  #define TVQ_WIDE_LANES 1
@@ -38,6 +42,21 @@ inline bool wideLanesRun()
 {
 #if TVQ_WIDE_LANES
     return __builtin_cpu_supports("x86-64-v3") > 0;
+#else
+    return false;
+#endif
+}
+
+// Sixteen float lanes (tvq::widest, AVX-512, x86-64-v4) for the kernels whose work is widest, the
+// rest of them taken from the wide build: the dispatchers pick it where the processor has AVX-512.
+// While set, they call the wide build instead (the tests compare the two builds this way).
+inline bool widestLanesOff = false;
+
+// Whether this processor runs the widest build.
+inline bool widestLanesRun()
+{
+#if TVQ_WIDE_LANES
+    return __builtin_cpu_supports("x86-64-v4") > 0;
 #else
     return false;
 #endif
@@ -179,6 +198,13 @@ TVQ_INLINE Wide cabinetFeed(Wide first, Wide last, float x)
     return {Lanes{voiced, voiced, voiced, x}, first.lo};
 }
 TVQ_INLINE Wide cabinetPass(Wide first, Wide last) { return {first.hi, last.lo}; }
+// The same as cabinetFeed for a voicing chain whose last section does the scaling: lanes 0..2
+// take lane 7 of `last` as it is.
+TVQ_INLINE Wide cabinetShift(Wide first, Wide last, float x)
+{
+    const float voiced = last.hi[3];
+    return {Lanes{voiced, voiced, voiced, x}, first.lo};
+}
 } // namespace narrow
 } // namespace tvq
 
@@ -296,6 +322,101 @@ TVQ_INLINE Wide cabinetPass(Wide first, Wide last)
 {
     return reinterpret_cast<Wide>(_mm256_permute2f128_ps(reinterpret_cast<__m256>(first), reinterpret_cast<__m256>(last), 0x21));
 }
+TVQ_INLINE Wide cabinetShift(Wide first, Wide last, float x)
+{
+    // Lanes 4..7 of `last` and 0..3 of `first`, then lane 3 of that spread over 0..2 and x into 3:
+    // one lane-crossing step, the others within the halves.
+    const __m256 joined = _mm256_permute2f128_ps(reinterpret_cast<__m256>(last), reinterpret_cast<__m256>(first), 0x21);
+    const __m256 spread = _mm256_permutevar_ps(joined, _mm256_setr_epi32(3, 3, 3, 3, 0, 1, 2, 3));
+    return reinterpret_cast<Wide>(_mm256_blend_ps(spread, _mm256_set1_ps(x), 0x08));
+}
 } // namespace tvq::wide
+#pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v4")
+namespace tvq::widest
+{
+inline constexpr int kWide = 16;
+
+using Wide = float __attribute__((vector_size(64)));
+using WideInt = int __attribute__((vector_size(64)));
+
+TVQ_INLINE Wide splat(float x) { return Wide{} + x; }
+TVQ_INLINE WideInt splatInt(int x) { return WideInt{} + x; }
+TVQ_INLINE Wide load(const float* p)
+{
+    Wide v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+TVQ_INLINE void store(float* p, Wide v) { std::memcpy(p, &v, sizeof v); }
+
+// As in the other builds: the first argument wins over NaN, as with std::min and std::max.
+TVQ_INLINE Wide minOf(Wide a, Wide b) { return reinterpret_cast<Wide>(_mm512_min_ps(reinterpret_cast<__m512>(b), reinterpret_cast<__m512>(a))); }
+TVQ_INLINE Wide maxOf(Wide a, Wide b) { return reinterpret_cast<Wide>(_mm512_max_ps(reinterpret_cast<__m512>(b), reinterpret_cast<__m512>(a))); }
+TVQ_INLINE Wide sqrtOf(Wide a) { return reinterpret_cast<Wide>(_mm512_sqrt_ps(reinterpret_cast<__m512>(a))); }
+TVQ_INLINE Wide select(WideInt mask, Wide yes, Wide no) { return mask != 0 ? yes : no; }
+TVQ_INLINE WideInt truncateToInt(Wide x) { return __builtin_convertvector(x, WideInt); }
+TVQ_INLINE Wide toFloat(WideInt x) { return __builtin_convertvector(x, Wide); }
+
+TVQ_INLINE int lane0(WideInt x) { return x[0]; }
+TVQ_INLINE bool allOf(WideInt mask) { return _mm512_movepi32_mask(reinterpret_cast<__m512i>(mask)) == 0xffff; }
+TVQ_INLINE WideInt laneNumbers() { return WideInt{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}; }
+
+// Lane k is base[index[k]].
+TVQ_INLINE Wide gather(const float* base, WideInt index)
+{
+    return reinterpret_cast<Wide>(_mm512_i32gather_ps(reinterpret_cast<__m512i>(index), base, 4));
+}
+
+// `count` floats (a few dozen at most) from `from` to `to`.
+TVQ_INLINE void copyFloats(float* to, const float* from, int count)
+{
+    // Written out in sixteens and eights, so the compiler keeps it here rather than calling the
+    // library.
+    int n = 0;
+    for (; n + kWide <= count; n += kWide)
+        store(to + n, load(from + n));
+    if (n + tvq::kWide <= count)
+    {
+        wide::store(to + n, wide::load(from + n));
+        n += tvq::kWide;
+    }
+    for (; n < count; ++n)
+        to[n] = from[n];
+}
+
+// Lanes 0..7 and 8..15 as the wide build's vectors.
+TVQ_INLINE wide::Wide lowHalf(Wide x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7); }
+TVQ_INLINE wide::Wide highHalf(Wide x) { return __builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15); }
+TVQ_INLINE wide::WideInt lowHalf(WideInt x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7); }
+TVQ_INLINE wide::WideInt highHalf(WideInt x) { return __builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15); }
+TVQ_INLINE Wide joinHalves(wide::Wide lo, wide::Wide hi)
+{
+    return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
+// As the wide build's gatherTwo, sixteen at once: sixteen neighbouring values of each array are
+// read and each lane picks its own, when all lanes' indices lie within three below and twelve
+// above lane 0's (the arrays are padded for that); else the wide build's reading, half by half.
+TVQ_INLINE void gatherTwo(const float* pairs, const float* firsts, const float* seconds, WideInt index, Wide& first,
+                          Wide& second)
+{
+    const int lowest = index[0] - 3;
+    const __m512i offset = reinterpret_cast<__m512i>(index - lowest);
+    if (_mm512_test_epi32_mask(offset, _mm512_set1_epi32(~15)) == 0) [[likely]]
+    {
+        first = reinterpret_cast<Wide>(_mm512_permutexvar_ps(offset, _mm512_loadu_ps(firsts + lowest + 3)));
+        second = reinterpret_cast<Wide>(_mm512_permutexvar_ps(offset, _mm512_loadu_ps(seconds + lowest + 3)));
+        return;
+    }
+    wide::Wide firstLow, secondLow, firstHigh, secondHigh;
+    wide::gatherTwo(pairs, firsts, seconds, lowHalf(index), firstLow, secondLow);
+    wide::gatherTwo(pairs, firsts, seconds, highHalf(index), firstHigh, secondHigh);
+    first = joinHalves(firstLow, firstHigh);
+    second = joinHalves(secondLow, secondHigh);
+}
+} // namespace tvq::widest
 #pragma GCC pop_options
 #endif
