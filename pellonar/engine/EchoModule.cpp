@@ -36,6 +36,14 @@ struct ModeWeights
     float pingPong, autopan, mono;
 };
 
+// ln(cosh v), the integral of tanh, through the same lanes as the sample loop.
+double tanhIntegralOf(double v)
+{
+    double out[4];
+    storeLanes(out, tanhIntegralLanes(Doubles{v, v, v, v}));
+    return out[0];
+}
+
 ModeWeights modeTargets(int echoStereo)
 {
     return {echoStereo < 1 ? 1.0f : 0.0f, echoStereo == 1 ? 1.0f : 0.0f, echoStereo > 1 ? 1.0f : 0.0f};
@@ -89,6 +97,7 @@ void EchoState::clearRunningState()
         channel.lowPass = 0.0f;
         channel.highPass = 0.0f;
         channel.saturatorInput = 0.0;
+        channel.saturatorIntegral = tanhIntegralOf(0.0);
     }
     energy = 0.0f;
     display = 0.0f;
@@ -259,6 +268,7 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
     const Pair lowCoefficient = tvq::splat(lowPassCoefficient);
     const Pair highCoefficient{l.highPassCoefficient, r.highPassCoefficient, 0.0f, 0.0f};
     double inputLeft = l.saturatorInput, inputRight = r.saturatorInput;
+    double integralLeft = l.saturatorIntegral, integralRight = r.saturatorIntegral;
     float level = energy;
     double panCos = call.panCos, panSin = call.panSin;
     const float fb = call.feedback;
@@ -353,14 +363,21 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
 
             // 3. The anti-aliased saturator on every input at once: the difference quotient of the
             // tanh integral between each input and the one before, or tanh of their mean where
-            // they (nearly) coincide.
+            // they (nearly) coincide. The integrals of the previous inputs are kept from the run
+            // before; those of the new ones go eight at a time, left then right (the lanes past a
+            // channel's last input are overwritten or unused).
             const int entries = 2 * m + 2;
-            const int padded = (entries + 10) & ~7; // the quotients below read up to entries + 2
-            for (int k = entries; k < padded; ++k)
+            for (int k = entries; k < entries + 8; ++k)
                 drive[k] = 0.0;
             alignas(32) double integral[2 * kSpan + 16];
-            for (int k = 0; k < padded; k += 8)
+            integral[0] = integralLeft;
+            for (int k = 1; k <= m; k += 8)
                 storeLanes(integral + k, tanhIntegralLanes(loadLanes<DoublesPair>(drive + k)));
+            integral[m + 1] = integralRight;
+            for (int k = m + 2; k < entries; k += 8)
+                storeLanes(integral + k, tanhIntegralLanes(loadLanes<DoublesPair>(drive + k)));
+            integralLeft = integral[m];
+            integralRight = integral[2 * m + 1];
             alignas(32) float shaped[2 * kSpan + 16];
             for (int k = 1; k < entries; k += 4)
             {
@@ -437,6 +454,8 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
     r.highPass = high[1];
     l.saturatorInput = inputLeft;
     r.saturatorInput = inputRight;
+    l.saturatorIntegral = integralLeft;
+    r.saturatorIntegral = integralRight;
     energy = level;
     return std::max(std::max(peaks[0], peaks[1]), std::max(peaks[2], peaks[3]));
 }

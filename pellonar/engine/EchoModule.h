@@ -29,6 +29,7 @@ struct EchoState : ModuleHead
         float highPass = 0.0f;           // one-pole low-pass state whose difference removes the lows
         float highPassCoefficient = 0.0f; // 120 Hz, set in prepare
         double saturatorInput = 0.0;      // the anti-aliased saturator's previous input
+        double saturatorIntegral = 0.0;   // ... and its tanh integral
     };
 
     std::array<Channel, 2> channels; // left, right
