@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <type_traits>
@@ -287,9 +288,28 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
             ping[j] = call.pingPong.at(t[j]);
         }
         // The delay of each sample split into the whole samples rounded up and the cubic's position.
-        int ceiling[kSpan];
-        float fraction[kSpan];
-        for (int j = 0; j < length; ++j)
+        alignas(16) int ceiling[kSpan];
+        alignas(16) float fraction[kSpan];
+        int whole4 = 0;
+        {
+            // Four at a time (the same operations lane by lane).
+            using Ints = tvq::IntLanes;
+            const double startDelay = call.startDelay, span = call.endDelay - call.startDelay;
+            for (; whole4 + 4 <= length; whole4 += 4)
+            {
+                const Doubles tt = __builtin_convertvector(tvq::loadLanes(t + whole4), Doubles);
+                const Doubles sum = startDelay + span * tt;
+                const Doubles four = splatLanes<Doubles>(4.0);
+                const Doubles d = four < sum ? sum : four; // std::max(4.0, sum), NaN giving 4
+                const Ints whole = __builtin_convertvector(d, Ints); // d >= 4: truncation is the floor
+                const tvq::Lanes part = __builtin_convertvector(d - __builtin_convertvector(whole, Doubles), tvq::Lanes);
+                const Ints positive = part > 0.0f;
+                const Ints up = whole - positive; // all ones is -1
+                std::memcpy(ceiling + whole4, &up, sizeof up);
+                tvq::storeLanes(fraction + whole4, tvq::select(positive, 1.0f - part, tvq::splat(0.0f)));
+            }
+        }
+        for (int j = whole4; j < length; ++j)
         {
             const double d = std::max(4.0, call.startDelay + (call.endDelay - call.startDelay) * static_cast<double>(t[j]));
             const auto whole = static_cast<int>(d); // d >= 4: truncation is the floor
