@@ -225,6 +225,29 @@ PLN_LANES_INLINE V tanhIntegralLanes(V v)
     return tanhIntegralSecondHalf<V>(v, tanhIntegralFirstHalf<V>(v));
 }
 
+// The integral of tanh exactly as tanhIntegralLanes gives it, bit for bit, with its choices (the
+// cap at 40, the side of the split, the terms picked) made by comparisons of doubles and blends:
+// one instruction each where the processor compares and blends four doubles at once (AVX), which
+// shortens the long chain of each lane; without AVX it takes a few more instructions than
+// tanhIntegralLanes.
+PLN_LANES_INLINE Doubles tanhIntegralBlendLanes(Doubles v)
+{
+    constexpr double kSplit = 0.4406867935097714;
+    constexpr double kLn2 = 0.6931471805599453;
+    const Doubles a = absLanes(v);
+    const Doubles cap = splatLanes<Doubles>(40.0);
+    Doubles em1, e;
+    expm1AndExpLanes<Doubles>(-2.0 * (a < cap ? a : cap), em1, e); // a NaN takes 40, as in minLanes
+    const auto near = a < splatLanes<Doubles>(kSplit);                // false for NaN, as lessLanes
+    const Doubles s = (near ? em1 : e) / (near ? em1 + 4.0 : e + 2.0);
+    return (a + twoAtanhLanes<Doubles>(s)) - (near ? splatLanes<Doubles>(0.0) : splatLanes<Doubles>(kLn2));
+}
+
+PLN_LANES_INLINE DoublesPair tanhIntegralBlendLanes(DoublesPair v)
+{
+    return {tanhIntegralBlendLanes(v.lo), tanhIntegralBlendLanes(v.hi)};
+}
+
 // tanh(m) lane by lane: -expm1(-2|m|) / (2 + expm1(-2|m|)) with the sign of m; from |m| = 40 on the
 // result is 1 in double anyway. A NaN stays NaN.
 template <typename V>

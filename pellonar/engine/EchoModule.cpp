@@ -41,7 +41,7 @@ struct ModeWeights
 double tanhIntegralOf(double v)
 {
     double out[4];
-    storeLanes(out, tanhIntegralLanes(Doubles{v, v, v, v}));
+    storeLanes(out, tanhIntegralBlendLanes(Doubles{v, v, v, v}));
     return out[0];
 }
 
@@ -392,10 +392,10 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
             alignas(32) double integral[2 * kSpan + 16];
             integral[0] = integralLeft;
             for (int k = 1; k <= m; k += 8)
-                storeLanes(integral + k, tanhIntegralLanes(loadLanes<DoublesPair>(drive + k)));
+                storeLanes(integral + k, tanhIntegralBlendLanes(loadLanes<DoublesPair>(drive + k)));
             integral[m + 1] = integralRight;
             for (int k = m + 2; k < entries; k += 8)
-                storeLanes(integral + k, tanhIntegralLanes(loadLanes<DoublesPair>(drive + k)));
+                storeLanes(integral + k, tanhIntegralBlendLanes(loadLanes<DoublesPair>(drive + k)));
             integralLeft = integral[m];
             integralRight = integral[2 * m + 1];
             alignas(32) float shaped[2 * kSpan + 16];

@@ -44,7 +44,7 @@ using Bits = unsigned long long __attribute__((vector_size(32)));
 // double lanes.
 PLN_TAPE_INLINE void tanhIntegralFour(const double* in, double* out)
 {
-    storeLanes(out, tanhIntegralLanes(loadLanes<Doubles>(in)));
+    storeLanes(out, tanhIntegralBlendLanes(loadLanes<Doubles>(in)));
 }
 
 // One input through the same lanes.
