@@ -275,6 +275,7 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
     const float fb = call.feedback;
     constexpr double kDriveDouble = kDrive;
     tvq::Lanes peaks = tvq::splat(0.0f);
+    const bool wide = wideLanesAvailable();
 
     for (int first = 0; first < count; first += kSpan)
     {
@@ -391,11 +392,17 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
                 drive[k] = 0.0;
             alignas(32) double integral[2 * kSpan + 16];
             integral[0] = integralLeft;
-            for (int k = 1; k <= m; k += 8)
-                storeLanes(integral + k, tanhIntegralBlendLanes(loadLanes<DoublesPair>(drive + k)));
+            if (wide)
+                tanhIntegralsWide(drive + 1, integral + 1, (m + 7) & ~7);
+            else
+                for (int k = 1; k <= m; k += 8)
+                    storeLanes(integral + k, tanhIntegralBlendLanes(loadLanes<DoublesPair>(drive + k)));
             integral[m + 1] = integralRight;
-            for (int k = m + 2; k < entries; k += 8)
-                storeLanes(integral + k, tanhIntegralBlendLanes(loadLanes<DoublesPair>(drive + k)));
+            if (wide)
+                tanhIntegralsWide(drive + m + 2, integral + m + 2, (m + 7) & ~7);
+            else
+                for (int k = m + 2; k < entries; k += 8)
+                    storeLanes(integral + k, tanhIntegralBlendLanes(loadLanes<DoublesPair>(drive + k)));
             integralLeft = integral[m];
             integralRight = integral[2 * m + 1];
             alignas(32) float shaped[2 * kSpan + 16];

@@ -467,12 +467,13 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
     alignas(32) double integral[kPadded];
     const int values = 2 * length;
     const int padded = (values + 3) / 4 * 4;
+    const int paddedEight = (values + 7) / 8 * 8; // for the integrals eight at a time
     for (int c = 0; c < 2; ++c)
     {
         input[c] = channels[c].saturatorInput;
         integral[c] = channels[c].saturatorIntegral;
     }
-    for (int k = values; k < padded; ++k)
+    for (int k = values; k < paddedEight; ++k)
         input[2 + k] = 0.0;
     {
         const float G = ramps.drive;
@@ -506,8 +507,11 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
     // and the present input, or tanh of their mean when they are closer than 0.00001.
     alignas(32) float shaped[2 * kStretch + 4];
     {
-        for (int k = 2; k < 2 + padded; k += 4)
-            tanhIntegralFour(input + k, integral + k);
+        if (wideLanesAvailable())
+            tanhIntegralsWide(input + 2, integral + 2, paddedEight);
+        else
+            for (int k = 2; k < 2 + padded; k += 4)
+                tanhIntegralFour(input + k, integral + k);
         const double tanhBias = ramps.tanhBias;
         const float inverseDrive = ramps.inverseDrive;
         const double* x = input;

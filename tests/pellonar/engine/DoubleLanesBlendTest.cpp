@@ -96,3 +96,30 @@ TEST(DoubleLanesBlend, TheTanhIntegralFromBlendsHasTheSameBitsAsTheOneFromIntege
     EXPECT_EQ(differing, 0) << "first at v = " << firstAt;
     std::printf("tanh integral from blends: %ld of %zu inputs differ\n", differing, x.size());
 }
+
+TEST(DoubleLanesBlend, TheWideTanhIntegralsHaveTheSameBitsAsTheOneFromIntegerChoices)
+{
+    // On processors without AVX-512 (or with the CPU clones off) this is the eight-lane loop of
+    // the other builds; the sample loops only call it where wideLanesAvailable() holds.
+    std::vector<double> x = inputs();
+    x.resize(x.size() / 8 * 8);
+    std::vector<double> wide(x.size());
+    pln::tanhIntegralsWide(x.data(), wide.data(), static_cast<int>(x.size()));
+    long differing = 0;
+    double firstAt = 0.0;
+    for (std::size_t i = 0; i < x.size(); i += 4)
+    {
+        double plain[4];
+        pln::storeLanes(plain, pln::tanhIntegralLanes(pln::loadLanes<Doubles>(x.data() + i)));
+        for (int k = 0; k < 4; ++k)
+            if (bitsOf(plain[k]) != bitsOf(wide[i + static_cast<std::size_t>(k)]))
+            {
+                if (differing == 0)
+                    firstAt = x[i + static_cast<std::size_t>(k)];
+                ++differing;
+            }
+    }
+    EXPECT_EQ(differing, 0) << "first at v = " << firstAt;
+    std::printf("wide tanh integrals (%s): %ld of %zu inputs differ\n",
+                pln::wideLanesAvailable() ? "AVX-512 here" : "no AVX-512 here", differing, x.size());
+}
