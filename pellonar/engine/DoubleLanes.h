@@ -307,13 +307,15 @@ PLN_LANES_INLINE V tanhLanes(V m)
 // parts of 33 bits, so k times the first two is exact for |k| < 2^20), then the sine or cosine of
 // r by the classic minimax polynomials (errors below one unit in the last place), chosen and signed
 // by the quadrant k mod 4. Callers send larger or non-finite arguments elsewhere.
-PLN_LANES_INLINE Doubles sineLanes(Doubles x)
+// Where `cosine` is all ones a lane gives cos x instead: the same reduction, one quadrant further
+// on (cos x = sin(x + pi/2)).
+PLN_LANES_INLINE Doubles sineOrCosineLanes(Doubles x, MaskOf<Doubles> cosine)
 {
     using M = MaskOf<Doubles>;
     constexpr double kShift = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
     const Doubles shifted = x * 0.63661977236758134308 + kShift; // 2/pi
     const Doubles k = shifted - kShift;
-    const M quadrant = reinterpret_cast<M>(shifted);
+    const M quadrant = reinterpret_cast<M>(shifted) - cosine; // all ones is -1: one quadrant on
     constexpr double kQuarter1 = 1.57079632673412561417e+00;
     constexpr double kQuarter2 = 6.07710050630396597660e-11;
     constexpr double kQuarter3 = 2.02226624871116645580e-21;
@@ -341,6 +343,9 @@ PLN_LANES_INLINE Doubles sineLanes(Doubles x)
     const M bits = ((reinterpret_cast<M>(c) & odd) | (reinterpret_cast<M>(s) & ~odd)) ^ ((quadrant & 2) << 62);
     return reinterpret_cast<Doubles>(bits);
 }
+
+// sin x in every lane.
+PLN_LANES_INLINE Doubles sineLanes(Doubles x) { return sineOrCosineLanes(x, MaskOf<Doubles>{}); }
 
 } // namespace pln
 

@@ -49,6 +49,29 @@ ModeWeights modeTargets(int echoStereo)
 {
     return {echoStereo < 1 ? 1.0f : 0.0f, echoStereo == 1 ? 1.0f : 0.0f, echoStereo > 1 ? 1.0f : 0.0f};
 }
+
+// The sines (or, where `cosine` is set, the cosines) of eight angles at once through the double
+// lanes while all lie below 1.5e6 in magnitude (hours of the fastest flutter), else the library's.
+CSKL_CPU_CLONES void sinesOrCosines(const double* angle, const bool* cosine, double* out)
+{
+    bool inside = true;
+    for (int k = 0; k < 8; ++k)
+        inside &= std::fabs(angle[k]) < 1.5e6; // false for NaN
+    if (!inside)
+    {
+        for (int k = 0; k < 8; ++k)
+            out[k] = cosine[k] ? std::cos(angle[k]) : std::sin(angle[k]);
+        return;
+    }
+    MaskOf<Doubles> first, second;
+    for (int k = 0; k < 4; ++k)
+    {
+        first[k] = cosine[k] ? -1 : 0;
+        second[k] = cosine[4 + k] ? -1 : 0;
+    }
+    storeLanes(out, sineOrCosineLanes(loadLanes<Doubles>(angle), first));
+    storeLanes(out + 4, sineOrCosineLanes(loadLanes<Doubles>(angle + 4), second));
+}
 } // namespace
 
 // Everything a call's sample loop needs from the per-call work.
@@ -107,14 +130,13 @@ void EchoState::clearRunningState()
     quiet = kQuietCap;
 }
 
-float EchoState::wobbleSamples(const Moment& moment, float kaputt) const
+float EchoState::wobbleSamples(const Moment& moment, float kaputt, const double* sines) const
 {
     const double s = moment.seconds;
     const auto seed = static_cast<std::uint32_t>(moment.seed);
-    const double wowMs = (0.55 * std::sin(kTwoPi * 0.7 * s) + 0.25 * std::sin(kTwoPi * 1.13 * s + 2.1)
-                          + 0.3 * smoothNoise(seed, kWowKey, 1.3 * s))
+    const double wowMs = (0.55 * sines[0] + 0.25 * sines[1] + 0.3 * smoothNoise(seed, kWowKey, 1.3 * s))
                          * (0.25 + 1.2 * kaputt);
-    const double flutterMs = (0.4 * std::sin(kTwoPi * 8.3 * s) + 0.6 * smoothNoise(seed, kFlutterKey, 17.0 * s))
+    const double flutterMs = (0.4 * sines[2] + 0.6 * smoothNoise(seed, kFlutterKey, 17.0 * s))
                              * (0.012 + 0.06 * kaputt);
     return static_cast<float>((wowMs + flutterMs) * 0.001 * sampleRate);
 }
@@ -150,8 +172,22 @@ void EchoState::run(const Settings& settings, float* left, float* right, int cou
     double target = seconds * (1.0 + 0.25 * kick * r) * sampleRate;
     target = target < 8.0 ? 8.0 : std::min(target, 4.05 * sampleRate);
 
+    // The sines of the wobble, sin(2 pi 0.7 s), sin(2 pi 1.13 s + 2.1) and sin(2 pi 8.3 s), and of
+    // the autopan positions at the first sample and just after the last (used only while
+    // panning), in one go.
+    const double period = std::max(2.0 * static_cast<double>(moment.barQuarters), 0.25); // two bars
+    const double positionAfter = moment.ppq + count * static_cast<double>(moment.bpm) / (60.0 * sampleRate);
+    double sines[8];
+    {
+        const double s = moment.seconds;
+        const double angles[8] = {kTwoPi * 0.7 * s,           kTwoPi * 1.13 * s + 2.1, kTwoPi * 8.3 * s,
+                                  kTwoPi * moment.ppq / period, kTwoPi * positionAfter / period, 0.0, 0.0, 0.0};
+        constexpr bool kSines[8] = {};
+        sinesOrCosines(angles, kSines, sines);
+    }
+
     const bool delayWasSet = delay >= 0.0;
-    const float wobbleNew = wobbleSamples(moment, kaputt);
+    const float wobbleNew = wobbleSamples(moment, kaputt, sines);
     const float wobbleOld = delayWasSet ? wobble : wobbleNew;
     wobble = wobbleNew;
 
@@ -193,16 +229,19 @@ void EchoState::run(const Settings& settings, float* left, float* right, int cou
         // Autopan sweeps once every two bars. The angle (q + 1)*pi/4 moves linearly over the
         // call, so its cosine and sine follow from a rotation by a fixed step per sample instead
         // of a sine-cosine pair each sample.
-        const double period = std::max(2.0 * static_cast<double>(moment.barQuarters), 0.25);
-        const double positionAfter = moment.ppq + count * static_cast<double>(moment.bpm) / (60.0 * sampleRate);
-        const auto pan0 = static_cast<float>(0.9 * std::sin(kTwoPi * moment.ppq / period));
-        const auto pan1 = static_cast<float>(0.9 * std::sin(kTwoPi * positionAfter / period));
+        const auto pan0 = static_cast<float>(0.9 * sines[3]);
+        const auto pan1 = static_cast<float>(0.9 * sines[4]);
         constexpr double kQuarterPi = std::numbers::pi / 4.0;
         const double angleStep = (static_cast<double>(pan1) - pan0) / count * kQuarterPi;
-        call.panCos = std::cos((pan0 + 1.0) * kQuarterPi);
-        call.panSin = std::sin((pan0 + 1.0) * kQuarterPi);
-        call.stepCos = std::cos(angleStep);
-        call.stepSin = std::sin(angleStep);
+        const double angle = (pan0 + 1.0) * kQuarterPi;
+        const double angles[8] = {angle, angle, angleStep, angleStep, 0.0, 0.0, 0.0, 0.0};
+        constexpr bool kCosines[8] = {true, false, true, false};
+        double rotation[8];
+        sinesOrCosines(angles, kCosines, rotation);
+        call.panCos = rotation[0];
+        call.panSin = rotation[1];
+        call.stepCos = rotation[2];
+        call.stepSin = rotation[3];
     }
     call.count = count;
     call.levelStart = levelStart;

@@ -53,7 +53,8 @@ struct EchoState : ModuleHead
 private:
     struct Call;
     void clearRunningState();
-    float wobbleSamples(const Moment& moment, float kaputt) const;
+    // The delay wobble in samples, given sin(2 pi 0.7 s), sin(2 pi 1.13 s + 2.1), sin(2 pi 8.3 s).
+    float wobbleSamples(const Moment& moment, float kaputt, const double* sines) const;
     float process(float* left, float* right, const Call& call);
 };
 
