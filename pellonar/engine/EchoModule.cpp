@@ -74,6 +74,40 @@ CSKL_CPU_CLONES void sinesOrCosines(const double* angle, const bool* cosine, dou
 }
 } // namespace
 
+#if PLN_WIDE_LANES
+// The saturator's quotients of EchoState::process for k = 1, 9, 17, ... below `end`, eight per
+// instruction on processors with AVX-512 (where wideLanesAvailable() holds): the same values.
+// Returns the first k left undone: the end, or the start of the first eight with an input step
+// closer than 0.00001, which the caller takes on four at a time with the tanh of the means.
+__attribute__((target("arch=x86-64-v4"))) int saturatorQuotientsWide(const double* drive, const double* integral,
+                                                                     int end, float* shaped)
+{
+    using Floats8 = float __attribute__((vector_size(32)));
+    using Bits8 = unsigned long long __attribute__((vector_size(64)));
+    constexpr unsigned long long kLimit = 0x3EE4F8B588E368F1ULL; // 0.00001
+    constexpr double kDriveDouble = kDrive;
+    int k = 1;
+    for (; k < end; k += 8)
+    {
+        Doubles8 x, before, now, previous;
+        std::memcpy(&x, drive + k, sizeof x);
+        std::memcpy(&before, drive + k - 1, sizeof before);
+        std::memcpy(&now, integral + k, sizeof now);
+        std::memcpy(&previous, integral + k - 1, sizeof previous);
+        const Doubles8 d = x - before;
+        const Bits8 close = ((reinterpret_cast<Bits8>(d) & 0x7FFFFFFFFFFFFFFFULL) - kLimit) >> 63;
+        unsigned long long any = 0;
+        for (int lane = 0; lane < 8; ++lane)
+            any |= close[lane];
+        if (any != 0)
+            break;
+        const Floats8 eight = __builtin_convertvector((now - previous) / d / kDriveDouble, Floats8);
+        std::memcpy(shaped + k, &eight, sizeof eight);
+    }
+    return k;
+}
+#endif
+
 // Everything a call's sample loop needs from the per-call work.
 struct EchoState::Call
 {
@@ -444,8 +478,15 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
                     storeLanes(integral + k, tanhIntegralBlendLanes(loadLanes<DoublesPair>(drive + k)));
             integralLeft = integral[m];
             integralRight = integral[2 * m + 1];
+            for (int k = entries; k < entries + 8; ++k) // read by the quotients' last lanes, unused
+                integral[k] = 0.0;
             alignas(32) float shaped[2 * kSpan + 16];
-            for (int k = 1; k < entries; k += 4)
+            int k = 1;
+#if PLN_WIDE_LANES
+            if (wide)
+                k = saturatorQuotientsWide(drive, integral, entries, shaped);
+#endif
+            for (; k < entries; k += 4)
             {
                 const auto x = loadLanes<Doubles>(drive + k);
                 const auto before = loadLanes<Doubles>(drive + k - 1);
@@ -473,7 +514,7 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
                     ringRight[(write + k) & mask] = writtenRight[k];
                 }
             }
-            int k = 0;
+            k = 0;
             for (; k + 4 <= m; k += 4)
             {
                 peaks = tvq::maxLanes(peaks, tvq::absLanes(tvq::loadLanes(writtenLeft + k)));
