@@ -140,99 +140,163 @@ void Engine::processSubBlock(float* left, float* right, int n, int blockOffset, 
     runOutputStage(left, right, dry[0], dry[1], n);
 }
 
+namespace
+{
+// A gain ramp's values for the n samples of a sub-block, in order.
+void fillRamp(GainRamp& ramp, float* gains, int n)
+{
+    if (ramp.stepsLeft <= 0)
+    {
+        std::fill_n(gains, n, ramp.target);
+        return;
+    }
+    for (int j = 0; j < n; ++j)
+        gains[j] = ramp.next();
+}
+} // namespace
+
+// The stages below keep the running values of their loops in locals: the buffers they write are
+// floats, which the compiler must assume may alias the engine's float members, so it would store
+// and reload every member around every sample.
 CSKL_CPU_CLONES void Engine::runInputStage(float* left, float* right, int n, float& chunkPeak)
 {
+    float gains[kSubBlock];
+    fillRamp(inputRamp, gains, n);
+    float peakLeft = blockPeaks[0], peakRight = blockPeaks[1], peak = chunkPeak;
     for (int j = 0; j < n; ++j)
     {
-        const float g = inputRamp.next();
-        left[j] = cskl::finiteOrZero(left[j]) * g;
-        right[j] = cskl::finiteOrZero(right[j]) * g;
-        const float absLeft = std::abs(left[j]);
-        const float absRight = std::abs(right[j]);
-        blockPeaks[0] = std::max(blockPeaks[0], absLeft);
-        blockPeaks[1] = std::max(blockPeaks[1], absRight);
-        chunkPeak = std::max(chunkPeak, std::max(absLeft, absRight));
+        const float l = cskl::finiteOrZero(left[j]) * gains[j];
+        const float r = cskl::finiteOrZero(right[j]) * gains[j];
+        left[j] = l;
+        right[j] = r;
+        const float absLeft = std::abs(l);
+        const float absRight = std::abs(r);
+        peakLeft = std::max(peakLeft, absLeft);
+        peakRight = std::max(peakRight, absRight);
+        peak = std::max(peak, std::max(absLeft, absRight));
+    }
+    blockPeaks[0] = peakLeft;
+    blockPeaks[1] = peakRight;
+    chunkPeak = peak;
 
-        dryDelay[0].push(left[j]);
-        dryDelay[1].push(right[j]);
-        dry[0][j] = dryDelay[0].ago(latency);
-        dry[1][j] = dryDelay[1].ago(latency);
+    // Into the dry rings and out again `latency` samples later.
+    for (int c = 0; c < 2; ++c)
+    {
+        float* const samples = dryDelay[c].samples.data();
+        const int mask = dryDelay[c].mask;
+        const float* in = c == 0 ? left : right;
+        float* out = dry[c];
+        int write = dryDelay[c].write;
+        for (int j = 0; j < n; ++j)
+        {
+            samples[write] = in[j];
+            write = (write + 1) & mask;
+            out[j] = samples[(write - 1 - latency) & mask];
+        }
+        dryDelay[c].write = write;
     }
 }
 
 CSKL_CPU_CLONES void Engine::runOutputStage(float* left, float* right, const float* dryLeft, const float* dryRight, int n)
 {
-    const OutputCoefficients& c = coefficients;
+    const OutputCoefficients c = coefficients;
     const bool limiting = settings.outLimit;
     const float monoTarget = settings.monoCheck ? 1.0f : 0.0f;
     const float count = static_cast<float>(n);
 
+    float mixes[kSubBlock], outputGains[kSubBlock], fractions[kSubBlock];
+    fillRamp(mixRamp, mixes, n);
+    fillRamp(outputRamp, outputGains, n);
+    for (int j = 0; j < n; ++j)
+        fractions[j] = static_cast<float>(j) / count;
+
+    float dryPow = dryPower, slowDryPow = slowDry, slowWetPow = slowWet, mono = monoWeight;
+    float envelope = limitEnvelope, catchGain = limitGain, lowest = minGain;
+    float peakLeft = blockPeaks[2], peakRight = blockPeaks[3];
+    const float matchFrom = matchGainStart, matchTo = matchGain;
+    // The editor's ring speed is read once per sub-block; the frames written are published at its end.
+    const int step = ringStep.load(std::memory_order_relaxed);
+    const int framesBefore = ringWrite.load(std::memory_order_relaxed);
+    int frames = framesBefore;
+    int sinceFrame = ringCount;
+
     for (int j = 0; j < n; ++j)
     {
-        const float m = mixRamp.next();
-        const float outputGain = outputRamp.next();
-        const float u = static_cast<float>(j) / count;
+        const float m = mixes[j];
+        const float outputGain = outputGains[j];
+        const float u = fractions[j];
 
         const float dl = dryLeft[j];
         const float dr = dryRight[j];
         const float dryNow = (dl * dl + dr * dr) * 0.5f;
-        dryPower += c.dryPower * (dryNow - dryPower);
+        dryPow += c.dryPower * (dryNow - dryPow);
 
         float outLeft = dl + m * wet[0][j];
         float outRight = dr + m * wet[1][j];
         const float wetNow = (outLeft * outLeft + outRight * outRight) * 0.5f;
-        if (dryPower > 1e-5f) // the slow powers follow only while the dry signal is present
+        if (dryPow > 1e-5f) // the slow powers follow only while the dry signal is present
         {
-            slowDry += c.slowPower * (dryNow - slowDry);
-            slowWet += c.slowPower * (wetNow - slowWet);
+            slowDryPow += c.slowPower * (dryNow - slowDryPow);
+            slowWetPow += c.slowPower * (wetNow - slowWetPow);
         }
 
-        const float gain = outputGain * (matchGainStart + u * (matchGain - matchGainStart));
+        const float gain = outputGain * (matchFrom + u * (matchTo - matchFrom));
         outLeft *= gain;
         outRight *= gain;
 
-        monoWeight = moveToward(monoWeight, monoTarget, c.monoStep);
-        if (monoWeight > 0.0f)
+        mono = mono + std::clamp(monoTarget - mono, -c.monoStep, c.monoStep); // moveToward
+        if (mono > 0.0f)
         {
             const float mid = (outLeft + outRight) * 0.5f;
-            outLeft += (mid - outLeft) * monoWeight;
-            outRight += (mid - outRight) * monoWeight;
+            outLeft += (mid - outLeft) * mono;
+            outRight += (mid - outRight) * mono;
         }
 
         // Limiter: a slow envelope sets the level, an instant gain catches what still pokes out.
         const float p = std::max(std::abs(outLeft), std::abs(outRight));
-        limitEnvelope += (p > limitEnvelope ? c.attack : c.release) * (p - limitEnvelope);
+        envelope += (p > envelope ? c.attack : c.release) * (p - envelope);
         float a = 1.0f;
         float b = 1.0f;
         if (limiting)
         {
-            if (limitEnvelope > kLimitCeiling)
-                a = kLimitCeiling / limitEnvelope;
+            if (envelope > kLimitCeiling)
+                a = kLimitCeiling / envelope;
             if (a * p > kLimitCeiling)
                 b = kLimitCeiling / (a * p);
         }
-        limitGain = std::min(b, limitGain + c.recovery * (1.0f - limitGain));
-        minGain = std::min(minGain, a * limitGain);
-        outLeft *= a * limitGain;
-        outRight *= a * limitGain;
+        catchGain = std::min(b, catchGain + c.recovery * (1.0f - catchGain));
+        lowest = std::min(lowest, a * catchGain);
+        outLeft *= a * catchGain;
+        outRight *= a * catchGain;
 
         left[j] = outLeft;
         right[j] = outRight;
 
-        if (++ringCount >= ringStep.load(std::memory_order_relaxed))
+        if (++sinceFrame >= step)
         {
-            ringCount = 0;
-            const int frames = ringWrite.load(std::memory_order_relaxed);
+            sinceFrame = 0;
             const int index = frames & (kRingSize - 1);
             rings[0][index].store((dl + dr) * 0.5f, std::memory_order_relaxed);
             rings[1][index].store(outLeft, std::memory_order_relaxed);
             rings[2][index].store(outRight, std::memory_order_relaxed);
             // Only the low bits index the rings, so the count may wrap.
-            ringWrite.store(static_cast<int>(static_cast<unsigned>(frames) + 1u), std::memory_order_release);
+            frames = static_cast<int>(static_cast<unsigned>(frames) + 1u);
         }
-        blockPeaks[2] = std::max(blockPeaks[2], std::abs(outLeft));
-        blockPeaks[3] = std::max(blockPeaks[3], std::abs(outRight));
+        peakLeft = std::max(peakLeft, std::abs(outLeft));
+        peakRight = std::max(peakRight, std::abs(outRight));
     }
+    if (frames != framesBefore)
+        ringWrite.store(frames, std::memory_order_release);
+    ringCount = sinceFrame;
+    dryPower = dryPow;
+    slowDry = slowDryPow;
+    slowWet = slowWetPow;
+    monoWeight = mono;
+    limitEnvelope = envelope;
+    limitGain = catchGain;
+    minGain = lowest;
+    blockPeaks[2] = peakLeft;
+    blockPeaks[3] = peakRight;
 
     // Output match for the next sub-block: the gain ramps inside each sub-block toward the value
     // computed at the end of the one before.

@@ -14,6 +14,15 @@ namespace pln
 
 namespace
 {
+// The chain position of a module, or -1 when the chain does not hold it.
+int positionInChain(const Rack& rack, int module)
+{
+    for (int k = 0; k < kModuleCount; ++k)
+        if (rack.chain[k] == module)
+            return k;
+    return -1;
+}
+
 float smoothstep(float x)
 {
     return x * x * (3.0f - 2.0f * x);
@@ -227,8 +236,39 @@ void Engine::renderRacks(const float* inLeft, const float* inRight, const float*
 
     std::fill_n(wet[0], n, 0.0f);
     std::fill_n(wet[1], n, 0.0f);
-    runRack(0, 1.0f - mixBefore, 1.0f - rackMix, inLeft, inRight, dryLeft, dryRight, n);
-    runRack(1, mixBefore, rackMix, inLeft, inRight, dryLeft, dryRight, n);
+    const float weightsStart[2] = {1.0f - mixBefore, mixBefore};
+    const float weightsEnd[2] = {1.0f - rackMix, rackMix};
+    const auto heard = [&](int index) { return weightsStart[index] > 0.0f || weightsEnd[index] > 0.0f; };
+    const int rotorAt[2] = {positionInChain(racks[0], kRotor), positionInChain(racks[1], kRotor)};
+    if (pairRotors && heard(0) && heard(1) && !racks[0].idle && !racks[1].idle && rotorAt[0] >= 0 && rotorAt[1] >= 0)
+    {
+        // Both racks run and neither starts now: each runs up to its rotor, the two rotors run as a
+        // pair, then each runs the rest. The racks share nothing but the kick, which reaches both
+        // rotors alike, so every rack computes exactly what it would alone.
+        const RackPass passes[2] = {beginRack(0, inLeft, inRight, n), beginRack(1, inLeft, inRight, n)};
+        runModules(0, 0, rotorAt[0], n, passes[0]);
+        runModules(1, 0, rotorAt[1], n, passes[1]);
+        float before[2];
+        for (int index = 0; index < 2; ++index)
+        {
+            before[index] = racks[index].rotor.level;
+            stepLevel(racks[index], kRotor);
+        }
+        const auto call = [&](int index) {
+            return RotorState::Call{*passes[index].settings, work[index][0], work[index][1],
+                                    smoothstep(clamp01(before[index])), smoothstep(clamp01(racks[index].rotor.level))};
+        };
+        RotorState::runPair(racks[0].rotor, call(0), racks[1].rotor, call(1), n, moment);
+        runModules(0, rotorAt[0] + 1, kModuleCount, n, passes[0]);
+        runModules(1, rotorAt[1] + 1, kModuleCount, n, passes[1]);
+        endRack(0, passes[0], weightsStart[0], weightsEnd[0], dryLeft, dryRight, n);
+        endRack(1, passes[1], weightsStart[1], weightsEnd[1], dryLeft, dryRight, n);
+    }
+    else
+    {
+        runRack(0, weightsStart[0], weightsEnd[0], inLeft, inRight, dryLeft, dryRight, n);
+        runRack(1, weightsStart[1], weightsEnd[1], inLeft, inRight, dryLeft, dryRight, n);
+    }
 
     float heardLevels[kModuleCount];
     const Rack& louder = louderRack();
@@ -237,8 +277,8 @@ void Engine::renderRacks(const float* inLeft, const float* inRight, const float*
     shakes.clearDueFlips(heardLevels, levelTargets);
 }
 
-CSKL_CPU_CLONES void Engine::runRack(int index, float weightStart, float weightEnd, const float* inLeft, const float* inRight,
-                     const float* dryLeft, const float* dryRight, int n)
+CSKL_CPU_CLONES void Engine::runRack(int index, float weightStart, float weightEnd, const float* inLeft,
+                                     const float* inRight, const float* dryLeft, const float* dryRight, int n)
 {
     Rack& rack = racks[index];
     if (!(weightStart > 0.0f) && !(weightEnd > 0.0f))
@@ -247,41 +287,49 @@ CSKL_CPU_CLONES void Engine::runRack(int index, float weightStart, float weightE
             rack.reset(); // silent for a whole sub-block: clear it once
         return;
     }
+    const RackPass pass = beginRack(index, inLeft, inRight, n);
+    runModules(index, 0, kModuleCount, n, pass);
+    endRack(index, pass, weightStart, weightEnd, dryLeft, dryRight, n);
+}
 
-    float gainStart = rack.fadeGain;
+Engine::RackPass Engine::beginRack(int index, const float* inLeft, const float* inRight, int n)
+{
+    Rack& rack = racks[index];
+    RackPass pass;
+    pass.gainStart = rack.fadeGain;
     if (rack.idle)
     {
         startRack(index);
-        gainStart = 1.0f;
+        pass.gainStart = 1.0f;
     }
 
-    float* left = work[0];
-    float* right = work[1];
+    float* left = work[index][0];
+    float* right = work[index][1];
     std::copy_n(inLeft, n, left);
     std::copy_n(inRight, n, right);
 
-    const Settings& rackSettings = index == slot ? wobbledA : wobbledB;
-    const int desired = rackSettings.order;
-    const int desiredCode = swappedOrder(desired);
+    pass.settings = index == slot ? &wobbledA : &wobbledB;
+    pass.desired = pass.settings->order;
+    pass.desiredCode = swappedOrder(pass.desired);
     const double rate = sampleRate;
 
-    bool fadedOut = false;
-    if (desiredCode != rack.orderCode)
+    if (pass.desiredCode != rack.orderCode)
     {
-        rack.swapFade = desired == rack.baseOrder;
+        rack.swapFade = pass.desired == rack.baseOrder;
         const auto step = static_cast<float>(n / (rate * fadeSeconds(rack.swapFade)));
         rack.fadeGain = std::max(0.0f, rack.fadeGain - step);
-        fadedOut = rack.fadeGain <= 0.0f;
+        pass.fadedOut = rack.fadeGain <= 0.0f;
     }
     else
     {
-        rack.baseOrder = desired;
+        rack.baseOrder = pass.desired;
         if (rack.holdCount > 0)
             rack.holdCount -= n;
         else
             rack.fadeGain = std::min(1.0f, rack.fadeGain + static_cast<float>(n / (rate * fadeSeconds(rack.swapFade))));
     }
-    const float gainEnd = rack.fadeGain;
+    pass.gainEnd = rack.fadeGain;
+    const float gainStart = pass.gainStart, gainEnd = pass.gainEnd;
     const float count = static_cast<float>(n);
 
     // The rack's input fades too, so that tails die away in the old order.
@@ -292,26 +340,61 @@ CSKL_CPU_CLONES void Engine::runRack(int index, float weightStart, float weightE
             left[j] *= g;
             right[j] *= g;
         }
+    return pass;
+}
 
-    for (int k = 0; k < kModuleCount; ++k)
+// A module's on-level moves toward its target once per sub-block; the kick reaches each module
+// with its own share.
+void Engine::stepLevel(Rack& rack, int module)
+{
+    ModuleHead& head = *rack.heads[module];
+    head.level = moveToward(head.level, levelTargets[module], levelRates[module]);
+    moment.kickLevel = shakes.kickLevel * shakes.kickShare[module];
+}
+
+void Engine::runModules(int index, int from, int to, int n, const RackPass& pass)
+{
+    Rack& rack = racks[index];
+    for (int k = from; k < to; ++k)
     {
         const int m = rack.chain[k];
-        ModuleHead& head = *rack.heads[m];
-        const float before = head.level;
-        head.level = moveToward(before, levelTargets[m], levelRates[m]);
-        moment.kickLevel = shakes.kickLevel * shakes.kickShare[m];
-        rack.run(m, rackSettings, left, right, n, moment, smoothstep(clamp01(before)), smoothstep(clamp01(head.level)));
+        const float before = rack.heads[m]->level;
+        stepLevel(rack, m);
+        rack.run(m, *pass.settings, work[index][0], work[index][1], n, moment, smoothstep(clamp01(before)),
+                 smoothstep(clamp01(rack.heads[m]->level)));
     }
+}
 
-    if (fadedOut)
+CSKL_CPU_CLONES void Engine::endRack(int index, const RackPass& pass, float weightStart, float weightEnd,
+                                     const float* dryLeft, const float* dryRight, int n)
+{
+    Rack& rack = racks[index];
+    if (pass.fadedOut)
     {
         // Install the new order; stay silent until the delay lines have passed the old material.
-        law::decodeOrder(desiredCode, rack.chain);
-        rack.orderCode = desiredCode;
-        rack.baseOrder = desired;
+        law::decodeOrder(pass.desiredCode, rack.chain);
+        rack.orderCode = pass.desiredCode;
+        rack.baseOrder = pass.desired;
         rack.holdCount = latency + 32;
     }
 
+    const float* left = work[index][0];
+    const float* right = work[index][1];
+    const float gainStart = pass.gainStart, gainEnd = pass.gainEnd;
+    const float count = static_cast<float>(n);
+    if (gainStart == gainEnd)
+    {
+        // No fade moving: its factor is the same at every sample (gainStart + 0*u is gainStart).
+        const float fade = smoothstep(clamp01(gainStart));
+        for (int j = 0; j < n; ++j)
+        {
+            const float u = static_cast<float>(j) / count;
+            const float w = (weightStart + (weightEnd - weightStart) * u) * fade;
+            wet[0][j] += (left[j] - dryLeft[j]) * w;
+            wet[1][j] += (right[j] - dryRight[j]) * w;
+        }
+        return;
+    }
     for (int j = 0; j < n; ++j)
     {
         const float u = static_cast<float>(j) / count;

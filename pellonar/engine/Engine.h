@@ -189,7 +189,11 @@ public:
     // Per sub-block: the latency-aligned dry signal, each rack's work buffers and the racks'
     // summed contribution.
     float dry[2][kSubBlock] = {};
-    float work[2][kSubBlock] = {};
+    float work[2][2][kSubBlock] = {}; // [rack][left, right]
+
+    // While set, two running racks run their rotors as a pair (see renderRacks); the tests clear it
+    // to compare with the racks run one after the other.
+    bool pairRotors = true;
     float wet[2][kSubBlock] = {};
 
 private:
@@ -214,6 +218,22 @@ private:
     void blendSounds();
     void runRack(int index, float weightStart, float weightEnd, const float* inLeft, const float* inRight,
                  const float* dryLeft, const float* dryRight, int n);
+
+    // A rack's sub-block in three steps, so that the two racks' rotors can run as a pair between
+    // them: the input and the order fade, the modules at chain positions from..to-1, then the new
+    // order and the rack's share of the wet sum.
+    struct RackPass
+    {
+        const Settings* settings = nullptr;
+        float gainStart = 1.0f, gainEnd = 1.0f;
+        int desired = 0, desiredCode = 0;
+        bool fadedOut = false;
+    };
+    RackPass beginRack(int index, const float* inLeft, const float* inRight, int n);
+    void runModules(int index, int from, int to, int n, const RackPass& pass);
+    void stepLevel(Rack& rack, int module);
+    void endRack(int index, const RackPass& pass, float weightStart, float weightEnd, const float* dryLeft,
+                 const float* dryRight, int n);
 };
 
 } // namespace pln

@@ -76,31 +76,45 @@ PLN_FILTER_INLINE void saturateStereo(const float* const (&in)[2], int count, fl
         for (int n = count; n < padded; ++n) // the unused lanes repeat the last input
             x[c][n + 1] = x[c][count];
     }
-    // The integrals in two passes over both channels: the exponential part, then the rest.
+    // The integrals in two passes: the exponential part, then the rest. Left and right go in step
+    // (one pair of lane groups), so that their long chains of dependent operations overlap.
     alignas(32) double s[2][kPass];
-    for (int c = 0; c < 2; ++c)
-        for (int n = 0; n < padded; n += 4)
-            storeLanes(s[c] + n, tanhIntegralFirstHalf(loadLanes<Doubles>(x[c] + n + 1)));
-    for (int c = 0; c < 2; ++c)
-        for (int n = 0; n < padded; n += 4)
-            storeLanes(integral[c] + n + 1,
-                       tanhIntegralSecondHalf(loadLanes<Doubles>(x[c] + n + 1), loadLanes<Doubles>(s[c] + n)));
+    for (int n = 0; n < padded; n += 4)
+    {
+        const DoublesPair v{loadLanes<Doubles>(x[0] + n + 1), loadLanes<Doubles>(x[1] + n + 1)};
+        const DoublesPair h = tanhIntegralFirstHalf(v);
+        storeLanes(s[0] + n, h.lo);
+        storeLanes(s[1] + n, h.hi);
+    }
+    for (int n = 0; n < padded; n += 4)
+    {
+        const DoublesPair v{loadLanes<Doubles>(x[0] + n + 1), loadLanes<Doubles>(x[1] + n + 1)};
+        const DoublesPair h{loadLanes<Doubles>(s[0] + n), loadLanes<Doubles>(s[1] + n)};
+        const DoublesPair y = tanhIntegralSecondHalf(v, h);
+        storeLanes(integral[0] + n + 1, y.lo);
+        storeLanes(integral[1] + n + 1, y.hi);
+    }
 
+    // The quotients, left and right of a group side by side for the same reason.
     const Doubles driveLanes = splatLanes<Doubles>(static_cast<double>(drive));
+    const auto quotient = [&](int c, int n) __attribute__((always_inline)) {
+        const Doubles now = loadLanes<Doubles>(x[c] + n + 1);
+        const Doubles before = loadLanes<Doubles>(x[c] + n);
+        const Doubles d = now - before;
+        Doubles y = (loadLanes<Doubles>(integral[c] + n + 1) - loadLanes<Doubles>(integral[c] + n)) / d;
+        const auto still = lessLanes(absLanes(d), splatLanes<Doubles>(0.00001));
+        if (anyLane(still))
+            y = selectLanes(still, tanhLanes((now + before) * 0.5), y);
+        const auto result = __builtin_convertvector(y / driveLanes, tvq::Lanes);
+        std::memcpy(out[c] + n, &result, sizeof result); // out has room for whole groups of four
+    };
+    for (int n = 0; n < padded; n += 4)
+    {
+        quotient(0, n);
+        quotient(1, n);
+    }
     for (int c = 0; c < 2; ++c)
     {
-        for (int n = 0; n < padded; n += 4)
-        {
-            const Doubles now = loadLanes<Doubles>(x[c] + n + 1);
-            const Doubles before = loadLanes<Doubles>(x[c] + n);
-            const Doubles d = now - before;
-            Doubles y = (loadLanes<Doubles>(integral[c] + n + 1) - loadLanes<Doubles>(integral[c] + n)) / d;
-            const auto still = lessLanes(absLanes(d), splatLanes<Doubles>(0.00001));
-            if (anyLane(still))
-                y = selectLanes(still, tanhLanes((now + before) * 0.5), y);
-            const auto result = __builtin_convertvector(y / driveLanes, tvq::Lanes);
-            std::memcpy(out[c] + n, &result, sizeof result); // out has room for whole groups of four
-        }
         previous[c] = x[c][count];
         previousIntegral[c] = integral[c][count];
     }

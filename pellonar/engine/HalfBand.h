@@ -48,6 +48,24 @@ public:
         return 0.5f * (branches + __builtin_shufflevector(branches, branches, 2, 3, 2, 3));
     }
 
+    // The filters' states and coefficients, for a kernel that runs two pairs side by side in one
+    // vector twice as wide.
+    struct State
+    {
+        Lanes x1[3];
+        Lanes y1[3];
+    };
+    State state() const { return {{x1[0], x1[1], x1[2]}, {y1[0], y1[1], y1[2]}}; }
+    void setState(const State& s)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            x1[i] = s.x1[i];
+            y1[i] = s.y1[i];
+        }
+    }
+    static Lanes coefficients(int stage) { return kCoefficients[stage]; }
+
     void clear()
     {
         for (int i = 0; i < 3; ++i)

@@ -108,9 +108,13 @@ void PhaseState::run(const Settings& settings, float* left, float* right, int co
     const float kick = std::clamp(moment.kickLevel, 0.0f, 1.0f);
     const float depth = std::clamp(settings.phaseDepth, 0.0f, 1.0f);
 
-    // An accident knocks the sweep by a random amount; kaputt lets it drift slowly.
-    const auto wobble = static_cast<float>(0.4 * kick * (2.0 * hash01(seed, kJumpKey, moment.eventIndex) - 1.0)
-                                           + 0.25 * kaputt * smoothNoise(seed, kDriftKey, 0.9 * moment.seconds));
+    // An accident knocks the sweep by a random amount; kaputt lets it drift slowly. Without either
+    // both terms are zeros (the noise is finite for a finite clock), whose sign cannot change the
+    // sweep target below, so the random values are not drawn.
+    const bool still = kick == 0.0f && kaputt == 0.0f && std::isfinite(moment.seconds);
+    const auto wobble = still ? 0.0f
+                              : static_cast<float>(0.4 * kick * (2.0 * hash01(seed, kJumpKey, moment.eventIndex) - 1.0)
+                                                   + 0.25 * kaputt * smoothNoise(seed, kDriftKey, 0.9 * moment.seconds));
 
     const auto chosenType = static_cast<float>(std::clamp(settings.phaseType, 0, 1));
     const float typeOld = snap ? chosenType : type;

@@ -351,8 +351,31 @@ void Rotary::process(const float* inLeft, const float* inRight, float* outLeft, 
     }
 }
 
-CSKL_CPU_CLONES void Rotary::processChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                                          int count)
+void Rotary::processChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count)
+{
+    const bool sendSteady = beginChunk(inLeft, inRight, count);
+    preamp.process(signal.data(), preGain.data(), postGain.data(), signal.data(), count);
+    finishChunk(outLeft, outRight, count, sendSteady);
+}
+
+void Rotary::processPair(Rotary& a, const float* inLeftA, const float* inRightA, float* outLeftA, float* outRightA,
+                         Rotary& b, const float* inLeftB, const float* inRightB, float* outLeftB, float* outRightB,
+                         int count)
+{
+    for (int start = 0; start < count; start += kChunk)
+    {
+        const int chunk = std::min(kChunk, count - start);
+        const auto offset = [start](auto* p) { return p != nullptr ? p + start : nullptr; };
+        const bool sendSteadyA = a.beginChunk(inLeftA + start, offset(inRightA), chunk);
+        const bool sendSteadyB = b.beginChunk(inLeftB + start, offset(inRightB), chunk);
+        TubeAmp::processPair(a.preamp, a.signal.data(), a.preGain.data(), a.postGain.data(), a.signal.data(), b.preamp,
+                             b.signal.data(), b.preGain.data(), b.postGain.data(), b.signal.data(), chunk);
+        a.finishChunk(outLeftA + start, offset(outRightA), chunk, sendSteadyA);
+        b.finishChunk(outLeftB + start, offset(outRightB), chunk, sendSteadyB);
+    }
+}
+
+CSKL_CPU_CLONES bool Rotary::beginChunk(const float* inLeft, const float* inRight, int count)
 {
     // Everything is read before anything is written: the outputs may be the inputs. The dry
     // signal is the input 4 samples back, from the rings for the chunk's first four samples.
@@ -390,8 +413,11 @@ CSKL_CPU_CLONES void Rotary::processChunk(const float* inLeft, const float* inRi
     makeUpRamp.run(makeUp.data(), count);
     hornLevelRamp.run(hornLevels.data(), count);
     drumLevelRamp.run(drumLevels.data(), count);
-    const bool sendSteady = roomSendRamp.run(roomSends.data(), count);
+    return roomSendRamp.run(roomSends.data(), count);
+}
 
+CSKL_CPU_CLONES void Rotary::finishChunk(float* outLeft, float* outRight, int count, bool sendSteady)
+{
     runAmplifier(count);
     runRotors(count);
     placeMicrophones(count);
@@ -448,8 +474,6 @@ CSKL_CPU_CLONES void Rotary::processChunk(const float* inLeft, const float* inRi
 
 void Rotary::runAmplifier(int count)
 {
-    preamp.process(signal.data(), preGain.data(), postGain.data(), signal.data(), count);
-
     // Make-up gain, DC removal and de-emphasis, then the voicing and the crossover, eight lanes at
     // a time (see RotaryKernels.inc).
     runCabinet({filters, dcState, dcCoefficient, deEmphasis, meanSquare, meanSquareCoefficient, signal.data(), makeUp.data(),

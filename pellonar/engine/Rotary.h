@@ -47,6 +47,12 @@ public:
     // the left output the mean of both channels. Inputs and outputs may be the same buffers.
     void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
 
+    // Two rotaries over the same number of samples, as the engine's two racks run them: each gives
+    // exactly what its own process call would, and their tube preamps share their vector work.
+    static void processPair(Rotary& a, const float* inLeftA, const float* inRightA, float* outLeftA, float* outRightA,
+                            Rotary& b, const float* inLeftB, const float* inRightB, float* outLeftB, float* outRightB,
+                            int count);
+
     double hornAngle() const { return horn.angle; } // radians 0..2*pi
     double drumAngle() const { return drum.angle; }
     double hornRpm() const { return horn.speed; }   // signed by the sense of rotation
@@ -88,8 +94,12 @@ private:
     void deriveTargets();
     void settleRamps();
 
+    // A chunk is taken in (rings, dry signal, the preamp's input, the ramps), then the preamp runs
+    // on `signal`, then the rest follows; beginChunk tells whether the room send holds still.
     void processChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
-    void runAmplifier(int count);
+    bool beginChunk(const float* inLeft, const float* inRight, int count);
+    void finishChunk(float* outLeft, float* outRight, int count, bool sendSteady);
+    void runAmplifier(int count); // after the preamp: cabinet and the rotors' lines
     void runRotors(int count);
     void placeMicrophones(int count);
     void runMicrophones(int count);

@@ -33,9 +33,29 @@ struct RotorState : ModuleHead
     void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
              float levelStart, float levelEnd);
 
+    // One rotor's part of a paired run: its sound's settings, buffers and on-levels.
+    struct Call
+    {
+        const Settings& settings;
+        float* left;
+        float* right;
+        float levelStart, levelEnd;
+    };
+
+    // Two rotors (the two racks') over the same sub-block: each does exactly what its own run
+    // would, and where both are on their rotaries run as a pair (see Rotary::processPair).
+    static void runPair(RotorState& a, const Call& callA, RotorState& b, const Call& callB, int count,
+                        const Moment& moment);
+
 private:
     void fillRecord(const Settings& settings, const Moment& moment);
     void passDelayed(float* left, float* right, int count);
+    // Fills the record; off, it passes the block through the latency lines and says false; on, it
+    // wakes the rotary if it slept and hands it the record.
+    bool start(const Settings& settings, float* left, float* right, int count, const Moment& moment, float levelStart,
+               float levelEnd);
+    void runChunks(float* left, float* right, int count, float levelStart, float levelEnd);
+    void crossfadeChunk(float* left, float* right, int start, int chunk, int count, float levelStart, float levelEnd);
 };
 
 } // namespace pln

@@ -78,6 +78,7 @@ namespace narrow
 namespace wide
 {
 #include "TubeAmpStages.inc"
+#include "TubeAmpPairStages.inc"
 } // namespace wide
 #pragma GCC pop_options
 #endif
@@ -98,10 +99,38 @@ __attribute__((target("arch=x86-64-v3"))) void runStages(TubeAmp& amp, const flo
     else
         wide::TubeAmpKernel::run(amp, in, preGain, postGain, out, count);
 }
+__attribute__((target("default"))) void runPairStages(TubeAmp& a, const float* inA, const float* preA, const float* postA,
+                                                       float* outA, TubeAmp& b, const float* inB, const float* preB,
+                                                       const float* postB, float* outB, int count)
+{
+    narrow::TubeAmpKernel::run(a, inA, preA, postA, outA, count);
+    narrow::TubeAmpKernel::run(b, inB, preB, postB, outB, count);
+}
+__attribute__((target("arch=x86-64-v3"))) void runPairStages(TubeAmp& a, const float* inA, const float* preA,
+                                                              const float* postA, float* outA, TubeAmp& b,
+                                                              const float* inB, const float* preB, const float* postB,
+                                                              float* outB, int count)
+{
+    if (narrowLanesOnly) [[unlikely]]
+    {
+        narrow::TubeAmpKernel::run(a, inA, preA, postA, outA, count);
+        narrow::TubeAmpKernel::run(b, inB, preB, postB, outB, count);
+    }
+    else
+    {
+        wide::TubeAmpPairKernel::run(a, inA, preA, postA, outA, b, inB, preB, postB, outB, count);
+    }
+}
 #else
 void runStages(TubeAmp& amp, const float* in, const float* preGain, const float* postGain, float* out, int count)
 {
     narrow::TubeAmpKernel::run(amp, in, preGain, postGain, out, count);
+}
+void runPairStages(TubeAmp& a, const float* inA, const float* preA, const float* postA, float* outA, TubeAmp& b,
+                   const float* inB, const float* preB, const float* postB, float* outB, int count)
+{
+    narrow::TubeAmpKernel::run(a, inA, preA, postA, outA, count);
+    narrow::TubeAmpKernel::run(b, inB, preB, postB, outB, count);
 }
 #endif
 } // namespace
@@ -109,6 +138,13 @@ void runStages(TubeAmp& amp, const float* in, const float* preGain, const float*
 void TubeAmp::process(const float* in, const float* preGain, const float* postGain, float* out, int count)
 {
     runStages(*this, in, preGain, postGain, out, count);
+}
+
+void TubeAmp::processPair(TubeAmp& a, const float* inA, const float* preGainA, const float* postGainA, float* outA,
+                          TubeAmp& b, const float* inB, const float* preGainB, const float* postGainB, float* outB,
+                          int count)
+{
+    runPairStages(a, inA, preGainA, postGainA, outA, b, inB, preGainB, postGainB, outB, count);
 }
 
 float TubeAmp::makeUpGain(float preGain, float postGain)

@@ -16,6 +16,7 @@ struct TubeAmpKernel;
 namespace wide
 {
 struct TubeAmpKernel;
+struct TubeAmpPairKernel;
 }
 
 // The rotary speaker's two-stage tube preamp with supply sag, run four times oversampled.
@@ -48,6 +49,13 @@ public:
     // gain B. `out` may be `in`.
     void process(const float* in, const float* preGain, const float* postGain, float* out, int count);
 
+    // Two amplifiers over the same number of samples (at most kMaxBlock), as the engine's two racks
+    // run them: each gives exactly what its own process call would. Where the processor has AVX2
+    // the two share every vector instruction, else they run one after the other.
+    static void processPair(TubeAmp& a, const float* inA, const float* preGainA, const float* postGainA, float* outA,
+                            TubeAmp& b, const float* inB, const float* preGainB, const float* postGainB, float* outB,
+                            int count);
+
     // Make-up gain that restores the loudness of two test sines (amplitudes 0.3 and 0.6) through
     // the static curve of both stages; finite for every gain.
     static float makeUpGain(float preGain, float postGain);
@@ -55,6 +63,7 @@ public:
 private:
     friend struct narrow::TubeAmpKernel;
     friend struct wide::TubeAmpKernel;
+    friend struct wide::TubeAmpPairKernel;
 
     // Stage two's tanh for the four sub-samples of one base sample, taken with the headroom of
     // the envelope value `envelope`: its argument (clamped to where the curve ends) and value.
