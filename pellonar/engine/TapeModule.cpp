@@ -41,7 +41,8 @@ using Bits = unsigned long long __attribute__((vector_size(32)));
 // a < b. A comparison of doubles would take the lanes apart on processors without AVX.
 //
 // The tanh integral ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2 of four inputs, from the shared
-// double lanes.
+// double lanes: the version whose choices are comparisons of doubles and blends, the same bits as
+// the one choosing on the bits, and quicker where it counts, in the AVX2 build.
 PLN_TAPE_INLINE void tanhIntegralFour(const double* in, double* out)
 {
     storeLanes(out, tanhIntegralBlendLanes(loadLanes<Doubles>(in)));
