@@ -140,6 +140,20 @@ PLN_LANES_INLINE DoublesPair powerOfTwoFromRounded(DoublesPair shifted)
     return {powerOfTwoFromRounded(shifted.lo), powerOfTwoFromRounded(shifted.hi)};
 }
 
+// Eight doubles in one vector, for functions built for processors with 512-bit vectors (AVX-512),
+// where each operation is one instruction; elsewhere the compiler splits it like DoublesPair.
+using Doubles8 = double __attribute__((vector_size(64)));
+
+PLN_LANES_INLINE Doubles8 absLanes(Doubles8 x)
+{
+    return reinterpret_cast<Doubles8>(reinterpret_cast<MaskOf<Doubles8>>(x) & 0x7fffffffffffffffL);
+}
+
+PLN_LANES_INLINE Doubles8 powerOfTwoFromRounded(Doubles8 shifted)
+{
+    return reinterpret_cast<Doubles8>((reinterpret_cast<MaskOf<Doubles8>>(shifted) + 1023) << 52);
+}
+
 // exp(x) - 1 and exp(x) for x in [-100, 0]: x = k ln2 + r with |r| <= ln2/2, then
 // expm1(r) = r + r^2 P(r) with P a degree-10 polynomial fitted on Chebyshev nodes (its error adds
 // below 1e-18 of the result), summed in Estrin's order (short dependency chains), then scaled by
@@ -225,6 +239,58 @@ PLN_LANES_INLINE V tanhIntegralLanes(V v)
     return tanhIntegralSecondHalf<V>(v, tanhIntegralFirstHalf<V>(v));
 }
 
+// The integral of tanh exactly as tanhIntegralLanes gives it, bit for bit, with its choices (the
+// cap at 40, the side of the split, the terms picked) made by comparisons of doubles and blends:
+// one instruction each where the processor compares and blends four doubles at once (AVX), which
+// shortens the long chain of each lane; without AVX it takes a few more instructions than
+// tanhIntegralLanes.
+template <typename V>
+PLN_LANES_INLINE V tanhIntegralBlendLanes(V v)
+{
+    constexpr double kSplit = 0.4406867935097714;
+    constexpr double kLn2 = 0.6931471805599453;
+    const V a = absLanes(v);
+    const V cap = splatLanes<V>(40.0);
+    V em1, e;
+    expm1AndExpLanes<V>(-2.0 * (a < cap ? a : cap), em1, e); // a NaN takes 40, as in minLanes
+    const auto near = a < splatLanes<V>(kSplit);              // false for NaN, as lessLanes
+    const V s = (near ? em1 : e) / (near ? em1 + 4.0 : e + 2.0);
+    return (a + twoAtanhLanes<V>(s)) - (near ? splatLanes<V>(0.0) : splatLanes<V>(kLn2));
+}
+
+PLN_LANES_INLINE DoublesPair tanhIntegralBlendLanes(DoublesPair v)
+{
+    return {tanhIntegralBlendLanes(v.lo), tanhIntegralBlendLanes(v.hi)};
+}
+
+// The tanh integrals of `count` inputs (a multiple of 8) as tanhIntegralBlendLanes gives them, eight
+// per instruction, on processors with AVX-512 (x86-64-v4): the sample loops built for AVX2 call it
+// where wideLanesAvailable() says so. Off with the CPU clones (CASKEREL_NO_CPU_CLONES).
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(CASKEREL_NO_CPU_CLONES)
+ #define PLN_WIDE_LANES 1
+inline bool wideLanesAvailable() { return __builtin_cpu_supports("x86-64-v4"); }
+
+__attribute__((target("arch=x86-64-v4"))) inline void tanhIntegralsWide(const double* in, double* out, int count)
+{
+    for (int k = 0; k < count; k += 8)
+    {
+        Doubles8 v;
+        std::memcpy(&v, in + k, sizeof v);
+        const Doubles8 integral = tanhIntegralBlendLanes(v);
+        std::memcpy(out + k, &integral, sizeof integral);
+    }
+}
+#else
+ #define PLN_WIDE_LANES 0
+inline bool wideLanesAvailable() { return false; }
+
+inline void tanhIntegralsWide(const double* in, double* out, int count)
+{
+    for (int k = 0; k < count; k += 8)
+        storeLanes(out + k, tanhIntegralBlendLanes(loadLanes<DoublesPair>(in + k)));
+}
+#endif
+
 // tanh(m) lane by lane: -expm1(-2|m|) / (2 + expm1(-2|m|)) with the sign of m; from |m| = 40 on the
 // result is 1 in double anyway. A NaN stays NaN.
 template <typename V>
@@ -241,13 +307,15 @@ PLN_LANES_INLINE V tanhLanes(V m)
 // parts of 33 bits, so k times the first two is exact for |k| < 2^20), then the sine or cosine of
 // r by the classic minimax polynomials (errors below one unit in the last place), chosen and signed
 // by the quadrant k mod 4. Callers send larger or non-finite arguments elsewhere.
-PLN_LANES_INLINE Doubles sineLanes(Doubles x)
+// Where `cosine` is all ones a lane gives cos x instead: the same reduction, one quadrant further
+// on (cos x = sin(x + pi/2)).
+PLN_LANES_INLINE Doubles sineOrCosineLanes(Doubles x, MaskOf<Doubles> cosine)
 {
     using M = MaskOf<Doubles>;
     constexpr double kShift = 6755399441055744.0; // 1.5 * 2^52: adding it rounds to an integer
     const Doubles shifted = x * 0.63661977236758134308 + kShift; // 2/pi
     const Doubles k = shifted - kShift;
-    const M quadrant = reinterpret_cast<M>(shifted);
+    const M quadrant = reinterpret_cast<M>(shifted) - cosine; // all ones is -1: one quadrant on
     constexpr double kQuarter1 = 1.57079632673412561417e+00;
     constexpr double kQuarter2 = 6.07710050630396597660e-11;
     constexpr double kQuarter3 = 2.02226624871116645580e-21;
@@ -275,6 +343,9 @@ PLN_LANES_INLINE Doubles sineLanes(Doubles x)
     const M bits = ((reinterpret_cast<M>(c) & odd) | (reinterpret_cast<M>(s) & ~odd)) ^ ((quadrant & 2) << 62);
     return reinterpret_cast<Doubles>(bits);
 }
+
+// sin x in every lane.
+PLN_LANES_INLINE Doubles sineLanes(Doubles x) { return sineOrCosineLanes(x, MaskOf<Doubles>{}); }
 
 } // namespace pln
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <type_traits>
@@ -36,11 +37,76 @@ struct ModeWeights
     float pingPong, autopan, mono;
 };
 
+// ln(cosh v), the integral of tanh, through the same lanes as the sample loop.
+double tanhIntegralOf(double v)
+{
+    double out[4];
+    storeLanes(out, tanhIntegralBlendLanes(Doubles{v, v, v, v}));
+    return out[0];
+}
+
 ModeWeights modeTargets(int echoStereo)
 {
     return {echoStereo < 1 ? 1.0f : 0.0f, echoStereo == 1 ? 1.0f : 0.0f, echoStereo > 1 ? 1.0f : 0.0f};
 }
+
+// The sines (or, where `cosine` is set, the cosines) of eight angles at once through the double
+// lanes while all lie below 1.5e6 in magnitude (hours of the fastest flutter), else the library's.
+CSKL_CPU_CLONES void sinesOrCosines(const double* angle, const bool* cosine, double* out)
+{
+    bool inside = true;
+    for (int k = 0; k < 8; ++k)
+        inside &= std::fabs(angle[k]) < 1.5e6; // false for NaN
+    if (!inside)
+    {
+        for (int k = 0; k < 8; ++k)
+            out[k] = cosine[k] ? std::cos(angle[k]) : std::sin(angle[k]);
+        return;
+    }
+    MaskOf<Doubles> first, second;
+    for (int k = 0; k < 4; ++k)
+    {
+        first[k] = cosine[k] ? -1 : 0;
+        second[k] = cosine[4 + k] ? -1 : 0;
+    }
+    storeLanes(out, sineOrCosineLanes(loadLanes<Doubles>(angle), first));
+    storeLanes(out + 4, sineOrCosineLanes(loadLanes<Doubles>(angle + 4), second));
+}
 } // namespace
+
+#if PLN_WIDE_LANES
+// The saturator's quotients of EchoState::process for k = 1, 9, 17, ... below `end`, eight per
+// instruction on processors with AVX-512 (where wideLanesAvailable() holds): the same values.
+// Returns the first k left undone: the end, or the start of the first eight with an input step
+// closer than 0.00001, which the caller takes on four at a time with the tanh of the means.
+__attribute__((target("arch=x86-64-v4"))) int saturatorQuotientsWide(const double* drive, const double* integral,
+                                                                     int end, float* shaped)
+{
+    using Floats8 = float __attribute__((vector_size(32)));
+    using Bits8 = unsigned long long __attribute__((vector_size(64)));
+    constexpr unsigned long long kLimit = 0x3EE4F8B588E368F1ULL; // 0.00001
+    constexpr double kDriveDouble = kDrive;
+    int k = 1;
+    for (; k < end; k += 8)
+    {
+        Doubles8 x, before, now, previous;
+        std::memcpy(&x, drive + k, sizeof x);
+        std::memcpy(&before, drive + k - 1, sizeof before);
+        std::memcpy(&now, integral + k, sizeof now);
+        std::memcpy(&previous, integral + k - 1, sizeof previous);
+        const Doubles8 d = x - before;
+        const Bits8 close = ((reinterpret_cast<Bits8>(d) & 0x7FFFFFFFFFFFFFFFULL) - kLimit) >> 63;
+        unsigned long long any = 0;
+        for (int lane = 0; lane < 8; ++lane)
+            any |= close[lane];
+        if (any != 0)
+            break;
+        const Floats8 eight = __builtin_convertvector((now - previous) / d / kDriveDouble, Floats8);
+        std::memcpy(shaped + k, &eight, sizeof eight);
+    }
+    return k;
+}
+#endif
 
 // Everything a call's sample loop needs from the per-call work.
 struct EchoState::Call
@@ -89,6 +155,7 @@ void EchoState::clearRunningState()
         channel.lowPass = 0.0f;
         channel.highPass = 0.0f;
         channel.saturatorInput = 0.0;
+        channel.saturatorIntegral = tanhIntegralOf(0.0);
     }
     energy = 0.0f;
     display = 0.0f;
@@ -97,14 +164,13 @@ void EchoState::clearRunningState()
     quiet = kQuietCap;
 }
 
-float EchoState::wobbleSamples(const Moment& moment, float kaputt) const
+float EchoState::wobbleSamples(const Moment& moment, float kaputt, const double* sines) const
 {
     const double s = moment.seconds;
     const auto seed = static_cast<std::uint32_t>(moment.seed);
-    const double wowMs = (0.55 * std::sin(kTwoPi * 0.7 * s) + 0.25 * std::sin(kTwoPi * 1.13 * s + 2.1)
-                          + 0.3 * smoothNoise(seed, kWowKey, 1.3 * s))
+    const double wowMs = (0.55 * sines[0] + 0.25 * sines[1] + 0.3 * smoothNoise(seed, kWowKey, 1.3 * s))
                          * (0.25 + 1.2 * kaputt);
-    const double flutterMs = (0.4 * std::sin(kTwoPi * 8.3 * s) + 0.6 * smoothNoise(seed, kFlutterKey, 17.0 * s))
+    const double flutterMs = (0.4 * sines[2] + 0.6 * smoothNoise(seed, kFlutterKey, 17.0 * s))
                              * (0.012 + 0.06 * kaputt);
     return static_cast<float>((wowMs + flutterMs) * 0.001 * sampleRate);
 }
@@ -140,8 +206,22 @@ void EchoState::run(const Settings& settings, float* left, float* right, int cou
     double target = seconds * (1.0 + 0.25 * kick * r) * sampleRate;
     target = target < 8.0 ? 8.0 : std::min(target, 4.05 * sampleRate);
 
+    // The sines of the wobble, sin(2 pi 0.7 s), sin(2 pi 1.13 s + 2.1) and sin(2 pi 8.3 s), and of
+    // the autopan positions at the first sample and just after the last (used only while
+    // panning), in one go.
+    const double period = std::max(2.0 * static_cast<double>(moment.barQuarters), 0.25); // two bars
+    const double positionAfter = moment.ppq + count * static_cast<double>(moment.bpm) / (60.0 * sampleRate);
+    double sines[8];
+    {
+        const double s = moment.seconds;
+        const double angles[8] = {kTwoPi * 0.7 * s,           kTwoPi * 1.13 * s + 2.1, kTwoPi * 8.3 * s,
+                                  kTwoPi * moment.ppq / period, kTwoPi * positionAfter / period, 0.0, 0.0, 0.0};
+        constexpr bool kSines[8] = {};
+        sinesOrCosines(angles, kSines, sines);
+    }
+
     const bool delayWasSet = delay >= 0.0;
-    const float wobbleNew = wobbleSamples(moment, kaputt);
+    const float wobbleNew = wobbleSamples(moment, kaputt, sines);
     const float wobbleOld = delayWasSet ? wobble : wobbleNew;
     wobble = wobbleNew;
 
@@ -183,16 +263,19 @@ void EchoState::run(const Settings& settings, float* left, float* right, int cou
         // Autopan sweeps once every two bars. The angle (q + 1)*pi/4 moves linearly over the
         // call, so its cosine and sine follow from a rotation by a fixed step per sample instead
         // of a sine-cosine pair each sample.
-        const double period = std::max(2.0 * static_cast<double>(moment.barQuarters), 0.25);
-        const double positionAfter = moment.ppq + count * static_cast<double>(moment.bpm) / (60.0 * sampleRate);
-        const auto pan0 = static_cast<float>(0.9 * std::sin(kTwoPi * moment.ppq / period));
-        const auto pan1 = static_cast<float>(0.9 * std::sin(kTwoPi * positionAfter / period));
+        const auto pan0 = static_cast<float>(0.9 * sines[3]);
+        const auto pan1 = static_cast<float>(0.9 * sines[4]);
         constexpr double kQuarterPi = std::numbers::pi / 4.0;
         const double angleStep = (static_cast<double>(pan1) - pan0) / count * kQuarterPi;
-        call.panCos = std::cos((pan0 + 1.0) * kQuarterPi);
-        call.panSin = std::sin((pan0 + 1.0) * kQuarterPi);
-        call.stepCos = std::cos(angleStep);
-        call.stepSin = std::sin(angleStep);
+        const double angle = (pan0 + 1.0) * kQuarterPi;
+        const double angles[8] = {angle, angle, angleStep, angleStep, 0.0, 0.0, 0.0, 0.0};
+        constexpr bool kCosines[8] = {true, false, true, false};
+        double rotation[8];
+        sinesOrCosines(angles, kCosines, rotation);
+        call.panCos = rotation[0];
+        call.panSin = rotation[1];
+        call.stepCos = rotation[2];
+        call.stepSin = rotation[3];
     }
     call.count = count;
     call.levelStart = levelStart;
@@ -259,11 +342,13 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
     const Pair lowCoefficient = tvq::splat(lowPassCoefficient);
     const Pair highCoefficient{l.highPassCoefficient, r.highPassCoefficient, 0.0f, 0.0f};
     double inputLeft = l.saturatorInput, inputRight = r.saturatorInput;
+    double integralLeft = l.saturatorIntegral, integralRight = r.saturatorIntegral;
     float level = energy;
     double panCos = call.panCos, panSin = call.panSin;
     const float fb = call.feedback;
     constexpr double kDriveDouble = kDrive;
     tvq::Lanes peaks = tvq::splat(0.0f);
+    const bool wide = wideLanesAvailable();
 
     for (int first = 0; first < count; first += kSpan)
     {
@@ -277,9 +362,28 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
             ping[j] = call.pingPong.at(t[j]);
         }
         // The delay of each sample split into the whole samples rounded up and the cubic's position.
-        int ceiling[kSpan];
-        float fraction[kSpan];
-        for (int j = 0; j < length; ++j)
+        alignas(16) int ceiling[kSpan];
+        alignas(16) float fraction[kSpan];
+        int whole4 = 0;
+        {
+            // Four at a time (the same operations lane by lane).
+            using Ints = tvq::IntLanes;
+            const double startDelay = call.startDelay, span = call.endDelay - call.startDelay;
+            for (; whole4 + 4 <= length; whole4 += 4)
+            {
+                const Doubles tt = __builtin_convertvector(tvq::loadLanes(t + whole4), Doubles);
+                const Doubles sum = startDelay + span * tt;
+                const Doubles four = splatLanes<Doubles>(4.0);
+                const Doubles d = four < sum ? sum : four; // std::max(4.0, sum), NaN giving 4
+                const Ints whole = __builtin_convertvector(d, Ints); // d >= 4: truncation is the floor
+                const tvq::Lanes part = __builtin_convertvector(d - __builtin_convertvector(whole, Doubles), tvq::Lanes);
+                const Ints positive = part > 0.0f;
+                const Ints up = whole - positive; // all ones is -1
+                std::memcpy(ceiling + whole4, &up, sizeof up);
+                tvq::storeLanes(fraction + whole4, tvq::select(positive, 1.0f - part, tvq::splat(0.0f)));
+            }
+        }
+        for (int j = whole4; j < length; ++j)
         {
             const double d = std::max(4.0, call.startDelay + (call.endDelay - call.startDelay) * static_cast<double>(t[j]));
             const auto whole = static_cast<int>(d); // d >= 4: truncation is the floor
@@ -353,16 +457,36 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
 
             // 3. The anti-aliased saturator on every input at once: the difference quotient of the
             // tanh integral between each input and the one before, or tanh of their mean where
-            // they (nearly) coincide.
+            // they (nearly) coincide. The integrals of the previous inputs are kept from the run
+            // before; those of the new ones go eight at a time, left then right (the lanes past a
+            // channel's last input are overwritten or unused).
             const int entries = 2 * m + 2;
-            const int padded = (entries + 10) & ~7; // the quotients below read up to entries + 2
-            for (int k = entries; k < padded; ++k)
+            for (int k = entries; k < entries + 8; ++k)
                 drive[k] = 0.0;
             alignas(32) double integral[2 * kSpan + 16];
-            for (int k = 0; k < padded; k += 8)
-                storeLanes(integral + k, tanhIntegralLanes(loadLanes<DoublesPair>(drive + k)));
+            integral[0] = integralLeft;
+            if (wide)
+                tanhIntegralsWide(drive + 1, integral + 1, (m + 7) & ~7);
+            else
+                for (int k = 1; k <= m; k += 8)
+                    storeLanes(integral + k, tanhIntegralBlendLanes(loadLanes<DoublesPair>(drive + k)));
+            integral[m + 1] = integralRight;
+            if (wide)
+                tanhIntegralsWide(drive + m + 2, integral + m + 2, (m + 7) & ~7);
+            else
+                for (int k = m + 2; k < entries; k += 8)
+                    storeLanes(integral + k, tanhIntegralBlendLanes(loadLanes<DoublesPair>(drive + k)));
+            integralLeft = integral[m];
+            integralRight = integral[2 * m + 1];
+            for (int k = entries; k < entries + 8; ++k) // read by the quotients' last lanes, unused
+                integral[k] = 0.0;
             alignas(32) float shaped[2 * kSpan + 16];
-            for (int k = 1; k < entries; k += 4)
+            int k = 1;
+#if PLN_WIDE_LANES
+            if (wide)
+                k = saturatorQuotientsWide(drive, integral, entries, shaped);
+#endif
+            for (; k < entries; k += 4)
             {
                 const auto x = loadLanes<Doubles>(drive + k);
                 const auto before = loadLanes<Doubles>(drive + k - 1);
@@ -390,7 +514,7 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
                     ringRight[(write + k) & mask] = writtenRight[k];
                 }
             }
-            int k = 0;
+            k = 0;
             for (; k + 4 <= m; k += 4)
             {
                 peaks = tvq::maxLanes(peaks, tvq::absLanes(tvq::loadLanes(writtenLeft + k)));
@@ -437,6 +561,8 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
     r.highPass = high[1];
     l.saturatorInput = inputLeft;
     r.saturatorInput = inputRight;
+    l.saturatorIntegral = integralLeft;
+    r.saturatorIntegral = integralRight;
     energy = level;
     return std::max(std::max(peaks[0], peaks[1]), std::max(peaks[2], peaks[3]));
 }

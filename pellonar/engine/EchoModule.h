@@ -29,6 +29,7 @@ struct EchoState : ModuleHead
         float highPass = 0.0f;           // one-pole low-pass state whose difference removes the lows
         float highPassCoefficient = 0.0f; // 120 Hz, set in prepare
         double saturatorInput = 0.0;      // the anti-aliased saturator's previous input
+        double saturatorIntegral = 0.0;   // ... and its tanh integral
     };
 
     std::array<Channel, 2> channels; // left, right
@@ -52,7 +53,8 @@ struct EchoState : ModuleHead
 private:
     struct Call;
     void clearRunningState();
-    float wobbleSamples(const Moment& moment, float kaputt) const;
+    // The delay wobble in samples, given sin(2 pi 0.7 s), sin(2 pi 1.13 s + 2.1), sin(2 pi 8.3 s).
+    float wobbleSamples(const Moment& moment, float kaputt, const double* sines) const;
     float process(float* left, float* right, const Call& call);
 };
 

@@ -41,10 +41,11 @@ using Bits = unsigned long long __attribute__((vector_size(32)));
 // a < b. A comparison of doubles would take the lanes apart on processors without AVX.
 //
 // The tanh integral ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2 of four inputs, from the shared
-// double lanes.
+// double lanes: the version whose choices are comparisons of doubles and blends, the same bits as
+// the one choosing on the bits, and quicker where it counts, in the AVX2 build.
 PLN_TAPE_INLINE void tanhIntegralFour(const double* in, double* out)
 {
-    storeLanes(out, tanhIntegralLanes(loadLanes<Doubles>(in)));
+    storeLanes(out, tanhIntegralBlendLanes(loadLanes<Doubles>(in)));
 }
 
 // One input through the same lanes.
@@ -76,6 +77,38 @@ PLN_TAPE_INLINE bool saturatorQuotientFour(const double* x, const double* L, dou
     const Bits close = ((reinterpret_cast<Bits>(d) & 0x7FFFFFFFFFFFFFFFULL) - kLimit) >> 63;
     return (close[0] | close[1] | close[2] | close[3]) != 0;
 }
+
+#if PLN_WIDE_LANES
+// saturatorQuotientFour over `count` values (a multiple of 8), eight per instruction, on processors
+// with AVX-512 (where wideLanesAvailable() holds): the same values. Returns whether any of the
+// input steps is closer than 0.00001.
+__attribute__((target("arch=x86-64-v4"))) bool saturatorQuotientsWide(const double* x, const double* L, int count,
+                                                                      double tanhBias, float inverseDrive,
+                                                                      float* shaped)
+{
+    using Floats8 = float __attribute__((vector_size(32)));
+    using Bits8 = unsigned long long __attribute__((vector_size(64)));
+    constexpr unsigned long long kLimit = 0x3EE4F8B588E368F1ULL; // 0.00001
+    Bits8 close{};
+    for (int k = 0; k < count; k += 8)
+    {
+        Doubles8 xNow, xBefore, lNow, lBefore;
+        std::memcpy(&xNow, x + k + 2, sizeof xNow);
+        std::memcpy(&xBefore, x + k, sizeof xBefore);
+        std::memcpy(&lNow, L + k + 2, sizeof lNow);
+        std::memcpy(&lBefore, L + k, sizeof lBefore);
+        const Doubles8 d = xNow - xBefore;
+        const Doubles8 y = (lNow - lBefore) / d - tanhBias;
+        const Floats8 eight = __builtin_convertvector(y, Floats8) * inverseDrive;
+        std::memcpy(shaped + k, &eight, sizeof eight);
+        close |= ((reinterpret_cast<Bits8>(d) & 0x7FFFFFFFFFFFFFFFULL) - kLimit) >> 63;
+    }
+    unsigned long long any = 0;
+    for (int k = 0; k < 8; ++k)
+        any |= close[k];
+    return any != 0;
+}
+#endif
 
 // sin of four arguments below 1.5e6 in magnitude, from the shared double lanes. Returns false,
 // leaving `out` alone, when an argument is beyond that range or not finite.
@@ -467,12 +500,13 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
     alignas(32) double integral[kPadded];
     const int values = 2 * length;
     const int padded = (values + 3) / 4 * 4;
+    const int paddedEight = (values + 7) / 8 * 8; // for the integrals eight at a time
     for (int c = 0; c < 2; ++c)
     {
         input[c] = channels[c].saturatorInput;
         integral[c] = channels[c].saturatorIntegral;
     }
-    for (int k = values; k < padded; ++k)
+    for (int k = values; k < paddedEight; ++k)
         input[2 + k] = 0.0;
     {
         const float G = ramps.drive;
@@ -506,16 +540,27 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
     // and the present input, or tanh of their mean when they are closer than 0.00001.
     alignas(32) float shaped[2 * kStretch + 4];
     {
-        for (int k = 2; k < 2 + padded; k += 4)
-            tanhIntegralFour(input + k, integral + k);
         const double tanhBias = ramps.tanhBias;
         const float inverseDrive = ramps.inverseDrive;
         const double* x = input;
         const double* L = integral;
-        // Four values at a time, noting whether any pair of inputs came closer than the limit.
+        // Four values at a time (eight with AVX-512), noting whether any pair of inputs came
+        // closer than the limit.
         bool anyClose = false;
-        for (int k = 0; k < padded; k += 4)
-            anyClose |= saturatorQuotientFour(x + k, L + k, tanhBias, inverseDrive, shaped + k);
+#if PLN_WIDE_LANES
+        if (wideLanesAvailable())
+        {
+            tanhIntegralsWide(input + 2, integral + 2, paddedEight);
+            anyClose = saturatorQuotientsWide(x, L, paddedEight, tanhBias, inverseDrive, shaped);
+        }
+        else
+#endif
+        {
+            for (int k = 2; k < 2 + padded; k += 4)
+                tanhIntegralFour(input + k, integral + k);
+            for (int k = 0; k < padded; k += 4)
+                anyClose |= saturatorQuotientFour(x + k, L + k, tanhBias, inverseDrive, shaped + k);
+        }
         double lastMean = 0.0, lastTanh = 0.0;
         bool haveTanh = false;
         for (int k = 0; anyClose && k < values; ++k)
