@@ -449,6 +449,22 @@ struct LevelMatch
             wetPower += coefficient * (wetSquare[j] - wetPower);
         }
     }
+    // Consecutive samples in lanes (four or eight), lane 0 first: the same as that many calls of
+    // track().
+    template <typename Floats>
+    PLN_ALWAYS_INLINE void trackLanes(Floats dryLeft, Floats dryRight, Floats wetLeft, Floats wetRight)
+    {
+        const Floats dryMid = (dryLeft + dryRight) * 0.5f;
+        const Floats wetMid = (wetLeft + wetRight) * 0.5f;
+        const Floats drySquare = dryMid * dryMid;
+        const Floats wetSquare = wetMid * wetMid;
+#pragma GCC unroll 16
+        for (int j = 0; j < static_cast<int>(sizeof(Floats) / sizeof(float)); ++j)
+        {
+            dryPower += coefficient * (drySquare[j] - dryPower);
+            wetPower += coefficient * (wetSquare[j] - wetPower);
+        }
+    }
     float gainAt(int n, int count) const
     {
         return oldGain + (newGain - oldGain) * static_cast<float>(n) / static_cast<float>(count);

@@ -350,33 +350,37 @@ inline __attribute__((always_inline)) void SquashState::runStretchLanes(const Ca
     const float m = k.saturation;
     const float levelSpan = levelEnd - levelStart;
     const float matchSpan = match.newGain - match.oldGain;
-    const int whole4 = count & ~3;
-    for (int i = 0; i < whole4; i += 4)
+    Floats position0; // 0, 1, 2, ...
+#pragma GCC unroll 8
+    for (int j = 0; j < lanes; ++j)
+        position0[j] = static_cast<float>(j);
+    for (int i = 0; i < whole; i += lanes)
     {
-        const Float4 yL = loadFloat4(saturatedLeft + i);
-        const Float4 yR = loadFloat4(saturatedRight + i);
-        const float l0 = dcL + dcC * (yL[0] - dcL);
-        const float l1 = l0 + dcC * (yL[1] - l0);
-        const float l2 = l1 + dcC * (yL[2] - l1);
-        dcL = l2 + dcC * (yL[3] - l2);
-        const float r0 = dcR + dcC * (yR[0] - dcR);
-        const float r1 = r0 + dcC * (yR[1] - r0);
-        const float r2 = r1 + dcC * (yR[2] - r1);
-        dcR = r2 + dcC * (yR[3] - r2);
-        const Float4 compressedL = loadFloat4(compressedLeft + i);
-        const Float4 compressedR = loadFloat4(compressedRight + i);
-        const Float4 wetL = compressedL + ((yL - Float4{l0, l1, l2, dcL}) - compressedL) * m;
-        const Float4 wetR = compressedR + ((yR - Float4{r0, r1, r2, dcR}) - compressedR) * m;
-        const Float4 L = loadFloat4(left + i);
-        const Float4 R = loadFloat4(right + i);
-        powers.track4(L, R, wetL, wetR);
-        const Float4 position = Float4{0.0f, 1.0f, 2.0f, 3.0f} + static_cast<float>(n0 + i);
-        const Float4 matchGain = match.oldGain + matchSpan * position / static_cast<float>(N);
-        const Float4 weight = levelStart + levelSpan * position / static_cast<float>(N);
-        storeFloat4(left + i, L + (wetL * matchGain - L) * weight); // crossfade(L, wet * gain, weight)
-        storeFloat4(right + i, R + (wetR * matchGain - R) * weight);
+        const Floats yL = loadVector<Floats>(saturatedLeft + i);
+        const Floats yR = loadVector<Floats>(saturatedRight + i);
+        Floats blockedL, blockedR; // the DC blockers' states after each sample
+#pragma GCC unroll 8
+        for (int j = 0; j < lanes; ++j)
+        {
+            dcL = dcL + dcC * (yL[j] - dcL);
+            dcR = dcR + dcC * (yR[j] - dcR);
+            blockedL[j] = dcL;
+            blockedR[j] = dcR;
+        }
+        const Floats compressedL = loadVector<Floats>(compressedLeft + i);
+        const Floats compressedR = loadVector<Floats>(compressedRight + i);
+        const Floats wetL = compressedL + ((yL - blockedL) - compressedL) * m;
+        const Floats wetR = compressedR + ((yR - blockedR) - compressedR) * m;
+        const Floats L = loadVector<Floats>(left + i);
+        const Floats R = loadVector<Floats>(right + i);
+        powers.trackLanes(L, R, wetL, wetR);
+        const Floats position = position0 + static_cast<float>(n0 + i);
+        const Floats matchGain = match.oldGain + matchSpan * position / static_cast<float>(N);
+        const Floats weight = levelStart + levelSpan * position / static_cast<float>(N);
+        storeVector(left + i, L + (wetL * matchGain - L) * weight); // crossfade(L, wet * gain, weight)
+        storeVector(right + i, R + (wetR * matchGain - R) * weight);
     }
-    for (int n = whole4; n < count; ++n)
+    for (int n = whole; n < count; ++n)
     {
         const float L = left[n];
         const float R = right[n];
