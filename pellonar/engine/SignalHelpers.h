@@ -246,13 +246,15 @@ PLN_ALWAYS_INLINE void integralEntries(const B& index, T& share, T& offset)
     {
         // Each entry is one 16-byte load; the eight are then sorted into shares and offsets.
         using Pair = double __attribute__((vector_size(16)));
-        Pair e[8];
-        for (int j = 0; j < 8; ++j)
-            std::memcpy(&e[j], &kIntegralTable[index[j]], sizeof(Pair));
-        const Double4 e01 = __builtin_shufflevector(e[0], e[1], 0, 1, 2, 3);
-        const Double4 e23 = __builtin_shufflevector(e[2], e[3], 0, 1, 2, 3);
-        const Double4 e45 = __builtin_shufflevector(e[4], e[5], 0, 1, 2, 3);
-        const Double4 e67 = __builtin_shufflevector(e[6], e[7], 0, 1, 2, 3);
+        const auto entry = [&index](int j) __attribute__((always_inline)) {
+            Pair e;
+            std::memcpy(&e, &kIntegralTable[index[j]], sizeof e);
+            return e;
+        };
+        const Double4 e01 = __builtin_shufflevector(entry(0), entry(1), 0, 1, 2, 3);
+        const Double4 e23 = __builtin_shufflevector(entry(2), entry(3), 0, 1, 2, 3);
+        const Double4 e45 = __builtin_shufflevector(entry(4), entry(5), 0, 1, 2, 3);
+        const Double4 e67 = __builtin_shufflevector(entry(6), entry(7), 0, 1, 2, 3);
         const Double8 e0123 = __builtin_shufflevector(e01, e23, 0, 1, 2, 3, 4, 5, 6, 7);
         const Double8 e4567 = __builtin_shufflevector(e45, e67, 0, 1, 2, 3, 4, 5, 6, 7);
         share = __builtin_shufflevector(e0123, e4567, 0, 2, 4, 6, 8, 10, 12, 14);
@@ -386,8 +388,9 @@ public:
             integralOf = previous;
         }
         const Double8 next = exactMath::tanhIntegralOf(x);
-        const Double8 before = __builtin_shufflevector(x, Double8{} + previous, 8, 0, 1, 2, 3, 4, 5, 6);
-        const Double8 integralBefore = __builtin_shufflevector(next, Double8{} + integral, 8, 0, 1, 2, 3, 4, 5, 6);
+        // {previous, x[0], ..., x[6]}; the first lane is taken as it is (-0 stays -0).
+        const Double8 before = __builtin_shufflevector(x, Double8{previous}, 8, 0, 1, 2, 3, 4, 5, 6);
+        const Double8 integralBefore = __builtin_shufflevector(next, Double8{integral}, 8, 0, 1, 2, 3, 4, 5, 6);
         const Double8 d = x - before;
         Double8 y = (next - integralBefore) / d;
         const auto nearlyEqual = exactMath::absOf(d) < 0.00001;

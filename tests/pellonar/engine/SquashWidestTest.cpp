@@ -120,6 +120,8 @@ std::vector<double> saturatorInputs()
     for (const double x : {25.0, 30.0, -40.0, 1e300, -1e300, 19.99, 20.0, 20.01, -0.0, 1e-9, -1e-9, 7.0, 0.25, -0.25,
                            1e-300, 3.0})
         inputs.push_back(x);
+    for (int n = 0; n < 16; ++n) // negative zeros after a negative zero: the sign of zero must hold
+        inputs.push_back(-0.0);
     return inputs;
 }
 
@@ -151,6 +153,7 @@ void checkEightAtATime(void (*processEight)(pln::AdaaTanh&, const double*, doubl
                     EXPECT_TRUE(std::isnan(y[j])) << "input " << i + j;
                 else
                     EXPECT_EQ(y[j], expected) << "input " << i + j;
+                EXPECT_EQ(std::signbit(y[j]), std::signbit(expected)) << "input " << i + j;
             }
             EXPECT_EQ(lanes.previous, single.previous);
         }
