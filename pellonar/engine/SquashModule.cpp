@@ -206,19 +206,16 @@ CSKL_CPU_CLONES void SquashState::run(const Settings& settings, float* left, flo
 
     match.beginCall();
 
-#if PLN_WIDE_LANES
-    if (wideLanesAvailable() && !squashWidestLanesOff)
-    {
-        for (int start = 0; start < N; start += kStretch)
-            runStretchWidest(constants, left + start, right + start, start, std::min(kStretch, N - start), N,
-                             levelStart, levelEnd);
-        display = reduction;
-        return;
-    }
-#endif
+    // Eight lanes where the processor has AVX-512 (the same samples as the four-lane build).
+    const bool widest = wideLanesAvailable() && !squashWidestLanesOff;
     for (int start = 0; start < N; start += kStretch)
-        runStretch(constants, left + start, right + start, start, std::min(kStretch, N - start), N, levelStart,
-                   levelEnd);
+    {
+        const int stretch = std::min(kStretch, N - start);
+        if (widest)
+            runStretchWidest(constants, left + start, right + start, start, stretch, N, levelStart, levelEnd);
+        else
+            runStretch(constants, left + start, right + start, start, stretch, N, levelStart, levelEnd);
+    }
 
     display = reduction;
 }

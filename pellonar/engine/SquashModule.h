@@ -30,7 +30,7 @@ struct SquashCharacter
 // The character for a kind 0..2 (clamped), amount and pump 0..1 and kaputt 0..1.
 SquashCharacter squashCharacter(float kind, float amount, float pump, float kaputt);
 
-// While set, the squash runs its four- and eight-lane build even where the processor has AVX-512
+// While set, the squash runs its four-lane build even where the processor has AVX-512
 // (x86-64-v4), where it otherwise takes the eight-lane one: the tests compare the two builds this way.
 inline bool squashWidestLanesOff = false;
 
