@@ -160,6 +160,11 @@ struct CabinetRounds
 {
     const AmplifierJob& job;
     const int count;
+    const float* const signal;
+    const float* const makeUp;
+    float* const hornFeed;
+    float* const drumFeed;
+    float* const bassFeed;
     Wide b0[2], b1[2], b2[2], a1[2], a2[2], s1[2], s2[2];
     float dcState;
     const float dcCoefficient;
@@ -169,7 +174,8 @@ struct CabinetRounds
     Wide x = splat(0.0f);
 
     TVQ_INLINE explicit CabinetRounds(const AmplifierJob& j)
-        : job(j), count(j.count), dcState(j.dcState), dcCoefficient(j.dcCoefficient), deEmphasis(j.deEmphasis),
+        : job(j), count(j.count), signal(j.signal), makeUp(j.makeUp), hornFeed(j.hornFeed), drumFeed(j.drumFeed),
+          bassFeed(j.bassFeed), dcState(j.dcState), dcCoefficient(j.dcCoefficient), deEmphasis(j.deEmphasis),
           meanSquare(j.meanSquare), meanSquareCoefficient(j.meanSquareCoefficient)
     {
         CabinetFilters& filters = job.filters;
@@ -191,14 +197,15 @@ struct CabinetRounds
     }
 
     // One round; `kMasked` rounds (while the block starts and drains) keep the state of the lanes
-    // whose sample is outside the block.
+    // whose sample is outside the block. `fresh` tells whether the round takes a new sample
+    // (round < count), as a constant where the caller knows it.
     template <bool kMasked>
-    TVQ_INLINE void run(int round)
+    TVQ_INLINE void run(int round, bool fresh)
     {
         float emphasised = 0.0f;
-        if (round < count)
+        if (fresh)
         {
-            const float y = job.signal[round] * job.makeUp[round];
+            const float y = signal[round] * makeUp[round];
             dcState += dcCoefficient * (y - dcState);
             emphasised = deEmphasis.process(y - dcState);
         }
@@ -236,9 +243,9 @@ struct CabinetRounds
             const int n = round - 7;
             const float z = x[12 + CabinetFilters::kHorn];
             meanSquare += meanSquareCoefficient * (z * z - meanSquare);
-            job.hornFeed[n] = z + 0.15f * (z * z - meanSquare);
-            job.drumFeed[n] = x[12 + CabinetFilters::kSpinningDrum];
-            job.bassFeed[n] = x[12 + CabinetFilters::kSteadyBass];
+            hornFeed[n] = z + 0.15f * (z * z - meanSquare);
+            drumFeed[n] = x[12 + CabinetFilters::kSpinningDrum];
+            bassFeed[n] = x[12 + CabinetFilters::kSteadyBass];
         }
     }
 
@@ -265,11 +272,11 @@ TVQ_INLINE void runCabinetRounds(int count, Cabinets&... cabinets)
 {
     const int full = std::max(7, count); // rounds 7..count-1 have a sample in every lane
     for (int round = 0; round < std::min(7, count + 7); ++round)
-        (cabinets.template run<true>(round), ...);
+        (cabinets.template run<true>(round, round < count), ...);
     for (int round = 7; round < full; ++round)
-        (cabinets.template run<false>(round), ...);
+        (cabinets.template run<false>(round, true), ...);
     for (int round = full; round < count + 7; ++round)
-        (cabinets.template run<true>(round), ...);
+        (cabinets.template run<true>(round, false), ...);
     (cabinets.keep(), ...);
 }
 
