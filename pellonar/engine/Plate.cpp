@@ -499,28 +499,28 @@ PLN_EIGHT_INLINE Eight pairOf(const float* low, const float* high)
     return __builtin_shufflevector(lanesOf(low), lanesOf(high), 0, 1, 2, 3, 4, 5, 6, 7);
 }
 
-// The eight lanes of sample n's row of `rows` for eight samples in a row, turned into one vector
-// per line holding its eight samples.
-PLN_EIGHT_INLINE void transposeEight(const float (*rows)[Plate::kLines], Eight (&line)[Plate::kLines])
+// Four vectors of two halves of four, r_i = (A_i0..A_i3 | B_i0..B_i3), transposed half by half:
+// u_j = (A_0j..A_3j | B_0j..B_3j).
+PLN_EIGHT_INLINE void transposeFour(Eight r0, Eight r1, Eight r2, Eight r3, Eight& u0, Eight& u1, Eight& u2, Eight& u3)
 {
-    const Eight r0 = eightOf(rows[0]), r1 = eightOf(rows[1]), r2 = eightOf(rows[2]), r3 = eightOf(rows[3]);
-    const Eight r4 = eightOf(rows[4]), r5 = eightOf(rows[5]), r6 = eightOf(rows[6]), r7 = eightOf(rows[7]);
     const Eight t0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
     const Eight t1 = __builtin_shufflevector(r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
     const Eight t2 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
     const Eight t3 = __builtin_shufflevector(r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
-    const Eight t4 = __builtin_shufflevector(r4, r5, 0, 8, 1, 9, 4, 12, 5, 13);
-    const Eight t5 = __builtin_shufflevector(r4, r5, 2, 10, 3, 11, 6, 14, 7, 15);
-    const Eight t6 = __builtin_shufflevector(r6, r7, 0, 8, 1, 9, 4, 12, 5, 13);
-    const Eight t7 = __builtin_shufflevector(r6, r7, 2, 10, 3, 11, 6, 14, 7, 15);
-    const Eight u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);  // lines 0 and 4, rows 0..3
-    const Eight u1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15); // lines 1 and 5
-    const Eight u2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);  // lines 2 and 6
-    const Eight u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15); // lines 3 and 7
-    const Eight u4 = __builtin_shufflevector(t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);  // the same, rows 4..7
-    const Eight u5 = __builtin_shufflevector(t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
-    const Eight u6 = __builtin_shufflevector(t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
-    const Eight u7 = __builtin_shufflevector(t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
+    u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    u1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    u2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
+// The eight lanes of sample n's row of `rows` for eight samples in a row, turned into one vector
+// per line holding its eight samples.
+PLN_EIGHT_INLINE void transposeEight(const float (*rows)[Plate::kLines], Eight (&line)[Plate::kLines])
+{
+    Eight u0, u1, u2, u3, u4, u5, u6, u7;
+    // Lines 0 and 4, 1 and 5, 2 and 6, 3 and 7 of rows 0..3, then the same of rows 4..7.
+    transposeFour(eightOf(rows[0]), eightOf(rows[1]), eightOf(rows[2]), eightOf(rows[3]), u0, u1, u2, u3);
+    transposeFour(eightOf(rows[4]), eightOf(rows[5]), eightOf(rows[6]), eightOf(rows[7]), u4, u5, u6, u7);
     line[0] = __builtin_shufflevector(u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
     line[1] = __builtin_shufflevector(u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
     line[2] = __builtin_shufflevector(u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
@@ -609,14 +609,8 @@ PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* input, const
         const Eight r1 = pairOf(lines + at[1], lines + at[5]);
         const Eight r2 = pairOf(lines + at[2], lines + at[6]);
         const Eight r3 = pairOf(lines + at[3], lines + at[7]);
-        const Eight t0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
-        const Eight t1 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
-        const Eight t2 = __builtin_shufflevector(r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
-        const Eight t3 = __builtin_shufflevector(r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
-        const Eight a = __builtin_shufflevector(t0, t1, 0, 1, 8, 9, 4, 5, 12, 13);
-        const Eight b = __builtin_shufflevector(t0, t1, 2, 3, 10, 11, 6, 7, 14, 15);
-        const Eight c = __builtin_shufflevector(t2, t3, 0, 1, 8, 9, 4, 5, 12, 13);
-        const Eight e = __builtin_shufflevector(t2, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+        Eight a, b, c, e;
+        transposeFour(r0, r1, r2, r3, a, b, c, e);
         const Eight f = eightOf(fraction[n]);
         return b + f * (0.5f * (c - a) + f * (a - 2.5f * b + 2.0f * c - 0.5f * e + f * (0.5f * (e - a) + 1.5f * (b - c))));
     };

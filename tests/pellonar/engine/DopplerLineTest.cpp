@@ -1,5 +1,7 @@
 #include "pellonar/engine/CatmullRom.h"
 #include "pellonar/engine/DirectivityTable.h"
+#include "DopplerRingCheck.h"
+
 #include "pellonar/engine/DopplerLine.h"
 
 #include "support/Signals.h"
@@ -13,47 +15,14 @@
 namespace
 {
 
-// The four-sample read against the plain ring read it replaces: a ring of the nominal length,
-// written one sample at a time and read right after each write. Delays drift slowly (the fast
-// path), jump about (lanes that round up differently) and fall under 3 samples (slots the block's
-// own pushes have refilled), and the ring wraps many times.
+// The four-sample read against the plain ring read it replaces.
 TEST(DopplerLine, ReadsExactlyWhatARingReadSampleBySampleGives)
 {
-    constexpr int kNominal = 256;
-    constexpr int kBlock = 32;
-    tvq::DopplerLine line;
-    line.allocate(kNominal, kBlock);
-    std::vector<float> ring(kNominal, 0.0f);
-    int ringWrite = 0;
-
-    std::mt19937 random(3u);
-    std::uniform_real_distribution<float> anywhere(1.0f, static_cast<float>(kNominal) - 4.0f);
-    const std::vector<float> input = cskl::test::noise(kBlock * 400, 5u);
-    float drift = 40.0f;
-    for (int block = 0; block < 400; ++block)
-    {
-        const float* x = input.data() + block * kBlock;
-        std::vector<float> delays(kBlock), expected(kBlock);
-        for (int n = 0; n < kBlock; ++n)
-        {
-            const int kind = block % 4;
-            drift += 0.021f;
-            if (drift > 200.0f)
-                drift = 5.0f;
-            delays[static_cast<std::size_t>(n)] = kind == 0 ? drift : (kind == 1 ? anywhere(random) : (kind == 2 ? 1.0f + 2.5f * (n % 5) / 4.0f : std::floor(drift)));
-            ring[static_cast<std::size_t>(ringWrite)] = x[n];
-            ringWrite = (ringWrite + 1) % kNominal;
-            expected[static_cast<std::size_t>(n)] = pln::readCatmullRom(ring.data(), kNominal - 1, ringWrite, delays[static_cast<std::size_t>(n)]);
-        }
-        const int write = line.writeIndex();
-        line.push(x, kBlock);
-        for (int n = 0; n < kBlock; n += tvq::kLanes)
-        {
-            const tvq::Lanes got = line.read(write + n + 1, tvq::loadLanes(delays.data() + n));
-            for (int k = 0; k < tvq::kLanes; ++k)
-                ASSERT_EQ(got[k], expected[static_cast<std::size_t>(n + k)]) << block << " " << n + k << " delay " << delays[static_cast<std::size_t>(n + k)];
-        }
-    }
+    tvqtest::checkRingReads<tvq::kLanes>(
+        [](const tvq::DopplerLine& line, int writeAfterFirst, const float* delays, float* out) {
+            tvq::storeLanes(out, line.read(writeAfterFirst, tvq::loadLanes(delays)));
+        },
+        400, 3u);
 }
 
 TEST(DirectivityTable, FourCosinesReadAsOneAtATime)

@@ -400,7 +400,7 @@ TEST(DoubleLanesOneAtATime, NeighbouringInputsGiveTheLibraryDifferenceQuotientFa
 // ---------------------------------------------------------------------------------------------
 // The sine of the wow, flutter and plate modulation
 
-// One argument through the lanes.
+// One argument through the lanes, as a sine, or as a cosine the way the echo's rotation takes it.
 double oneSine(double x)
 {
     double out[4];
@@ -408,33 +408,65 @@ double oneSine(double x)
     return out[0];
 }
 
-TEST(DoubleLanes, TheSineMatchesTheLibrarySineToItsRoundingUpTo1point5e6)
+double oneCosine(double x)
 {
-    // Within 1.2e-16 plus an ulp of the result, up to 1.5e6 (hours of the tape's
-    // fastest flutter sine) in steps that land in every quadrant, and over all magnitudes.
-    double worst = 0.0;
-    double worstAt = 0.0;
-    const auto check = [&](double x) {
-        const double library = std::sin(x);
-        const double error = std::abs(oneSine(x) - library) / (1.2e-16 + 2.3e-16 * std::abs(library));
-        if (error > worst)
-        {
-            worst = error;
-            worstAt = x;
-        }
-    };
-    for (int i = -3000000; i <= 3000000; ++i)
-        check(i * 0.4999);
-    for (int i = -1000000; i <= 1000000; ++i)
-        check(i * 3.2e-6);
-    for (double m = 1e-300; m < 1.5e6; m *= 1.001)
+    double out[4];
+    storeLanes(out, pln::sineOrCosineLanes(Doubles{x, x, x, x}, pln::MaskOf<Doubles>{-1, -1, -1, -1}));
+    return out[0];
+}
+
+TEST(DoubleLanes, TheSineAndCosineMatchTheLibraryToItsRoundingUpTo1point5e6)
+{
+    // Within 1.2e-16 plus an ulp of the result, up to 1.5e6 (hours of the tape's fastest flutter
+    // sine) in steps that land in every quadrant, over all magnitudes, and next to the multiples
+    // of pi/2, where the series change.
+    struct Function
     {
-        check(m);
-        check(-m);
+        const char* name;
+        double (*lanes)(double);
+        double (*library)(double);
+    };
+    for (const Function f : {Function{"sine", oneSine, [](double x) { return std::sin(x); }},
+                             Function{"cosine", oneCosine, [](double x) { return std::cos(x); }}})
+    {
+        double worst = 0.0;
+        double worstAt = 0.0;
+        const auto check = [&](double x) {
+            const double library = f.library(x);
+            const double error = std::abs(f.lanes(x) - library) / (1.2e-16 + 2.3e-16 * std::abs(library));
+            if (error > worst)
+            {
+                worst = error;
+                worstAt = x;
+            }
+        };
+        for (int i = -3000000; i <= 3000000; ++i)
+            check(i * 0.4999);
+        for (int i = -1000000; i <= 1000000; ++i)
+            check(i * 3.2e-6);
+        for (double m = 1e-300; m < 1.5e6; m *= 1.001)
+        {
+            check(m);
+            check(-m);
+        }
+        for (int k = -1000; k <= 1000; ++k)
+            for (const double nudge : {-1e-9, 0.0, 1e-9})
+                check(k * (std::numbers::pi / 2.0) + nudge);
+        EXPECT_LT(worst, 1.0) << f.name << " at x = " << worstAt;
+        std::printf("%s: worst error %.3g of the allowance, at x = %.17g\n", f.name, worst, worstAt);
     }
-    for (int k = -1000; k <= 1000; ++k) // near the multiples of pi/2, where the series change
-        for (const double nudge : {-1e-9, 0.0, 1e-9})
-            check(k * (std::numbers::pi / 2.0) + nudge);
-    EXPECT_LT(worst, 1.0) << "at x = " << worstAt;
-    std::printf("sine: worst error %.3g of the allowance, at x = %.17g\n", worst, worstAt);
+}
+
+TEST(DoubleLanes, LanesChooseSineOrCosineEachOnTheirOwn)
+{
+    for (const double x : {0.0, 0.3, -1.7, 2.5, 1000.25, -123456.5})
+    {
+        double mixed[4], sines[4];
+        storeLanes(mixed, pln::sineOrCosineLanes(Doubles{x, x, x, x}, pln::MaskOf<Doubles>{-1, 0, -1, 0}));
+        storeLanes(sines, pln::sineLanes(Doubles{x, x, x, x}));
+        EXPECT_EQ(mixed[1], sines[1]) << x;
+        EXPECT_EQ(mixed[3], sines[3]) << x;
+        EXPECT_EQ(mixed[0], oneCosine(x)) << x;
+        EXPECT_EQ(mixed[2], oneCosine(x)) << x;
+    }
 }

@@ -4,6 +4,7 @@
 // pulled in to a few samples, long ones far from it), with and without the extra taps and their
 // pass-long guards, in runs of every length, and check every sample against the plain plate.
 #include "PlateReference.h"
+#include "PlateRunComparison.h"
 #include "ReferenceRendering.h"
 
 #include "pellonar/engine/Plate.h"
@@ -47,37 +48,14 @@ float renderAgainstReference(const Swing& c, bool eightLanes, std::uint32_t seed
     reference->prepare(c.rate, c.size, c.predelayMs, c.dampHz, c.inner);
 
     const pln::reference::Stereo input = pln::reference::loudQuietSilent(2 * static_cast<int>(c.rate), c.rate, seed);
-    std::vector<float> t(80), left(80), right(80);
-    float worst = 0.0f;
-    for (int start = 0, block = 0; start < input.size(); ++block)
-    {
-        // Runs of 1 to 71 samples: shorter and longer than a pass, odd and even.
-        const int count = std::min(1 + (block * 7) % 71, input.size() - start);
-        for (int i = 0; i < pln::Plate::kLines; ++i)
-        {
-            const auto k = static_cast<std::size_t>(i);
-            const float mod = c.centre + c.depth * std::sin(0.037f * static_cast<float>(block) + 0.9f * static_cast<float>(i));
-            plate->gain[k] = reference->gain[k] = c.gain;
-            plate->modOld[k] = plate->modNew[k];
-            plate->modNew[k] = mod;
-            reference->modOld[k] = reference->modNew[k];
-            reference->modNew[k] = mod;
-        }
-        plate->dampMix = reference->dampMix = c.dampMix;
-        for (int n = 0; n < count; ++n)
-            t[static_cast<std::size_t>(n)] = static_cast<float>(n) / static_cast<float>(count);
-        plate->process(input.left.data() + start, t.data(), left.data(), right.data(), count);
-        for (int n = 0; n < count; ++n)
-        {
-            const auto k = static_cast<std::size_t>(n);
-            float lr = 0.0f, rr = 0.0f;
-            reference->process(input.left[static_cast<std::size_t>(start + n)], t[k], lr, rr);
-            EXPECT_TRUE(std::isfinite(left[k]) && std::isfinite(right[k]));
-            worst = std::max({worst, std::abs(left[k] - lr), std::abs(right[k] - rr)});
-        }
-        start += count;
-    }
-    return worst;
+    // Runs of 1 to 71 samples: shorter and longer than a pass, odd and even.
+    const pln::plate_reference::RunComparison result = pln::plate_reference::compareInRuns(
+        *plate, *reference, input, c.gain, c.dampMix, [](int run) { return 1 + (run * 7) % 71; },
+        [&c](int run, int line) {
+            return c.centre + c.depth * std::sin(0.037f * static_cast<float>(run) + 0.9f * static_cast<float>(line));
+        });
+    EXPECT_TRUE(result.finite);
+    return result.worst;
 }
 
 TEST_P(PlatePasses, RunsAcrossTheBorderOfBothRoutesComputeThePlainPlatesSamples)

@@ -1,4 +1,5 @@
 #include "PlateReference.h"
+#include "PlateRunComparison.h"
 #include "ReferenceRendering.h"
 
 #include "pellonar/engine/CatmullRom.h"
@@ -97,36 +98,9 @@ void compareRuns(const Case& c, bool eightLanes)
     reference->prepare(rate, c.size, c.predelayMs, c.dampHz, c.inner);
 
     const pln::reference::Stereo input = pln::reference::loudQuietSilent(3 * 48000, rate, 37u);
-    std::vector<float> t(64), left(64), right(64);
-    float worst = 0.0f;
-    bool finite = true;
-    for (int start = 0, block = 0; start < input.size(); ++block)
-    {
-        const int count = std::min(1 + block % 45, input.size() - start);
-        for (int i = 0; i < pln::Plate::kLines; ++i)
-        {
-            const auto k = static_cast<std::size_t>(i);
-            const float mod = c.modDepth * std::sin(0.01f * static_cast<float>(block) * (1.0f + 0.1f * i));
-            plate->gain[k] = reference->gain[k] = c.gain;
-            plate->modOld[k] = plate->modNew[k];
-            plate->modNew[k] = mod;
-            reference->modOld[k] = reference->modNew[k];
-            reference->modNew[k] = mod;
-        }
-        plate->dampMix = reference->dampMix = c.dampMix;
-        for (int n = 0; n < count; ++n)
-            t[static_cast<std::size_t>(n)] = static_cast<float>(n) / static_cast<float>(count);
-        plate->process(input.left.data() + start, t.data(), left.data(), right.data(), count);
-        for (int n = 0; n < count; ++n)
-        {
-            const auto k = static_cast<std::size_t>(n);
-            float lr = 0.0f, rr = 0.0f;
-            reference->process(input.left[static_cast<std::size_t>(start + n)], t[k], lr, rr);
-            finite = finite && std::isfinite(left[k]) && std::isfinite(right[k]);
-            worst = std::max({worst, std::abs(left[k] - lr), std::abs(right[k] - rr)});
-        }
-        start += count;
-    }
+    const auto [worst, finite] = pln::plate_reference::compareInRuns(
+        *plate, *reference, input, c.gain, c.dampMix, [](int run) { return 1 + run % 45; },
+        [&c](int run, int line) { return c.modDepth * std::sin(0.01f * static_cast<float>(run) * (1.0f + 0.1f * line)); });
     EXPECT_TRUE(finite);
     EXPECT_EQ(worst, 0.0f) << "size " << c.size;
     std::printf("plate runs, size %.3f inner %.1f, %s: max difference %.3g\n", c.size, c.inner,

@@ -1,6 +1,8 @@
 // The rotary speaker's eight-lane kernels: the line read against the ring read it replaces, the
 // drum's directivity line against its table, and the narrow (any processor) and wide (AVX2) builds
 // against each other, which must give the same samples.
+#include "DopplerRingCheck.h"
+
 #include "pellonar/engine/CatmullRom.h"
 #include "pellonar/engine/DirectivityTable.h"
 #include "pellonar/engine/DopplerLine.h"
@@ -20,54 +22,14 @@
 namespace
 {
 
-// A ring of the nominal length, written one sample at a time and read right after each write,
-// against eight-sample reads of a line that takes 32 samples at a time. Delays drift slowly (the
-// plain loads), jump about (lanes that round up differently), fall under 3 samples (slots the
-// block's own pushes have refilled) and the ring wraps many times.
+// The eight-sample reads of the lanes' builds against the plain ring read.
 void checkEightSampleReads()
 {
-    constexpr int kNominal = 256;
-    constexpr int kBlock = 32;
-    tvq::DopplerLine line;
-    line.allocate(kNominal, kBlock);
-    std::vector<float> ring(kNominal, 0.0f);
-    int ringWrite = 0;
-
-    std::mt19937 random(3u);
-    std::uniform_real_distribution<float> anywhere(1.0f, static_cast<float>(kNominal) - 4.0f);
-    const std::vector<float> input = cskl::test::noise(kBlock * 600, 5u);
-    float drift = 40.0f;
-    for (int block = 0; block < 600; ++block)
-    {
-        const float* x = input.data() + block * kBlock;
-        std::vector<float> delays(kBlock), expected(kBlock);
-        for (int n = 0; n < kBlock; ++n)
-        {
-            const int kind = block % 5;
-            drift += 0.021f;
-            if (drift > 200.0f)
-                drift = 5.0f;
-            const float jump = n % 8 == 3 ? drift + 1.0f : drift - 1.0f;
-            delays[static_cast<std::size_t>(n)] =
-                kind == 0 ? drift
-                          : (kind == 1 ? anywhere(random)
-                                       : (kind == 2 ? 1.0f + 2.5f * (n % 5) / 4.0f : (kind == 3 ? std::floor(drift) : jump)));
-            ring[static_cast<std::size_t>(ringWrite)] = x[n];
-            ringWrite = (ringWrite + 1) % kNominal;
-            expected[static_cast<std::size_t>(n)] =
-                pln::readCatmullRom(ring.data(), kNominal - 1, ringWrite, delays[static_cast<std::size_t>(n)]);
-        }
-        const int write = line.writeIndex();
-        line.push(x, kBlock);
-        for (int n = 0; n < kBlock; n += tvq::kWide)
-        {
-            float got[tvq::kWide];
-            line.readEight(write + n + 1, delays.data() + n, got);
-            for (int k = 0; k < tvq::kWide; ++k)
-                ASSERT_EQ(got[k], expected[static_cast<std::size_t>(n + k)])
-                    << block << " " << n + k << " delay " << delays[static_cast<std::size_t>(n + k)];
-        }
-    }
+    tvqtest::checkRingReads<tvq::kWide>(
+        [](const tvq::DopplerLine& line, int writeAfterFirst, const float* delays, float* out) {
+            line.readEight(writeAfterFirst, delays, out);
+        },
+        600, 3u);
 }
 
 TEST(DopplerLine, EightSampleReadsAreExactlyTheRingRead)
@@ -99,9 +61,10 @@ TEST(DrumDirectivity, IsItsTableReadWithinAFloatStep)
     EXPECT_EQ(tvq::DrumDirectivity::at(2.0f), 1.0f);
 }
 
-// The room takes a pass of up to 32 samples stage by stage: passes of any length, in either
-// build, give exactly what it gives one sample at a time.
-TEST(Room, PassesOfAnyLengthAndBothBuildsGiveTheSameSamples)
+// The room takes a pass of up to 32 samples stage by stage: passes of any length, in every build
+// (sixteen lanes where the processor has AVX-512, eight, four), give exactly what it gives one
+// sample at a time.
+TEST(Room, PassesOfAnyLengthAndEveryBuildGiveTheSameSamples)
 {
     for (const double rate : {44100.0, 48000.0})
     {
@@ -129,6 +92,9 @@ TEST(Room, PassesOfAnyLengthAndBothBuildsGiveTheSameSamples)
         };
         const std::vector<float> one = render(true);
         const std::vector<float> passes = render(false);
+        tvq::widestLanesOff = true;
+        const std::vector<float> widePasses = render(false);
+        tvq::widestLanesOff = false;
         tvq::narrowLanesOnly = true;
         const std::vector<float> narrowPasses = render(false);
         tvq::narrowLanesOnly = false;
@@ -136,16 +102,35 @@ TEST(Room, PassesOfAnyLengthAndBothBuildsGiveTheSameSamples)
         for (std::size_t i = 0; i < one.size(); ++i)
         {
             ASSERT_EQ(passes[i], one[i]) << rate << " " << i;
+            ASSERT_EQ(widePasses[i], one[i]) << rate << " " << i;
             ASSERT_EQ(narrowPasses[i], one[i]) << rate << " " << i;
         }
     }
 }
+
+#if TVQ_WIDE_LANES
+// Sixteen consecutive reads of the AVX-512 build.
+__attribute__((target("arch=x86-64-v4"))) void readSixteen(const tvq::DopplerLine& line, int writeAfterFirst,
+                                                           const float* delays, float* out)
+{
+    tvq::widest::store(out, tvq::widest::readLine(line.view(), writeAfterFirst, tvq::widest::load(delays)));
+}
+
+TEST(DopplerLine, SixteenSampleReadsAreExactlyTheRingRead)
+{
+    if (!tvq::widestLanesRun())
+        GTEST_SKIP() << "this processor has no AVX-512";
+    tvqtest::checkRingReads<16>(readSixteen, 800, 4u);
+}
+#endif
 
 struct Stereo
 {
     std::vector<float> left, right;
 };
 
+// Blocks of 32 (two groups of sixteen) or of 1..32 samples (groups of eight left over, and
+// chunks that end inside a group), settings changed halfway.
 Stereo render(double rate, const tvq::Settings& first, const tvq::Settings& later, bool randomBlocks)
 {
     tvq::Rotary rotary;
@@ -167,33 +152,61 @@ Stereo render(double rate, const tvq::Settings& first, const tvq::Settings& late
     return out;
 }
 
-TEST(Rotary, NarrowAndWideBuildsGiveTheSameSamples)
+void expectSame(const Stereo& a, const Stereo& b, const char* build)
+{
+    ASSERT_GT(cskl::test::rms(a.left.data(), static_cast<int>(a.left.size())), 0.01);
+    for (std::size_t i = 0; i < a.left.size(); ++i)
+    {
+        ASSERT_EQ(a.left[i], b.left[i]) << build << " " << i;
+        ASSERT_EQ(a.right[i], b.right[i]) << build << " " << i;
+    }
+}
+
+// The build the processor picks (sixteen lanes with AVX-512, else eight), the eight-lane one and
+// the four-lane one give the same samples, with settings that change halfway.
+TEST(Rotary, EveryBuildGivesTheSameSamples)
 {
     if (!tvq::wideLanesRun())
         GTEST_SKIP() << "this processor runs only the narrow build";
-    tvq::Settings first;
-    first.speed = 2;
-    first.drive = 0.6f;
-    first.room = 0.4f;
-    first.hornMicAngle = 0.8f;
-    tvq::Settings later = first;
-    later.speed = 0;
-    later.hornMicCm = 5.0f;
-    later.drumMicAngle = 0.7f;
-    later.drumDirection = 1.0f;
-    for (const bool randomBlocks : {false, true})
+    struct Case
     {
-        const Stereo wide = render(48000.0, first, later, randomBlocks);
-        tvq::narrowLanesOnly = true;
-        const Stereo narrow = render(48000.0, first, later, randomBlocks);
-        tvq::narrowLanesOnly = false;
-        ASSERT_GT(cskl::test::rms(wide.left.data(), static_cast<int>(wide.left.size())), 0.01);
-        for (std::size_t i = 0; i < wide.left.size(); ++i)
+        double rate;
+        tvq::Settings first, later;
+    };
+    tvq::Settings fast;
+    fast.speed = 2;
+    fast.drive = 0.6f;
+    fast.room = 0.4f;
+    fast.hornMicAngle = 0.8f;
+    tvq::Settings slow = fast;
+    slow.speed = 0;
+    slow.hornMicCm = 5.0f;
+    slow.drumMicAngle = 0.7f;
+    slow.drumDirection = 1.0f;
+    tvq::Settings nearest; // the nearest paths
+    nearest.speed = 2;
+    nearest.drive = 0.4f;
+    nearest.room = 0.3f;
+    nearest.hornMicAngle = 0.9f;
+    nearest.hornMicCm = 0.0f;
+    tvq::Settings reversed = nearest;
+    reversed.speed = 0;
+    reversed.hornMicCm = 40.0f;
+    reversed.drumMicAngle = 0.2f;
+    reversed.hornDirection = -1.0f;
+    for (const Case& c : {Case{48000.0, fast, slow}, Case{44100.0, nearest, reversed}, Case{96000.0, nearest, reversed}})
+        for (const bool randomBlocks : {false, true})
         {
-            ASSERT_EQ(wide.left[i], narrow.left[i]) << i;
-            ASSERT_EQ(wide.right[i], narrow.right[i]) << i;
+            const Stereo picked = render(c.rate, c.first, c.later, randomBlocks);
+            tvq::widestLanesOff = true;
+            const Stereo wide = render(c.rate, c.first, c.later, randomBlocks);
+            tvq::widestLanesOff = false;
+            tvq::narrowLanesOnly = true;
+            const Stereo narrow = render(c.rate, c.first, c.later, randomBlocks);
+            tvq::narrowLanesOnly = false;
+            expectSame(picked, wide, "eight lanes");
+            expectSame(picked, narrow, "four lanes");
         }
-    }
 }
 
 } // namespace
