@@ -15,7 +15,7 @@ namespace
 // Two rotaries run as a pair give, bit for bit, what each gives on its own: different settings
 // for each, changed halfway, host calls of 1..100 samples (several chunks, and chunks that end
 // inside a group of lanes), the second one fed mono and giving mono, in the build the processor
-// picks (sixteen lanes where it has AVX-512), in the eight-lane one and in the narrow one.
+// picks (the AVX-512 build where it has that), in the eight-lane one and in the narrow one.
 TEST(RotaryPair, EachRotaryGivesExactlyWhatItsOwnCallsGive)
 {
     constexpr double kRate = 48000.0;

@@ -15,7 +15,7 @@ namespace
 {
 // Two amplifiers run as a pair give, bit for bit, what each gives on its own: with different
 // drives moving differently, loud bursts in silence for one, and calls of every length up to the
-// largest, in the build the processor picks (sixteen lanes where it has AVX-512), in the eight-lane
+// largest, in the build the processor picks (the AVX-512 build where it has that), in the eight-lane
 // one and in the narrow one.
 TEST(TubeAmpPair, EachAmplifierGivesExactlyWhatItsOwnCallsGive)
 {
