@@ -156,46 +156,64 @@ namespace
 // side by side in one: lanes 0..7 the first, 8..15 the second. A round's two section steps take
 // pairs 0 and 2, then 1 and 3; the next round's input is one permutation of the output, the
 // preamp's sample put into lane 3 by it.
-void runCabinet(const AmplifierJob& job)
+struct CabinetRounds
 {
-    CabinetFilters& filters = job.filters;
-    const auto both = [&filters](int first, int second, auto field) TVQ_LAMBDA_INLINE {
-        return joinHalves(wide::load(filters.pairs[static_cast<std::size_t>(first)].*field),
-                          wide::load(filters.pairs[static_cast<std::size_t>(second)].*field));
-    };
-    using Pair = CabinetFilters::Pair;
+    const AmplifierJob& job;
+    const int count;
+    const float* const signal;
+    const float* const makeUp;
+    float* const hornFeed;
+    float* const drumFeed;
+    float* const bassFeed;
     Wide b0[2], b1[2], b2[2], a1[2], a2[2], s1[2], s2[2];
-    for (int k = 0; k < 2; ++k)
-    {
-        b0[k] = both(k, k + 2, &Pair::b0);
-        b1[k] = both(k, k + 2, &Pair::b1);
-        b2[k] = both(k, k + 2, &Pair::b2);
-        a1[k] = both(k, k + 2, &Pair::a1);
-        a2[k] = both(k, k + 2, &Pair::a2);
-        s1[k] = both(k, k + 2, &Pair::s1);
-        s2[k] = both(k, k + 2, &Pair::s2);
-    }
-    float dcState = job.dcState;
-    const float dcCoefficient = job.dcCoefficient;
-    FirstOrder deEmphasis = job.deEmphasis;
-    float meanSquare = job.meanSquare;
-    const float meanSquareCoefficient = job.meanSquareCoefficient;
-    const int count = job.count;
-
-    const __m512i shift = _mm512_setr_epi32(15, 15, 15, 3, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11);
+    float dcState;
+    const float dcCoefficient;
+    FirstOrder deEmphasis;
+    float meanSquare;
+    const float meanSquareCoefficient;
     Wide x = splat(0.0f);
-    const auto runRound = [&](int round, auto masked) TVQ_LAMBDA_INLINE {
-        float emphasised = 0.0f;
-        if (round < count)
+
+    TVQ_INLINE explicit CabinetRounds(const AmplifierJob& j)
+        : job(j), count(j.count), signal(j.signal), makeUp(j.makeUp), hornFeed(j.hornFeed), drumFeed(j.drumFeed),
+          bassFeed(j.bassFeed), dcState(j.dcState), dcCoefficient(j.dcCoefficient), deEmphasis(j.deEmphasis),
+          meanSquare(j.meanSquare), meanSquareCoefficient(j.meanSquareCoefficient)
+    {
+        CabinetFilters& filters = job.filters;
+        const auto both = [&filters](int first, int second, auto field) TVQ_LAMBDA_INLINE {
+            return joinHalves(wide::load(filters.pairs[static_cast<std::size_t>(first)].*field),
+                              wide::load(filters.pairs[static_cast<std::size_t>(second)].*field));
+        };
+        using Pair = CabinetFilters::Pair;
+        for (int k = 0; k < 2; ++k)
         {
-            const float y = job.signal[round] * job.makeUp[round];
+            b0[k] = both(k, k + 2, &Pair::b0);
+            b1[k] = both(k, k + 2, &Pair::b1);
+            b2[k] = both(k, k + 2, &Pair::b2);
+            a1[k] = both(k, k + 2, &Pair::a1);
+            a2[k] = both(k, k + 2, &Pair::a2);
+            s1[k] = both(k, k + 2, &Pair::s1);
+            s2[k] = both(k, k + 2, &Pair::s2);
+        }
+    }
+
+    // One round; `kMasked` rounds (while the block starts and drains) keep the state of the lanes
+    // whose sample is outside the block. `fresh` tells whether the round takes a new sample
+    // (round < count), as a constant where the caller knows it.
+    template <bool kMasked>
+    TVQ_INLINE void run(int round, bool fresh)
+    {
+        float emphasised = 0.0f;
+        if (fresh)
+        {
+            const float y = signal[round] * makeUp[round];
             dcState += dcCoefficient * (y - dcState);
             emphasised = deEmphasis.process(y - dcState);
         }
+        const __m512i shift = _mm512_setr_epi32(15, 15, 15, 3, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11);
         x = reinterpret_cast<Wide>(
             _mm512_mask_permutexvar_ps(_mm512_set1_ps(emphasised), 0xfff7, shift, reinterpret_cast<__m512>(x)));
         WideInt live{};
-        if constexpr (decltype(masked)::value)
+        if constexpr (kMasked)
         {
             // The sample each lane holds is the round's minus these.
             const WideInt behind{4, 4, 4, 0, 5, 5, 5, 1, 6, 6, 6, 2, 7, 7, 7, 3};
@@ -208,7 +226,7 @@ void runCabinet(const AmplifierJob& job)
             const Wide y = b0[k] * x + s1[k];
             const Wide next1 = b1[k] * x - a1[k] * y + s2[k];
             const Wide next2 = b2[k] * x - a2[k] * y;
-            if constexpr (decltype(masked)::value)
+            if constexpr (kMasked)
             {
                 s1[k] = select(live, next1, s1[k]);
                 s2[k] = select(live, next2, s2[k]);
@@ -225,29 +243,54 @@ void runCabinet(const AmplifierJob& job)
             const int n = round - 7;
             const float z = x[12 + CabinetFilters::kHorn];
             meanSquare += meanSquareCoefficient * (z * z - meanSquare);
-            job.hornFeed[n] = z + 0.15f * (z * z - meanSquare);
-            job.drumFeed[n] = x[12 + CabinetFilters::kSpinningDrum];
-            job.bassFeed[n] = x[12 + CabinetFilters::kSteadyBass];
+            hornFeed[n] = z + 0.15f * (z * z - meanSquare);
+            drumFeed[n] = x[12 + CabinetFilters::kSpinningDrum];
+            bassFeed[n] = x[12 + CabinetFilters::kSteadyBass];
         }
-    };
+    }
+
+    TVQ_INLINE void keep() const
+    {
+        CabinetFilters& filters = job.filters;
+        for (int k = 0; k < 2; ++k)
+        {
+            wide::store(filters.pairs[static_cast<std::size_t>(k)].s1, lowHalf(s1[k]));
+            wide::store(filters.pairs[static_cast<std::size_t>(k + 2)].s1, highHalf(s1[k]));
+            wide::store(filters.pairs[static_cast<std::size_t>(k)].s2, lowHalf(s2[k]));
+            wide::store(filters.pairs[static_cast<std::size_t>(k + 2)].s2, highHalf(s2[k]));
+        }
+        job.dcState = dcState;
+        job.deEmphasis = deEmphasis;
+        job.meanSquare = meanSquare;
+    }
+};
+
+// The rounds of `count` samples through every cabinet in `cabinets`, round by round side by side:
+// each cabinet's chain of dependent operations runs beside the others'.
+template <typename... Cabinets>
+TVQ_INLINE void runCabinetRounds(int count, Cabinets&... cabinets)
+{
     const int full = std::max(7, count); // rounds 7..count-1 have a sample in every lane
     for (int round = 0; round < std::min(7, count + 7); ++round)
-        runRound(round, std::true_type{});
+        (cabinets.template run<true>(round, round < count), ...);
     for (int round = 7; round < full; ++round)
-        runRound(round, std::false_type{});
+        (cabinets.template run<false>(round, true), ...);
     for (int round = full; round < count + 7; ++round)
-        runRound(round, std::true_type{});
+        (cabinets.template run<true>(round, false), ...);
+    (cabinets.keep(), ...);
+}
 
-    for (int k = 0; k < 2; ++k)
-    {
-        wide::store(filters.pairs[static_cast<std::size_t>(k)].s1, lowHalf(s1[k]));
-        wide::store(filters.pairs[static_cast<std::size_t>(k + 2)].s1, highHalf(s1[k]));
-        wide::store(filters.pairs[static_cast<std::size_t>(k)].s2, lowHalf(s2[k]));
-        wide::store(filters.pairs[static_cast<std::size_t>(k + 2)].s2, highHalf(s2[k]));
-    }
-    job.dcState = dcState;
-    job.deEmphasis = deEmphasis;
-    job.meanSquare = meanSquare;
+void runCabinet(const AmplifierJob& job)
+{
+    CabinetRounds cabinet(job);
+    runCabinetRounds(job.count, cabinet);
+}
+
+// Two rotaries' cabinets over chunks of the same length.
+void runCabinetPair(const AmplifierJob& a, const AmplifierJob& b)
+{
+    CabinetRounds first(a), second(b);
+    runCabinetRounds(a.count, first, second);
 }
 
 void runMicrophonePaths(const PathJob& job)
@@ -296,9 +339,44 @@ __attribute__((target("arch=x86-64-v4"))) void runPaths(const PathJob& job)
     else
         widest::runMicrophonePaths(job);
 }
+__attribute__((target("arch=x86-64-v4"))) void runCabinetPair(const AmplifierJob& a, const AmplifierJob& b)
+{
+    if (narrowLanesOnly) [[unlikely]]
+    {
+        narrow::runCabinet(a);
+        narrow::runCabinet(b);
+    }
+    else if (widestLanesOff) [[unlikely]]
+    {
+        wide::runCabinet(a);
+        wide::runCabinet(b);
+    }
+    else
+    {
+        widest::runCabinetPair(a, b);
+    }
+}
 __attribute__((target("default"))) void runCabinet(const AmplifierJob& job)
 {
     narrow::runCabinet(job);
+}
+__attribute__((target("default"))) void runCabinetPair(const AmplifierJob& a, const AmplifierJob& b)
+{
+    narrow::runCabinet(a);
+    narrow::runCabinet(b);
+}
+__attribute__((target("arch=x86-64-v3"))) void runCabinetPair(const AmplifierJob& a, const AmplifierJob& b)
+{
+    if (narrowLanesOnly) [[unlikely]]
+    {
+        narrow::runCabinet(a);
+        narrow::runCabinet(b);
+    }
+    else
+    {
+        wide::runCabinet(a);
+        wide::runCabinet(b);
+    }
 }
 __attribute__((target("arch=x86-64-v3"))) void runCabinet(const AmplifierJob& job)
 {
@@ -322,6 +400,11 @@ __attribute__((target("arch=x86-64-v3"))) void runPaths(const PathJob& job)
 void runCabinet(const AmplifierJob& job)
 {
     narrow::runCabinet(job);
+}
+void runCabinetPair(const AmplifierJob& a, const AmplifierJob& b)
+{
+    narrow::runCabinet(a);
+    narrow::runCabinet(b);
 }
 void runPaths(const PathJob& job)
 {
@@ -526,6 +609,7 @@ void Rotary::processChunk(const float* inLeft, const float* inRight, float* outL
 {
     const bool sendSteady = beginChunk(inLeft, inRight, count);
     preamp.process(signal.data(), preGain.data(), postGain.data(), signal.data(), count);
+    runAmplifier(count);
     finishChunk(outLeft, outRight, count, sendSteady);
 }
 
@@ -541,6 +625,7 @@ void Rotary::processPair(Rotary& a, const float* inLeftA, const float* inRightA,
         const bool sendSteadyB = b.beginChunk(inLeftB + start, offset(inRightB), chunk);
         TubeAmp::processPair(a.preamp, a.signal.data(), a.preGain.data(), a.postGain.data(), a.signal.data(), b.preamp,
                              b.signal.data(), b.preGain.data(), b.postGain.data(), b.signal.data(), chunk);
+        runAmplifiers(a, b, chunk);
         a.finishChunk(outLeftA + start, offset(outRightA), chunk, sendSteadyA);
         b.finishChunk(outLeftB + start, offset(outRightB), chunk, sendSteadyB);
     }
@@ -589,7 +674,6 @@ CSKL_CPU_CLONES bool Rotary::beginChunk(const float* inLeft, const float* inRigh
 
 CSKL_CPU_CLONES void Rotary::finishChunk(float* outLeft, float* outRight, int count, bool sendSteady)
 {
-    runAmplifier(count);
     runRotors(count);
     placeMicrophones(count);
     runMicrophones(count);
@@ -649,7 +733,22 @@ void Rotary::runAmplifier(int count)
     // a time (see RotaryKernels.inc).
     runCabinet({filters, dcState, dcCoefficient, deEmphasis, meanSquare, meanSquareCoefficient, signal.data(), makeUp.data(),
                 count, hornFeed.data(), drumFeed.data(), bassFeed.data()});
+    pushLines(count);
+}
 
+void Rotary::runAmplifiers(Rotary& a, Rotary& b, int count)
+{
+    // The two cabinets side by side where the processor has AVX-512, else one after the other.
+    runCabinetPair({a.filters, a.dcState, a.dcCoefficient, a.deEmphasis, a.meanSquare, a.meanSquareCoefficient,
+                    a.signal.data(), a.makeUp.data(), count, a.hornFeed.data(), a.drumFeed.data(), a.bassFeed.data()},
+                   {b.filters, b.dcState, b.dcCoefficient, b.deEmphasis, b.meanSquare, b.meanSquareCoefficient,
+                    b.signal.data(), b.makeUp.data(), count, b.hornFeed.data(), b.drumFeed.data(), b.bassFeed.data()});
+    a.pushLines(count);
+    b.pushLines(count);
+}
+
+void Rotary::pushLines(int count)
+{
     chunkWrite = hornLine.writeIndex();
     hornLine.push(hornFeed.data(), count);
     drumLine.push(drumFeed.data(), count);

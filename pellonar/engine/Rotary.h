@@ -48,7 +48,8 @@ public:
     void process(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
 
     // Two rotaries over the same number of samples, as the engine's two racks run them: each gives
-    // exactly what its own process call would, and their tube preamps share their vector work.
+    // exactly what its own process call would; their tube preamps share their vector work, and
+    // their cabinets run side by side.
     static void processPair(Rotary& a, const float* inLeftA, const float* inRightA, float* outLeftA, float* outRightA,
                             Rotary& b, const float* inLeftB, const float* inRightB, float* outLeftB, float* outRightB,
                             int count);
@@ -95,11 +96,14 @@ private:
     void settleRamps();
 
     // A chunk is taken in (rings, dry signal, the preamp's input, the ramps), then the preamp runs
-    // on `signal`, then the rest follows; beginChunk tells whether the room send holds still.
+    // on `signal`, then the amplifier's cabinet, then the rest follows; beginChunk tells whether the
+    // room send holds still.
     void processChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
     bool beginChunk(const float* inLeft, const float* inRight, int count);
     void finishChunk(float* outLeft, float* outRight, int count, bool sendSteady);
     void runAmplifier(int count); // after the preamp: cabinet and the rotors' lines
+    static void runAmplifiers(Rotary& a, Rotary& b, int count); // runAmplifier of two rotaries
+    void pushLines(int count);
     void runRotors(int count);
     void placeMicrophones(int count);
     void runMicrophones(int count);

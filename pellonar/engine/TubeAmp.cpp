@@ -78,8 +78,66 @@ namespace narrow
 namespace wide
 {
 #include "TubeAmpStages.inc"
+
+// Stage one's and stage two's tanh of a pair round, one eight-lane call each.
+TVQ_INLINE void tanhsOfRound(Wide stageOne, Wide sag, Wide& stageOneTanh, Wide& sagTanh)
+{
+    stageOneTanh = fastTanhOf(stageOne);
+    sagTanh = fastTanhOf(sag);
+}
+
 #include "TubeAmpPairStages.inc"
 } // namespace wide
+#pragma GCC pop_options
+
+// The pair kernel built for AVX-512 (x86-64-v4): the same eight-lane code with 32 registers, and
+// the two tanh of a round in one sixteen-lane call.
+#pragma GCC push_options
+#pragma GCC target("arch=x86-64-v4")
+namespace widest::pair
+{
+using wide::absOf;
+using wide::highHalf;
+using wide::joinHalves;
+using wide::load;
+using wide::lowHalf;
+using wide::maxOf;
+using wide::minOf;
+using wide::select;
+using wide::splat;
+using wide::store;
+using wide::Wide;
+using wide::WideInt;
+
+#include "TubeAmpStages.inc"
+
+// fastTanhOf on sixteen lanes: the same rational function, clamped where it ends.
+TVQ_INLINE widest::Wide fastTanhOfSixteen(widest::Wide x)
+{
+    using namespace fastTanhDetail;
+    x = widest::minOf(widest::maxOf(x, widest::splat(-kEnd)), widest::splat(kEnd));
+    const widest::Wide x2 = x * x;
+    widest::Wide p = kNumerator[6] * x2 + kNumerator[5];
+    p = p * x2 + kNumerator[4];
+    p = p * x2 + kNumerator[3];
+    p = p * x2 + kNumerator[2];
+    p = p * x2 + kNumerator[1];
+    p = p * x2 + kNumerator[0];
+    widest::Wide q = kDenominator[3] * x2 + kDenominator[2];
+    q = q * x2 + kDenominator[1];
+    q = q * x2 + kDenominator[0];
+    return x * p / q;
+}
+
+TVQ_INLINE void tanhsOfRound(Wide stageOne, Wide sag, Wide& stageOneTanh, Wide& sagTanh)
+{
+    const widest::Wide both = fastTanhOfSixteen(widest::joinHalves(stageOne, sag));
+    stageOneTanh = widest::lowHalf(both);
+    sagTanh = widest::highHalf(both);
+}
+
+#include "TubeAmpPairStages.inc"
+} // namespace widest::pair
 #pragma GCC pop_options
 #endif
 
@@ -98,6 +156,25 @@ __attribute__((target("arch=x86-64-v3"))) void runStages(TubeAmp& amp, const flo
         narrow::TubeAmpKernel::run(amp, in, preGain, postGain, out, count);
     else
         wide::TubeAmpKernel::run(amp, in, preGain, postGain, out, count);
+}
+__attribute__((target("arch=x86-64-v4"))) void runPairStages(TubeAmp& a, const float* inA, const float* preA,
+                                                              const float* postA, float* outA, TubeAmp& b,
+                                                              const float* inB, const float* preB, const float* postB,
+                                                              float* outB, int count)
+{
+    if (narrowLanesOnly) [[unlikely]]
+    {
+        narrow::TubeAmpKernel::run(a, inA, preA, postA, outA, count);
+        narrow::TubeAmpKernel::run(b, inB, preB, postB, outB, count);
+    }
+    else if (widestLanesOff) [[unlikely]]
+    {
+        wide::TubeAmpPairKernel::run(a, inA, preA, postA, outA, b, inB, preB, postB, outB, count);
+    }
+    else
+    {
+        widest::pair::TubeAmpPairKernel::run(a, inA, preA, postA, outA, b, inB, preB, postB, outB, count);
+    }
 }
 __attribute__((target("default"))) void runPairStages(TubeAmp& a, const float* inA, const float* preA, const float* postA,
                                                        float* outA, TubeAmp& b, const float* inB, const float* preB,

@@ -18,6 +18,11 @@ namespace wide
 struct TubeAmpKernel;
 struct TubeAmpPairKernel;
 }
+namespace widest::pair
+{
+struct TubeAmpKernel;
+struct TubeAmpPairKernel;
+}
 
 // The rotary speaker's two-stage tube preamp with supply sag, run four times oversampled.
 // Stage one is a biased tanh; stage two a tanh whose headroom sags with the signal envelope,
@@ -51,7 +56,8 @@ public:
 
     // Two amplifiers over the same number of samples (at most kMaxBlock), as the engine's two racks
     // run them: each gives exactly what its own process call would. Where the processor has AVX2
-    // the two share every vector instruction, else they run one after the other.
+    // the two share every vector instruction (AVX-512 where it has that), else they run one after
+    // the other.
     static void processPair(TubeAmp& a, const float* inA, const float* preGainA, const float* postGainA, float* outA,
                             TubeAmp& b, const float* inB, const float* preGainB, const float* postGainB, float* outB,
                             int count);
@@ -64,6 +70,8 @@ private:
     friend struct narrow::TubeAmpKernel;
     friend struct wide::TubeAmpKernel;
     friend struct wide::TubeAmpPairKernel;
+    friend struct widest::pair::TubeAmpKernel;
+    friend struct widest::pair::TubeAmpPairKernel;
 
     // Stage two's tanh for the four sub-samples of one base sample, taken with the headroom of
     // the envelope value `envelope`: its argument (clamped to where the curve ends) and value.

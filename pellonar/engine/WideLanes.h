@@ -24,7 +24,12 @@
 #if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__) &&                            \
     !defined(CASKEREL_NO_CPU_CLONES) && !defined(TVQ_PORTABLE_LANES)
  #define TVQ_WIDE_LANES 1
+ // GCC 12 warns that the AVX-512 min/max intrinsics may read an uninitialised register: they start
+ // from an undefined vector on purpose, and every lane of it is overwritten.
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
  #include <immintrin.h>
+ #pragma GCC diagnostic pop
 #else
  #define TVQ_WIDE_LANES 0
 #endif

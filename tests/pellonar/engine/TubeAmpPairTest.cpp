@@ -15,12 +15,15 @@ namespace
 {
 // Two amplifiers run as a pair give, bit for bit, what each gives on its own: with different
 // drives moving differently, loud bursts in silence for one, and calls of every length up to the
-// largest, both in the build the processor picks and in the narrow one.
+// largest, in the build the processor picks (the AVX-512 build where it has that), in the eight-lane
+// one and in the narrow one.
 TEST(TubeAmpPair, EachAmplifierGivesExactlyWhatItsOwnCallsGive)
 {
-    for (const bool narrow : {false, true})
+    enum Build { picked, eightLanes, narrow };
+    for (const Build build : {picked, eightLanes, narrow})
     {
-        tvq::narrowLanesOnly = narrow;
+        tvq::narrowLanesOnly = build == narrow;
+        tvq::widestLanesOff = build == eightLanes;
         constexpr double kRate = 48000.0;
         constexpr int kLength = 24000;
         const std::vector<float> inA = cskl::test::noise(kLength, 11u, 0.6f);
@@ -57,11 +60,12 @@ TEST(TubeAmpPair, EachAmplifierGivesExactlyWhatItsOwnCallsGive)
             start += count;
         }
         tvq::narrowLanesOnly = false;
+        tvq::widestLanesOff = false;
 
         EXPECT_GT(cskl::test::peak(outSingleA.data(), kLength), 0.3f);
         EXPECT_GT(cskl::test::peak(outSingleB.data(), kLength), 0.3f);
-        EXPECT_EQ(0, std::memcmp(outSingleA.data(), outPairA.data(), sizeof(float) * kLength)) << "narrow " << narrow;
-        EXPECT_EQ(0, std::memcmp(outSingleB.data(), outPairB.data(), sizeof(float) * kLength)) << "narrow " << narrow;
+        EXPECT_EQ(0, std::memcmp(outSingleA.data(), outPairA.data(), sizeof(float) * kLength)) << "build " << build;
+        EXPECT_EQ(0, std::memcmp(outSingleB.data(), outPairB.data(), sizeof(float) * kLength)) << "build " << build;
     }
 }
 } // namespace
