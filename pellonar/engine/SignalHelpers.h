@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -60,6 +61,11 @@ namespace exactMath
 using Double4 = double __attribute__((vector_size(32)));
 using Bits4 = std::uint64_t __attribute__((vector_size(32)));
 using Float4 = float __attribute__((vector_size(16)));
+// Eight lanes, for loops built for processors with 512-bit vectors (AVX-512), where each double
+// operation is one instruction; elsewhere the compiler splits them.
+using Double8 = double __attribute__((vector_size(64)));
+using Bits8 = std::uint64_t __attribute__((vector_size(64)));
+using Float8 = float __attribute__((vector_size(32)));
 
 #define PLN_ALWAYS_INLINE inline __attribute__((always_inline))
 
@@ -74,6 +80,11 @@ template <>
 struct BitsOf<Double4>
 {
     using type = Bits4;
+};
+template <>
+struct BitsOf<Double8>
+{
+    using type = Bits8;
 };
 
 template <typename T>
@@ -196,6 +207,14 @@ PLN_ALWAYS_INLINE T logOf(const T& x)
     return x < __builtin_inf() ? y : x; // +inf and NaN
 }
 
+// Whether any lane of an eight-lane comparison holds.
+template <typename M>
+PLN_ALWAYS_INLINE bool anyLane(const M& mask)
+{
+    const auto four = __builtin_shufflevector(mask, mask, 0, 1, 2, 3) | __builtin_shufflevector(mask, mask, 4, 5, 6, 7);
+    return ((four[0] | four[1]) | (four[2] | four[3])) != 0;
+}
+
 // tanh(x), within a few units in the last place also for tiny x; NaN gives NaN.
 template <typename T>
 PLN_ALWAYS_INLINE T tanhOf(const T& x)
@@ -222,6 +241,24 @@ PLN_ALWAYS_INLINE void integralEntries(const B& index, T& share, T& offset)
     {
         share = kIntegralTable[index].share;
         offset = kIntegralTable[index].offset;
+    }
+    else if constexpr (std::is_same_v<T, Double8>)
+    {
+        // Each entry is one 16-byte load; the eight are then sorted into shares and offsets.
+        using Pair = double __attribute__((vector_size(16)));
+        const auto entry = [&index](int j) __attribute__((always_inline)) {
+            Pair e;
+            std::memcpy(&e, &kIntegralTable[index[j]], sizeof e);
+            return e;
+        };
+        const Double4 e01 = __builtin_shufflevector(entry(0), entry(1), 0, 1, 2, 3);
+        const Double4 e23 = __builtin_shufflevector(entry(2), entry(3), 0, 1, 2, 3);
+        const Double4 e45 = __builtin_shufflevector(entry(4), entry(5), 0, 1, 2, 3);
+        const Double4 e67 = __builtin_shufflevector(entry(6), entry(7), 0, 1, 2, 3);
+        const Double8 e0123 = __builtin_shufflevector(e01, e23, 0, 1, 2, 3, 4, 5, 6, 7);
+        const Double8 e4567 = __builtin_shufflevector(e45, e67, 0, 1, 2, 3, 4, 5, 6, 7);
+        share = __builtin_shufflevector(e0123, e4567, 0, 2, 4, 6, 8, 10, 12, 14);
+        offset = __builtin_shufflevector(e0123, e4567, 1, 3, 5, 7, 9, 11, 13, 15);
     }
     else
     {
@@ -340,6 +377,30 @@ public:
         return y;
     }
 
+    // Eight consecutive inputs at once, x[0] first: the eight outputs that eight calls of process()
+    // would give, bit for bit (as process4, eight lanes wide).
+    PLN_ALWAYS_INLINE exactMath::Double8 process8(const exactMath::Double8& x)
+    {
+        using exactMath::Double8;
+        if (integralOf != previous)
+        {
+            integral = tanhIntegral(previous);
+            integralOf = previous;
+        }
+        const Double8 next = exactMath::tanhIntegralOf(x);
+        // {previous, x[0], ..., x[6]}; the first lane is taken as it is (-0 stays -0).
+        const Double8 before = __builtin_shufflevector(x, Double8{previous}, 8, 0, 1, 2, 3, 4, 5, 6);
+        const Double8 integralBefore = __builtin_shufflevector(next, Double8{integral}, 8, 0, 1, 2, 3, 4, 5, 6);
+        const Double8 d = x - before;
+        Double8 y = (next - integralBefore) / d;
+        const auto nearlyEqual = exactMath::absOf(d) < 0.00001;
+        if (exactMath::anyLane(nearlyEqual)) // rare with music
+            y = nearlyEqual ? exactMath::tanhOf((x + before) * 0.5) : y;
+        previous = integralOf = x[7];
+        integral = next[7];
+        return y;
+    }
+
     void reset() { previous = 0.0; }
 
     double previous = 0.0;
@@ -386,6 +447,22 @@ struct LevelMatch
         const exactMath::Float4 drySquare = dryMid * dryMid;
         const exactMath::Float4 wetSquare = wetMid * wetMid;
         for (int j = 0; j < 4; ++j)
+        {
+            dryPower += coefficient * (drySquare[j] - dryPower);
+            wetPower += coefficient * (wetSquare[j] - wetPower);
+        }
+    }
+    // Consecutive samples in lanes (four or eight), lane 0 first: the same as that many calls of
+    // track().
+    template <typename Floats>
+    PLN_ALWAYS_INLINE void trackLanes(Floats dryLeft, Floats dryRight, Floats wetLeft, Floats wetRight)
+    {
+        const Floats dryMid = (dryLeft + dryRight) * 0.5f;
+        const Floats wetMid = (wetLeft + wetRight) * 0.5f;
+        const Floats drySquare = dryMid * dryMid;
+        const Floats wetSquare = wetMid * wetMid;
+#pragma GCC unroll 16
+        for (int j = 0; j < static_cast<int>(sizeof(Floats) / sizeof(float)); ++j)
         {
             dryPower += coefficient * (drySquare[j] - dryPower);
             wetPower += coefficient * (wetSquare[j] - wetPower);

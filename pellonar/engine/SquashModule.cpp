@@ -1,5 +1,6 @@
 #include "SquashModule.h"
 
+#include "DoubleLanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
@@ -55,6 +56,49 @@ inline Float4 absFloat4(Float4 x)
 {
     using Int4 = int __attribute__((vector_size(16)));
     return reinterpret_cast<Float4>(reinterpret_cast<Int4>(x) & 0x7fffffff);
+}
+
+// The float and double lanes of a pass that works `lanes` samples at a time.
+template <int lanes>
+struct LanesOf;
+template <>
+struct LanesOf<4>
+{
+    using Floats = Float4;
+    using Doubles = Double4;
+};
+template <>
+struct LanesOf<8>
+{
+    using Floats = exactMath::Float8;
+    using Doubles = exactMath::Double8;
+};
+
+template <typename V>
+PLN_ALWAYS_INLINE V splatFloats(float x)
+{
+    return V{} + x;
+}
+
+template <typename V>
+PLN_ALWAYS_INLINE V loadVector(const void* p)
+{
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename V>
+PLN_ALWAYS_INLINE void storeVector(void* p, const V& v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+template <typename V>
+PLN_ALWAYS_INLINE V absFloats(V x)
+{
+    using Ints = decltype(V{} < V{});
+    return reinterpret_cast<V>(reinterpret_cast<Ints>(x) & 0x7fffffff);
 }
 
 float unit(float v)
@@ -162,58 +206,72 @@ CSKL_CPU_CLONES void SquashState::run(const Settings& settings, float* left, flo
 
     match.beginCall();
 
+    // Eight lanes where the processor has AVX-512 (the same samples as the four-lane build).
+    const bool widest = wideLanesAvailable() && !squashWidestLanesOff;
     for (int start = 0; start < N; start += kStretch)
-        runStretch(constants, left + start, right + start, start, std::min(kStretch, N - start), N, levelStart,
-                   levelEnd);
+    {
+        const int stretch = std::min(kStretch, N - start);
+        if (widest)
+            runStretchWidest(constants, left + start, right + start, start, stretch, N, levelStart, levelEnd);
+        else
+            runStretch(constants, left + start, right + start, start, stretch, N, levelStart, levelEnd);
+    }
 
     display = reduction;
 }
 
 // Up to kStretch samples of a call; n0 is the first one's index in the call of N samples. The
 // stretch is worked through in passes, so that work without a sample-to-sample dependence runs in
-// lanes, four samples at a time, and overlaps freely: the detector's static curve; the smoothed
+// lanes, `lanes` samples at a time, and overlaps freely: the detector's static curve; the smoothed
 // reduction (one step per sample) with the gain and the saturator inputs; the saturators; and the
-// DC blockers and level match (one step per sample) with the crossfade. A last group of fewer than
-// four samples goes one by one through the same arithmetic.
-CSKL_CPU_CLONES void SquashState::runStretch(const CallConstants& k, float* left, float* right, int n0, int count,
-                                             int N, float levelStart, float levelEnd)
+// DC blockers and level match (one step per sample) with the crossfade, four at a time. A last
+// group of fewer samples goes one by one through the same arithmetic. Every lane does the
+// operations of the one-by-one code in the same order, so four and eight lanes give the same
+// samples.
+template <int lanes>
+inline __attribute__((always_inline)) void SquashState::runStretchLanes(const CallConstants& k, float* left,
+                                                                        float* right, int n0, int count, int N,
+                                                                        float levelStart, float levelEnd)
 {
-    alignas(32) float curve[kStretch]; // static reduction r, dB
-    alignas(32) float compressedLeft[kStretch];
-    alignas(32) float compressedRight[kStretch];
-    alignas(32) double driveLeft[kStretch]; // saturator inputs
-    alignas(32) double driveRight[kStretch];
-    alignas(32) float saturatedLeft[kStretch]; // (AdaaTanh - tanh(bias)) / drive
-    alignas(32) float saturatedRight[kStretch];
-    const int whole = count & ~3;
+    using Floats = typename LanesOf<lanes>::Floats;
+    using Doubles = typename LanesOf<lanes>::Doubles;
+    alignas(64) float curve[kStretch]; // static reduction r, dB
+    alignas(64) float compressedLeft[kStretch];
+    alignas(64) float compressedRight[kStretch];
+    alignas(64) double driveLeft[kStretch]; // saturator inputs
+    alignas(64) double driveRight[kStretch];
+    alignas(64) float saturatedLeft[kStretch]; // (AdaaTanh - tanh(bias)) / drive
+    alignas(64) float saturatedRight[kStretch];
+    const int whole = count & ~(lanes - 1);
 
     // The detector level and the static curve.
     constexpr double kInverseLn10 = 0.43429448190325182765;
-    const auto staticCurve = [&k](Float4 l, Float4 r) __attribute__((always_inline)) {
-        const Float4 al = absFloat4(l);
-        const Float4 ar = absFloat4(r);
-        const Float4 peak = al < ar ? ar : al; // std::max(al, ar)
-        const Double4 level = __builtin_convertvector(peak + 1e-9f, Double4);
+    const auto staticCurve = [&k](Floats l, Floats r) __attribute__((always_inline)) {
+        const Floats al = absFloats(l);
+        const Floats ar = absFloats(r);
+        const Floats peak = al < ar ? ar : al; // std::max(al, ar)
+        const Doubles level = __builtin_convertvector(peak + 1e-9f, Doubles);
         // 20 log10 as the float log10 times 20: log10 in double, rounded once to float.
-        const Float4 levelDb = 20.0f * __builtin_convertvector(exactMath::logOf(level) * kInverseLn10, Float4);
-        const Float4 over = levelDb - k.threshold;
+        const Floats levelDb = 20.0f * __builtin_convertvector(exactMath::logOf(level) * kInverseLn10, Floats);
+        const Floats over = levelDb - k.threshold;
         // Tube bends its slope with the level: softer below 0 dB over, harder above.
-        const Float4 q = over / 24.0f;
-        const Float4 bend = q < -0.5f ? splatFloat4(-0.5f) : (0.6f < q ? splatFloat4(0.6f) : q);
-        const Float4 s = (1.0f + k.tubeShare * bend) * k.slope;
-        const Float4 inKnee = s * (over + k.halfKnee) * (over + k.halfKnee) * k.inverseTwoKnee;
-        const Float4 curveValue = over >= k.halfKnee ? over * s : inKnee;
-        return over > -k.halfKnee ? curveValue : Float4{};
+        const Floats q = over / 24.0f;
+        const Floats bend =
+            q < -0.5f ? splatFloats<Floats>(-0.5f) : (0.6f < q ? splatFloats<Floats>(0.6f) : q);
+        const Floats s = (1.0f + k.tubeShare * bend) * k.slope;
+        const Floats inKnee = s * (over + k.halfKnee) * (over + k.halfKnee) * k.inverseTwoKnee;
+        const Floats curveValue = over >= k.halfKnee ? over * s : inKnee;
+        return over > -k.halfKnee ? curveValue : Floats{};
     };
-    for (int i = 0; i < whole; i += 4)
-        storeFloat4(curve + i, staticCurve(loadFloat4(left + i), loadFloat4(right + i)));
+    for (int i = 0; i < whole; i += lanes)
+        storeVector(curve + i, staticCurve(loadVector<Floats>(left + i), loadVector<Floats>(right + i)));
     if (whole < count)
     {
-        alignas(16) float l[4] = {};
-        alignas(16) float r[4] = {};
+        alignas(64) float l[lanes] = {};
+        alignas(64) float r[lanes] = {};
         std::copy(left + whole, left + count, l);
         std::copy(right + whole, right + count, r);
-        storeFloat4(curve + whole, staticCurve(loadFloat4(l), loadFloat4(r)));
+        storeVector(curve + whole, staticCurve(loadVector<Floats>(l), loadVector<Floats>(r)));
     }
 
     // The smoothed reduction: attack toward a higher r, release (the long one from 12 dB of reduction
@@ -228,21 +286,22 @@ CSKL_CPU_CLONES void SquashState::runStretch(const CallConstants& k, float* left
     };
     const double G = k.drive;
     const double bias = k.bias;
-    for (int i = 0; i < whole; i += 4)
+    for (int i = 0; i < whole; i += lanes)
     {
-        const float r0 = smooth(curve[i]);
-        const float r1 = smooth(curve[i + 1]);
-        const float r2 = smooth(curve[i + 2]);
-        const float r3 = smooth(curve[i + 3]);
-        const Float4 z = -0.11512925f * Float4{r0, r1, r2, r3};
-        const Float4 g = __builtin_convertvector(
-            exactMath::expOf(__builtin_convertvector(z < -700.0f ? splatFloat4(-700.0f) : z, Double4)), Float4);
-        const Float4 compressedL = loadFloat4(left + i) * g;
-        const Float4 compressedR = loadFloat4(right + i) * g;
-        storeFloat4(compressedLeft + i, compressedL);
-        storeFloat4(compressedRight + i, compressedR);
-        storeDouble4(driveLeft + i, __builtin_convertvector(compressedL, Double4) * G + bias);
-        storeDouble4(driveRight + i, __builtin_convertvector(compressedR, Double4) * G + bias);
+        Floats smoothed;
+#pragma GCC unroll 8
+        for (int j = 0; j < lanes; ++j)
+            smoothed[j] = smooth(curve[i + j]);
+        const Floats z = -0.11512925f * smoothed;
+        const Floats g = __builtin_convertvector(
+            exactMath::expOf(__builtin_convertvector(z < -700.0f ? splatFloats<Floats>(-700.0f) : z, Doubles)),
+            Floats);
+        const Floats compressedL = loadVector<Floats>(left + i) * g;
+        const Floats compressedR = loadVector<Floats>(right + i) * g;
+        storeVector(compressedLeft + i, compressedL);
+        storeVector(compressedRight + i, compressedR);
+        storeVector(driveLeft + i, __builtin_convertvector(compressedL, Doubles) * G + bias);
+        storeVector(driveRight + i, __builtin_convertvector(compressedR, Doubles) * G + bias);
     }
     for (int n = whole; n < count; ++n)
     {
@@ -258,12 +317,21 @@ CSKL_CPU_CLONES void SquashState::runStretch(const CallConstants& k, float* left
     // The saturators.
     const double tanhBias = k.tanhBias;
     const float inverseDrive = k.inverseDrive;
-    for (int i = 0; i < whole; i += 4)
+    for (int i = 0; i < whole; i += lanes)
     {
-        const Double4 yL = saturatorLeft.process4(loadDouble4(driveLeft + i)) - tanhBias;
-        const Double4 yR = saturatorRight.process4(loadDouble4(driveRight + i)) - tanhBias;
-        storeFloat4(saturatedLeft + i, __builtin_convertvector(yL, Float4) * inverseDrive);
-        storeFloat4(saturatedRight + i, __builtin_convertvector(yR, Float4) * inverseDrive);
+        Doubles yL, yR;
+        if constexpr (lanes == 8)
+        {
+            yL = saturatorLeft.process8(loadVector<Doubles>(driveLeft + i)) - tanhBias;
+            yR = saturatorRight.process8(loadVector<Doubles>(driveRight + i)) - tanhBias;
+        }
+        else
+        {
+            yL = saturatorLeft.process4(loadVector<Doubles>(driveLeft + i)) - tanhBias;
+            yR = saturatorRight.process4(loadVector<Doubles>(driveRight + i)) - tanhBias;
+        }
+        storeVector(saturatedLeft + i, __builtin_convertvector(yL, Floats) * inverseDrive);
+        storeVector(saturatedRight + i, __builtin_convertvector(yR, Floats) * inverseDrive);
     }
     for (int n = whole; n < count; ++n)
     {
@@ -279,30 +347,35 @@ CSKL_CPU_CLONES void SquashState::runStretch(const CallConstants& k, float* left
     const float m = k.saturation;
     const float levelSpan = levelEnd - levelStart;
     const float matchSpan = match.newGain - match.oldGain;
-    for (int i = 0; i < whole; i += 4)
+    Floats position0; // 0, 1, 2, ...
+#pragma GCC unroll 8
+    for (int j = 0; j < lanes; ++j)
+        position0[j] = static_cast<float>(j);
+    for (int i = 0; i < whole; i += lanes)
     {
-        const Float4 yL = loadFloat4(saturatedLeft + i);
-        const Float4 yR = loadFloat4(saturatedRight + i);
-        const float l0 = dcL + dcC * (yL[0] - dcL);
-        const float l1 = l0 + dcC * (yL[1] - l0);
-        const float l2 = l1 + dcC * (yL[2] - l1);
-        dcL = l2 + dcC * (yL[3] - l2);
-        const float r0 = dcR + dcC * (yR[0] - dcR);
-        const float r1 = r0 + dcC * (yR[1] - r0);
-        const float r2 = r1 + dcC * (yR[2] - r1);
-        dcR = r2 + dcC * (yR[3] - r2);
-        const Float4 compressedL = loadFloat4(compressedLeft + i);
-        const Float4 compressedR = loadFloat4(compressedRight + i);
-        const Float4 wetL = compressedL + ((yL - Float4{l0, l1, l2, dcL}) - compressedL) * m;
-        const Float4 wetR = compressedR + ((yR - Float4{r0, r1, r2, dcR}) - compressedR) * m;
-        const Float4 L = loadFloat4(left + i);
-        const Float4 R = loadFloat4(right + i);
-        powers.track4(L, R, wetL, wetR);
-        const Float4 position = Float4{0.0f, 1.0f, 2.0f, 3.0f} + static_cast<float>(n0 + i);
-        const Float4 matchGain = match.oldGain + matchSpan * position / static_cast<float>(N);
-        const Float4 weight = levelStart + levelSpan * position / static_cast<float>(N);
-        storeFloat4(left + i, L + (wetL * matchGain - L) * weight); // crossfade(L, wet * gain, weight)
-        storeFloat4(right + i, R + (wetR * matchGain - R) * weight);
+        const Floats yL = loadVector<Floats>(saturatedLeft + i);
+        const Floats yR = loadVector<Floats>(saturatedRight + i);
+        Floats blockedL, blockedR; // the DC blockers' states after each sample
+#pragma GCC unroll 8
+        for (int j = 0; j < lanes; ++j)
+        {
+            dcL = dcL + dcC * (yL[j] - dcL);
+            dcR = dcR + dcC * (yR[j] - dcR);
+            blockedL[j] = dcL;
+            blockedR[j] = dcR;
+        }
+        const Floats compressedL = loadVector<Floats>(compressedLeft + i);
+        const Floats compressedR = loadVector<Floats>(compressedRight + i);
+        const Floats wetL = compressedL + ((yL - blockedL) - compressedL) * m;
+        const Floats wetR = compressedR + ((yR - blockedR) - compressedR) * m;
+        const Floats L = loadVector<Floats>(left + i);
+        const Floats R = loadVector<Floats>(right + i);
+        powers.trackLanes(L, R, wetL, wetR);
+        const Floats position = position0 + static_cast<float>(n0 + i);
+        const Floats matchGain = match.oldGain + matchSpan * position / static_cast<float>(N);
+        const Floats weight = levelStart + levelSpan * position / static_cast<float>(N);
+        storeVector(left + i, L + (wetL * matchGain - L) * weight); // crossfade(L, wet * gain, weight)
+        storeVector(right + i, R + (wetR * matchGain - R) * weight);
     }
     for (int n = whole; n < count; ++n)
     {
@@ -323,5 +396,27 @@ CSKL_CPU_CLONES void SquashState::runStretch(const CallConstants& k, float* left
     match.dryPower = powers.dryPower;
     match.wetPower = powers.wetPower;
 }
+
+CSKL_CPU_CLONES void SquashState::runStretch(const CallConstants& k, float* left, float* right, int n0, int count,
+                                             int N, float levelStart, float levelEnd)
+{
+    runStretchLanes<4>(k, left, right, n0, count, N, levelStart, levelEnd);
+}
+
+#if PLN_WIDE_LANES
+__attribute__((target("arch=x86-64-v4"))) void SquashState::runStretchWidest(const CallConstants& k, float* left,
+                                                                             float* right, int n0, int count,
+                                                                             int N, float levelStart,
+                                                                             float levelEnd)
+{
+    runStretchLanes<8>(k, left, right, n0, count, N, levelStart, levelEnd);
+}
+#else
+void SquashState::runStretchWidest(const CallConstants& k, float* left, float* right, int n0, int count, int N,
+                                   float levelStart, float levelEnd)
+{
+    runStretchLanes<4>(k, left, right, n0, count, N, levelStart, levelEnd);
+}
+#endif
 
 } // namespace pln
