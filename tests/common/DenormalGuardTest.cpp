@@ -6,7 +6,12 @@
 
 namespace
 {
-float halve (volatile float x) { return x * 0.5f; }
+// Read through a volatile so the compiler cannot fold the product at compile time.
+float halve (float x)
+{
+    volatile float v = x;
+    return v * 0.5f;
+}
 
 TEST (DenormalGuard, FlushesInsideAndRestoresOnExit)
 {
