@@ -438,20 +438,6 @@ struct LevelMatch
         dryPower += coefficient * (dryMid * dryMid - dryPower);
         wetPower += coefficient * (wetMid * wetMid - wetPower);
     }
-    // Four consecutive samples at once, lane 0 first: the same as four calls of track().
-    PLN_ALWAYS_INLINE void track4(exactMath::Float4 dryLeft, exactMath::Float4 dryRight, exactMath::Float4 wetLeft,
-                                  exactMath::Float4 wetRight)
-    {
-        const exactMath::Float4 dryMid = (dryLeft + dryRight) * 0.5f;
-        const exactMath::Float4 wetMid = (wetLeft + wetRight) * 0.5f;
-        const exactMath::Float4 drySquare = dryMid * dryMid;
-        const exactMath::Float4 wetSquare = wetMid * wetMid;
-        for (int j = 0; j < 4; ++j)
-        {
-            dryPower += coefficient * (drySquare[j] - dryPower);
-            wetPower += coefficient * (wetSquare[j] - wetPower);
-        }
-    }
     // Consecutive samples in lanes (four or eight), lane 0 first: the same as that many calls of
     // track().
     template <typename Floats>

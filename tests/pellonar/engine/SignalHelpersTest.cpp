@@ -678,15 +678,18 @@ TEST(AdaaTanh, FourAtATimeGivesTheSameNumbersAsOneByOne)
     }
 }
 
-TEST(LevelMatch, FourAtATimeTracksExactlyLikeOneByOne)
+// The level match fed four or eight consecutive samples at once tracks exactly as fed one by one.
+template <typename Floats>
+void checkLevelMatchLanes()
 {
+    constexpr int kWidth = static_cast<int>(sizeof(Floats) / sizeof(float));
     pln::LevelMatch single;
     single.setup(0.5f, 4.0f, 0.003f);
     pln::LevelMatch lanes = single;
-    for (int n = 0; n < 4000; n += 4)
+    for (int n = 0; n < 4000; n += kWidth)
     {
-        pln::exactMath::Float4 l, r, wl, wr;
-        for (int j = 0; j < 4; ++j)
+        Floats l, r, wl, wr;
+        for (int j = 0; j < kWidth; ++j)
         {
             const float t = static_cast<float>(n + j);
             l[j] = 0.5f * std::sin(0.01f * t);
@@ -695,8 +698,14 @@ TEST(LevelMatch, FourAtATimeTracksExactlyLikeOneByOne)
             wr[j] = -0.2f * std::sin(0.017f * t);
             single.track(l[j], r[j], wl[j], wr[j]);
         }
-        lanes.track4(l, r, wl, wr);
-        ASSERT_EQ(lanes.dryPower, single.dryPower) << n;
-        ASSERT_EQ(lanes.wetPower, single.wetPower) << n;
+        lanes.trackLanes(l, r, wl, wr);
+        ASSERT_EQ(lanes.dryPower, single.dryPower) << kWidth << " lanes, sample " << n;
+        ASSERT_EQ(lanes.wetPower, single.wetPower) << kWidth << " lanes, sample " << n;
     }
+}
+
+TEST(LevelMatch, FourOrEightAtATimeTrackExactlyLikeOneByOne)
+{
+    checkLevelMatchLanes<pln::exactMath::Float4>();
+    checkLevelMatchLanes<pln::exactMath::Float8>();
 }

@@ -194,26 +194,3 @@ TEST(SquashWidest, TheEightLaneBuildGivesTheSameSamplesAsTheFourLaneBuild)
         EXPECT_TRUE(sameBits(displaysFour, displaysEight)) << "type " << type;
     }
 }
-
-TEST(LevelMatch, EightAtATimeTracksExactlyLikeOneByOne)
-{
-    pln::LevelMatch single;
-    single.setup(0.5f, 4.0f, 0.003f);
-    pln::LevelMatch lanes = single;
-    for (int n = 0; n < 4000; n += 8)
-    {
-        pln::exactMath::Float8 l, r, wl, wr;
-        for (int j = 0; j < 8; ++j)
-        {
-            const float t = static_cast<float>(n + j);
-            l[j] = 0.5f * std::sin(0.01f * t);
-            r[j] = 0.4f * std::sin(0.013f * t);
-            wl[j] = 0.7f * std::sin(0.011f * t);
-            wr[j] = -0.2f * std::sin(0.017f * t);
-            single.track(l[j], r[j], wl[j], wr[j]);
-        }
-        lanes.trackLanes(l, r, wl, wr);
-        ASSERT_EQ(lanes.dryPower, single.dryPower) << n;
-        ASSERT_EQ(lanes.wetPower, single.wetPower) << n;
-    }
-}
