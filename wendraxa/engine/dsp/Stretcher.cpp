@@ -146,7 +146,6 @@ void Stretcher::configure(int channelCount, int blockLength, int intervalLength)
     previousSynthesis.assign(complexBins, 0.0f);
     synthesisReference.assign(complexBins, 0.0f);
     magnitude.assign(static_cast<size_t>(bins), 0.0f);
-    previousMagnitude.assign(static_cast<size_t>(bins), 0.0f);
     peaks.assign(static_cast<size_t>(bins), 0);
     regionStart.assign(static_cast<size_t>(bins + 1), 0);
 
@@ -198,6 +197,17 @@ void Stretcher::outputSeek(const float* const* input, int frames) noexcept
     outputCount = 0;
     havePrevious = false;
     lastAnalysis = 0;
+    lastAnalysisStep = 0;
+
+    blockEnergy = blockSlope = 0.0;
+    lastSample = 0.0f;
+    blockFill = 0;
+    std::fill(std::begin(energyHistory), std::end(energyHistory), 0.0);
+    std::fill(std::begin(slopeHistory), std::end(slopeHistory), 0.0);
+    blocksSeen = 0;
+    lastOnsetBlock = -1000;
+    std::fill(std::begin(onsets), std::end(onsets), int64_t { -1 });
+    onsetWrite = 0;
 
     // The first frame is the one whose window still reaches output frame 0.
     const int half = block / 2;
@@ -221,7 +231,62 @@ void Stretcher::pushInput(const float* const* input, int frames) noexcept
         for (int k = 0; k < frames; ++k)
             ring[(inputCount + k) & inMask] = source[k];
     }
+    detectOnsets(inputCount, frames);
     inputCount += frames;
+}
+
+void Stretcher::detectOnsets(int64_t from, int frames) noexcept
+{
+    constexpr double floor = 1.0e-7 * onsetBlock; // about -70 dBFS
+    for (int k = 0; k < frames; ++k)
+    {
+        float x = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            x += inRing[c][static_cast<size_t>((from + k) & inMask)];
+        blockEnergy += static_cast<double>(x) * x;
+        blockSlope += static_cast<double>(x - lastSample) * (x - lastSample);
+        lastSample = x;
+        if (++blockFill < onsetBlock)
+            continue;
+
+        double energy = 0.0, slope = 0.0;
+        for (int i = 0; i < onsetHistory; ++i)
+        {
+            energy += energyHistory[i];
+            slope += slopeHistory[i];
+        }
+        energy /= onsetHistory;
+        slope /= onsetHistory;
+        const bool rises = (blockEnergy > floor && blockEnergy > 6.0 * energy) || (blockSlope > floor && blockSlope > 10.0 * slope);
+        if (rises && blocksSeen - lastOnsetBlock >= onsetHistory)
+        {
+            onsets[onsetWrite] = from + k + 1 - onsetBlock / 2;
+            onsetWrite = (onsetWrite + 1) % onsetSlots;
+            lastOnsetBlock = blocksSeen;
+        }
+        energyHistory[blocksSeen % onsetHistory] = blockEnergy;
+        slopeHistory[blocksSeen % onsetHistory] = blockSlope;
+        ++blocksSeen;
+        blockEnergy = blockSlope = 0.0;
+        blockFill = 0;
+    }
+}
+
+// The onset closest to a frame centre within the central part of its window, or -1.
+int64_t Stretcher::onsetNear(int64_t centre) const noexcept
+{
+    const int64_t reach = block * 3 / 8;
+    int64_t best = -1, bestDistance = reach + 1;
+    for (int64_t onset : onsets)
+    {
+        const int64_t distance = onset >= 0 ? std::abs(onset - centre) : bestDistance;
+        if (distance < bestDistance)
+        {
+            best = onset;
+            bestDistance = distance;
+        }
+    }
+    return best;
 }
 
 void Stretcher::process(const float* const* input, int inputFrames, float* const* output) noexcept
@@ -251,7 +316,7 @@ void Stretcher::process(const float* const* input, int inputFrames, float* const
         centre = std::min(centre, inputCount - (block - half));
         centre = std::max(centre, inputCount - (inMask + 1) + half);
         analyse(centre);
-        renderFrame();
+        renderFrame(onsetNear(centre), rate);
         nextCentre += interval;
     }
 
@@ -368,19 +433,12 @@ void Stretcher::findPeaks() noexcept
     strongestMagnitude = strongest;
 }
 
-void Stretcher::renderFrame() noexcept
+void Stretcher::renderFrame(int64_t onset, double rate) noexcept
 {
     findPeaks();
 
-    // Spectral flux: the share of this frame's magnitude that is new since the last frame.
-    double rise = 0.0, total = 0.0;
-    for (int b = 0; b < bins; ++b)
-    {
-        const float now = magnitude[static_cast<size_t>(b)];
-        rise += std::max(0.0f, now - previousMagnitude[static_cast<size_t>(b)]);
-        total += now;
-    }
-    const bool reset = ! havePrevious || (total > 1.0e-9 && rise > transientShare * total);
+    // A frame near an onset starts from its analysis phases.
+    const bool reset = ! havePrevious || onset >= 0;
 
     for (int c = 0; c < channels; ++c)
         std::fill(&fft->synthesis[c][0][0], &fft->synthesis[c][0][0] + 2 * bins, 0.0f);
@@ -391,6 +449,7 @@ void Stretcher::renderFrame() noexcept
     const float* ref = reference.data();
     const float* prevRef = previousReference.data();
     const float* prevSyn = previousSynthesis.data();
+    float* syn = synthesisReference.data();
 
     for (int k = 0; k < peakCount; ++k)
     {
@@ -408,8 +467,16 @@ void Stretcher::renderFrame() noexcept
             const double advance = std::atan2(pi * qr - pr * qi, pr * qr + pi * qi);
             frequency = binFrequency + wrapPhase(advance - binFrequency * step) / step;
         }
-        const int shift = static_cast<int>(std::lround(frequency * fftSize / twoPi * (pitch - 1.0f)));
-        const int target = peak + shift;
+        // The region moves by the peak's change of frequency in bins: a whole part and a
+        // fraction spread over the next bin up.
+        const double exactShift = frequency * fftSize / twoPi * (static_cast<double>(pitch) - 1.0);
+        const double wholeShift = std::floor(exactShift);
+        const auto shift = static_cast<int>(wholeShift);
+        const auto fraction = static_cast<float>(exactShift - wholeShift);
+        // Spreading over two bins tapers the partial within the window; this keeps its level.
+        const float keep = 1.0f / std::sqrt(std::sqrt(fraction * fraction + (1.0f - fraction) * (1.0f - fraction)));
+        const float upper = fraction * keep, lower = (1.0f - fraction) * keep;
+        const int target = peak + static_cast<int>(std::lround(exactShift));
 
         if (pm < weak)
         {
@@ -435,31 +502,67 @@ void Stretcher::renderFrame() noexcept
             }
         }
 
+        float lowRe = rotRe * lower, lowIm = rotIm * lower;
+        float highRe = rotRe * upper, highIm = rotIm * upper;
+        if (reset && onset >= 0 && pm >= weak)
+        {
+            // Moving a region by s bins turns its phase slope; an onset t frames from the centre
+            // stays in place when the region also turns by -2 pi s t / size.
+            const double t = static_cast<double>(onset - lastAnalysis);
+            const double low = -twoPi * shift * t / fftSize, high = low - twoPi * t / fftSize;
+            const auto cl = static_cast<float>(std::cos(low)), sl = static_cast<float>(std::sin(low));
+            const auto ch = static_cast<float>(std::cos(high)), sh = static_cast<float>(std::sin(high));
+            lowRe = lower * cl;
+            lowIm = lower * sl;
+            highRe = upper * ch;
+            highIm = upper * sh;
+        }
         const int from = regionStart[static_cast<size_t>(k)];
         const int to = regionStart[static_cast<size_t>(k + 1)];
         const int lo = std::max(from, -shift);
-        const int hi = std::min(to, bins - shift);
-        for (int c = 0; c < channels; ++c)
-        {
-            const fftwf_complex* x = fft->analysis[c];
-            fftwf_complex* y = fft->synthesis[c];
+        const int hi = std::min(to, bins - 1 - shift);
+        auto spread = [&](const float* x, float* y) {
             for (int b = lo; b < hi; ++b)
             {
-                y[b + shift][0] += x[b][0] * rotRe - x[b][1] * rotIm;
-                y[b + shift][1] += x[b][0] * rotIm + x[b][1] * rotRe;
+                const float xr = x[2 * b], xi = x[2 * b + 1];
+                float* out = y + 2 * (b + shift);
+                out[0] += xr * lowRe - xi * lowIm;
+                out[1] += xr * lowIm + xi * lowRe;
+                out[2] += xr * highRe - xi * highIm;
+                out[3] += xr * highIm + xi * highRe;
             }
-        }
-        float* syn = synthesisReference.data();
-        for (int b = lo; b < hi; ++b)
+        };
+        for (int c = 0; c < channels; ++c)
+            spread(&fft->analysis[c][0][0], &fft->synthesis[c][0][0]);
+        spread(ref, syn);
+    }
+
+    // Near an onset the frame moves in time so that the onset sits where the time map puts it:
+    // at (onset - centre) / rate from the frame's output centre instead of at onset - centre.
+    if (onset >= 0 && rate > 1.0e-3)
+    {
+        const double moveBy = static_cast<double>(onset - lastAnalysis) * (1.0 / rate - 1.0);
+        const double angle = -twoPi * moveBy / fftSize;
+        const double turnRe = std::cos(angle), turnIm = std::sin(angle);
+        double zr = 1.0, zi = 0.0;
+        for (int b = 0; b < bins; ++b)
         {
-            syn[2 * (b + shift)] += ref[2 * b] * rotRe - ref[2 * b + 1] * rotIm;
-            syn[2 * (b + shift) + 1] += ref[2 * b] * rotIm + ref[2 * b + 1] * rotRe;
+            const auto fr = static_cast<float>(zr), fi = static_cast<float>(zi);
+            for (int c = 0; c <= channels; ++c)
+            {
+                float* y = c < channels ? &fft->synthesis[c][b][0] : syn + 2 * b;
+                const float yr = y[0], yi = y[1];
+                y[0] = yr * fr - yi * fi;
+                y[1] = yr * fi + yi * fr;
+            }
+            const double nr = zr * turnRe - zi * turnIm;
+            zi = zr * turnIm + zi * turnRe;
+            zr = nr;
         }
     }
 
     previousReference.swap(reference);
     previousSynthesis.swap(synthesisReference);
-    previousMagnitude.swap(magnitude);
     havePrevious = true;
 
     // Back to time, windowed again and added at the frame's output place.

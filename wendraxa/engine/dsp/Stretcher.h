@@ -17,9 +17,11 @@ class FftwBuffers;
 // peak's region keeps its analysis phase relative to the peak (identity phase locking), which
 // keeps a partial's window lobe coherent and speech and voices free of phasiness. Transposition
 // moves each peak's region by whole bins while the peak's phase advances at the scaled frequency,
-// so the pitch is exact although the region lands on the nearest bin. A sharp rise of spectral
-// flux resets the phases to the analysis phases, so an attack keeps its shape. Both channels turn
-// by the same phase rotations, taken from their sum, so the stereo image stays put.
+// and its fractional part is spread over two neighbouring bins, so a partial keeps its pitch and
+// level. An onset detector watches the input as it arrives; every frame whose window centre lies
+// near an onset starts from its analysis phases and is shifted in time so that the onset lands
+// where the time map puts it, so all frames agree on it and an attack stays sharp. Both channels
+// turn by the same phase rotations, taken from their sum, so the stereo image stays put.
 //
 // Alignment: after outputSeek() with seekLength(r) input frames, output frame m stands for input
 // frame r * m, given that the caller then feeds llround(r * m) frames in all for m output frames.
@@ -64,7 +66,9 @@ public:
 
 private:
     void pushInput(const float* const* input, int frames) noexcept;
-    void renderFrame() noexcept;
+    void detectOnsets(int64_t from, int frames) noexcept;
+    int64_t onsetNear(int64_t centre) const noexcept;
+    void renderFrame(int64_t onset, double rate) noexcept;
     void analyse(int64_t centre) noexcept;
     void findPeaks() noexcept;
     float nextRandom() noexcept;
@@ -88,14 +92,23 @@ private:
     int64_t lastAnalysisStep = 0; // analysis hop from the frame before
     bool havePrevious = false;
 
-    // A frame whose spectral flux exceeds this share of its magnitude starts from its analysis
-    // phases.
-    static constexpr double transientShare = 0.35;
+    // Onsets: short blocks of the input whose energy, or the energy of its slope, jumps well
+    // above the blocks before. Positions are input frames; -1 marks an empty slot.
+    static constexpr int onsetBlock = 128;
+    static constexpr int onsetHistory = 8;
+    static constexpr int onsetSlots = 32;
+    double blockEnergy = 0.0, blockSlope = 0.0;
+    float lastSample = 0.0f;
+    int blockFill = 0;
+    double energyHistory[onsetHistory] {}, slopeHistory[onsetHistory] {};
+    int64_t blocksSeen = 0, lastOnsetBlock = -1000;
+    int64_t onsets[onsetSlots] {};
+    int onsetWrite = 0;
 
     // Per bin, complex values interleaved (re, im): the channels' spectra, the reference (their
     // sum) of this and of the previous frame, and the reference as synthesised last frame.
     std::vector<float> reference, previousReference, previousSynthesis, synthesisReference;
-    std::vector<float> magnitude, previousMagnitude;
+    std::vector<float> magnitude;
     std::vector<int> peaks, regionStart;
     int peakCount = 0;
     float strongestMagnitude = 0.0f;

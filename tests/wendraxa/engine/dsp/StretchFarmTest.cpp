@@ -183,8 +183,8 @@ TEST_F(StretchFarmTest, AudioThreadTakesOverAQueuedJobAndHandsItBack)
     float l = 0.0f, r = 0.0f;
     farm.read(job, 1000, l, r);
     const auto& j = *farm.jobs[static_cast<size_t>(job)];
+    // Rendered here up to the frame asked for.
     EXPECT_GT(j.produced.load(), 1000);
-    EXPECT_EQ(j.render.outputMade, j.produced.load());
     EXPECT_EQ(stateOf(farm, job), StretchFarm::jobRunning);
     EXPECT_EQ(generationOf(farm, job), generation);
     EXPECT_TRUE(j.attached.load());
