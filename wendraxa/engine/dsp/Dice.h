@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace wnd::dsp::dice
@@ -61,5 +62,14 @@ namespace wnd::dsp
 constexpr uint64_t answerSeed(uint64_t diceSeed, int64_t number) noexcept
 {
     return diceSeed * 1000003ULL + static_cast<uint64_t>(number);
+}
+
+// The dice seed: a fresh random state when true random is on, otherwise the seed parameter
+// rounded to the nearest whole number.
+inline uint64_t diceSeedFor(bool randomSeed, uint64_t randomState, float seed) noexcept
+{
+    if (randomSeed)
+        return randomState;
+    return std::isfinite(seed) ? static_cast<uint64_t>(std::llround(seed)) : 1u;
 }
 } // namespace wnd::dsp
