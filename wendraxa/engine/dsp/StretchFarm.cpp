@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+
+#include <pthread.h>
 
 namespace wnd::dsp
 {
@@ -29,7 +32,7 @@ StretchFarm::~StretchFarm()
     jobs.clear();
 }
 
-void StretchFarm::prepare(const StretchMemory* source, double rate)
+void StretchFarm::prepare(const Memory* source, double rate)
 {
     stop();
     memory = source;
@@ -109,7 +112,7 @@ int StretchFarm::acquire(const Segment& segment, int64_t now, int64_t delay, int
 
     // The frames must still be held when the job plays out, and already recorded: by now for a
     // voice, by the time the answer starts for speculation.
-    if (first < 0 || first < std::max(now - memory->held(now), now + delay + need - memory->capacity()))
+    if (first < 0 || first < std::max(now - memory->held(now), now + delay + need - memory->capacity.load(std::memory_order_relaxed)))
         return -1;
     if (last >= (tag >= 0 ? now + delay : now))
         return -1;
@@ -163,16 +166,26 @@ void StretchFarm::release(int index) noexcept
     }
 }
 
+// A job reads the memory ring without a check: acquire only reserves jobs whose frames the memory
+// holds for as long as the job can be played.
 void StretchFarm::startJob(Job& job) noexcept
 {
-    const StretchMemory* source = memory;
-    job.render.prime(job.segment, [source](int64_t q, float& l, float& r) { source->frame(q, l, r); });
+    const Memory* source = memory;
+    job.render.prime(job.segment, [source](int64_t q, float& l, float& r) {
+        l = source->sampleAt(0, q);
+        r = source->sampleAt(1, q);
+    });
 }
 
 void StretchFarm::renderChunk(Job& job) noexcept
 {
-    const StretchMemory* source = memory;
-    job.render.renderChunk([source](int64_t q, float& l, float& r) { source->frame(q, l, r); }, job.chunkL, job.chunkR);
+    const Memory* source = memory;
+    job.render.renderChunk(
+        [source](int64_t q, float& l, float& r) {
+            l = source->sampleAt(0, q);
+            r = source->sampleAt(1, q);
+        },
+        job.chunkL, job.chunkR);
     const int64_t produced = job.produced.load(std::memory_order_relaxed);
     for (int64_t i = 0; i < chunk; ++i)
     {
@@ -256,7 +269,7 @@ int StretchFarm::pickJob(uint32_t& seen, bool& anyBusy) noexcept
     int64_t bestKey = 0;
     anyBusy = false;
     const int64_t now = clock.load(std::memory_order_relaxed);
-    const int64_t written = memory != nullptr ? memory->writePosition() : 0;
+    const int64_t written = memory != nullptr ? memory->writePosition.load(std::memory_order_acquire) : 0;
 
     for (int i = 0; i < static_cast<int>(jobs.size()); ++i)
     {
@@ -308,6 +321,11 @@ int StretchFarm::pickJob(uint32_t& seen, bool& anyBusy) noexcept
 
 void StretchFarm::run()
 {
+    // Linux keeps 15 characters of a thread's name.
+    char name[16] {};
+    std::strncpy(name, threadName, sizeof name - 1);
+    pthread_setname_np(pthread_self(), name);
+
     const cskl::ScopedDenormalGuard flushDenormals;
 
     while (! exiting.load(std::memory_order_acquire))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wendraxa/engine/dsp/Memory.h"
 #include "wendraxa/engine/dsp/Plan.h"
 #include "wendraxa/engine/dsp/StretchRender.h"
 
@@ -13,19 +14,6 @@
 
 namespace wnd::dsp
 {
-
-// What the worker needs of the rolling input memory: where it writes, how much it holds, and the
-// samples. The worker reads only positions its jobs were checked to need while the memory holds
-// them, so its read is unchecked.
-class StretchMemory
-{
-public:
-    virtual ~StretchMemory() = default;
-    virtual int64_t writePosition() const noexcept = 0;     // the position the next frame goes to
-    virtual int64_t held(int64_t time) const noexcept = 0;  // valid frames before time
-    virtual int64_t capacity() const noexcept = 0;          // frames in use
-    virtual void frame(int64_t position, float& left, float& right) const noexcept = 0;
-};
 
 // The background worker that renders transposed and stretched segments ahead of the audio thread:
 // a pool of render jobs, each turning one segment into a stereo ring of rendered frames.
@@ -46,6 +34,7 @@ public:
     static constexpr int64_t chunk = Stretcher::chunk;
     static constexpr int64_t lookAhead = ringFrames - chunk; // the furthest the worker runs ahead of the reader
     static constexpr double offlineBudgetMs = 10000.0;
+    static constexpr const char* threadName = "Wendraxa stretch";
 
     enum : uint32_t
     {
@@ -83,7 +72,7 @@ public:
 
     // With the worker stopped: points at the memory, rebuilds the pool for the sample rate (48 kHz
     // when not positive) and starts the worker. Allocates; not for the audio thread.
-    void prepare(const StretchMemory* memory, double sampleRate);
+    void prepare(const Memory* memory, double sampleRate);
 
     // Ends the worker thread and frees every job (kept allocated for the next prepare).
     void stop();
@@ -115,7 +104,7 @@ public:
     static uint32_t stateOf(uint32_t word) noexcept { return word & stateBits; }
 
     std::vector<std::unique_ptr<Job>> jobs;
-    const StretchMemory* memory = nullptr;
+    const Memory* memory = nullptr; // what jobs read
     std::atomic<bool> realtime { true };
     std::atomic<int64_t> clock { 0 };
     double sampleRate = 48000.0;

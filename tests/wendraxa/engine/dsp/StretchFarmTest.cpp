@@ -1,5 +1,5 @@
 // The stretch worker's job protocol, its reservations and refusals, its look-ahead limit and the
-// audio thread's wait budget, with a memory the test writes and can stall.
+// audio thread's wait budget, over the rolling memory the audio thread records into.
 
 #include "wendraxa/engine/dsp/StretchFarm.h"
 
@@ -22,44 +22,23 @@ namespace
 
 constexpr double sampleRate = 48000.0;
 
-// A ring of recorded frames: a 220 Hz tone on the left, 330 Hz on the right. Frames are written
-// by the test's audio thread; the worker can be made to stall inside its reads.
-class TestMemory : public StretchMemory
+// A memory of the given capacity holding `frames` frames: a 220 Hz tone on the left, 330 Hz on
+// the right.
+void record(Memory& memory, int64_t frames)
 {
-public:
-    static constexpr int64_t size = 1 << 21;
-
-    explicit TestMemory(int64_t capacityFrames = 2000000) : cap(capacityFrames), left(size), right(size) {}
-
-    void record(int64_t frames) noexcept
+    for (int64_t i = 0; i < frames; ++i)
     {
-        const int64_t from = written.load(std::memory_order_relaxed);
-        for (int64_t q = from; q < from + frames; ++q)
-        {
-            left[static_cast<size_t>(q % size)] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 220.0 * q / sampleRate));
-            right[static_cast<size_t>(q % size)] = 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 330.0 * q / sampleRate));
-        }
-        written.store(from + frames, std::memory_order_release);
+        const double q = static_cast<double>(memory.writePosition.load());
+        memory.write(0.5f * static_cast<float>(std::sin(2.0 * M_PI * 220.0 * q / sampleRate)),
+                     0.5f * static_cast<float>(std::sin(2.0 * M_PI * 330.0 * q / sampleRate)));
     }
+}
 
-    int64_t writePosition() const noexcept override { return written.load(std::memory_order_acquire); }
-    int64_t held(int64_t t) const noexcept override { return std::min(std::min(t, writePosition()), cap); }
-    int64_t capacity() const noexcept override { return cap; }
-    void frame(int64_t q, float& l, float& r) const noexcept override
-    {
-        while (stall.load(std::memory_order_acquire))
-            std::this_thread::yield();
-        l = left[static_cast<size_t>(q % size)];
-        r = right[static_cast<size_t>(q % size)];
-    }
-
-    std::atomic<bool> stall { false };
-
-private:
-    int64_t cap;
-    std::vector<float> left, right;
-    std::atomic<int64_t> written { 0 };
-};
+void prepareMemory(Memory& memory, int64_t capacityFrames, int64_t frames)
+{
+    memory.prepare(sampleRate, static_cast<double>(capacityFrames) / sampleRate);
+    record(memory, frames);
+}
 
 Segment stretched(int64_t start, int64_t end, float rate = 2.0f, float semitones = 7.0f, bool reversed = false)
 {
@@ -102,18 +81,18 @@ class StretchFarmTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        memory.record(400000);
+        prepareMemory(memory, 2000000, 400000);
         farm.prepare(&memory, sampleRate);
     }
 
     // A speculative job on frames not recorded yet: the worker leaves it queued.
     int waitingJob(int64_t tag = 1)
     {
-        const int64_t now = memory.writePosition();
+        const int64_t now = memory.writePosition.load();
         return farm.acquire(stretched(now - 1000, now + 9000), now, 48000, 4000, tag);
     }
 
-    TestMemory memory;
+    Memory memory;
     StretchFarm farm;
 };
 
@@ -154,7 +133,7 @@ TEST_F(StretchFarmTest, GenerationGrowsWithEveryReservationAndReleaseFreesFromEa
     EXPECT_EQ(stateOf(farm, job), StretchFarm::jobFree);
 
     // Running: only flagged; the worker frees it at its next scan, same generation.
-    const int64_t now = memory.writePosition();
+    const int64_t now = memory.writePosition.load();
     ASSERT_EQ(farm.acquire(stretched(now - 200000, now - 100000), now, 0, 50000, -1), job);
     EXPECT_EQ(generationOf(farm, job), 3u);
     ASSERT_TRUE(eventually([&] { return stateOf(farm, job) == StretchFarm::jobRunning; }));
@@ -202,7 +181,7 @@ TEST_F(StretchFarmTest, AudioThreadTakesOverAQueuedJobAndHandsItBack)
 TEST_F(StretchFarmTest, WorkerRendersTheSameFramesAsAnOwnRender)
 {
     farm.beginBlock(false);
-    const int64_t now = memory.writePosition();
+    const int64_t now = memory.writePosition.load();
     for (const Segment& s : { stretched(now - 300000, now - 250000, 2.0f, 7.0f), stretched(now - 300000, now - 280000, 0.5f, -12.0f, true) })
     {
         const int64_t length = std::llround((s.end - s.start) / static_cast<double>(s.rate)) + 288;
@@ -211,13 +190,13 @@ TEST_F(StretchFarmTest, WorkerRendersTheSameFramesAsAnOwnRender)
 
         StretchRender own;
         own.configure(sampleRate);
-        own.prime(s, [&](int64_t q, float& l, float& r) { memory.frame(q, l, r); });
+        own.prime(s, [&](int64_t q, float& l, float& r) { l = memory.sampleAt(0, q); r = memory.sampleAt(1, q); });
         float ownL[256], ownR[256];
         int mismatches = 0;
         for (int64_t d = 0; d < length; ++d)
         {
             if (d % 256 == 0)
-                own.renderChunk([&](int64_t q, float& l, float& r) { memory.frame(q, l, r); }, ownL, ownR);
+                own.renderChunk([&](int64_t q, float& l, float& r) { l = memory.sampleAt(0, q); r = memory.sampleAt(1, q); }, ownL, ownR);
             float l = 0.0f, r = 0.0f;
             farm.read(job, d, l, r);
             mismatches += (l != ownL[d % 256] || r != ownR[d % 256]);
@@ -247,11 +226,11 @@ class StretchFarmAcquire : public ::testing::TestWithParam<Refusal>
 TEST_P(StretchFarmAcquire, RefusesFramesGoneOrNotYetRecorded)
 {
     const auto c = GetParam();
-    TestMemory memory(c.capacity);
-    memory.record(200000);
+    Memory memory;
+    prepareMemory(memory, c.capacity, 200000);
     StretchFarm farm;
     farm.prepare(&memory, sampleRate);
-    const int64_t now = memory.writePosition();
+    const int64_t now = memory.writePosition.load();
     // At rate 1 a job of length L reads 256 * floor((L + 511) / 256) + 256 + seek + 2 frames.
     const int64_t input = 256 * ((c.length + 511) / 256) + 256 + farm.jobs[0]->render.stretcher.seekLength(1.0f) + 2;
     const int64_t base = c.fromReach ? now - input : now;
@@ -299,7 +278,7 @@ TEST_F(StretchFarmTest, RefusesWhenAllJobsAreBusyOrNothingIsPrepared)
 // once its frames are recorded.
 TEST_F(StretchFarmTest, SpeculativeJobsAreFoundAgainAndClaimedByAVoice)
 {
-    const int64_t now = memory.writePosition();
+    const int64_t now = memory.writePosition.load();
     const Segment s = stretched(now - 30000, now - 20000);
     const int first = farm.acquire(s, now, 48000, 5000, 42);
     ASSERT_GE(first, 0);
@@ -319,7 +298,7 @@ TEST_F(StretchFarmTest, SpeculativeJobsAreFoundAgainAndClaimedByAVoice)
 // A job read from its start runs at most 32512 frames ahead of the reader.
 TEST_F(StretchFarmTest, WorkerKeepsWithinTheRingAheadOfTheReader)
 {
-    const int64_t now = memory.writePosition();
+    const int64_t now = memory.writePosition.load();
     const int job = farm.acquire(stretched(now - 380000, now - 100000, 1.0f, 3.0f), now, 0, 200000, -1);
     ASSERT_GE(job, 0);
     auto& j = *farm.jobs[static_cast<size_t>(job)];
@@ -334,15 +313,18 @@ TEST_F(StretchFarmTest, WorkerKeepsWithinTheRingAheadOfTheReader)
     }
 }
 
-// The worker is stalled inside a render: the audio thread waits for it within the budget, and
-// once the block's budget is spent every further unready frame is silent at once.
+// The test plays the worker: it owns a running job and renders nothing until it chooses to. The
+// audio thread waits for it within the budget, and once the block's budget is spent every further
+// unready frame is silent at once.
 TEST_F(StretchFarmTest, WaitBudgetIsHalfThePreviousBlockAndSpentOncePerBlock)
 {
-    memory.stall = true;
-    const int64_t now = memory.writePosition();
+    farm.stop(); // the test is the worker from here on
+    const int64_t now = memory.writePosition.load();
     const int job = farm.acquire(stretched(now - 200000, now - 190000), now, 0, 5000, -1);
     ASSERT_GE(job, 0);
-    ASSERT_TRUE(eventually([&] { return stateOf(farm, job) == StretchFarm::jobRunning; }));
+    auto& j = *farm.jobs[static_cast<size_t>(job)];
+    uint32_t word = j.state.load();
+    ASSERT_TRUE(j.state.compare_exchange_strong(word, (word & ~3u) | StretchFarm::jobRunning));
 
     // The first block after preparation: half of 10 ms.
     farm.beginBlock(true);
@@ -371,14 +353,16 @@ TEST_F(StretchFarmTest, WaitBudgetIsHalfThePreviousBlockAndSpentOncePerBlock)
     // Offline the audio thread waits for the worker (up to 10 s) and gets the frame.
     farm.endBlock(480);
     farm.beginBlock(false);
-    std::thread release([&] {
+    std::thread worker([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        memory.stall = false;
+        farm.startJob(j);
+        for (int chunk = 0; chunk < 2; ++chunk)
+            farm.renderChunk(j);
     });
     t0 = std::chrono::steady_clock::now();
     farm.read(job, 400, l, r);
     const double waited = msSince(t0);
-    release.join();
+    worker.join();
     EXPECT_GE(waited, 150.0);
     EXPECT_NE(l, 0.0f);
     EXPECT_NEAR(farm.waitedMs, waited, 50.0);
@@ -387,7 +371,7 @@ TEST_F(StretchFarmTest, WaitBudgetIsHalfThePreviousBlockAndSpentOncePerBlock)
 // Reading, acquiring and releasing on the audio thread touch no heap.
 TEST_F(StretchFarmTest, AudioThreadCallsDoNotAllocate)
 {
-    const int64_t now = memory.writePosition();
+    const int64_t now = memory.writePosition.load();
     farm.beginBlock(false);
     cskl::test::AllocationGuard guard;
     const int voice = farm.acquire(stretched(now - 100000, now - 90000), now, 0, 5000, -1);
@@ -409,8 +393,8 @@ TEST_F(StretchFarmTest, AudioThreadCallsDoNotAllocate)
 // while the worker renders. Run under ThreadSanitizer it shows the hand-overs are race-free.
 TEST(StretchFarmThreads, WorkerAndAudioThreadShareJobsSafely)
 {
-    TestMemory memory;
-    memory.record(100000);
+    Memory memory;
+    prepareMemory(memory, 2000000, 100000);
     StretchFarm farm;
     farm.prepare(&memory, sampleRate);
 
@@ -432,7 +416,7 @@ TEST(StretchFarmThreads, WorkerAndAudioThreadShareJobsSafely)
         for (int block = 0; block < 400; ++block)
         {
             farm.beginBlock(block % 50 != 0);
-            const int64_t now = memory.writePosition();
+            const int64_t now = memory.writePosition.load();
             for (auto& reading : readings)
             {
                 if (reading.job < 0 && roll(4) == 0)
@@ -461,7 +445,7 @@ TEST(StretchFarmThreads, WorkerAndAudioThreadShareJobsSafely)
                     }
                 }
             }
-            memory.record(256);
+            record(memory, 256);
             farm.endBlock(256);
         }
         for (auto& reading : readings)
