@@ -1,6 +1,6 @@
 // Three synthetic phrases (a sung vowel with vibrato, a drum pattern, a speech-like formant
 // sweep) through the stretcher at the rates and shifts answers use. The renders are written as
-// WAV files to wendraxa-stretch-phrases/ in the test's working folder for a person to listen to;
+// WAV files to wendraxa-stretch-phrases/ in the build folder for a person to listen to;
 // the test checks what a listener would notice: the level holds, nothing clicks at the chunk
 // seams, drum hits keep their attack, and nothing is louder than it should be.
 
@@ -194,7 +194,7 @@ std::string nameOf(const char* phrase, const Setting& s)
 
 std::filesystem::path outputFolder()
 {
-    const auto folder = std::filesystem::current_path() / "wendraxa-stretch-phrases";
+    const std::filesystem::path folder = WENDRAXA_PHRASES_DIR;
     std::filesystem::create_directories(folder);
     return folder;
 }
