@@ -200,7 +200,7 @@ void Stretcher::outputSeek(const float* const* input, int frames) noexcept
     lastAnalysisStep = 0;
 
     blockEnergy = blockSlope = 0.0;
-    lastSample = 0.0f;
+    std::fill(std::begin(lastSample), std::end(lastSample), 0.0f);
     blockFill = 0;
     std::fill(std::begin(energyHistory), std::end(energyHistory), 0.0);
     std::fill(std::begin(slopeHistory), std::end(slopeHistory), 0.0);
@@ -237,15 +237,17 @@ void Stretcher::pushInput(const float* const* input, int frames) noexcept
 
 void Stretcher::detectOnsets(int64_t from, int frames) noexcept
 {
-    constexpr double floor = 1.0e-7 * onsetBlock; // about -70 dBFS
+    constexpr double floor = 1.0e-7 * onsetBlock; // about -70 dBFS on a channel
     for (int k = 0; k < frames; ++k)
     {
-        float x = 0.0f;
+        // Both channels count on their own, so a signal out of phase between them is heard too.
         for (int c = 0; c < channels; ++c)
-            x += inRing[c][static_cast<size_t>((from + k) & inMask)];
-        blockEnergy += static_cast<double>(x) * x;
-        blockSlope += static_cast<double>(x - lastSample) * (x - lastSample);
-        lastSample = x;
+        {
+            const float x = inRing[c][static_cast<size_t>((from + k) & inMask)];
+            blockEnergy += static_cast<double>(x) * x;
+            blockSlope += static_cast<double>(x - lastSample[c]) * (x - lastSample[c]);
+            lastSample[c] = x;
+        }
         if (++blockFill < onsetBlock)
             continue;
 

@@ -98,7 +98,7 @@ private:
     static constexpr int onsetHistory = 8;
     static constexpr int onsetSlots = 32;
     double blockEnergy = 0.0, blockSlope = 0.0;
-    float lastSample = 0.0f;
+    float lastSample[maxChannels] {};
     int blockFill = 0;
     double energyHistory[onsetHistory] {}, slopeHistory[onsetHistory] {};
     int64_t blocksSeen = 0, lastOnsetBlock = -1000;
