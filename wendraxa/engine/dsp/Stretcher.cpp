@@ -198,6 +198,8 @@ void Stretcher::outputSeek(const float* const* input, int frames) noexcept
     havePrevious = false;
     lastAnalysis = 0;
     lastAnalysisStep = 0;
+    referenceSign = 1.0f;
+    referenceChanged = false;
 
     blockEnergy = blockSlope = 0.0;
     std::fill(std::begin(lastSample), std::end(lastSample), 0.0f);
@@ -381,6 +383,9 @@ void Stretcher::analyse(int64_t centre) noexcept
             differenceEnergy += dr * dr + di * di;
         }
     const float sign = (channels > 1 && differenceEnergy > 4.0 * sumEnergy) ? -1.0f : 1.0f;
+    // Phases measured against the other reference mean nothing: such a frame starts afresh.
+    referenceChanged = sign != referenceSign;
+    referenceSign = sign;
     for (int b = 0; b < bins; ++b)
     {
         const float re = channels > 1 ? left[b][0] + sign * right[b][0] : left[b][0];
@@ -440,7 +445,7 @@ void Stretcher::renderFrame(int64_t onset, double rate) noexcept
     findPeaks();
 
     // A frame near an onset starts from its analysis phases.
-    const bool reset = ! havePrevious || onset >= 0;
+    const bool reset = ! havePrevious || onset >= 0 || referenceChanged;
 
     for (int c = 0; c < channels; ++c)
         std::fill(&fft->synthesis[c][0][0], &fft->synthesis[c][0][0] + 2 * bins, 0.0f);

@@ -192,6 +192,22 @@ TEST(Stretcher, ChannelsKeepTheirOwnContent)
     EXPECT_LT(10.0 * std::log10(powerAt(out.right, 16384, 16384, 880.0) / powerAt(out.right, 16384, 16384, 1320.0)), -40.0);
 }
 
+// A tone out of phase between the channels (nothing in their sum) is transposed like any other,
+// and stays out of phase.
+TEST(Stretcher, OutOfPhaseChannelsAreTransposedToo)
+{
+    Stretcher s(stretchSeed);
+    configureForRate(s, sampleRate);
+    Stereo in { cskl::test::sine(240000, 440.0, sampleRate, 0.5f), cskl::test::sine(240000, 440.0, sampleRate, -0.5f) };
+    const Stereo out = stretch(s, in, 1.0f, 12.0f, 40000);
+    EXPECT_NEAR(strongestFrequency(out.left, 16384, 16384, 700.0, 1000.0), 880.0, 8.8);
+    EXPECT_NEAR(20.0 * std::log10(cskl::test::rms(out.left.data() + 16384, 16384) / (0.5 / std::sqrt(2.0))), 0.0, 1.5);
+    double sum = 0.0;
+    for (size_t i = 16384; i < 32768; ++i)
+        sum += std::abs(out.left[i] + out.right[i]);
+    EXPECT_LT(sum / 16384.0, 1.0e-4);
+}
+
 class StretcherDuration : public ::testing::TestWithParam<Case>
 {
 };
