@@ -85,10 +85,10 @@ void Chain::stop() noexcept
 void Chain::process(const float* inL, const float* inR, float* outL, float* outR, int numSamples, const FxContext& context)
 {
     for (int start = 0; start < numSamples && state != idle; start += kMaxBlock)
-        processPiece(inL + start, inR + start, outL + start, outR + start, std::min(kMaxBlock, numSamples - start), context);
+        processRun(inL + start, inR + start, outL + start, outR + start, std::min(kMaxBlock, numSamples - start), context);
 }
 
-void Chain::processPiece(const float* inL, const float* inR, float* outL, float* outR, int n, const FxContext& context) noexcept
+void Chain::processRun(const float* inL, const float* inR, float* outL, float* outR, int n, const FxContext& context) noexcept
 {
     for (int i = 0; i < count; ++i)
         for (int k = 0; k < kNumValues; ++k)

@@ -64,7 +64,7 @@ public:
     float workL[kMaxBlock] {}, workR[kMaxBlock] {};
 
 private:
-    void processPiece(const float* inL, const float* inR, float* outL, float* outR, int n, const FxContext& context) noexcept;
+    void processRun(const float* inL, const float* inR, float* outL, float* outR, int n, const FxContext& context) noexcept;
     float dryL[kMaxBlock] {}, dryR[kMaxBlock] {};
 };
 } // namespace mqe

@@ -21,7 +21,7 @@ public:
     float operator[](int position) const noexcept { return data[static_cast<std::size_t>(position)]; }
 
     // The sample `delay` samples before `writePosition`: the fractional position w − d, wrapped into
-    // the ring, interpolated between its integer part and the next sample.
+    // the ring, interpolated between the sample below it and the next one.
     float read(int writePosition, double delay) const noexcept
     {
         const double size = static_cast<double>(data.size());

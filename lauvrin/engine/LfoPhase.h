@@ -26,7 +26,7 @@ struct LfoPhase
     }
 };
 
-// The fractional part x − floor(x), in 0..1 also for negative x.
+// The fraction x − floor(x), in 0..1 also for negative x.
 inline double fractionalPart(double x) noexcept
 {
     const double f = x - std::floor(x);

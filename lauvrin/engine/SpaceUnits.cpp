@@ -51,10 +51,10 @@ void ShimmerFx::process(float* left, float* right, int numSamples, const float* 
     parameters.freezeMode = 0.0f;
     reverb.setParameters(parameters);
     for (int start = 0; start < numSamples; start += kMaxCall)
-        processPiece(left + start, right + start, std::min(kMaxCall, numSamples - start), p, variant);
+        processRun(left + start, right + start, std::min(kMaxCall, numSamples - start), p, variant);
 }
 
-void ShimmerFx::processPiece(float* left, float* right, int n, const float* p, int variant) noexcept
+void ShimmerFx::processRun(float* left, float* right, int n, const float* p, int variant) noexcept
 {
     const float ratio = variant == 1 ? 1.4983071f : 2.0f;
     const float window = static_cast<float>(sr * 0.05);

@@ -23,13 +23,13 @@ private:
 class ShimmerFx final : public RateUnit
 {
 public:
-    static constexpr int kMaxCall = 32; // the chain's sub-block; longer calls run in pieces of this
+    static constexpr int kMaxCall = 32; // the chain's sub-block; longer calls are split into runs of this length
 
     MQE_UNIT_OPERATIONS
 
 private:
     void allocate() override;
-    void processPiece(float* left, float* right, int numSamples, const float* p, int variant) noexcept;
+    void processRun(float* left, float* right, int numSamples, const float* p, int variant) noexcept;
 
     juce::Reverb reverb;
     PitchShifter shifters[2];
