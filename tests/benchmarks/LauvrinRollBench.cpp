@@ -1,5 +1,7 @@
 #include "lauvrin/engine/BlockRender.h"
 
+#include "LauvrinBench.h"
+
 #include <common/DenormalGuard.h>
 
 #include <benchmark/benchmark.h>
@@ -10,8 +12,8 @@
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kHostBlock = 512;
+using lauvrin::bench::kHostBlock;
+using lauvrin::bench::kRate;
 
 // A whole rack of six slots through the engine and the output stage at 48 kHz stereo in 512-sample
 // host blocks. Arg 0: the six slots the effect table rates costliest (crusher, ringmod, fold, pitch,
@@ -35,13 +37,10 @@ void LauvrinHeaviestRoll(benchmark::State& state)
     mqe::OutputStage output;
     output.prepare(kRate);
 
-    const int length = 48000 / kHostBlock * kHostBlock;
-    std::vector<float> inLeft(static_cast<std::size_t>(length)), inRight(inLeft.size());
-    for (std::size_t n = 0; n < inLeft.size(); ++n)
-    {
-        inLeft[n] = 0.4f * std::sin(0.05f * static_cast<float>(n));
-        inRight[n] = 0.4f * std::sin(0.031f * static_cast<float>(n));
-    }
+    const int length = lauvrin::bench::kLength;
+    const lauvrin::bench::Music music;
+    const auto& inLeft = music.left;
+    const auto& inRight = music.right;
     std::vector<float> left(inLeft.size()), right(inRight.size());
     cskl::ScopedDenormalGuard denormals;
     double ppq = 0.0;

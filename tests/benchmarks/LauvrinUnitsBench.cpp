@@ -1,6 +1,8 @@
 #include "lauvrin/engine/Effect.h"
 #include "lauvrin/engine/FxInfo.h"
 
+#include "LauvrinBench.h"
+
 #include <common/DenormalGuard.h>
 
 #include <benchmark/benchmark.h>
@@ -10,8 +12,8 @@
 
 namespace
 {
-constexpr double kRate = 48000.0;
-constexpr int kHostBlock = 512;
+using lauvrin::bench::kHostBlock;
+using lauvrin::bench::kRate;
 constexpr int kSubBlock = 32; // a chain runs its units on sub-blocks of at most 32 samples
 
 // One effect unit over one second of 48 kHz stereo, in 512-sample host blocks that the unit sees
@@ -29,13 +31,10 @@ void LauvrinUnit(benchmark::State& state)
     for (int k = 0; k < 4; ++k)
         physical[k] = mqe::toPhysical(type, k, normalised[k]);
 
-    const int length = 48000 / kHostBlock * kHostBlock;
-    std::vector<float> inLeft(static_cast<std::size_t>(length)), inRight(inLeft.size());
-    for (std::size_t n = 0; n < inLeft.size(); ++n)
-    {
-        inLeft[n] = 0.4f * std::sin(0.05f * static_cast<float>(n));
-        inRight[n] = 0.4f * std::sin(0.031f * static_cast<float>(n));
-    }
+    const int length = lauvrin::bench::kLength;
+    const lauvrin::bench::Music music;
+    const auto& inLeft = music.left;
+    const auto& inRight = music.right;
     std::vector<float> left(inLeft.size()), right(inRight.size());
     mqe::FxContext context { kRate, 120.0, 0.0, true };
     const double beat = mqe::beatSamples(kRate, context.bpm);

@@ -218,30 +218,28 @@ TEST(LauvrinEngine, QuickSwitchesCutTheOlderTailAndReuseOrStopAChain)
     rig.run(320);
     rig.engine->switchTo(plain, 0.03f, 4.0f); // 0 into its tail, 1 plays
     rig.run(320);
+    const auto expectStates = [&rig](int a, int b, int c) {
+        EXPECT_EQ(rig.state(0), a);
+        EXPECT_EQ(rig.state(1), b);
+        EXPECT_EQ(rig.state(2), c);
+    };
     rig.engine->switchTo(plain, 0.03f, 4.0f); // 0 cut to its fade, 1 into its tail, 2 plays
-    EXPECT_EQ(rig.state(0), Chain::fading);
-    EXPECT_EQ(rig.state(1), Chain::tail);
-    EXPECT_EQ(rig.state(2), Chain::playing);
+    expectStates(Chain::fading, Chain::tail, Chain::playing);
 
     // At once again: nothing is free, so chain 0 is stopped and takes the patch.
     rig.engine->switchTo(plain, 0.03f, 4.0f);
-    EXPECT_EQ(rig.state(0), Chain::playing);
-    EXPECT_EQ(rig.state(1), Chain::fading);
-    EXPECT_EQ(rig.state(2), Chain::tail);
+    expectStates(Chain::playing, Chain::fading, Chain::tail);
 
     // Once chain 1's fade has ended it is free again and takes the next patch.
     rig.run(1600);
     EXPECT_EQ(rig.state(1), Chain::idle);
     rig.engine->switchTo(plain, 0.03f, 4.0f);
-    EXPECT_EQ(rig.state(1), Chain::playing);
-    EXPECT_EQ(rig.state(0), Chain::tail);
-    EXPECT_EQ(rig.state(2), Chain::fading);
+    expectStates(Chain::tail, Chain::playing, Chain::fading);
 
     // Nothing is free again (0 in its tail is cut, 2 still fades): chain 0, which is not the
     // playing one, is stopped and takes the patch.
     rig.engine->switchTo(plain, 0.03f, 4.0f);
-    EXPECT_EQ(rig.state(0), Chain::playing);
-    EXPECT_EQ(rig.state(1), Chain::tail);
+    expectStates(Chain::playing, Chain::tail, Chain::fading);
 }
 
 TEST(LauvrinEngine, SwitchingAndRunningAllocateNothing)
