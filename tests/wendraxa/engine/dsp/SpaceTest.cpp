@@ -23,6 +23,8 @@ TEST(Room, LineLengthsAndGainsFollowTheRateAndTheTime)
         EXPECT_EQ(room.lines[static_cast<size_t>(k)].size(), static_cast<size_t>(expected[k])) << k;
     }
     EXPECT_FLOAT_EQ(room.decay, 4.0f);
+    EXPECT_NEAR(room.gains[0], std::pow(10.0, -3.0 * 1310 / (4.0 * 44100.0)), 1e-6);
+    EXPECT_NEAR(room.gains[7], std::pow(10.0, -3.0 * 3224 / (4.0 * 44100.0)), 1e-6);
     EXPECT_NEAR(room.damping, std::exp(-2.0 * M_PI * 5000.0 / 44100.0), 1e-7);
 
     Reverb at48;
