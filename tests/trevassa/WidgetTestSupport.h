@@ -3,6 +3,8 @@
 // Helpers for the deck widget tests: a small processor with a parameter tree of its own, a
 // recorder of parameter gestures and changes, mouse events that work without a display, pixel
 // checks on snapshots and a message pump for asynchronous callbacks.
+#include "support/ProcessorShell.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,7 +15,7 @@ namespace widgettest
 // A processor that only holds a tree with parameters shaped like the tape plug-in's: "l_delay"
 // (0..120 ms, default 18), "output" (-24..12 dB, default 0), "l_shape" and "r_shape" (choices
 // of the shape names).
-class ParameterHost final : public juce::AudioProcessor
+class ParameterHost final : public cskl::test::ProcessorShell
 {
 public:
     ParameterHost();
@@ -24,22 +26,6 @@ public:
     juce::AudioProcessorValueTreeState state;
 
     const juce::String getName() const override { return "WidgetTest"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 // Records what a host would see of one parameter: gestures and value changes, and whether every
