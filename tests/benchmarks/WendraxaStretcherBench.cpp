@@ -84,6 +84,7 @@ void runStretcher(benchmark::State& state, float rate, float semitones)
 }
 
 void StretcherRate1(benchmark::State& state) { runStretcher(state, 1.0f, 0.0f); }
+void StretcherRate1Up7(benchmark::State& state) { runStretcher(state, 1.0f, 7.0f); }
 void StretcherRate2Up7(benchmark::State& state) { runStretcher(state, 2.0f, 7.0f); }
 
 // The priming a job or a lane does before its first chunk, and that chunk, at rate 2 and +7.
@@ -120,5 +121,6 @@ void StretcherPriming(benchmark::State& state)
 } // namespace
 
 BENCHMARK(StretcherRate1);
+BENCHMARK(StretcherRate1Up7);
 BENCHMARK(StretcherRate2Up7);
 BENCHMARK(StretcherPriming);

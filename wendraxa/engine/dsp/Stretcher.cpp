@@ -198,9 +198,11 @@ void Stretcher::outputSeek(const float* const* input, int frames) noexcept
     havePrevious = false;
     lastAnalysis = 0;
     lastAnalysisStep = 0;
+    referenceSign = 1.0f;
+    referenceChanged = false;
 
     blockEnergy = blockSlope = 0.0;
-    lastSample = 0.0f;
+    std::fill(std::begin(lastSample), std::end(lastSample), 0.0f);
     blockFill = 0;
     std::fill(std::begin(energyHistory), std::end(energyHistory), 0.0);
     std::fill(std::begin(slopeHistory), std::end(slopeHistory), 0.0);
@@ -237,15 +239,17 @@ void Stretcher::pushInput(const float* const* input, int frames) noexcept
 
 void Stretcher::detectOnsets(int64_t from, int frames) noexcept
 {
-    constexpr double floor = 1.0e-7 * onsetBlock; // about -70 dBFS
+    constexpr double floor = 1.0e-7 * onsetBlock; // about -70 dBFS on a channel
     for (int k = 0; k < frames; ++k)
     {
-        float x = 0.0f;
+        // Both channels count on their own, so a signal out of phase between them is heard too.
         for (int c = 0; c < channels; ++c)
-            x += inRing[c][static_cast<size_t>((from + k) & inMask)];
-        blockEnergy += static_cast<double>(x) * x;
-        blockSlope += static_cast<double>(x - lastSample) * (x - lastSample);
-        lastSample = x;
+        {
+            const float x = inRing[c][static_cast<size_t>((from + k) & inMask)];
+            blockEnergy += static_cast<double>(x) * x;
+            blockSlope += static_cast<double>(x - lastSample[c]) * (x - lastSample[c]);
+            lastSample[c] = x;
+        }
         if (++blockFill < onsetBlock)
             continue;
 
@@ -379,6 +383,9 @@ void Stretcher::analyse(int64_t centre) noexcept
             differenceEnergy += dr * dr + di * di;
         }
     const float sign = (channels > 1 && differenceEnergy > 4.0 * sumEnergy) ? -1.0f : 1.0f;
+    // Phases measured against the other reference mean nothing: such a frame starts afresh.
+    referenceChanged = sign != referenceSign;
+    referenceSign = sign;
     for (int b = 0; b < bins; ++b)
     {
         const float re = channels > 1 ? left[b][0] + sign * right[b][0] : left[b][0];
@@ -438,7 +445,7 @@ void Stretcher::renderFrame(int64_t onset, double rate) noexcept
     findPeaks();
 
     // A frame near an onset starts from its analysis phases.
-    const bool reset = ! havePrevious || onset >= 0;
+    const bool reset = ! havePrevious || onset >= 0 || referenceChanged;
 
     for (int c = 0; c < channels; ++c)
         std::fill(&fft->synthesis[c][0][0], &fft->synthesis[c][0][0] + 2 * bins, 0.0f);

@@ -15,13 +15,14 @@ class FftwBuffers;
 // analysed at the input time its output time maps to, so the time ratio is simply how many input
 // frames the caller feeds per chunk. Phases are propagated per spectral peak and every bin in the
 // peak's region keeps its analysis phase relative to the peak (identity phase locking), which
-// keeps a partial's window lobe coherent and speech and voices free of phasiness. Transposition
+// keeps a partial's window lobe coherent and holds down the phasiness of speech and voices. Transposition
 // moves each peak's region by whole bins while the peak's phase advances at the scaled frequency,
 // and its fractional part is spread over two neighbouring bins, so a partial keeps its pitch and
 // level. An onset detector watches the input as it arrives; every frame whose window centre lies
 // near an onset starts from its analysis phases and is shifted in time so that the onset lands
 // where the time map puts it, so all frames agree on it and an attack stays sharp. Both channels
-// turn by the same phase rotations, taken from their sum, so the stereo image stays put.
+// turn by the same phase rotations, taken from their sum (their difference when that is
+// stronger), so the stereo image stays put.
 //
 // Alignment: after outputSeek() with seekLength(r) input frames, output frame m stands for input
 // frame r * m, given that the caller then feeds llround(r * m) frames in all for m output frames.
@@ -91,6 +92,8 @@ private:
     int64_t lastAnalysis = 0;     // input frame the last frame was analysed around
     int64_t lastAnalysisStep = 0; // analysis hop from the frame before
     bool havePrevious = false;
+    float referenceSign = 1.0f;    // the reference is left + sign * right
+    bool referenceChanged = false; // this frame's reference differs from the last one's
 
     // Onsets: short blocks of the input whose energy, or the energy of its slope, jumps well
     // above the blocks before. Positions are input frames; -1 marks an empty slot.
@@ -98,7 +101,7 @@ private:
     static constexpr int onsetHistory = 8;
     static constexpr int onsetSlots = 32;
     double blockEnergy = 0.0, blockSlope = 0.0;
-    float lastSample = 0.0f;
+    float lastSample[maxChannels] {};
     int blockFill = 0;
     double energyHistory[onsetHistory] {}, slopeHistory[onsetHistory] {};
     int64_t blocksSeen = 0, lastOnsetBlock = -1000;

@@ -276,6 +276,20 @@ TEST_F(StretchFarmTest, RefusesWhenAllJobsAreBusyOrNothingIsPrepared)
 
 // Speculation finds its own jobs again; a voice that needs the same segment takes the job over
 // once its frames are recorded.
+// Speculation may reserve frames that will be recorded by the time the answer starts; the worker
+// waits until the memory has them.
+TEST_F(StretchFarmTest, WorkerStartsASpeculativeJobOnlyOnceItsFramesAreRecorded)
+{
+    const int job = waitingJob();
+    ASSERT_GE(job, 0);
+    const int64_t notBefore = farm.jobs[static_cast<size_t>(job)]->notBefore.load();
+    record(memory, notBefore - 1 - memory.writePosition.load());
+    std::this_thread::sleep_for(std::chrono::milliseconds(40)); // several of the worker's scans
+    EXPECT_EQ(stateOf(farm, job), StretchFarm::jobQueued);
+    record(memory, 1);
+    EXPECT_TRUE(eventually([&] { return farm.jobs[static_cast<size_t>(job)]->produced.load() > 0; }));
+}
+
 TEST_F(StretchFarmTest, SpeculativeJobsAreFoundAgainAndClaimedByAVoice)
 {
     const int64_t now = memory.writePosition.load();

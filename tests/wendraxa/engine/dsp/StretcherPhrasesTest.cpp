@@ -221,6 +221,8 @@ TEST(StretcherPhrases, VoicesKeepTheirLevelWithoutSeamsOrClicks)
             const double outLevel = rmsOf(out.left, 0, static_cast<size_t>(phrase.size() / setting.rate));
             EXPECT_NEAR(20.0 * std::log10(outLevel / inLevel), 0.0, 2.0);
             EXPECT_LT(*std::max_element(out.left.begin(), out.left.end()), 1.0f);
+            // The right side is 2 dB below the left in the input, and stays so.
+            EXPECT_NEAR(20.0 * std::log10(rmsOf(out.right) / rmsOf(out.left)), 20.0 * std::log10(0.8), 0.2);
             // Seams or clicks would fill the top band; a clean render stays 60 dB below its level.
             EXPECT_LT(topBand(out.left), std::max(4.0 * inTop, 1.0e-3 * inLevel));
         }

@@ -31,23 +31,29 @@ Stereo mono(std::vector<float> v)
     return s;
 }
 
-// The frequency with the most energy between lo and hi, from a Hann-windowed DFT evaluated on a
-// fine grid: precise enough to tell 1 % at a few hundred hertz.
+// Power of a Hann-windowed DFT at one frequency.
+double powerAt(const std::vector<float>& x, int from, int count, double f)
+{
+    double re = 0.0, im = 0.0;
+    const double w = 2.0 * std::numbers::pi * f / sampleRate;
+    for (int n = 0; n < count; ++n)
+    {
+        const double window = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / count);
+        const double v = window * x[static_cast<size_t>(from + n)];
+        re += v * std::cos(w * n);
+        im -= v * std::sin(w * n);
+    }
+    return re * re + im * im;
+}
+
+// The frequency with the most energy between lo and hi, on a 0.25 Hz grid: precise enough to tell
+// 1 % at a few hundred hertz.
 double strongestFrequency(const std::vector<float>& x, int from, int count, double lo, double hi)
 {
     double best = lo, bestPower = -1.0;
     for (double f = lo; f <= hi; f += 0.25)
     {
-        double re = 0.0, im = 0.0;
-        const double w = 2.0 * std::numbers::pi * f / sampleRate;
-        for (int n = 0; n < count; ++n)
-        {
-            const double window = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / count);
-            const double v = window * x[static_cast<size_t>(from + n)];
-            re += v * std::cos(w * n);
-            im -= v * std::sin(w * n);
-        }
-        const double power = re * re + im * im;
+        const double power = powerAt(x, from, count, f);
         if (power > bestPower)
         {
             bestPower = power;
@@ -171,6 +177,36 @@ INSTANTIATE_TEST_SUITE_P(Shifts, StretcherPitch,
                          ::testing::Values(PitchCase { 1.0f, 12.0f, 880.0 }, PitchCase { 1.0f, 0.0f, 440.0 },
                                            PitchCase { 1.0f, -12.0f, 220.0 }, PitchCase { 2.0f, 7.0f, 659.255 },
                                            PitchCase { 0.5f, 12.0f, 880.0 }, PitchCase { 1.0f, 4.0f, 554.365 }));
+
+// Each channel keeps its own content: a tone on each side comes out transposed on its own side,
+// with the other side's tone far below it.
+TEST(Stretcher, ChannelsKeepTheirOwnContent)
+{
+    Stretcher s(stretchSeed);
+    configureForRate(s, sampleRate);
+    const Stereo in { cskl::test::sine(240000, 440.0, sampleRate, 0.5f), cskl::test::sine(240000, 660.0, sampleRate, 0.5f) };
+    const Stereo out = stretch(s, in, 1.25f, 12.0f, 40000);
+    EXPECT_NEAR(strongestFrequency(out.left, 16384, 16384, 700.0, 1500.0), 880.0, 8.8);
+    EXPECT_NEAR(strongestFrequency(out.right, 16384, 16384, 700.0, 1500.0), 1320.0, 13.2);
+    EXPECT_LT(10.0 * std::log10(powerAt(out.left, 16384, 16384, 1320.0) / powerAt(out.left, 16384, 16384, 880.0)), -40.0);
+    EXPECT_LT(10.0 * std::log10(powerAt(out.right, 16384, 16384, 880.0) / powerAt(out.right, 16384, 16384, 1320.0)), -40.0);
+}
+
+// A tone out of phase between the channels (nothing in their sum) is transposed like any other,
+// and stays out of phase.
+TEST(Stretcher, OutOfPhaseChannelsAreTransposedToo)
+{
+    Stretcher s(stretchSeed);
+    configureForRate(s, sampleRate);
+    Stereo in { cskl::test::sine(240000, 440.0, sampleRate, 0.5f), cskl::test::sine(240000, 440.0, sampleRate, -0.5f) };
+    const Stereo out = stretch(s, in, 1.0f, 12.0f, 40000);
+    EXPECT_NEAR(strongestFrequency(out.left, 16384, 16384, 700.0, 1000.0), 880.0, 8.8);
+    EXPECT_NEAR(20.0 * std::log10(cskl::test::rms(out.left.data() + 16384, 16384) / (0.5 / std::sqrt(2.0))), 0.0, 1.5);
+    double sum = 0.0;
+    for (size_t i = 16384; i < 32768; ++i)
+        sum += std::abs(out.left[i] + out.right[i]);
+    EXPECT_LT(sum / 16384.0, 1.0e-4);
+}
 
 class StretcherDuration : public ::testing::TestWithParam<Case>
 {
