@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <span>
 #include <vector>
 
 // The Pellonar plug-in: the object the host creates for every instance, and the one that the
@@ -69,6 +70,12 @@ public:
     // Stores the auto-morph origin (quarter notes) in the state and the engine; a non-finite
     // origin counts as 0.
     void setMorphOrigin(double origin);
+    // Where between the current sound (0) and the other one (1) the heard sound lies: the morph
+    // position as heard (the engine's while morph auto runs), seen from the current slot; 0 without
+    // another sound. Message thread.
+    float heardBlendPosition() const;
+    // The sound as heard at this moment, with each module's on-weight. Message thread.
+    pln::Settings heardSettings(std::span<float, 8> onWeights) const;
     // The value of a parameter as heard at this moment (blended with the other sound at the heard
     // morph position). Message thread.
     float heardParameter(const juce::String& id) const;
