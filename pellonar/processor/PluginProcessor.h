@@ -4,6 +4,7 @@
 #include "ParameterIds.h"
 #include "Presets.h"
 #include "StateProperties.h"
+#include "common/FiniteParameters.h"
 #include "common/MessageThreadGuard.h"
 #include "pellonar/engine/Engine.h"
 #include "pellonar/engine/Settings.h"
@@ -117,7 +118,8 @@ public:
     bool editOpen = false;
     pln::OtherSoundMailbox otherMailbox{otherSettings, hasOther};
     pln::Engine engine;
-    std::array<std::atomic<float>*, pln::params::kCount> rawValues{};
+    cskl::FiniteParameters finiteValues{tree}; // every read of a parameter value from the host goes through here
+    std::array<const cskl::FiniteParameter*, pln::params::kCount> rawValues{};
     std::atomic<bool> prepared{false};
     std::atomic<int> solo{-1};
     std::atomic<bool> monoCheck{false};
