@@ -109,6 +109,14 @@ public:
     juce::AudioProcessorValueTreeState tree;
     pln::StateProperties properties; // the state's own properties and the state copy, under one lock
     pln::Presets presets;
+    // Lists the user presets again on the message thread after a state load, so the host's
+    // program query (which touches no file) knows whether the restored name is a user preset.
+    struct UserNamesRefresh final : juce::AsyncUpdater
+    {
+        explicit UserNamesRefresh(pln::Presets& p) : store(p) {}
+        void handleAsyncUpdate() override { (void)store.getUserNames(); }
+        pln::Presets& store;
+    } userNamesRefresh{presets};
     std::atomic<bool> editsStale{false};
     pln::Settings otherSettings;     // message thread: the A/B sound that is not heard
     bool hasOther = false;           // message thread: otherSettings holds a parsed sound
