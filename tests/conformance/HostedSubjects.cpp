@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <string>
 #include <unistd.h>
 
 namespace cskl::conformance
@@ -25,10 +26,6 @@ public:
     void logMessage (const juce::String& message) override
     {
         if (message.startsWith ("JUCE Assertion failure in juce_VST3PluginFormat.cpp:3635"))
-            return;
-        // JUCE's LV2 host reads a state blob as UTF-8 text and checks it; the broken blobs the
-        // state check sends on purpose meet that check in the host, before the plug-in sees them.
-        if (message.startsWith ("JUCE Assertion failure in juce_String.cpp:2134"))
             return;
         // Logger::logMessage is protected: the line goes on through the static entry point, with
         // the next logger current meanwhile (calling writeToLog here would come back to this one).
@@ -75,14 +72,17 @@ public:
         capture = nullptr;
         std::fwrite (text.data(), 1, text.size(), stderr); // the log still shows it
 
-        const juce::String name = juce::String (info.test_suite_name()) + "." + info.name();
-        const bool sendsBrokenValues = name.contains ("BrokenParameterValues");
-        juce::StringArray lines;
-        lines.addLines (juce::String::fromUTF8 (text.data(), (int) text.size()));
-        for (const auto& line : lines)
-            if (line.startsWith ("JUCE Assertion failure in ")
-                && ! (sendsBrokenValues && line.contains ("juce_NormalisableRange.h:253")))
-                found.add (name + ": " + line);
+        // Searched as bytes: what else was written there (a parser quoting a broken state blob)
+        // need not be valid text.
+        const std::string name = std::string (info.test_suite_name()) + "." + info.name();
+        const bool sendsBrokenValues = name.find ("BrokenParameterValues") != std::string::npos;
+        const std::string marker = "JUCE Assertion failure in ";
+        for (size_t at = text.find (marker); at != std::string::npos; at = text.find (marker, at + 1))
+        {
+            const auto line = text.substr (at, text.find ('\n', at) - at);
+            if (! (sendsBrokenValues && line.find ("juce_NormalisableRange.h:253") != std::string::npos))
+                found.add (juce::String (name + ": " + line));
+        }
     }
 
     juce::StringArray found;
