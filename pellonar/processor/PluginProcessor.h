@@ -4,6 +4,7 @@
 #include "ParameterIds.h"
 #include "Presets.h"
 #include "StateProperties.h"
+#include "common/FiniteParameters.h"
 #include "common/MessageThreadGuard.h"
 #include "pellonar/engine/Engine.h"
 #include "pellonar/engine/Settings.h"
@@ -115,6 +116,14 @@ public:
     juce::AudioProcessorValueTreeState tree;
     pln::StateProperties properties; // the state's own properties and the state copy, under one lock
     pln::Presets presets;
+    // Lists the user presets again on the message thread after a state load, so the host's
+    // program query (which touches no file) knows whether the restored name is a user preset.
+    struct UserNamesRefresh final : juce::AsyncUpdater
+    {
+        explicit UserNamesRefresh(pln::Presets& p) : store(p) {}
+        void handleAsyncUpdate() override { (void)store.getUserNames(); }
+        pln::Presets& store;
+    } userNamesRefresh{presets};
     std::atomic<bool> editsStale{false};
     pln::Settings otherSettings;     // message thread: the A/B sound that is not heard
     bool hasOther = false;           // message thread: otherSettings holds a parsed sound
@@ -124,7 +133,8 @@ public:
     bool editOpen = false;
     pln::OtherSoundMailbox otherMailbox{otherSettings, hasOther};
     pln::Engine engine;
-    std::array<std::atomic<float>*, pln::params::kCount> rawValues{};
+    cskl::FiniteParameters finiteValues{tree}; // every read of a parameter value from the host goes through here
+    std::array<const cskl::FiniteParameter*, pln::params::kCount> rawValues{};
     std::atomic<bool> prepared{false};
     std::atomic<int> solo{-1};
     std::atomic<bool> monoCheck{false};
