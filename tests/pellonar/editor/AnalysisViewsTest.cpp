@@ -54,6 +54,18 @@ TEST_F (AnalysisViews, AFullScaleSineAtABinCentreReadsAboutZeroDecibels)
     EXPECT_LT (levels[bandHolding (frequency) - 12], -40.0f);
 }
 
+TEST_F (AnalysisViews, TheLowestBandIsInterpolatedBetweenItsTwoBins)
+{
+    // Band 0 (20 Hz) lies at bin 1.7067 at 48 kHz. A sine at bin 1 gives |X(1)| = 1024 and, through
+    // the Hann window, |X(2)| = 512: the band reads 1024 + (512 - 1024) x 0.7067 of 1024.
+    SpectrumView spectrum (*theme, *processor);
+    const auto tone = cskl::test::sine (4096, 48000.0 / 4096.0, 48000.0, 1.0f);
+    float levels[SpectrumView::kBands];
+    spectrum.measure (tone.data(), levels);
+    const double c = 20.0 * 4096.0 / 48000.0;
+    EXPECT_NEAR (levels[0], 20.0 * std::log10 (1.0 - 0.5 * (c - 1.0)), 0.05);
+}
+
 TEST_F (AnalysisViews, RealAudioLightsItsBandAndSilenceSitsOnTheBottomLine)
 {
     SpectrumView spectrum (*theme, *processor);
