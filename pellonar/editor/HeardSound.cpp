@@ -40,12 +40,12 @@ float wobbled (const PellonarProcessor& processor, int k)
     float weights[8] = {};
     return processor.heardSettings (weights).*(pln::law::crazy[k].field);
 }
+} // namespace pln::ui::heard
 
-int crazyIndex (const juce::String& id)
+int pln::law::crazyIndex (const juce::String& id)
 {
     for (int k = 0; k < 13; ++k)
-        if (id == pln::law::crazy[k].id)
+        if (id == crazy[k].id)
             return k;
     return -1;
 }
-} // namespace pln::ui::heard

@@ -17,7 +17,10 @@ float value (const PellonarProcessor& processor, const juce::String& id);
 // The heard value of the wobbled parameter with index k of law::crazy: the accident's wobble
 // while it shows, else as `value`.
 float wobbled (const PellonarProcessor& processor, int k);
-
-// The index of `id` among the 13 wobbled parameters, -1 for any other.
-int crazyIndex (const juce::String& id);
 } // namespace pln::ui::heard
+
+namespace pln::law
+{
+// The index of `id` among the 13 wobbled parameters of law::crazy, -1 for any other.
+int crazyIndex (const juce::String& id);
+} // namespace pln::law

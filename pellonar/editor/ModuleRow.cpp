@@ -28,7 +28,7 @@ void quiet (juce::Component& c)
 
 std::function<float()> heardValueOf (const PellonarProcessor& processor, const juce::String& id)
 {
-    const int k = heard::crazyIndex (id);
+    const int k = pln::law::crazyIndex (id);
     if (k >= 0)
         return [&processor, k] { return heard::wobbled (processor, k); };
     return [&processor, id] { return heard::value (processor, id); };
