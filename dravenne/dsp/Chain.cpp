@@ -1,5 +1,7 @@
 #include "Chain.h"
 
+#include "common/CpuClones.h"
+
 #include "common/DenormalGuard.h"
 #include "common/NonFiniteInput.h"
 
@@ -153,7 +155,7 @@ void Chain::placeDouble(float* left, float* right, int n) noexcept
     }
 }
 
-void Chain::run(float* const* channels, int numChannels, int numSamples) noexcept
+CSKL_CPU_CLONES void Chain::run(float* const* channels, int numChannels, int numSamples) noexcept
 {
     if (!prepared || numSamples <= 0 || numChannels <= 0)
         return;
@@ -172,8 +174,7 @@ void Chain::run(float* const* channels, int numChannels, int numSamples) noexcep
     // Chorus: both voices hear the mono sum; the first goes left, the second right.
     for (int i = 0; i < numSamples; ++i)
         mono[i] = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
-    chorus[0].process(mono, chorusWet1, chorusAmount, numSamples);
-    chorus[1].process(mono, chorusWet2, chorusAmount, numSamples);
+    Yenvaro::ChorusEngine::processPair(chorus[0], chorus[1], mono, chorusWet1, chorusWet2, chorusAmount, numSamples);
     const bool chorusSilent = chorus[0].amount <= 0.0f && chorus[1].amount <= 0.0f
                               && chorus[0].smoothedAmount() < 0.0001f && chorus[1].smoothedAmount() < 0.0001f;
     if (!chorusSilent)

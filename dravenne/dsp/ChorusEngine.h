@@ -22,6 +22,11 @@ public:
     // Renders n wet samples and the smoothed amount of each; `in` and `out` are distinct.
     void process(const float* in, float* out, float* amountOut, int n) noexcept;
 
+    // Both voices of a pair over the same input, exactly as two process calls; the amount
+    // written is the second voice's.
+    static void processPair(ChorusEngine& first, ChorusEngine& second, const float* in, float* outFirst,
+                            float* outSecond, float* amountOut, int n) noexcept;
+
     float amount = 0.0f;            // 0..1, written by the owner
     std::uint32_t seed = 1;         // noise seed
     float startPhase = 0.0f;        // LFO phase after a reset, 0..1
@@ -62,6 +67,8 @@ private:
             return y;
         }
     };
+
+    float tick(float clippedInput, float& amountOut) noexcept;
 
     double sampleRate = 48000.0;
     Smoother depth, centre, amountSmoother;

@@ -1,5 +1,7 @@
 #include "Compressor.h"
 
+#include "common/CpuClones.h"
+
 #include "OnePole.h"
 
 #include <algorithm>
@@ -61,7 +63,7 @@ float Compressor::staticGainDb(float level) const noexcept
     return std::max(g, floorDb);
 }
 
-void Compressor::process(float* left, float* right, int numSamples) noexcept
+CSKL_CPU_CLONES void Compressor::process(float* left, float* right, int numSamples) noexcept
 {
     if (amount.restsAt(0.0f))
     {

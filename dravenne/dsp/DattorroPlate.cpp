@@ -1,5 +1,8 @@
 #include "DattorroPlate.h"
 
+#include "common/CpuClones.h"
+#include "tapedeck/FastSine.h"
+
 #include "OnePole.h"
 
 #include <cmath>
@@ -70,7 +73,7 @@ float DattorroPlate::allpass(DelayBuffer& b, std::int32_t delay, float x, float 
     return u - g * v;
 }
 
-void DattorroPlate::process(const float* in, float* outLeft, float* outRight, int n) noexcept
+CSKL_CPU_CLONES void DattorroPlate::process(const float* in, float* outLeft, float* outRight, int n) noexcept
 {
     constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
     auto tap = [this](Buffer b, int t) { return buffers[b].behind(tapOffset[t]); };
@@ -85,7 +88,7 @@ void DattorroPlate::process(const float* in, float* outLeft, float* outRight, in
         for (int d = 0; d < 4; ++d)
             diffused = allpass(buffers[input1 + d], length[input1 + d], diffused, inputDiffusion[d]);
 
-        const float sine = std::sin(twoPi * lfoPhase), cosine = std::cos(twoPi * lfoPhase);
+        const float sine = bvx::fastSin(twoPi * lfoPhase), cosine = bvx::fastCos(twoPi * lfoPhase);
         lfoPhase += lfoIncrement;
         if (lfoPhase >= 1.0f)
             lfoPhase -= 1.0f;

@@ -1,5 +1,7 @@
 #include "Drive.h"
 
+#include "common/CpuClones.h"
+
 #include "OnePole.h"
 
 #include <algorithm>
@@ -85,7 +87,7 @@ void Drive::update(float drive) noexcept
     normalisation = static_cast<float>(0.0848528137423857 / std::sqrt(sum / 64.0 + 1e-20));
 }
 
-void Drive::process(float* left, float* right, int numSamples) noexcept
+CSKL_CPU_CLONES void Drive::process(float* left, float* right, int numSamples) noexcept
 {
     if (ramp.restsAt(0.0f))
     {

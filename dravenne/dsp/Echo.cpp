@@ -1,5 +1,8 @@
 #include "Echo.h"
 
+#include "common/CpuClones.h"
+#include "tapedeck/FastTanh.h"
+
 #include "OnePole.h"
 
 #include <algorithm>
@@ -39,7 +42,7 @@ void Echo::derive(float v) noexcept
     level = static_cast<float>(0.4 * std::sqrt(amount));
 }
 
-void Echo::process(const float* send, float* out, int n) noexcept
+CSKL_CPU_CLONES void Echo::process(const float* send, float* out, int n) noexcept
 {
     const auto size = static_cast<std::uint64_t>(line.size());
     const double sizeSamples = static_cast<double>(size);
@@ -63,7 +66,7 @@ void Echo::process(const float* send, float* out, int n) noexcept
         const float read = a + (b - a) * fraction;
 
         const float y = lowPass.process(highPass.process(read));
-        line[writeIndex] = 0.8f * std::tanh(1.25f * (feedback * y + send[i]));
+        line[writeIndex] = 0.8f * bvx::fastTanh(1.25f * (feedback * y + send[i]));
         writeIndex = writeIndex + 1 < size ? writeIndex + 1 : 0;
         out[i] = level * y;
     }

@@ -1,5 +1,8 @@
 #include "Fdn8.h"
 
+#include "common/CpuClones.h"
+#include "tapedeck/FastSine.h"
+
 #include "OnePole.h"
 
 #include <cmath>
@@ -46,6 +49,7 @@ void Fdn8::reset() noexcept
     lfoPhase[0] = 0.0f;
     lfoPhase[1] = 0.37f;
     size = sizeTarget;
+    lengthsSize = -1.0f;
 }
 
 void Fdn8::setDampingCoefficient(float c) noexcept
@@ -54,19 +58,23 @@ void Fdn8::setDampingCoefficient(float c) noexcept
         d = c;
 }
 
-void Fdn8::process(const float* in, float* outLeft, float* outRight, int n) noexcept
+CSKL_CPU_CLONES void Fdn8::process(const float* in, float* outLeft, float* outRight, int n) noexcept
 {
     constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
     for (int i = 0; i < n; ++i)
     {
         size += (sizeTarget - size) * sizeCoefficient;
-        if (i % recomputeEvery == 0)
+        if (i % recomputeEvery == 0 && (size != lengthsSize || decaySeconds != lengthsDecay))
+        {
+            lengthsSize = size;
+            lengthsDecay = decaySeconds;
             for (int j = 0; j < lines; ++j)
             {
                 lineLength[j] = static_cast<float>(sampleRate * lineBaseSeconds[j]) * size;
                 lineGain[j] = static_cast<float>(std::pow(10.0, -3.0 * static_cast<double>(lineLength[j])
                                                                     / (sampleRate * static_cast<double>(decaySeconds))));
             }
+        }
 
         float g = in[i];
         for (int d = 0; d < diffusers; ++d)
@@ -83,8 +91,8 @@ void Fdn8::process(const float* in, float* outLeft, float* outRight, int n) noex
             if (lfoPhase[k] >= 1.0f)
                 lfoPhase[k] -= 1.0f;
         }
-        const float m1 = std::sin(twoPi * lfoPhase[0]) * modulationDepth;
-        const float m2 = std::sin(twoPi * lfoPhase[1]) * modulationDepth;
+        const float m1 = bvx::fastSin(twoPi * lfoPhase[0]) * modulationDepth;
+        const float m2 = bvx::fastSin(twoPi * lfoPhase[1]) * modulationDepth;
         const float modulation[lines] = { m1, 0.0f, 0.0f, m2, 0.0f, m1, m2, 0.0f };
 
         float o[lines];

@@ -32,6 +32,7 @@ private:
     float damping[lines] = {}, dampingState[lines] = {};
     float lineLength[lines] = {}, lineGain[lines] = {};
     float size = 1.0f, sizeCoefficient = 0.0f;
+    float lengthsSize = -1.0f, lengthsDecay = -1.0f; // what lineLength and lineGain were derived from
     float lfoPhase[2] = {}, lfoIncrement[2] = {};
 };
 

@@ -1,10 +1,22 @@
 #include "Tone.h"
 
+#include "common/CpuClones.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace dvn
 {
+
+namespace
+{
+[[gnu::always_inline]] inline float runBank(Biquad (&bank)[Tone::bands], float x) noexcept
+{
+    for (auto& filter : bank)
+        x = filter.process(x);
+    return x;
+}
+} // namespace
 
 void Tone::prepare(double newSampleRate)
 {
@@ -59,7 +71,7 @@ void Tone::update(float tone) noexcept
         }
 }
 
-void Tone::process(float* left, float* right, int numSamples) noexcept
+CSKL_CPU_CLONES void Tone::process(float* left, float* right, int numSamples) noexcept
 {
     if (ramp.restsAt(0.0f))
     {
@@ -78,20 +90,19 @@ void Tone::process(float* left, float* right, int numSamples) noexcept
         ramp.advance(n);
         update(ramp.current);
 
-        float* channels[2] = { left + start, right != nullptr ? right + start : nullptr };
-        for (int c = 0; c < 2; ++c)
+        float* l = left + start;
+        if (right == nullptr)
         {
-            float* x = channels[c];
-            if (x == nullptr)
-                continue;
-            auto& bank = filters[c];
             for (int i = 0; i < n; ++i)
-            {
-                float v = x[i];
-                for (auto& filter : bank)
-                    v = filter.process(v);
-                x[i] = v;
-            }
+                l[i] = runBank(filters[0], l[i]);
+            continue;
+        }
+        // Both channels in one loop: two independent filter chains side by side.
+        float* r = right + start;
+        for (int i = 0; i < n; ++i)
+        {
+            l[i] = runBank(filters[0], l[i]);
+            r[i] = runBank(filters[1], r[i]);
         }
     }
 }

@@ -174,3 +174,30 @@ TEST(ChorusEngine, AfterResetTheAmountHoldsAtOnce)
 
 } // namespace
 } // namespace dvn::test
+
+namespace dvn::test
+{
+namespace
+{
+
+TEST(ChorusEngine, PairRendersExactlyAsTwoVoices)
+{
+    auto a = engine(0x9E3779B9u, 0.0f), b = engine(0x85EBCA6Bu, 0.25f);
+    auto pairA = engine(0x9E3779B9u, 0.0f), pairB = engine(0x85EBCA6Bu, 0.25f);
+    const auto in = cskl::test::noise(48000, 12, 0.9f);
+    std::vector<float> outA(in.size()), outB(in.size()), amountA(in.size()), amountB(in.size());
+    std::vector<float> pairOutA(in.size()), pairOutB(in.size()), pairAmount(in.size());
+    for (int start = 0; start < 48000; start += 200)
+    {
+        a->process(in.data() + start, outA.data() + start, amountA.data() + start, 200);
+        b->process(in.data() + start, outB.data() + start, amountB.data() + start, 200);
+        Yenvaro::ChorusEngine::processPair(*pairA, *pairB, in.data() + start, pairOutA.data() + start,
+                                           pairOutB.data() + start, pairAmount.data() + start, 200);
+    }
+    EXPECT_EQ(outA, pairOutA);
+    EXPECT_EQ(outB, pairOutB);
+    EXPECT_EQ(amountB, pairAmount);
+}
+
+} // namespace
+} // namespace dvn::test
