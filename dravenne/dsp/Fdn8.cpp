@@ -5,6 +5,7 @@
 
 #include "OnePole.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -25,8 +26,15 @@ constexpr int recomputeEvery = 16;
 void Fdn8::prepare(double newSampleRate)
 {
     sampleRate = newSampleRate;
+    frameCount = 0;
     for (int j = 0; j < lines; ++j)
-        line[j].allocate(std::max(static_cast<std::int32_t>(std::ceil(sampleRate * lineCapacitySeconds[j])) + 8, 4));
+    {
+        const auto capacity = std::max(static_cast<std::int32_t>(std::ceil(sampleRate * lineCapacitySeconds[j])) + 8, 4);
+        longestRead[j] = static_cast<float>(capacity - 2);
+        frameCount = std::max(frameCount, capacity);
+    }
+    frames.assign(static_cast<std::size_t>(frameCount) * lines, 0.0f);
+    frameIndex = 0;
     for (int d = 0; d < diffusers; ++d)
     {
         diffuserLength[d] = std::max(static_cast<std::int32_t>(std::lround(sampleRate * diffuserSeconds[d])), 1);
@@ -40,8 +48,7 @@ void Fdn8::prepare(double newSampleRate)
 
 void Fdn8::reset() noexcept
 {
-    for (auto& l : line)
-        l.clear();
+    std::fill(frames.begin(), frames.end(), 0.0f);
     for (auto& d : diffuser)
         d.clear();
     for (auto& s : dampingState)
@@ -61,6 +68,22 @@ void Fdn8::setDampingCoefficient(float c) noexcept
 CSKL_CPU_CLONES void Fdn8::process(const float* in, float* outLeft, float* outRight, int n) noexcept
 {
     constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
+
+    // The per-line values live in locals for the call, so the compiler can take the eight lines
+    // side by side (their reads from the ring are then one gather).
+    float length[lines], gain[lines], state[lines], coefficient[lines], farthest[lines];
+    for (int j = 0; j < lines; ++j)
+    {
+        length[j] = lineLength[j];
+        gain[j] = lineGain[j];
+        state[j] = dampingState[j];
+        coefficient[j] = damping[j];
+        farthest[j] = longestRead[j];
+    }
+    float* const __restrict ring = frames.data();
+    const std::int32_t count = frameCount;
+    std::int32_t write = frameIndex;
+
     for (int i = 0; i < n; ++i)
     {
         size += (sizeTarget - size) * sizeCoefficient;
@@ -70,9 +93,9 @@ CSKL_CPU_CLONES void Fdn8::process(const float* in, float* outLeft, float* outRi
             lengthsDecay = decaySeconds;
             for (int j = 0; j < lines; ++j)
             {
-                lineLength[j] = static_cast<float>(sampleRate * lineBaseSeconds[j]) * size;
-                lineGain[j] = static_cast<float>(std::pow(10.0, -3.0 * static_cast<double>(lineLength[j])
-                                                                    / (sampleRate * static_cast<double>(decaySeconds))));
+                length[j] = static_cast<float>(sampleRate * lineBaseSeconds[j]) * size;
+                gain[j] = static_cast<float>(std::pow(10.0, -3.0 * static_cast<double>(length[j])
+                                                              / (sampleRate * static_cast<double>(decaySeconds))));
             }
         }
 
@@ -95,20 +118,42 @@ CSKL_CPU_CLONES void Fdn8::process(const float* in, float* outLeft, float* outRi
         const float m2 = bvx::fastSin(twoPi * lfoPhase[1]) * modulationDepth;
         const float modulation[lines] = { m1, 0.0f, 0.0f, m2, 0.0f, m1, m2, 0.0f };
 
+        // Each line's read: linear between floor(d) and floor(d) + 1 frames behind the next write.
         float o[lines];
-        float sum = 0.0f;
         for (int j = 0; j < lines; ++j)
         {
-            const float read = line[j].readInterpolated(lineLength[j] + modulation[j]);
-            dampingState[j] += (read - dampingState[j]) * damping[j];
-            o[j] = dampingState[j] * lineGain[j];
-            sum += o[j];
+            const float d = std::clamp(length[j] + modulation[j], 1.0f, farthest[j]);
+            const auto whole = static_cast<std::int32_t>(d);
+            const float fraction = d - static_cast<float>(whole);
+            std::int32_t newer = write - whole;
+            newer += newer < 0 ? count : 0;
+            std::int32_t older = newer - 1;
+            older += older < 0 ? count : 0;
+            const float a = ring[newer * lines + j];
+            const float b = ring[older * lines + j];
+            const float read = a + fraction * (b - a);
+            state[j] += (read - state[j]) * coefficient[j];
+            o[j] = state[j] * gain[j];
         }
+        float sum = 0.0f;
         for (int j = 0; j < lines; ++j)
-            line[j].write(o[j] - 0.25f * sum + inputSign[j] * g);
+            sum += o[j];
+        float* const frame = ring + static_cast<std::ptrdiff_t>(write) * lines;
+        for (int j = 0; j < lines; ++j)
+            frame[j] = o[j] - 0.25f * sum + inputSign[j] * g;
+        if (++write >= count)
+            write = 0;
 
         outLeft[i] = 0.35f * (o[0] + o[1] - o[2] + o[3] - o[4] - o[5] + o[6] + 0.5f * o[7]);
         outRight[i] = 0.35f * (o[0] - o[1] + o[2] + o[3] + o[4] - o[5] - 0.5f * o[6] - o[7]);
+    }
+
+    frameIndex = write;
+    for (int j = 0; j < lines; ++j)
+    {
+        lineLength[j] = length[j];
+        lineGain[j] = gain[j];
+        dampingState[j] = state[j];
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "DelayBuffer.h"
 
+#include <vector>
+
 namespace dvn
 {
 
@@ -26,7 +28,12 @@ public:
 
 private:
     double sampleRate = 48000.0;
-    DelayBuffer line[lines];
+    // The eight lines share one ring of eight-sample frames (line j at offset j), so a sample's
+    // eight writes are one frame and its eight reads a gather; each line reads no further back
+    // than its own capacity.
+    std::vector<float> frames;
+    std::int32_t frameCount = 0, frameIndex = 0;
+    float longestRead[lines] = {};
     DelayBuffer diffuser[diffusers];
     std::int32_t diffuserLength[diffusers] = {};
     float damping[lines] = {}, dampingState[lines] = {};

@@ -137,11 +137,31 @@ CSKL_CPU_CLONES void Space::process(const float* send, float* returnLeft, float*
             predelay += (predelayTarget - predelay) * glideCoefficient;
             timeScale += (timeScaleTarget - timeScale) * glideCoefficient;
 
-            const float pre = reflections.readInterpolated(predelay);
+            // The predelayed send and the twelve reflections: thirteen reads of the line, taken side
+            // by side (a gather), then summed in tap order.
+            float delays[tapCount + 1], reads[tapCount + 1];
+            delays[0] = predelay;
+            for (int k = 0; k < tapCount; ++k)
+                delays[k + 1] = tapMs[k] * timeScale + predelay;
+            const float* const __restrict line = reflections.data.data();
+            const std::int32_t size = reflections.size, write = reflections.writeIndex;
+            const float farthest = static_cast<float>(size - 2);
+            for (int k = 0; k <= tapCount; ++k)
+            {
+                const float d = std::clamp(delays[k], 1.0f, farthest);
+                const auto whole = static_cast<std::int32_t>(d);
+                const float fraction = d - static_cast<float>(whole);
+                std::int32_t newer = write - whole;
+                newer += newer < 0 ? size : 0;
+                std::int32_t older = newer - 1;
+                older += older < 0 ? size : 0;
+                reads[k] = line[newer] + fraction * (line[older] - line[newer]);
+            }
+            const float pre = reads[0];
             float left = 0.0f, right = 0.0f;
             for (int k = 0; k < tapCount; ++k)
             {
-                const float t = reflections.readInterpolated(tapMs[k] * timeScale + predelay) * tapGain[k];
+                const float t = reads[k + 1] * tapGain[k];
                 left += tapLeft[k] * t;
                 right += (1.0f - tapLeft[k]) * t;
             }

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -44,8 +45,8 @@ void DravenneChainAllStages(benchmark::State& state)
 
     float* channels[2] = { left.data(), right.data() };
     auto renderBlock = [&] {
-        left = sourceLeft;
-        right = sourceRight;
+        std::copy(sourceLeft.begin(), sourceLeft.end(), left.begin());
+        std::copy(sourceRight.begin(), sourceRight.end(), right.begin());
         chain.set(settings);
         chain.process(channels, 2, blockSize);
     };
