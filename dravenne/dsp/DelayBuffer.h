@@ -7,6 +7,23 @@
 namespace dvn
 {
 
+// Linear interpolation between the positions floor(d) and floor(d) + 1 behind `write` in a ring
+// of `count` positions, d limited to 1..farthest. A position holds `stride` floats (several lines
+// side by side); `offset` picks the line.
+[[gnu::always_inline]] inline float readRing(const float* ring, std::int32_t count, std::int32_t write, float d,
+                                             float farthest, std::int32_t stride = 1, std::int32_t offset = 0) noexcept
+{
+    d = std::clamp(d, 1.0f, farthest);
+    const auto whole = static_cast<std::int32_t>(d);
+    const float fraction = d - static_cast<float>(whole);
+    std::int32_t newer = write - whole;
+    newer += newer < 0 ? count : 0;
+    std::int32_t older = newer - 1;
+    older += older < 0 ? count : 0;
+    const float a = ring[newer * stride + offset];
+    return a + fraction * (ring[older * stride + offset] - a);
+}
+
 // A circular delay line of the reverbs. Reads count positions behind the next write position:
 // position 1 is the newest sample.
 struct DelayBuffer
@@ -43,11 +60,7 @@ struct DelayBuffer
     // Linear interpolation between floor(d) and floor(d) + 1 positions behind, d limited to 1..size - 2.
     float readInterpolated(float d) const noexcept
     {
-        d = std::clamp(d, 1.0f, static_cast<float>(size - 2));
-        const auto whole = static_cast<std::int32_t>(d);
-        const float fraction = d - static_cast<float>(whole);
-        const float a = behind(whole), b = behind(whole + 1);
-        return a + fraction * (b - a);
+        return readRing(data.data(), size, writeIndex, d, static_cast<float>(size - 2));
     }
 };
 

@@ -122,16 +122,7 @@ CSKL_CPU_CLONES void Fdn8::process(const float* in, float* outLeft, float* outRi
         float o[lines];
         for (int j = 0; j < lines; ++j)
         {
-            const float d = std::clamp(length[j] + modulation[j], 1.0f, farthest[j]);
-            const auto whole = static_cast<std::int32_t>(d);
-            const float fraction = d - static_cast<float>(whole);
-            std::int32_t newer = write - whole;
-            newer += newer < 0 ? count : 0;
-            std::int32_t older = newer - 1;
-            older += older < 0 ? count : 0;
-            const float a = ring[newer * lines + j];
-            const float b = ring[older * lines + j];
-            const float read = a + fraction * (b - a);
+            const float read = readRing(ring, count, write, length[j] + modulation[j], farthest[j], lines, j);
             state[j] += (read - state[j]) * coefficient[j];
             o[j] = state[j] * gain[j];
         }

@@ -147,16 +147,7 @@ CSKL_CPU_CLONES void Space::process(const float* send, float* returnLeft, float*
             const std::int32_t size = reflections.size, write = reflections.writeIndex;
             const float farthest = static_cast<float>(size - 2);
             for (int k = 0; k <= tapCount; ++k)
-            {
-                const float d = std::clamp(delays[k], 1.0f, farthest);
-                const auto whole = static_cast<std::int32_t>(d);
-                const float fraction = d - static_cast<float>(whole);
-                std::int32_t newer = write - whole;
-                newer += newer < 0 ? size : 0;
-                std::int32_t older = newer - 1;
-                older += older < 0 ? size : 0;
-                reads[k] = line[newer] + fraction * (line[older] - line[newer]);
-            }
+                reads[k] = readRing(line, size, write, delays[k], farthest);
             const float pre = reads[0];
             float left = 0.0f, right = 0.0f;
             for (int k = 0; k < tapCount; ++k)

@@ -3,10 +3,11 @@
 
 #include "dravenne/dsp/Chain.h"
 
+#include "support/Signals.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <vector>
 
 namespace
@@ -32,16 +33,10 @@ void DravenneChainAllStages(benchmark::State& state)
     settings.spaceMix = 0.9f;
     chain.set(settings);
 
-    std::vector<float> left(blockSize), right(blockSize), sourceLeft(blockSize), sourceRight(blockSize);
-    std::uint32_t noise = 0x12345678u;
-    for (int i = 0; i < blockSize; ++i)
-    {
-        noise ^= noise << 13;
-        noise ^= noise >> 17;
-        noise ^= noise << 5;
-        sourceLeft[static_cast<std::size_t>(i)] = (static_cast<float>(noise >> 8) / 16777216.0f - 0.5f) * 0.5f;
-        sourceRight[static_cast<std::size_t>(i)] = -0.8f * sourceLeft[static_cast<std::size_t>(i)];
-    }
+    const std::vector<float> sourceLeft = cskl::test::noise(blockSize, 0x12345678u, 0.25f);
+    std::vector<float> sourceRight(sourceLeft.size()), left(sourceLeft.size()), right(sourceLeft.size());
+    for (std::size_t i = 0; i < sourceLeft.size(); ++i)
+        sourceRight[i] = -0.8f * sourceLeft[i];
 
     float* channels[2] = { left.data(), right.data() };
     auto renderBlock = [&] {
