@@ -155,13 +155,23 @@ void Chain::placeDouble(float* left, float* right, int n) noexcept
     }
 }
 
-CSKL_CPU_CLONES void Chain::run(float* const* channels, int numChannels, int numSamples) noexcept
+void Chain::run(float* const* channels, int numChannels, int numSamples) noexcept
 {
-    if (!prepared || numSamples <= 0 || numChannels <= 0)
+    if (!prepared || numChannels <= 0)
         return;
-    numSamples = std::min(numSamples, maxSubBlock);
     float* left = channels[0];
     float* right = numChannels > 1 ? channels[1] : nullptr;
+    float deepest = 0.0f;
+    for (int start = 0; start < numSamples; start += maxSubBlock)
+    {
+        runSubBlock(left + start, right != nullptr ? right + start : nullptr, std::min(maxSubBlock, numSamples - start));
+        deepest = std::min(deepest, compressor.gainReductionDb);
+    }
+    gainReductionDb = deepest;
+}
+
+CSKL_CPU_CLONES void Chain::runSubBlock(float* left, float* right, int numSamples) noexcept
+{
     cskl::zeroNonFinite(left, numSamples);
     if (right != nullptr)
         cskl::zeroNonFinite(right, numSamples);
@@ -169,7 +179,6 @@ CSKL_CPU_CLONES void Chain::run(float* const* channels, int numChannels, int num
     tone.process(left, right, numSamples);
     drive.process(left, right, numSamples);
     compressor.process(left, right, numSamples);
-    gainReductionDb = compressor.gainReductionDb;
 
     // Chorus: both voices hear the mono sum; the first goes left, the second right.
     for (int i = 0; i < numSamples; ++i)
@@ -226,14 +235,8 @@ CSKL_CPU_CLONES void Chain::run(float* const* channels, int numChannels, int num
 void Chain::process(float* const* channels, int numChannels, int numSamples) noexcept
 {
     cskl::ScopedDenormalGuard denormals;
-    blockGainReductionDb = 0.0f;
-    numChannels = std::min(numChannels, 2);
-    for (int start = 0; start < numSamples; start += maxSubBlock)
-    {
-        float* sub[2] = { channels[0] + start, numChannels > 1 ? channels[1] + start : nullptr };
-        run(sub, numChannels, std::min(maxSubBlock, numSamples - start));
-        blockGainReductionDb = std::min(blockGainReductionDb, gainReductionDb);
-    }
+    run(channels, numChannels, numSamples);
+    blockGainReductionDb = gainReductionDb;
 }
 
 } // namespace dvn

@@ -35,8 +35,9 @@ public:
     // Clamps and applies a snapshot (a NaN field keeps the value before it).
     void set(const Settings& settings) noexcept;
 
-    // In place: 1 (mono) or 2 (left, right) channels, 1..256 samples. A non-finite input sample
-    // is heard as silence.
+    // In place: 1 (mono) or 2 (left, right) channels (further ones are left alone), normally
+    // 1..256 samples; a longer call is taken in pieces of 256. A non-finite input sample is heard
+    // as silence.
     void run(float* const* channels, int numChannels, int numSamples) noexcept;
 
     // A whole host block, any length, in sub-blocks of 256 with denormals flushed; afterwards
@@ -53,6 +54,7 @@ public:
     static bvx::TapeDeck::Settings doubleDeckSettings(double sampleRate) noexcept;
 
 private:
+    void runSubBlock(float* left, float* right, int n) noexcept;
     void placeDouble(float* left, float* right, int n) noexcept;
     void mixChorus(float* left, float* right, int n) noexcept;
 

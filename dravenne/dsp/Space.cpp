@@ -12,9 +12,9 @@ namespace dvn
 namespace
 {
 constexpr int tapCount = 12;
-constexpr float tapMs[tapCount] = { 7.1f, 11.3f, 16.9f, 19.7f, 25.3f, 31.1f, 37.9f, 43.3f, 52.1f, 61.7f, 70.3f, 81.9f };
-constexpr float tapGain[tapCount] = { 0.85f, 0.80f, 0.72f, 0.68f, 0.60f, 0.55f, 0.48f, 0.44f, 0.38f, 0.32f, 0.28f, 0.24f };
-constexpr float tapLeft[tapCount] = { 0.90f, 0.15f, 0.70f, 0.30f, 0.85f, 0.10f, 0.60f, 0.40f, 0.95f, 0.05f, 0.75f, 0.25f };
+constexpr float kTapMs[tapCount] = { 7.1f, 11.3f, 16.9f, 19.7f, 25.3f, 31.1f, 37.9f, 43.3f, 52.1f, 61.7f, 70.3f, 81.9f };
+constexpr float kTapGain[tapCount] = { 0.85f, 0.80f, 0.72f, 0.68f, 0.60f, 0.55f, 0.48f, 0.44f, 0.38f, 0.32f, 0.28f, 0.24f };
+constexpr float kTapL[tapCount] = { 0.90f, 0.15f, 0.70f, 0.30f, 0.85f, 0.10f, 0.60f, 0.40f, 0.95f, 0.05f, 0.75f, 0.25f };
 
 double smoothstep(double o) noexcept
 {
@@ -142,7 +142,7 @@ CSKL_CPU_CLONES void Space::process(const float* send, float* returnLeft, float*
             float delays[tapCount + 1], reads[tapCount + 1];
             delays[0] = predelay;
             for (int k = 0; k < tapCount; ++k)
-                delays[k + 1] = tapMs[k] * timeScale + predelay;
+                delays[k + 1] = kTapMs[k] * timeScale + predelay;
             const float* const __restrict line = reflections.data.data();
             const std::int32_t size = reflections.size, write = reflections.writeIndex;
             const float farthest = static_cast<float>(size - 2);
@@ -152,9 +152,9 @@ CSKL_CPU_CLONES void Space::process(const float* send, float* returnLeft, float*
             float left = 0.0f, right = 0.0f;
             for (int k = 0; k < tapCount; ++k)
             {
-                const float t = reads[k + 1] * tapGain[k];
-                left += tapLeft[k] * t;
-                right += (1.0f - tapLeft[k]) * t;
+                const float t = reads[k + 1] * kTapGain[k];
+                left += kTapL[k] * t;
+                right += (1.0f - kTapL[k]) * t;
             }
             reflectionsLeft[i] = reflectionLowPass[0].process(left);
             reflectionsRight[i] = reflectionLowPass[1].process(right);

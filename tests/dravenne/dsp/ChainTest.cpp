@@ -262,20 +262,34 @@ TEST(Chain, CompressorAtZeroReadsNothingEvenWithTheMixDown)
 TEST(Chain, HostBlockReadingIsTheDeepestOfItsSubBlocks)
 {
     // A short burst in the first sub-block of a 1024-sample host block, then silence: the host
-    // block's reading still shows the burst, while the envelope has released by its last sub-block.
+    // block's reading still shows the burst, while the envelope has released by its last
+    // sub-block, whose reading alone would miss it.
     Settings s;
     s.compressor = 1.0f;
-    auto chain = preparedChain(s);
+    auto whole = preparedChain(s);
+    auto bySubBlock = preparedChain(s);
     Stereo glide { cskl::test::silence(4800), cskl::test::silence(4800) };
-    renderHostBlocks(*chain, glide, 512);
+    Stereo glide2 = glide;
+    renderHostBlocks(*whole, glide, 512);
+    renderHostBlocks(*bySubBlock, glide2, 512);
 
     Stereo io { cskl::test::silence(1024), cskl::test::silence(1024) };
     for (int i = 0; i < 200; ++i)
         io.left[static_cast<std::size_t>(i)] = io.right[static_cast<std::size_t>(i)] = 0.9f * std::sin(0.13f * static_cast<float>(i));
+    Stereo io2 = io;
     float* channels[2] = { io.left.data(), io.right.data() };
-    chain->process(channels, 2, 1024);
-    EXPECT_LT(chain->blockGainReductionDb, -15.0f);
-    EXPECT_LT(chain->blockGainReductionDb, chain->gainReductionDb - 6.0f);
+    whole->process(channels, 2, 1024);
+
+    float deepest = 0.0f;
+    for (int start = 0; start < 1024; start += 256)
+    {
+        float* sub[2] = { io2.left.data() + start, io2.right.data() + start };
+        bySubBlock->run(sub, 2, 256);
+        deepest = std::min(deepest, bySubBlock->gainReductionDb);
+    }
+    EXPECT_LT(whole->blockGainReductionDb, -15.0f);
+    EXPECT_EQ(whole->blockGainReductionDb, deepest);
+    EXPECT_LT(whole->blockGainReductionDb, bySubBlock->gainReductionDb - 6.0f);
 }
 
 TEST(Chain, AnySplitIntoSubBlocksGivesTheSameOutput)
@@ -307,6 +321,23 @@ TEST(Chain, AnySplitIntoSubBlocksGivesTheSameOutput)
         EXPECT_TRUE(bitIdentical(one.left, many.left)) << stereo;
         EXPECT_TRUE(bitIdentical(one.right, many.right)) << stereo;
     }
+}
+
+TEST(Chain, LongerRunsAreTakenInPiecesOf256)
+{
+    auto pieces = preparedChain(allStagesActive());
+    auto longer = preparedChain(allStagesActive());
+    const Stereo input = stereoNoise(1000, 33, 0.4f);
+    Stereo a = input, b = input;
+    for (int start = 0; start < 1000; start += 256)
+    {
+        float* channels[2] = { a.left.data() + start, a.right.data() + start };
+        pieces->run(channels, 2, std::min(256, 1000 - start));
+    }
+    float* channels[2] = { b.left.data(), b.right.data() };
+    longer->run(channels, 2, 1000);
+    EXPECT_TRUE(bitIdentical(a.left, b.left));
+    EXPECT_TRUE(bitIdentical(a.right, b.right));
 }
 
 TEST(Chain, NonFiniteInputIsHeardAsSilence)
