@@ -27,7 +27,7 @@ void DravenneChainAllStages(benchmark::State& state)
     settings.chorus = 0.5f;
     settings.doubleAmount = 0.5f;
     settings.echo = 0.5f;
-    settings.space = 0.7f;
+    settings.space = 0.8f; // reflections, room and plate all heard
     settings.compressorMix = 0.8f;
     settings.echoMix = 0.9f;
     settings.spaceMix = 0.9f;
