@@ -36,7 +36,7 @@ public:
     void set(const Settings& settings) noexcept;
 
     // In place: 1 (mono) or 2 (left, right) channels (further ones are left alone), normally
-    // 1..256 samples; a longer call is taken in pieces of 256. A non-finite input sample is heard
+    // 1..256 samples; a longer call is taken in sub-blocks of 256. A non-finite input sample is heard
     // as silence.
     void run(float* const* channels, int numChannels, int numSamples) noexcept;
 

@@ -21,7 +21,7 @@ double smoothstep(double o) noexcept
     return o * o * (3.0 - 2.0 * o);
 }
 
-// Piecewise-linear through (xs, ys): the first segment whose upper point reaches x; `beyond`
+// Linear between the table points (xs, ys): the first segment whose upper point reaches x; `beyond`
 // past the last point.
 template <std::size_t N>
 double interpolate(const float (&xs)[N], const float (&ys)[N], double x, double beyond) noexcept

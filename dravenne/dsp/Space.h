@@ -57,7 +57,7 @@ public:
 
     Ramp ramp;
 
-    // The levels of the three parts for the amount last applied.
+    // The levels of reflections, room and plate for the amount last applied.
     float networkGain() const noexcept { return fdnGain; }
     float plateGain() const noexcept { return dattorroGain; }
     float reflectionGain() const noexcept { return earlyGain; }

@@ -323,16 +323,16 @@ TEST(Chain, AnySplitIntoSubBlocksGivesTheSameOutput)
     }
 }
 
-TEST(Chain, LongerRunsAreTakenInPiecesOf256)
+TEST(Chain, LongerRunsAreTakenInSubBlocksOf256)
 {
-    auto pieces = preparedChain(allStagesActive());
+    auto bySubBlock = preparedChain(allStagesActive());
     auto longer = preparedChain(allStagesActive());
     const Stereo input = stereoNoise(1000, 33, 0.4f);
     Stereo a = input, b = input;
     for (int start = 0; start < 1000; start += 256)
     {
         float* channels[2] = { a.left.data() + start, a.right.data() + start };
-        pieces->run(channels, 2, std::min(256, 1000 - start));
+        bySubBlock->run(channels, 2, std::min(256, 1000 - start));
     }
     float* channels[2] = { b.left.data(), b.right.data() };
     longer->run(channels, 2, 1000);

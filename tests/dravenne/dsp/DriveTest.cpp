@@ -113,7 +113,7 @@ TEST(Drive, FadesInOverTheFirstTenth)
 TEST(Drive, HalfWetPointIsTheMidpointOfDryAndSaturated)
 {
     // At 0.05 the output is x + (g w - x) / 2 with g w the loudness-matched saturator, so the
-    // saturated part recovered from it, 2 out - x, must be as loud as the input and distorted.
+    // saturated signal recovered from it, 2 out - x, must be as loud as the input and distorted.
     Drive drive = preparedAt(0.05f);
     const int n = 4 * 48000;
     const auto x = cskl::test::sine(n, 440.0, rate, 0.9f);
