@@ -1,6 +1,5 @@
 #include "Chain.h"
 
-#include "common/CpuClones.h"
 
 #include "common/DenormalGuard.h"
 #include "common/NonFiniteInput.h"
@@ -170,7 +169,7 @@ void Chain::run(float* const* channels, int numChannels, int numSamples) noexcep
     gainReductionDb = deepest;
 }
 
-CSKL_CPU_CLONES void Chain::runSubBlock(float* left, float* right, int numSamples) noexcept
+void Chain::runSubBlock(float* left, float* right, int numSamples) noexcept
 {
     cskl::zeroNonFinite(left, numSamples);
     if (right != nullptr)

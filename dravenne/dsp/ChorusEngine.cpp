@@ -1,6 +1,5 @@
 #include "ChorusEngine.h"
 
-#include "common/CpuClones.h"
 #include "tapedeck/FastTanh.h"
 
 #include <algorithm>
@@ -145,13 +144,13 @@ namespace
 }
 } // namespace
 
-CSKL_CPU_CLONES void ChorusEngine::process(const float* in, float* out, float* amountOut, int n) noexcept
+void ChorusEngine::process(const float* in, float* out, float* amountOut, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         out[i] = tick(softClip(in[i]), amountOut[i]);
 }
 
-CSKL_CPU_CLONES void ChorusEngine::processPair(ChorusEngine& first, ChorusEngine& second, const float* in, float* outFirst,
+void ChorusEngine::processPair(ChorusEngine& first, ChorusEngine& second, const float* in, float* outFirst,
                                                float* outSecond, float* amountOut, int n) noexcept
 {
     // Two independent voices in one loop: the processor overlaps their sample-to-sample chains.

@@ -1,6 +1,5 @@
 #include "Compressor.h"
 
-#include "common/CpuClones.h"
 
 #include "OnePole.h"
 
@@ -63,7 +62,7 @@ float Compressor::staticGainDb(float level) const noexcept
     return std::max(g, floorDb);
 }
 
-CSKL_CPU_CLONES void Compressor::process(float* left, float* right, int numSamples) noexcept
+void Compressor::process(float* left, float* right, int numSamples) noexcept
 {
     if (amount.restsAt(0.0f))
     {

@@ -1,6 +1,5 @@
 #include "DattorroPlate.h"
 
-#include "common/CpuClones.h"
 #include "tapedeck/FastSine.h"
 
 #include "OnePole.h"
@@ -73,7 +72,7 @@ float DattorroPlate::allpass(DelayBuffer& b, std::int32_t delay, float x, float 
     return u - g * v;
 }
 
-CSKL_CPU_CLONES void DattorroPlate::process(const float* in, float* outLeft, float* outRight, int n) noexcept
+void DattorroPlate::process(const float* in, float* outLeft, float* outRight, int n) noexcept
 {
     constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
     auto tap = [this](Buffer b, int t) { return buffers[b].behind(tapOffset[t]); };

@@ -1,6 +1,5 @@
 #include "Drive.h"
 
-#include "common/CpuClones.h"
 
 #include "OnePole.h"
 
@@ -87,7 +86,7 @@ void Drive::update(float drive) noexcept
     normalisation = static_cast<float>(0.0848528137423857 / std::sqrt(sum / 64.0 + 1e-20));
 }
 
-CSKL_CPU_CLONES void Drive::process(float* left, float* right, int numSamples) noexcept
+void Drive::process(float* left, float* right, int numSamples) noexcept
 {
     if (ramp.restsAt(0.0f))
     {

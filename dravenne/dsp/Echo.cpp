@@ -1,6 +1,5 @@
 #include "Echo.h"
 
-#include "common/CpuClones.h"
 #include "tapedeck/FastTanh.h"
 
 #include "OnePole.h"
@@ -42,7 +41,7 @@ void Echo::derive(float v) noexcept
     level = static_cast<float>(0.4 * std::sqrt(amount));
 }
 
-CSKL_CPU_CLONES void Echo::process(const float* send, float* out, int n) noexcept
+void Echo::process(const float* send, float* out, int n) noexcept
 {
     const auto size = static_cast<std::uint64_t>(line.size());
     const double sizeSamples = static_cast<double>(size);

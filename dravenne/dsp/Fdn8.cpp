@@ -1,6 +1,5 @@
 #include "Fdn8.h"
 
-#include "common/CpuClones.h"
 #include "tapedeck/FastSine.h"
 
 #include "OnePole.h"
@@ -65,7 +64,7 @@ void Fdn8::setDampingCoefficient(float c) noexcept
         d = c;
 }
 
-CSKL_CPU_CLONES void Fdn8::process(const float* in, float* outLeft, float* outRight, int n) noexcept
+void Fdn8::process(const float* in, float* outLeft, float* outRight, int n) noexcept
 {
     constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
 

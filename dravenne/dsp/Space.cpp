@@ -1,6 +1,5 @@
 #include "Space.h"
 
-#include "common/CpuClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,7 +122,7 @@ void Space::apply(float amount, bool snap) noexcept
     earlyGain = static_cast<float>((1.0 - handOver) * row.reflectionLevel * std::pow(10.0, reflectionTrimDb / 20.0) * g);
 }
 
-CSKL_CPU_CLONES void Space::process(const float* send, float* returnLeft, float* returnRight, int numSamples) noexcept
+void Space::process(const float* send, float* returnLeft, float* returnRight, int numSamples) noexcept
 {
     for (int start = 0; start < numSamples; start += chunk)
     {

@@ -1,6 +1,5 @@
 #include "Tone.h"
 
-#include "common/CpuClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +70,7 @@ void Tone::update(float tone) noexcept
         }
 }
 
-CSKL_CPU_CLONES void Tone::process(float* left, float* right, int numSamples) noexcept
+void Tone::process(float* left, float* right, int numSamples) noexcept
 {
     if (ramp.restsAt(0.0f))
     {
