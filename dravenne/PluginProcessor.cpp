@@ -185,8 +185,3 @@ void DravenneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     meterLevel.store (meterValue, std::memory_order_relaxed);
 }
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new DravenneProcessor();
-}
