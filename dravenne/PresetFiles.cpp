@@ -1,5 +1,6 @@
 // The preset list (factory presets, then the user's preset files), loading and stepping through
 // it, and the user preset file: one XML document per preset, named after the preset.
+#include "common/FileKind.h"
 #include "common/FiniteNumber.h"
 #include "common/SafeXml.h"
 #include "common/UserFolders.h"
@@ -7,7 +8,6 @@
 #include "dravenne/PluginProcessor.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace
 {
@@ -15,27 +15,6 @@ constexpr const char* rootTag = "DravennePreset";
 constexpr const char* parameterTag = "Param";
 constexpr const char* formatVersion = "1.1.0";
 constexpr int maxNameLength = 60;
-
-// lstat, so a symbolic link is seen as itself and never followed.
-bool isRegularFile (const juce::File& file)
-{
-    struct stat info {};
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-}
-
-bool isPresent (const juce::File& file)
-{
-    struct stat info {};
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
-}
-
-// Two names for one file (a file system that ignores letter case).
-bool isSameFile (const juce::File& a, const juce::File& b)
-{
-    struct stat infoA {}, infoB {};
-    return ::stat (a.getFullPathName().toRawUTF8(), &infoA) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &infoB) == 0
-        && infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
-}
 
 // The regular preset files directly in the folder, in natural order of their names ignoring case
 // ("Take 2" before "Take 10"). A missing folder lists nothing and is not created.
@@ -47,7 +26,7 @@ juce::Array<juce::File> listPresetFiles (const juce::File& folder)
         return files;
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + DravenneProcessor::presetExtension))
-        if (isRegularFile (file))
+        if (cskl::isRegularFile (file))
             files.add (file);
 
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
@@ -249,7 +228,7 @@ bool DravenneProcessor::saveUserPreset (const juce::String& typedName)
     // Only a preset file of the listing may be replaced; a folder or link in the way stays.
     const auto existing = listPresetFiles (folder);
 
-    if (isPresent (target) && ! existing.contains (target))
+    if (cskl::isPresent (target) && ! existing.contains (target))
         return false;
 
     juce::XmlElement root (rootTag);
@@ -273,7 +252,7 @@ bool DravenneProcessor::saveUserPreset (const juce::String& typedName)
     // A name that differs only in letter case is the same preset: the older spelling goes, also
     // where the file system tells letter cases apart.
     for (const auto& other : existing)
-        if (other != target && other.getFileNameWithoutExtension().equalsIgnoreCase (name) && ! isSameFile (other, target))
+        if (other != target && other.getFileNameWithoutExtension().equalsIgnoreCase (name) && ! cskl::isSameFile (other, target))
             other.deleteFile();
 
     setPresetRecord (-1, name, sound);

@@ -1,11 +1,10 @@
 // The host's programs (the factory table) and the plug-in state the host keeps in its project:
 // the parameter tree with the loaded preset's program, name and sound.
 #include "common/FiniteNumber.h"
+#include "common/PluginStateXml.h"
 #include "common/SafeXml.h"
 #include "dravenne/FactoryPresets.h"
 #include "dravenne/PluginProcessor.h"
-
-#include <set>
 
 namespace
 {
@@ -13,74 +12,6 @@ const juce::Identifier stateType { "Dravenne" };
 const juce::Identifier programProperty { "program" };
 const juce::Identifier presetNameProperty { "presetName" };
 const juce::Identifier presetSoundProperty { "presetSound" };
-const juce::Identifier parameterType { "PARAM" };
-const juce::Identifier idProperty { "id" };
-const juce::Identifier valueProperty { "value" };
-
-// The framework's state wrapper: "VC2!", a 32-bit little-endian length, the UTF-8 text.
-// Unwrapped here so the text goes through the guarded parser.
-std::unique_ptr<juce::XmlElement> unwrapStateXml (const void* data, int sizeInBytes)
-{
-    constexpr juce::uint32 magic = 0x21324356;
-
-    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
-        return {};
-
-    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-
-    if (length <= 0)
-        return {};
-
-    return cskl::parseXmlSafely (juce::addBytesToPointer (data, 8), (size_t) std::min (sizeInBytes - 8, length));
-}
-
-// A stored value as the parameter can hold it: a non-finite one (or none) is its default.
-float finiteInRange (const juce::var* stored, const juce::RangedAudioParameter& parameter)
-{
-    const auto& range = parameter.getNormalisableRange();
-    const double defaultValue = range.convertFrom0to1 (parameter.getDefaultValue());
-    const double value = stored != nullptr ? cskl::finiteOr (stored->toString().getDoubleValue(), defaultValue) : defaultValue;
-    return (float) juce::jlimit ((double) range.start, (double) range.end, value);
-}
-
-// The stored tree with every parameter value a finite number in its range; a parameter the
-// stored tree leaves out returns to its default.
-juce::ValueTree cleanedTree (const juce::ValueTree& stored, juce::AudioProcessorValueTreeState& parameters)
-{
-    juce::ValueTree tree (stateType);
-    tree.copyPropertiesAndChildrenFrom (stored, nullptr);
-
-    std::set<juce::String> mentioned;
-
-    for (auto child : tree)
-    {
-        if (! child.hasType (parameterType))
-            continue;
-
-        const auto id = child.getProperty (idProperty).toString();
-
-        if (auto* parameter = parameters.getParameter (id))
-        {
-            child.setProperty (valueProperty, finiteInRange (child.getPropertyPointer (valueProperty), *parameter), nullptr);
-            mentioned.insert (id);
-        }
-    }
-
-    for (auto* parameter : parameters.processor.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-
-        if (ranged == nullptr || mentioned.count (ranged->paramID) != 0)
-            continue;
-
-        juce::ValueTree child (parameterType);
-        child.setProperty (idProperty, ranged->paramID, nullptr);
-        child.setProperty (valueProperty, finiteInRange (nullptr, *ranged), nullptr);
-        tree.appendChild (child, nullptr);
-    }
-
-    return tree;
-}
 
 juce::String soundText (const dvn::Sound& sound)
 {
@@ -130,7 +61,7 @@ void DravenneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void DravenneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = unwrapStateXml (data, sizeInBytes);
+    const auto xml = cskl::unwrapStateXml (data, sizeInBytes);
 
     if (xml == nullptr || ! cskl::tagNameIs (*xml, stateType.toString()))
         return;
@@ -140,7 +71,7 @@ void DravenneProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! stored.isValid())
         return;
 
-    parameters.replaceState (cleanedTree (stored, parameters));
+    parameters.replaceState (cskl::repairedParameterTree (stored, stateType, parameters));
 
     int program = 0;
 
