@@ -1,6 +1,9 @@
 #include "support/TempHome.h"
 
 #include <cstdlib>
+#include <string>
+
+#include <unistd.h>
 
 namespace cskl::test
 {
@@ -11,9 +14,13 @@ const char* const variables[] = { "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "X
 
 TempHome::TempHome()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                 .getNonexistentChildFile ("caskerel-home", "", false);
-    folder.createDirectory();
+    // mkdtemp picks and creates the folder in one step: test executables run side by side, and a
+    // name that was free a moment ago may be another process's home by now.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("caskerel-home-XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp (pattern.data()) != nullptr)
+        folder = juce::File (pattern);
+    else
+        ADD_FAILURE() << "no temporary home folder could be made";
     for (auto* name : variables)
     {
         if (const char* value = std::getenv (name))
