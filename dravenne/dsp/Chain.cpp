@@ -111,10 +111,16 @@ void Chain::set(const Settings& s) noexcept
 
 void Chain::mixChorus(float* left, float* right, int n) noexcept
 {
+    // The smoothed amount rests at one value most of the time: its level correction is derived
+    // only when it moves.
+    float a = -1.0f, g = 1.0f;
     for (int i = 0; i < n; ++i)
     {
-        const float a = 0.5f * chorusAmount[i];
-        const float g = 1.0f / std::sqrt((1.0f - a) * (1.0f - a) + 0.4356f * a * a);
+        if (0.5f * chorusAmount[i] != a)
+        {
+            a = 0.5f * chorusAmount[i];
+            g = 1.0f / std::sqrt((1.0f - a) * (1.0f - a) + 0.4356f * a * a);
+        }
         const float w = (chorusWet1[i] + chorusWet2[i]) * 0.5f;
         if (right != nullptr)
         {

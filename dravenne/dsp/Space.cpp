@@ -130,23 +130,23 @@ void Space::process(const float* send, float* returnLeft, float* returnRight, in
         ramp.advance(n);
         apply(ramp.current, false);
 
-        for (int i = 0; i < n; ++i)
-        {
-            reflections.write(inputLowPass.process(inputHighPass.process(send[start + i])));
-            predelay += (predelayTarget - predelay) * glideCoefficient;
-            timeScale += (timeScaleTarget - timeScale) * glideCoefficient;
-
-            // The predelayed send and the twelve reflections: thirteen reads of the line, taken side
-            // by side (a gather), then summed in tap order.
-            float delays[tapCount + 1], reads[tapCount + 1];
-            delays[0] = predelay;
+        // The predelayed send and the twelve reflections: thirteen reads of the line, taken side by
+        // side (a gather), then summed in tap order.
+        const float* const __restrict line = reflections.data.data();
+        const std::int32_t size = reflections.size;
+        const float farthest = static_cast<float>(size - 2);
+        RingTap taps[tapCount + 1];
+        auto placeTaps = [&] {
+            taps[0] = RingTap::at(predelay, farthest);
             for (int k = 0; k < tapCount; ++k)
-                delays[k + 1] = kTapMs[k] * timeScale + predelay;
-            const float* const __restrict line = reflections.data.data();
-            const std::int32_t size = reflections.size, write = reflections.writeIndex;
-            const float farthest = static_cast<float>(size - 2);
+                taps[k + 1] = RingTap::at(kTapMs[k] * timeScale + predelay, farthest);
+        };
+        auto renderSample = [&](int i) {
+            reflections.write(inputLowPass.process(inputHighPass.process(send[start + i])));
+            const std::int32_t write = reflections.writeIndex;
+            float reads[tapCount + 1];
             for (int k = 0; k <= tapCount; ++k)
-                reads[k] = readRing(line, size, write, delays[k], farthest);
+                reads[k] = readRing(line, size, write, taps[k]);
             const float pre = reads[0];
             float left = 0.0f, right = 0.0f;
             for (int k = 0; k < tapCount; ++k)
@@ -159,7 +159,26 @@ void Space::process(const float* send, float* returnLeft, float* returnRight, in
             reflectionsRight[i] = reflectionLowPass[1].process(right);
             networkIn[i] = pre + 0.25f * (reflectionsLeft[i] + reflectionsRight[i]);
             plateIn[i] = pre;
+        };
+
+        // A glide whose step no longer moves it (at or within rounding of its target) stays where it
+        // is; when both have come to rest the read positions hold for the whole run.
+        const float predelayNext = predelay + (predelayTarget - predelay) * glideCoefficient;
+        const float timeScaleNext = timeScale + (timeScaleTarget - timeScale) * glideCoefficient;
+        if (predelayNext == predelay && timeScaleNext == timeScale)
+        {
+            placeTaps();
+            for (int i = 0; i < n; ++i)
+                renderSample(i);
         }
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                predelay += (predelayTarget - predelay) * glideCoefficient;
+                timeScale += (timeScaleTarget - timeScale) * glideCoefficient;
+                placeTaps();
+                renderSample(i);
+            }
 
         network.process(networkIn, networkLeft, networkRight, n);
         plate.process(plateIn, plateLeft, plateRight, n);
