@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,11 +42,20 @@ void movePresetsFromOlderFolder (const juce::File& olderFolder, const juce::File
     if (! folder.createDirectory())
         return;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (olderFolder, false, "*", juce::File::findFilesAndDirectories))
+    // The folder's own listing, so that links are seen as themselves.
+    juce::StringArray names;
+    if (auto* listing = ::opendir (olderPath.c_str()))
     {
-        const auto file = entry.getFile();
-        if (! file.getFileName().endsWithIgnoreCase (Presets::extension))
+        while (const auto* entry = ::readdir (listing))
+            names.add (juce::String (juce::CharPointer_UTF8 (entry->d_name)));
+        ::closedir (listing);
+    }
+
+    for (const auto& name : names)
+    {
+        if (! name.endsWithIgnoreCase (Presets::extension))
             continue;
+        const auto file = olderFolder.getChildFile (name);
         struct stat entryInfo {};
         if (::lstat (file.getFullPathName().toRawUTF8(), &entryInfo) != 0
             || ! (S_ISREG (entryInfo.st_mode) || S_ISLNK (entryInfo.st_mode)))
