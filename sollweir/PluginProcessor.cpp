@@ -11,7 +11,7 @@ namespace
 // that must leave the user's files alone.
 bool isLv2DescriptionStep()
 {
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFileName() == "juce_lv2_helper";
+    return juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileNameWithoutExtension() == "juce_lv2_helper";
 }
 } // namespace
 
