@@ -30,6 +30,27 @@ float saturate(float x, float headroom) noexcept
     return headroom * q * (27.0f + q * q) / (27.0f + 9.0f * q * q);
 }
 
+// The gate's level term: -36 dB closes and -12 dB fully opens it. Outside that range the answer
+// is known without the logarithm (the bounds sit just inside it, so the result is the same).
+float levelTerm(float amplitude) noexcept
+{
+    if (amplitude < 0.0158f) // -36.03 dB
+        return 0.0f;
+    if (amplitude > 0.2513f) // -11.996 dB
+        return 1.0f;
+    const float db = 20.0f * std::log10(std::max(1.0e-6f, amplitude));
+    return std::clamp((db + 36.0f) / 24.0f, 0.0f, 1.0f);
+}
+
+void copyCoefficients(const auto& from, auto& to) noexcept
+{
+    to.b0 = from.b0;
+    to.b1 = from.b1;
+    to.b2 = from.b2;
+    to.a1 = from.a1;
+    to.a2 = from.a2;
+}
+
 // A fresh seed from the system for an engine without a fixed one; bit 0 set keeps it non-zero.
 std::uint32_t systemSeed()
 {
@@ -116,6 +137,7 @@ void Engine::reset()
     stage1 = stage2 = 0.0f;
     envelope = openness = slowLevel = peakLevel = filteredNoise = 0.0f;
     clock = restClock();
+    clockTide = 0.0f;
     coefficientCountdown = 0;
     frameCountdown = 0;
 }
@@ -165,11 +187,10 @@ void Engine::stepTide(float depthWeight) noexcept
     stage2 += (stage1 - stage2) * smoothing;
 }
 
-float Engine::bucketBrigade(Channel& line, float in) const noexcept
+float Engine::bucketBrigade(Channel& line, float in, float ticks) const noexcept
 {
     // Each clock tick reads the oldest cell and refills it with the input interpolated at the
     // tick's moment inside this sample, so the line delays by 1024 ticks.
-    const float ticks = clock / line.sampleRate;
     float remaining = ticks;
     float sum = 0.0f;
     float acc = 0.0f;
@@ -191,6 +212,45 @@ float Engine::bucketBrigade(Channel& line, float in) const noexcept
     const float out = acc + std::max(0.0f, 1.0f - sum) * line.held;
     line.previousInput = in;
     return out;
+}
+
+void Engine::bucketBrigadePair(const float* in, float ticks, float* out) noexcept
+{
+    // The same as bucketBrigade for each line, done together: both lines tick at the same moments,
+    // so the moments and their weights are worked out once.
+    auto& a = lines[0];
+    auto& b = lines[1];
+    float progress = a.progress;
+    int index = a.index;
+    float remaining = ticks;
+    float sum = 0.0f;
+    float accA = 0.0f, accB = 0.0f;
+    while (progress + remaining >= 1.0f)
+    {
+        const float step = 1.0f - progress;
+        remaining -= step;
+        const float dt = step / ticks;
+        sum += dt;
+        accA += dt * a.held;
+        accB += dt * b.held;
+        progress = 0.0f;
+        const float moment = std::min(sum, 1.0f);
+        const auto cell = static_cast<std::size_t>(index);
+        a.held = a.stage[cell];
+        b.held = b.stage[cell];
+        a.stage[cell] = a.previousInput + (in[0] - a.previousInput) * moment;
+        b.stage[cell] = b.previousInput + (in[1] - b.previousInput) * moment;
+        index = (index + 1) % stages;
+    }
+    progress += remaining;
+    a.progress = b.progress = progress;
+    a.index = b.index = index;
+
+    const float rest = std::max(0.0f, 1.0f - sum);
+    out[0] = accA + rest * a.held;
+    out[1] = accB + rest * b.held;
+    a.previousInput = in[0];
+    b.previousInput = in[1];
 }
 
 void Engine::process(float* const* channels, int numChannels, int numSamples, int runningChannels) noexcept
@@ -230,17 +290,21 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
 
         // The tide stretches the rest delay of 10 ms up to 100 ms and squeezes it down to 5 ms.
         const float m = std::clamp(stage2, -1.0f, 1.0f);
-        const float factor = m >= 0.0f ? std::pow(10.0f, m) : std::exp2(m);
-        clock = static_cast<float>(stages) / (factor * restDelaySeconds);
+        if (m != clockTide) // the tide often stands still at rest
+        {
+            clockTide = m;
+            const float factor = m >= 0.0f ? std::pow(10.0f, m) : std::exp2(m);
+            clock = static_cast<float>(stages) / (factor * restDelaySeconds);
+        }
 
         if (coefficientCountdown-- <= 1)
         {
             coefficientCountdown = 16;
-            for (int c = 0; c < running; ++c)
-            {
-                auto& line = lines[static_cast<std::size_t>(c)];
-                line.output.setLowPass(std::min({ 0.45f * clock, 9000.0f, 0.45f * s }), line.sampleRate, 1.2f);
-            }
+            // Both lines run at the same rate: one set of coefficients serves both.
+            auto& first = lines[0].output;
+            first.setLowPass(std::min({ 0.45f * clock, 9000.0f, 0.45f * s }), lines[0].sampleRate, 1.2f);
+            if (running > 1)
+                copyCoefficients(first, lines[1].output);
         }
 
         const float lpg = lpgRamp.next();
@@ -254,12 +318,16 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
         envelope += (p - envelope) * (p > envelope ? envelopeAttack : envelopeRelease);
 
         // -36 dB closes and -12 dB fully opens the level term.
-        const float db = 20.0f * std::log10(std::max(1.0e-6f, envelope * 0.5f));
-        const float level = std::clamp((db + 36.0f) / 24.0f, 0.0f, 1.0f);
+        const float level = levelTerm(envelope * 0.5f);
 
         // The lpg setting is the resting openness; loud input opens the gate further.
         const float c = std::clamp(lpg, 0.0f, 1.0f);
-        const float goal = std::clamp(c + level * (1.0f - c) * 1.05f * std::pow(c, 0.75f), 0.0f, 1.0f);
+        if (c != gateSetting) // the power only changes while the lpg setting glides
+        {
+            gateSetting = c;
+            gateSettingPower = std::pow(c, 0.75f);
+        }
+        const float goal = std::clamp(c + level * (1.0f - c) * 1.05f * gateSettingPower, 0.0f, 1.0f);
         openness += (goal - openness) * gateSmoothing;
 
         slowLevel += (envelope - slowLevel) * slowSmoothing;
@@ -280,18 +348,28 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
         const float k = std::tan(pi * std::min(cutoff, 0.45f * gateRate) / gateRate);
         const float g = k / (1.0f + k);
 
+        const float ticks = clock / lines[0].sampleRate; // both lines run at the same rate
+        float driven[2] = {};
+        for (int ch = 0; ch < running; ++ch)
+        {
+            auto& line = lines[static_cast<std::size_t>(ch)];
+            driven[ch] = saturate(line.input.process(2.0f * channels[ch][i] + hiss), 1.2f);
+        }
+
+        float delayed[2] = {};
+        if (running == 2 && lines[0].index == lines[1].index && lines[0].progress == lines[1].progress)
+            bucketBrigadePair(driven, ticks, delayed);
+        else
+            for (int ch = 0; ch < running; ++ch)
+                delayed[ch] = bucketBrigade(lines[static_cast<std::size_t>(ch)], driven[ch], ticks);
+
         for (int ch = 0; ch < running; ++ch)
         {
             float* const samples = channels[ch];
-            auto& line = lines[static_cast<std::size_t>(ch)];
             auto& gate = gates[static_cast<std::size_t>(ch)];
             const float x = samples[i];
 
-            const float filtered = line.input.process(2.0f * x + hiss);
-            const float driven = saturate(filtered, 1.2f);
-            const float delayed = line.output.process(bucketBrigade(line, driven));
-
-            const float shaped = saturate(delayed, 1.5f);
+            const float shaped = saturate(lines[static_cast<std::size_t>(ch)].output.process(delayed[ch]), 1.5f);
             const float h1 = g * (shaped - gate.z1);
             const float y1 = gate.z1 + h1;
             gate.z1 = y1 + h1;

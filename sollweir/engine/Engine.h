@@ -97,7 +97,8 @@ private:
     };
 
     void stepTide(float depthWeight) noexcept;
-    float bucketBrigade(Channel& channel, float in) const noexcept;
+    float bucketBrigade(Channel& channel, float in, float ticks) const noexcept;
+    void bucketBrigadePair(const float* in, float ticks, float* out) noexcept;
 
     double sampleRate = 48000.0;
     Tide tide;
@@ -110,6 +111,8 @@ private:
     float clock = static_cast<float>(stages) / 0.010000001f;
     float slowLevel = 0.0f, peakLevel = 0.0f, filteredNoise = 0.0f;
     float smoothing = 0.0f; // the tide's one-pole coefficient, set per block
+    float clockTide = 0.0f; // the clamped tide the clock was last worked out for
+    float gateSetting = -1.0f, gateSettingPower = 0.0f; // c and c^0.75 of the gate's setting
 
     float envelopeAttack = 0.0f, envelopeRelease = 0.0f, gateSmoothing = 0.0f, slowSmoothing = 0.0f;
     float peakAttack = 0.0f, peakRelease = 0.0f;

@@ -252,6 +252,21 @@ TEST(SollweirEngine, MonoInputFeedingAStereoOutputGivesTheSameSignalOnBothSides)
     EXPECT_GT(cskl::test::rms(audio[0].data(), length), 0.01);
 }
 
+// Both lines of a stereo engine tick together; fed the same signal they give exactly what one line
+// alone gives.
+TEST(SollweirEngine, StereoLinesFedTheSameSignalMatchAMonoLineBitForBit)
+{
+    const auto signal = cskl::test::noise(48000 * 3, 17, 0.7f);
+    Rig stereo(48000.0, 23);
+    Rig mono(48000.0, 23);
+    Channels both{ signal, signal };
+    Channels one{ signal, std::vector<float>(signal.size(), 0.0f) };
+    stereo.render(both, 2, 300);
+    mono.render(one, 1, 300);
+    EXPECT_EQ(both[0], one[0]);
+    EXPECT_EQ(both[1], one[0]);
+}
+
 TEST(SollweirEngine, NoRunningChannelClearsEveryOutput)
 {
     Rig rig(48000.0, 5);
