@@ -282,108 +282,136 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
     const int running = std::min(runningChannels, 2);
     float* const left = channels[0];
     float* const right = running > 1 ? channels[1] : nullptr;
+    const float gateRate = gates[0].sampleRate;
 
-    for (int i = 0; i < numSamples; ++i)
+    // In short chunks: first everything the two lines share (tide, clock, gate, hiss), which
+    // depends on the input alone, then the lines themselves. The split lets the processor overlap
+    // the slow functions of one stage with the filters of the other.
+    constexpr int chunk = 32;
+    struct Control
     {
-        const float depthWeight = depthRamp.next();
-        stepTide(depthWeight);
+        float ticks, hiss, wetGain, g, mix, gain;
+        int coefficients; // index into updates, or -1 to keep the output filters as they are
+    };
+    Control control[chunk];
+    Biquad updates[chunk / 16 + 1];
 
-        // The tide stretches the rest delay of 10 ms up to 100 ms and squeezes it down to 5 ms.
-        const float m = std::clamp(stage2, -1.0f, 1.0f);
-        if (m != clockTide) // the tide often stands still at rest
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min(chunk, numSamples - start);
+        int updateCount = 0;
+
+        for (int j = 0; j < n; ++j)
         {
-            clockTide = m;
-            const float factor = m >= 0.0f ? std::pow(10.0f, m) : std::exp2(m);
-            clock = static_cast<float>(stages) / (factor * restDelaySeconds);
+            const int i = start + j;
+            auto& out = control[j];
+            out.coefficients = -1;
+
+            const float depthWeight = depthRamp.next();
+            stepTide(depthWeight);
+
+            // The tide stretches the rest delay of 10 ms up to 100 ms and squeezes it down to 5 ms.
+            const float m = std::clamp(stage2, -1.0f, 1.0f);
+            if (m != clockTide) // the tide often stands still at rest
+            {
+                clockTide = m;
+                const float factor = m >= 0.0f ? std::pow(10.0f, m) : std::exp2(m);
+                clock = static_cast<float>(stages) / (factor * restDelaySeconds);
+            }
+
+            if (coefficientCountdown-- <= 1)
+            {
+                coefficientCountdown = 16;
+                // Both lines run at the same rate: one set of coefficients serves both.
+                updates[updateCount].setLowPass(std::min({ 0.45f * clock, 9000.0f, 0.45f * s }), lines[0].sampleRate, 1.2f);
+                out.coefficients = updateCount++;
+            }
+
+            const float lpg = lpgRamp.next();
+            out.mix = mixRamp.next();
+            out.gain = gainRamp.next();
+
+            const float inLeft = left[i];
+            const float inRight = right != nullptr ? right[i] : 0.0f;
+            const float p = right != nullptr ? std::max(std::fabs(2.0f * inLeft), std::fabs(2.0f * inRight))
+                                             : std::fabs(2.0f * inLeft);
+            envelope += (p - envelope) * (p > envelope ? envelopeAttack : envelopeRelease);
+
+            // -36 dB closes and -12 dB fully opens the level term.
+            const float level = levelTerm(envelope * 0.5f);
+
+            // The lpg setting is the resting openness; loud input opens the gate further.
+            const float c = std::clamp(lpg, 0.0f, 1.0f);
+            if (c != gateSetting) // the power only changes while the lpg setting glides
+            {
+                gateSetting = c;
+                gateSettingPower = std::pow(c, 0.75f);
+            }
+            const float goal = std::clamp(c + level * (1.0f - c) * 1.05f * gateSettingPower, 0.0f, 1.0f);
+            openness += (goal - openness) * gateSmoothing;
+
+            slowLevel += (envelope - slowLevel) * slowSmoothing;
+            peakLevel += (p - peakLevel) * (p > peakLevel ? peakAttack : peakRelease);
+
+            // 320 Hz closed, rising to 448 Hz with sustained level; the gate opens it towards the top.
+            const float floorLog = 5.768321f + 0.336f * std::min(3.0f * slowLevel, 1.0f);
+            const float cutoff = std::exp(floorLog + openness * std::max(0.0f, logTopCutoff - floorLog));
+
+            const float w = noise.nextBipolar();
+            filteredNoise += (w - filteredNoise) * (1.0f - std::exp(-6.2832f * std::min(0.7f * cutoff, 0.4f * s) / s));
+
+            const float o = std::clamp(openness, 0.0f, 1.0f);
+            out.hiss = filteredNoise * peakLevel * (0.2f + 0.6f * o * std::sqrt(o)) * 0.9f * 0.012f * 1.05f;
+            out.wetGain = (openness * 0.65f + 0.35f) * 0.5f;
+
+            const float k = std::tan(pi * std::min(cutoff, 0.45f * gateRate) / gateRate);
+            out.g = k / (1.0f + k);
+            out.ticks = clock / lines[0].sampleRate; // both lines run at the same rate
+
+            if (frameCountdown-- <= 1)
+            {
+                frameCountdown = frameInterval;
+                frames.push({ tide.target * depthWeight, stage2, openness });
+            }
         }
 
-        if (coefficientCountdown-- <= 1)
+        for (int j = 0; j < n; ++j)
         {
-            coefficientCountdown = 16;
-            // Both lines run at the same rate: one set of coefficients serves both.
-            auto& first = lines[0].output;
-            first.setLowPass(std::min({ 0.45f * clock, 9000.0f, 0.45f * s }), lines[0].sampleRate, 1.2f);
-            if (running > 1)
-                copyCoefficients(first, lines[1].output);
-        }
+            const int i = start + j;
+            const auto& in = control[j];
 
-        const float lpg = lpgRamp.next();
-        const float mix = mixRamp.next();
-        const float gain = gainRamp.next();
-
-        const float inLeft = left[i];
-        const float inRight = right != nullptr ? right[i] : 0.0f;
-        const float p = right != nullptr ? std::max(std::fabs(2.0f * inLeft), std::fabs(2.0f * inRight))
-                                         : std::fabs(2.0f * inLeft);
-        envelope += (p - envelope) * (p > envelope ? envelopeAttack : envelopeRelease);
-
-        // -36 dB closes and -12 dB fully opens the level term.
-        const float level = levelTerm(envelope * 0.5f);
-
-        // The lpg setting is the resting openness; loud input opens the gate further.
-        const float c = std::clamp(lpg, 0.0f, 1.0f);
-        if (c != gateSetting) // the power only changes while the lpg setting glides
-        {
-            gateSetting = c;
-            gateSettingPower = std::pow(c, 0.75f);
-        }
-        const float goal = std::clamp(c + level * (1.0f - c) * 1.05f * gateSettingPower, 0.0f, 1.0f);
-        openness += (goal - openness) * gateSmoothing;
-
-        slowLevel += (envelope - slowLevel) * slowSmoothing;
-        peakLevel += (p - peakLevel) * (p > peakLevel ? peakAttack : peakRelease);
-
-        // 320 Hz closed, rising to 448 Hz with sustained level; the gate opens it towards the top.
-        const float floorLog = 5.768321f + 0.336f * std::min(3.0f * slowLevel, 1.0f);
-        const float cutoff = std::exp(floorLog + openness * std::max(0.0f, logTopCutoff - floorLog));
-
-        const float w = noise.nextBipolar();
-        filteredNoise += (w - filteredNoise) * (1.0f - std::exp(-6.2832f * std::min(0.7f * cutoff, 0.4f * s) / s));
-
-        const float o = std::clamp(openness, 0.0f, 1.0f);
-        const float hiss = filteredNoise * peakLevel * (0.2f + 0.6f * o * std::sqrt(o)) * 0.9f * 0.012f * 1.05f;
-        const float wetGain = (openness * 0.65f + 0.35f) * 0.5f;
-
-        const float gateRate = gates[0].sampleRate;
-        const float k = std::tan(pi * std::min(cutoff, 0.45f * gateRate) / gateRate);
-        const float g = k / (1.0f + k);
-
-        const float ticks = clock / lines[0].sampleRate; // both lines run at the same rate
-        float driven[2] = {};
-        for (int ch = 0; ch < running; ++ch)
-        {
-            auto& line = lines[static_cast<std::size_t>(ch)];
-            driven[ch] = saturate(line.input.process(2.0f * channels[ch][i] + hiss), 1.2f);
-        }
-
-        float delayed[2] = {};
-        if (running == 2 && lines[0].index == lines[1].index && lines[0].progress == lines[1].progress)
-            bucketBrigadePair(driven, ticks, delayed);
-        else
+            float driven[2] = {};
             for (int ch = 0; ch < running; ++ch)
-                delayed[ch] = bucketBrigade(lines[static_cast<std::size_t>(ch)], driven[ch], ticks);
+            {
+                auto& line = lines[static_cast<std::size_t>(ch)];
+                if (in.coefficients >= 0)
+                    copyCoefficients(updates[in.coefficients], line.output);
+                driven[ch] = saturate(line.input.process(2.0f * channels[ch][i] + in.hiss), 1.2f);
+            }
 
-        for (int ch = 0; ch < running; ++ch)
-        {
-            float* const samples = channels[ch];
-            auto& gate = gates[static_cast<std::size_t>(ch)];
-            const float x = samples[i];
+            float delayed[2] = {};
+            if (running == 2 && lines[0].index == lines[1].index && lines[0].progress == lines[1].progress)
+                bucketBrigadePair(driven, in.ticks, delayed);
+            else
+                for (int ch = 0; ch < running; ++ch)
+                    delayed[ch] = bucketBrigade(lines[static_cast<std::size_t>(ch)], driven[ch], in.ticks);
 
-            const float shaped = saturate(lines[static_cast<std::size_t>(ch)].output.process(delayed[ch]), 1.5f);
-            const float h1 = g * (shaped - gate.z1);
-            const float y1 = gate.z1 + h1;
-            gate.z1 = y1 + h1;
-            const float h2 = g * (y1 - gate.z2);
-            const float y2 = gate.z2 + h2;
-            gate.z2 = y2 + h2;
+            for (int ch = 0; ch < running; ++ch)
+            {
+                float* const samples = channels[ch];
+                auto& gate = gates[static_cast<std::size_t>(ch)];
+                const float x = samples[i];
 
-            samples[i] = gain * (x + mix * (wetGain * y2 - x));
-        }
+                const float shaped = saturate(lines[static_cast<std::size_t>(ch)].output.process(delayed[ch]), 1.5f);
+                const float h1 = in.g * (shaped - gate.z1);
+                const float y1 = gate.z1 + h1;
+                gate.z1 = y1 + h1;
+                const float h2 = in.g * (y1 - gate.z2);
+                const float y2 = gate.z2 + h2;
+                gate.z2 = y2 + h2;
 
-        if (frameCountdown-- <= 1)
-        {
-            frameCountdown = frameInterval;
-            frames.push({ tide.target * depthWeight, stage2, openness });
+                samples[i] = in.gain * (x + in.mix * (in.wetGain * y2 - x));
+            }
         }
     }
 
