@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/NearlyEqual.h"
+
 #include <cfloat>
 #include <cmath>
 
@@ -45,12 +47,13 @@ public:
     float getTarget() const noexcept { return target; }
 
 private:
+    // Within the smallest normal float, or within float rounding of the larger magnitude;
+    // non-finite values only when exactly equal.
     bool sameTarget(float value) const noexcept
     {
         if (!std::isfinite(value) || !std::isfinite(target))
             return value == target;
-        const float difference = std::fabs(value - target);
-        return difference <= FLT_MIN || difference <= FLT_EPSILON * std::fmax(std::fabs(value), std::fabs(target));
+        return std::fabs(value - target) <= FLT_MIN || cskl::nearlyEqual(value, target, FLT_EPSILON);
     }
 
     float current = 0.0f;
