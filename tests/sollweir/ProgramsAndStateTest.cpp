@@ -161,6 +161,7 @@ TEST_F (SollweirPrograms, BrokenStatesChangeNothing)
         { "a DOCTYPE", wrapped ("<!DOCTYPE x [<!ENTITY a \"b\">]>" + good) },
         { "a zero length", wrapped (good, 0) },
         { "a length that cuts the text", wrapped (good, 25) },
+        { "nesting too deep for the parser", wrapped ("<Sollweir>" + juce::String::repeatedString ("<a>", 1000000)) },
     };
     for (const auto& [what, blob] : refusals)
     {
