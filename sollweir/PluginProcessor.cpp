@@ -4,6 +4,7 @@
 #include "common/NonFiniteInput.h"
 #include "common/UserFolders.h"
 #include "sollweir/FactoryPresets.h"
+#include "sollweir/PluginEditor.h"
 
 namespace
 {
@@ -124,7 +125,7 @@ bool SollweirProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* SollweirProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new SollweirEditor (*this);
 }
 
 bool SollweirProcessor::hasEditor() const

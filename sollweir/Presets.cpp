@@ -186,13 +186,18 @@ std::unique_ptr<juce::XmlElement> Presets::createXml (const juce::String& name) 
 
 juce::String Presets::save (const juce::String& requestedName)
 {
+    return saveTo (folder, requestedName);
+}
+
+juce::String Presets::saveTo (const juce::File& targetFolder, const juce::String& requestedName)
+{
     const auto name = juce::File::createLegalFileName (requestedName.trim());
-    if (name.isEmpty() || ! folder.createDirectory())
+    if (name.isEmpty() || ! targetFolder.createDirectory())
         return {};
 
     const auto text = createXml (name)->toString();
     const auto utf8 = text.toUTF8();
-    if (! cskl::writeFileAtomically (folder, fileFor (name).getFileName(), utf8.getAddress(), utf8.sizeInBytes() - 1))
+    if (! cskl::writeFileAtomically (targetFolder, name + extension, utf8.getAddress(), utf8.sizeInBytes() - 1))
         return {};
     setCurrentName (name);
     return name;

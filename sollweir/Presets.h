@@ -48,6 +48,8 @@ public:
     // preset loads again by the name it gets; that name becomes the current one. Returns the name,
     // or an empty text when nothing was written.
     juce::String save (const juce::String& requestedName);
+    // The same into another folder (created when missing): the file is folder/<cleaned name>.slwpreset.
+    juce::String saveTo (const juce::File& targetFolder, const juce::String& requestedName);
     // The preset file's XML for the current sound under a name.
     std::unique_ptr<juce::XmlElement> createXml (const juce::String& name) const;
 
