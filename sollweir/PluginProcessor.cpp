@@ -28,10 +28,7 @@ SollweirProcessor::SollweirProcessor()
         slw::movePresetsFromOlderFolder (cskl::legacyUserFolder ("Audio/Presets/Caskerel/Sollwyre"), presets.folder);
 
     for (int i = 0; i < slw::params::count; ++i)
-    {
-        parameterValues.handles[(size_t) i] = state.getRawParameterValue (slw::params::ids[(size_t) i]);
-        jassert (parameterValues.handles[(size_t) i] != nullptr);
-    }
+        settingValues[(size_t) i] = &parameterValues[slw::params::ids[(size_t) i]];
     copySettingsToEngine();
 
     // A preset loaded from the editor tells the host; a program the host chose itself does not.
@@ -51,8 +48,8 @@ SollweirProcessor::~SollweirProcessor()
 
 void SollweirProcessor::copySettingsToEngine() noexcept
 {
-    const auto v = parameterValues.read();
-    engine.settings = { v[0], v[1], v[2], v[3], v[4], v[5] };
+    const auto& v = settingValues;
+    engine.settings = { v[0]->load(), v[1]->load(), v[2]->load(), v[3]->load(), v[4]->load(), v[5]->load() };
 }
 
 const juce::String SollweirProcessor::getName() const

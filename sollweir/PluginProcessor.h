@@ -1,12 +1,14 @@
 #pragma once
 
+#include "common/FiniteParameters.h"
 #include "common/MessageThreadGuard.h"
-#include "sollweir/FiniteParameters.h"
+#include "sollweir/Parameters.h"
 #include "sollweir/Presets.h"
 #include "sollweir/engine/Engine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 
 // The Sollweir plug-in: a random tide modulating a bucket-brigade delay and a low-pass gate, with
@@ -52,7 +54,9 @@ public:
 private:
     void copySettingsToEngine() noexcept;
 
-    slw::FiniteParameters parameterValues;
+    // Read through here, a NaN or infinity a host sends counts as the last finite value.
+    cskl::FiniteParameters parameterValues { state };
+    std::array<const cskl::FiniteParameter*, slw::params::count> settingValues {}; // in settings order, found once
     std::atomic<bool> prepared { false };
     std::atomic<bool> inHostProgramChange { false };
 

@@ -1,5 +1,7 @@
 #include "sollweir/Theme.h"
 
+#include "common/FontData.h"
+
 #include <BinaryData.h>
 
 #include <cmath>
@@ -14,24 +16,13 @@ juce::Font font (const juce::Typeface::Ptr& typeface, float height, float kernin
     return result.withHeight (height).withExtraKerningFactor (kerning);
 }
 
-// TrueType (0x00010000 or "true"), OpenType ("OTTO") or a collection ("ttcf").
-bool looksLikeFontData (const void* data, int size)
-{
-    if (data == nullptr || size < 12)
-        return false;
-    const auto* bytes = static_cast<const unsigned char*> (data);
-    const auto tag = (juce::uint32) bytes[0] << 24 | (juce::uint32) bytes[1] << 16 | (juce::uint32) bytes[2] << 8 | bytes[3];
-    return tag == 0x00010000u || tag == 0x74727565u || tag == 0x4F54544Fu || tag == 0x74746366u;
-}
 } // namespace
 
 juce::Typeface::Ptr embeddedTypeface (const char* resourceName)
 {
     int size = 0;
     const auto* data = BinaryData::getNamedResource (resourceName, size);
-    if (! looksLikeFontData (data, size))
-        return nullptr;
-    return juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+    return cskl::typefaceFromData (data, size);
 }
 
 juce::Image makePaperTexture (const Riso& colours)

@@ -1,6 +1,7 @@
 #include "trevassa/Parameters.h"
 
 #include "common/FiniteNumber.h"
+#include "tapedeck/widgets/ShapeNames.h"
 #include "trevassa/PluginProcessor.h"
 
 #include <cmath>
@@ -18,21 +19,22 @@ namespace
         return juce::String ((double) value, decimals);
     }
 
-    // Text typed into a host is read as the number at its start, in the
-    // parameter's units and limited to its range, so "-inf" (a level's text at
-    // the bottom of its range) reads as that bottom. Text without a number, or
-    // "nan", gives the default.
+    // Text typed into a host is read as the framework reads it: the number at
+    // its start (0 when there is none), in the parameter's units and limited to
+    // its range, so "-inf" (a level's text at the bottom of its range) reads as
+    // that bottom. Only "nan" gives the default, since the range would let a
+    // NaN through to the audio thread.
     template <typename Attributes>
     Attributes readingFiniteNumbers (Attributes attributes, juce::NormalisableRange<float> range, float defaultValue)
     {
         return attributes.withValueFromStringFunction ([range, defaultValue] (const juce::String& text)
         {
-            const double number = text.trim().getDoubleValue();
+            const float number = text.getFloatValue();
 
             if (std::isinf (number))
-                return number < 0.0 ? range.start : range.end;
+                return number < 0.0f ? range.start : range.end;
 
-            return (float) cskl::parseFiniteOr (text, (double) defaultValue);
+            return cskl::finiteOr (number, defaultValue);
         });
     }
 
@@ -52,12 +54,6 @@ namespace
     std::unique_ptr<juce::AudioParameterBool> boolParameter (const juce::String& id, const juce::String& name)
     {
         return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, false);
-    }
-
-    const juce::StringArray& shapeChoices()
-    {
-        static const juce::StringArray choices { "Sine", "Triangle", "Random" };
-        return choices;
     }
 
     constexpr const char* groupSeparator = " | ";
@@ -153,7 +149,7 @@ void addTape (juce::AudioProcessorValueTreeState::ParameterLayout& layout, char 
                                      juce::AudioParameterFloatAttributes().withStringFromValueFunction (panAttr)));
     group->addChild (boolParameter (id ("invert"), prefix + "Phase Invert"));
     group->addChild (boolParameter (id ("mute"), prefix + "Mute"));
-    group->addChild (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id ("shape"), 1 }, prefix + "Osc Shape", shapeChoices(), 0));
+    group->addChild (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id ("shape"), 1 }, prefix + "Osc Shape", shapeNames(), 0));
 
     layout.add (std::move (group));
 }

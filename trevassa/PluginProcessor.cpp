@@ -33,9 +33,9 @@ namespace
         return std::pow (10.0f, 0.05f * db);
     }
 
-    float load (const std::atomic<float>* handle) noexcept
+    float load (const cskl::FiniteParameter* handle) noexcept
     {
-        return handle->load (std::memory_order_relaxed);
+        return handle->load();
     }
 
 }
@@ -48,11 +48,18 @@ TrevassaProcessor::TrevassaProcessor()
 {
     tapeLRefs = bindDeck ('l');
     tapeRRefs = bindDeck ('r');
-    signalDrive = parameters.getRawParameterValue ("s_drive");
-    signalLevel = parameters.getRawParameterValue ("s_level");
-    signalInvert = parameters.getRawParameterValue ("s_invert");
-    signalMute = parameters.getRawParameterValue ("s_mute");
-    outputDb = parameters.getRawParameterValue ("output");
+    signalDrive = &finiteValues["s_drive"];
+    signalLevel = &finiteValues["s_level"];
+    signalInvert = &finiteValues["s_invert"];
+    signalMute = &finiteValues["s_mute"];
+    outputDb = &finiteValues["output"];
+    easyMode = &finiteValues["mode"];
+    easyVarispeed = &finiteValues["varispeed"];
+    easyMovement = &finiteValues["movement"];
+    easyOffset = &finiteValues["offset"];
+
+    for (size_t i = 0; i < easyTrims.size(); ++i)
+        easyTrims[i] = &finiteValues[easyTrimIds[i]];
 
     easyRefs.mode = parameters.getRawParameterValue ("mode");
     easyRefs.varispeed = parameters.getRawParameterValue ("varispeed");
@@ -95,7 +102,7 @@ bool TrevassaProcessor::isBusesLayoutSupported (const BusesLayout& layouts) cons
 
 TrevassaProcessor::DeckRefs TrevassaProcessor::bindDeck (char letter)
 {
-    auto handle = [this, letter] (const char* suffix) { return parameters.getRawParameterValue (deckParameterId (letter, suffix)); };
+    auto handle = [this, letter] (const char* suffix) { return &finiteValues[deckParameterId (letter, suffix)]; };
 
     DeckRefs refs;
     refs.delay = handle ("delay");
@@ -131,11 +138,11 @@ bvx::TapeDeck::Settings TrevassaProcessor::readDeck (const DeckRefs& refs) const
     s.mute = load (refs.mute) > 0.5f;
     s.shape = (int) std::lround (load (refs.shape));
 
-    if (easyRefs.isEasy())
+    if (hearsEasyPage())
     {
         // The Easy page replaces the five motion values; everything else stays the deck's own.
         const bool isTapeL = refs.delay == tapeLRefs.delay;
-        const auto motion = easyRefs.readMapping().tapeMotion (isTapeL ? 0 : 1);
+        const auto motion = heardEasyMapping().tapeMotion (isTapeL ? 0 : 1);
         s.delayMs = motion.delayMs;
         s.rateHz = motion.rateHz;
         s.depthMs = motion.depthMs;
@@ -144,6 +151,18 @@ bvx::TapeDeck::Settings TrevassaProcessor::readDeck (const DeckRefs& refs) const
     }
 
     return s;
+}
+
+bool TrevassaProcessor::hearsEasyPage() const noexcept
+{
+    return load (easyMode) < 0.5f;
+}
+
+bvx::EasyMapping TrevassaProcessor::heardEasyMapping() const noexcept
+{
+    auto trim = [this] (size_t i) { return load (easyTrims[i]); };
+    const bvx::EasyTrims trims { trim (0), trim (1), trim (2), trim (3), trim (4), trim (5), trim (6), trim (7), trim (8) };
+    return bvx::mapEasy (load (easyVarispeed), load (easyMovement), load (easyOffset), trims);
 }
 
 bvx::TapeDeck::Settings TrevassaProcessor::signalDeckSettings() const noexcept

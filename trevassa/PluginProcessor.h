@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/FiniteParameters.h"
 #include "common/MessageThreadGuard.h"
 #include "tapedeck/EasyMapping.h"
 #include "tapedeck/TapeDeck.h"
@@ -8,6 +9,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <mutex>
 
@@ -23,22 +25,23 @@ public:
     // Every deck delays by this much; reported so the host aligns the signal deck.
     static constexpr int latencySamples = 23;
 
-    // The thirteen raw value handles of one tape deck, in parameter order.
+    // The thirteen value handles of one tape deck, in parameter order; a non-finite value from the
+    // host reads as the last finite one.
     struct DeckRefs
     {
-        std::atomic<float>* delay = nullptr;
-        std::atomic<float>* rate = nullptr;
-        std::atomic<float>* depth = nullptr;
-        std::atomic<float>* wow = nullptr;
-        std::atomic<float>* flutter = nullptr;
-        std::atomic<float>* drive = nullptr;
-        std::atomic<float>* lowcut = nullptr;
-        std::atomic<float>* highcut = nullptr;
-        std::atomic<float>* level = nullptr;
-        std::atomic<float>* pan = nullptr;
-        std::atomic<float>* invert = nullptr;
-        std::atomic<float>* mute = nullptr;
-        std::atomic<float>* shape = nullptr;
+        const cskl::FiniteParameter* delay = nullptr;
+        const cskl::FiniteParameter* rate = nullptr;
+        const cskl::FiniteParameter* depth = nullptr;
+        const cskl::FiniteParameter* wow = nullptr;
+        const cskl::FiniteParameter* flutter = nullptr;
+        const cskl::FiniteParameter* drive = nullptr;
+        const cskl::FiniteParameter* lowcut = nullptr;
+        const cskl::FiniteParameter* highcut = nullptr;
+        const cskl::FiniteParameter* level = nullptr;
+        const cskl::FiniteParameter* pan = nullptr;
+        const cskl::FiniteParameter* invert = nullptr;
+        const cskl::FiniteParameter* mute = nullptr;
+        const cskl::FiniteParameter* shape = nullptr;
     };
 
     TrevassaProcessor();
@@ -111,13 +114,20 @@ public:
 
 private:
     juce::AudioProcessorValueTreeState parameters;
+    // The audio thread reads every parameter through here, never the raw values.
+    cskl::FiniteParameters finiteValues { parameters };
 
     DeckRefs tapeLRefs, tapeRRefs;
-    std::atomic<float>* signalDrive = nullptr;
-    std::atomic<float>* signalLevel = nullptr;
-    std::atomic<float>* signalInvert = nullptr;
-    std::atomic<float>* signalMute = nullptr;
-    std::atomic<float>* outputDb = nullptr;
+    const cskl::FiniteParameter* signalDrive = nullptr;
+    const cskl::FiniteParameter* signalLevel = nullptr;
+    const cskl::FiniteParameter* signalInvert = nullptr;
+    const cskl::FiniteParameter* signalMute = nullptr;
+    const cskl::FiniteParameter* outputDb = nullptr;
+    const cskl::FiniteParameter* easyMode = nullptr;
+    const cskl::FiniteParameter* easyVarispeed = nullptr;
+    const cskl::FiniteParameter* easyMovement = nullptr;
+    const cskl::FiniteParameter* easyOffset = nullptr;
+    std::array<const cskl::FiniteParameter*, 9> easyTrims {};
 
     mutable std::mutex presetNameLock;
     juce::String presetName;
@@ -128,6 +138,9 @@ private:
     LatencyBypass bypass;
 
     bvx::TapeDeck::Settings signalDeckSettings() const noexcept;
+    // The Easy page's mapping as the audio thread hears it (easyRefs reads the raw values).
+    bool hearsEasyPage() const noexcept;
+    bvx::EasyMapping heardEasyMapping() const noexcept;
     void writeDeckSettings() noexcept;
     void renderChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numInputs) noexcept;
     void applyOutputGain (juce::AudioBuffer<float>& buffer, int start, int numSamples) noexcept;

@@ -201,8 +201,8 @@ TEST_F (SollweirWindow, TheManualIsWrittenOnceAndReusedOrOfferedForSaving)
     copy.loadFileAsData (again);
     EXPECT_NE (again, bytes);
 
-    // The viewer refuses: the save dialog is offered, and cancelling leaves nothing else behind.
-    cskl::setOpenerProgramForTesting ("/bin/false");
+    // No viewer can be started: the save dialog is offered, and cancelling leaves nothing else behind.
+    cskl::setOpenerProgramForTesting (tempHome.home().getChildFile ("no-such-opener").getFullPathName());
     juce::String title;
     SollweirEditor::setDialogForTesting ([&] (const juce::String& t, const juce::File&, const juce::String&)
     {

@@ -2,6 +2,7 @@
 // should never send, and no heap use on the audio thread.
 #include "SollweirRig.h"
 
+#include "support/ExpectedAssertions.h"
 #include "support/ProcessorRenderer.h"
 #include "support/Signals.h"
 
@@ -15,19 +16,6 @@ using sollweir_test::Rig;
 
 namespace
 {
-// JUCE's parameter ranges assert on values outside 0..1, which a host may send all the same; the
-// test main turns assertions into failures, so they are silenced while the test plays that host.
-class QuietAssertions final : public juce::Logger
-{
-public:
-    QuietAssertions() : previous (juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger (this); }
-    ~QuietAssertions() override { juce::Logger::setCurrentLogger (previous); }
-
-private:
-    void logMessage (const juce::String&) override {}
-    juce::Logger* previous;
-};
-
 std::vector<std::vector<float>> stereoNoise (int length, std::uint32_t seed)
 {
     return { cskl::test::noise (length, seed, 0.5f), cskl::test::noise (length, seed + 1, 0.5f) };
@@ -122,7 +110,7 @@ TEST (SollweirProcessor, NonFiniteParameterValuesFromTheHostKeepTheLastFiniteVal
                     rig.parameter (id).setValueNotifyingHost (0.3f);
             if (hostile && start >= 9600)
             {
-                const QuietAssertions quiet;
+                const cskl::test::ExpectedAssertions quiet (cskl::test::normalisedValueChecks());
                 for (auto* id : { "rate", "damp", "depth", "lpg", "mix", "volume" })
                     rig.parameter (id).setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
             }
@@ -146,7 +134,7 @@ TEST (SollweirProcessor, InfiniteParameterValuesFromTheHostGiveFiniteSound)
     int round = 0;
     host.beforeBlock = [&rig, &round] (std::int64_t, int)
     {
-        const QuietAssertions quiet;
+        const cskl::test::ExpectedAssertions quiet (cskl::test::normalisedValueChecks());
         const float sent = (++round % 2 == 0 ? 1.0f : -1.0f) * std::numeric_limits<float>::infinity();
         for (auto* id : { "rate", "damp", "depth", "lpg", "mix", "volume" })
             rig.parameter (id).setValueNotifyingHost (round % 3 == 0 ? 2.5f : sent);
