@@ -2,11 +2,13 @@
 
 #include <juce_core/juce_core.h>
 
-// XML from outside (preset files, plug-in state, clipboard text) is size-capped and may not carry
-// a DOCTYPE: JUCE's parser is recursive and would otherwise follow entity declarations.
+// XML from outside (preset files, plug-in state, clipboard text) is size- and depth-capped and may
+// not carry a DOCTYPE: JUCE's parser is recursive (deep nesting would overflow the stack) and would
+// otherwise follow entity declarations.
 namespace cskl
 {
 constexpr size_t maxXmlBytes = 4 * 1024 * 1024;
+constexpr int maxXmlDepth = 256; // elements inside elements; far beyond any file of ours
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text);
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* data, size_t size);

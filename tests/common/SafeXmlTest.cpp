@@ -28,6 +28,27 @@ TEST (SafeXml, RefusesOversizeInput)
     EXPECT_EQ (cskl::parseXmlSafely (big.toRawUTF8(), big.getNumBytesAsUTF8()), nullptr);
 }
 
+// The parser is recursive: nesting deep enough would overflow the stack.
+TEST (SafeXml, RefusesNestingBeyondTheDepthLimitAndKeepsEverythingElse)
+{
+    const auto nested = [] (int depth, const juce::String& inside = {})
+    {
+        return juce::String::repeatedString ("<a x=\"1>2\">", depth) + inside + juce::String::repeatedString ("</a>", depth);
+    };
+    EXPECT_NE (cskl::parseXmlSafely (nested (cskl::maxXmlDepth)), nullptr);
+    EXPECT_EQ (cskl::parseXmlSafely (nested (cskl::maxXmlDepth + 1)), nullptr);
+    EXPECT_EQ (cskl::parseXmlSafely (juce::String::repeatedString ("<a>", 1000000)), nullptr) << "never closed";
+
+    // Self-closing tags, comments, CDATA and declarations do not nest.
+    const auto flat = "<?xml version=\"1.0\"?><r>" + juce::String::repeatedString ("<b/><!-- <c> --><![CDATA[<d>]]>", 1000) + "</r>";
+    const auto xml = cskl::parseXmlSafely (flat);
+    ASSERT_NE (xml, nullptr);
+    int elements = 0;
+    for (auto* child : xml->getChildIterator())
+        elements += child->getTagName() == "b" ? 1 : 0;
+    EXPECT_EQ (elements, 1000);
+}
+
 TEST (SafeXml, RefusesGarbageAndEmptyBlobs)
 {
     EXPECT_EQ (cskl::parseXmlSafely (nullptr, 0), nullptr);

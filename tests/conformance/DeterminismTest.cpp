@@ -12,6 +12,9 @@ using Determinism = SubjectTest;
 
 TEST_P (Determinism, SameStateAndInputGiveBitIdenticalOutput)
 {
+    if (product().differsBetweenInstances.isNotEmpty())
+        GTEST_SKIP() << product().differsBetweenInstances.toStdString();
+
     auto first = createChecked (subject());
     auto second = createChecked (subject());
     ASSERT_TRUE (first != nullptr && second != nullptr);

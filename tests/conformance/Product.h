@@ -56,6 +56,11 @@ struct Product
     // the saved state after a program is not compared either.
     std::vector<juce::String> keptByPrograms {};
 
+    // Why two instances given the same state and input may sound different (the product's own
+    // definition draws fresh randomness that no state carries); empty when they must match bit
+    // for bit.
+    juce::String differsBetweenInstances {};
+
     // How far below the level during noise the output must have fallen once the reported tail
     // has passed in silence.
     double tailDecayDb = 60.0;

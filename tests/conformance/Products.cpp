@@ -94,6 +94,25 @@ const std::vector<Product>& allProducts()
             // Programs set the sound; the output level is the user's own.
             .keptByPrograms = { "output" },
         },
+        {
+            .name = "Sollweir",
+            .latencySamples = [] (double) { return 0; },
+            .tailSeconds = 0.5,
+            .acceptedLayouts = monoOrStereo,
+            .refusedLayouts = plus ({ { 0, 2 }, { 0, 1 }, { 2, 1 } }, neverAccepted),
+            // Mix 0 at unity volume is the dry signal alone.
+            .neutralSetting = { { "mix", 0 }, { "volume", 0.5f } },
+            .unreadableTexts = {
+                { "rate", "shown in Hz of a 0..1 control, typed text is read as the plain 0..1 value" },
+                { "damp", "shown in ms or s of a 0..1 control, typed text is read as the plain 0..1 value" },
+                { "depth", "shown in percent of a 0..1 value, typed text is read as the plain 0..1 value" },
+                { "lpg", "shown in percent of a 0..1 value, typed text is read as the plain 0..1 value" },
+                { "mix", "shown in percent of a 0..1 value, typed text is read as the plain 0..1 value" },
+                { "volume", "shown in dB of a 0..1 control, typed text is read as the plain 0..1 value" } },
+            // Presets never carry the volume, so changing presets keeps the output level.
+            .keptByPrograms = { "volume" },
+            .differsBetweenInstances = "every prepare starts a new random tide from a fresh seed",
+        },
     };
     return products;
 }

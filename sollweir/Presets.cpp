@@ -1,0 +1,205 @@
+#include "sollweir/Presets.h"
+
+#include "common/FiniteNumber.h"
+#include "common/SafeXml.h"
+#include "common/UserFolders.h"
+#include "sollweir/FactoryPresets.h"
+#include "sollweir/Parameters.h"
+
+#include <sys/stat.h>
+
+namespace slw
+{
+namespace
+{
+const juce::Identifier presetNameProperty { "presetName" };
+
+// lstat, so a link is seen as itself and never followed.
+bool isRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+bool hasPresetExtension (const juce::File& file)
+{
+    return file.getFileName().endsWithIgnoreCase (Presets::extension);
+}
+} // namespace
+
+Presets::Presets (juce::AudioProcessorValueTreeState& s, juce::File f) : state (s), folder (std::move (f)) {}
+
+juce::String Presets::getFactoryName (int index)
+{
+    const auto& table = factoryPresets();
+    return index >= 0 && index < (int) table.size() ? table[(size_t) index].name : juce::String();
+}
+
+void Presets::setWithGesture (juce::RangedAudioParameter& parameter, double value)
+{
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 ((float) value));
+    parameter.endChangeGesture();
+}
+
+void Presets::apply (const Values& values)
+{
+    for (const auto& [id, value] : values)
+    {
+        if (id == "volume" || ! std::isfinite (value))
+            continue;
+        if (auto* parameter = state.getParameter (id))
+            setWithGesture (*parameter, value);
+    }
+}
+
+void Presets::loadFactory (int index)
+{
+    const auto& table = factoryPresets();
+    if (index < 0 || index >= (int) table.size())
+        return;
+    const auto& row = table[(size_t) index];
+    apply ({ { "rate", row.rate }, { "damp", row.damp }, { "depth", row.depth }, { "lpg", row.lpg }, { "mix", row.mix } });
+    setCurrentName (row.name);
+}
+
+void Presets::setCurrentName (const juce::String& name)
+{
+    {
+        const juce::ScopedLock scope (nameLock);
+        state.state.setProperty (presetNameProperty, name, nullptr);
+    }
+    if (onChange)
+        onChange();
+}
+
+juce::String Presets::getCurrentName() const
+{
+    juce::String name;
+    {
+        const juce::ScopedLock scope (nameLock);
+        const auto* stored = state.state.getPropertyPointer (presetNameProperty);
+        name = stored != nullptr ? stored->toString() : getFactoryName (0);
+    }
+    // An older spelling of the last factory preset.
+    return name == "Hiss & Breath" ? juce::String ("Hiss and Breath") : name;
+}
+
+juce::File Presets::fileFor (const juce::String& name) const
+{
+    return folder.getChildFile (juce::File::createLegalFileName (name.trim()) + extension);
+}
+
+bool Presets::isUserPreset (const juce::String& name) const
+{
+    return name.isNotEmpty() && isRegularFile (fileFor (name));
+}
+
+juce::StringArray Presets::getUserNames() const
+{
+    juce::StringArray names;
+    if (folder.isDirectory())
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+            if (const auto file = entry.getFile(); hasPresetExtension (file) && isRegularFile (file))
+                names.add (file.getFileName().dropLastCharacters ((int) std::strlen (extension)));
+    names.sortNatural();
+    return names;
+}
+
+void Presets::loadUser (const juce::String& name)
+{
+    const auto root = cskl::parseXmlFileSafely (fileFor (name));
+    if (root == nullptr || ! cskl::tagNameIs (*root, rootTag))
+        return;
+
+    // In order of first appearance; a repeated ID keeps its place and takes its last value.
+    Values values;
+    for (const auto* child : root->getChildIterator())
+    {
+        if (! cskl::tagNameIs (*child, "PARAM"))
+            continue;
+        const auto id = child->getStringAttribute ("id");
+        // Missing is 0; text that is no finite number gives the parameter's default.
+        const double value = child->hasAttribute ("value")
+                               ? cskl::parseFiniteOr (child->getStringAttribute ("value"), params::defaultOf (id))
+                               : 0.0;
+        const auto same = std::find_if (values.begin(), values.end(), [&id] (const auto& pair) { return pair.first == id; });
+        if (same != values.end())
+            same->second = value;
+        else
+            values.emplace_back (id, value);
+    }
+    apply (values);
+    setCurrentName (name);
+}
+
+void Presets::step (int delta)
+{
+    const auto& table = factoryPresets();
+    const int factoryCount = (int) table.size();
+    const auto userNames = getUserNames();
+
+    juce::StringArray entries;
+    for (const auto& row : table)
+        entries.add (row.name);
+    entries.addArray (userNames);
+    const int count = entries.size();
+
+    const auto current = getCurrentName();
+    int position = -1;
+    bool hasPosition = false;
+    if (isUserPreset (current))
+    {
+        // A user file that the listing does not hold (an unusual name) counts as just before it.
+        position = factoryCount + userNames.indexOf (current);
+        hasPosition = true;
+    }
+    else
+    {
+        position = entries.indexOf (current);
+        hasPosition = position >= 0;
+    }
+
+    const int target = ! hasPosition ? (delta > 0 ? 0 : count - 1) : ((position + delta) % count + count) % count;
+    if (target < factoryCount)
+        loadFactory (target);
+    else
+        loadUser (entries[target]);
+}
+
+std::unique_ptr<juce::XmlElement> Presets::createXml (const juce::String& name) const
+{
+    auto root = std::make_unique<juce::XmlElement> (rootTag);
+    root->setAttribute ("name", name);
+    root->setAttribute ("version", "1.1");
+    for (auto* parameter : state.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr || ranged->paramID == "volume")
+            continue;
+        auto* child = root->createNewChildElement ("PARAM");
+        child->setAttribute ("id", ranged->paramID);
+        child->setAttribute ("value", (double) ranged->convertFrom0to1 (ranged->getValue()));
+    }
+    return root;
+}
+
+juce::String Presets::save (const juce::String& requestedName)
+{
+    return saveTo (folder, requestedName);
+}
+
+juce::String Presets::saveTo (const juce::File& targetFolder, const juce::String& requestedName)
+{
+    const auto name = juce::File::createLegalFileName (requestedName.trim());
+    if (name.isEmpty() || ! targetFolder.createDirectory())
+        return {};
+
+    const auto text = createXml (name)->toString();
+    const auto utf8 = text.toUTF8();
+    if (! cskl::writeFileAtomically (targetFolder, name + extension, utf8.getAddress(), utf8.sizeInBytes() - 1))
+        return {};
+    setCurrentName (name);
+    return name;
+}
+} // namespace slw
