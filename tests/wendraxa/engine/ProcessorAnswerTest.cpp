@@ -69,7 +69,7 @@ TEST_P(AnswerTiming, AnswerIsThePhraseStartingTheWaitingTimeAfterItsEnd)
 INSTANTIATE_TEST_SUITE_P(Blocks, AnswerTiming,
                          ::testing::Values(BlockCase { "fixed512", BlockPlan::fixed(512) },
                                            BlockCase { "random", BlockPlan::random(1, 1024, 11) }),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Mix 0 leaves only the dry signal after the input gain: a mono track is heard on both sides.
 TEST(ProcessorMix, MixZeroPassesTheInput)

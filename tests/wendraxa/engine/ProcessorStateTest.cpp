@@ -148,7 +148,7 @@ const StateEdit kEdits[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Edits, WendraxaStateRepair, ::testing::ValuesIn(kEdits),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Blobs that are not a Wendraxa state change nothing at all.
 TEST(WendraxaState, RefusedBlobsChangeNothing)

@@ -1,0 +1,76 @@
+#include "wendraxa/engine/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+
+void setPlain(WendraxaProcessor& processor, const char* id, float plain)
+{
+    auto* parameter = processor.parameters.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+}
+
+// Phrases of plucked tones, 0.7 s of playing and 0.3 s of rest per second, so that answers
+// follow one another without a gap.
+float phraseSample(int64_t n, double rate)
+{
+    const auto inSecond = static_cast<int>(n % static_cast<int64_t>(rate));
+    if (inSecond > static_cast<int>(0.7 * rate))
+        return 0.0f;
+    const int pluck = static_cast<int>(0.1 * rate);
+    const int k = inSecond % pluck;
+    const double hz = 220.0 * std::pow(2.0, static_cast<double>((inSecond / pluck) % 7) / 12.0);
+    return 0.3f * static_cast<float>(std::exp(-k / (0.03 * rate)) * std::sin(2.0 * M_PI * hz * k / rate));
+}
+
+// The whole plug-in answering continuously with three voices, fog and room, at 48 kHz stereo in
+// 512-sample blocks. The time is the process's CPU time, so the stretch worker's rendering counts.
+void WendraxaProcessorAnswering(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const double rate = 48000.0;
+    const int block = 512;
+    auto processor = std::make_unique<WendraxaProcessor>();
+    setPlain(*processor, "voices", 2.0f);
+    setPlain(*processor, "cheek", 70.0f);
+    setPlain(*processor, "fog", 60.0f);
+    setPlain(*processor, "room", 4.0f);
+    setPlain(*processor, "patience", 0.25f);
+    processor->setRateAndBufferSizeDetails(rate, block);
+    processor->prepareToPlay(rate, block);
+
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    int64_t n = 0;
+    const auto second = [&] {
+        for (int done = 0; done < static_cast<int>(rate); done += block)
+        {
+            for (int i = 0; i < block; ++i, ++n)
+            {
+                const float x = phraseSample(n, rate);
+                buffer.setSample(0, i, x);
+                buffer.setSample(1, i, x);
+            }
+            processor->processBlock(buffer, midi);
+        }
+    };
+    for (int warm = 0; warm < 4; ++warm)
+        second();
+    const int64_t answersBefore = processor->answerCount.load();
+    for (auto _ : state)
+    {
+        second();
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["answersPerSecond"] = static_cast<double>(processor->answerCount.load() - answersBefore)
+                                         / static_cast<double>(state.iterations());
+}
+
+BENCHMARK(WendraxaProcessorAnswering)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
