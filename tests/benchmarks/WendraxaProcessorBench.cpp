@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -27,7 +28,7 @@ float phraseSample(int64_t n, double rate)
     return 0.3f * static_cast<float>(std::exp(-k / (0.03 * rate)) * std::sin(2.0 * M_PI * hz * k / rate));
 }
 
-// The whole plug-in answering continuously with three voices, fog and room, at 48 kHz stereo in
+// The whole plug-in answering continuously with three voices, fog and room (the default sound), at 48 kHz stereo in
 // 512-sample blocks. The time is the process's CPU time, so the stretch worker's rendering counts.
 void WendraxaProcessorAnswering(benchmark::State& state)
 {
@@ -36,25 +37,23 @@ void WendraxaProcessorAnswering(benchmark::State& state)
     const int block = 512;
     auto processor = std::make_unique<WendraxaProcessor>();
     setPlain(*processor, "voices", 2.0f);
-    setPlain(*processor, "cheek", 70.0f);
-    setPlain(*processor, "fog", 60.0f);
-    setPlain(*processor, "room", 4.0f);
+    // The default sound otherwise: cheek 40 %, fog 30 %, a 4 s room.
     setPlain(*processor, "patience", 0.25f);
     processor->setRateAndBufferSizeDetails(rate, block);
     processor->prepareToPlay(rate, block);
 
+    // One second of phrases, made before the clock runs and played over and over.
+    std::vector<float> phrases(static_cast<size_t>(rate) + static_cast<size_t>(block));
+    for (size_t i = 0; i < phrases.size(); ++i)
+        phrases[i] = phraseSample(static_cast<int64_t>(i), rate);
+
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
-    int64_t n = 0;
     const auto second = [&] {
         for (int done = 0; done < static_cast<int>(rate); done += block)
         {
-            for (int i = 0; i < block; ++i, ++n)
-            {
-                const float x = phraseSample(n, rate);
-                buffer.setSample(0, i, x);
-                buffer.setSample(1, i, x);
-            }
+            buffer.copyFrom(0, 0, phrases.data() + done, block);
+            buffer.copyFrom(1, 0, phrases.data() + done, block);
             processor->processBlock(buffer, midi);
         }
     };

@@ -8,10 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
 using wnd::dsp::StretchFarm;
+
+// Below every speculation tag (tags are phrase starts, -1 marks a voice's own job).
+constexpr int64_t kAnyTag = std::numeric_limits<int64_t>::min() / 2;
 
 double rateOrDefault(double rate) noexcept
 {
@@ -231,25 +235,12 @@ void WendraxaProcessor::releaseAllJobs() noexcept
             farm.release(i);
 }
 
-void WendraxaProcessor::releaseSpeculative(int64_t tag) noexcept
+void WendraxaProcessor::releaseSpeculative(int64_t lowest, int64_t highest) noexcept
 {
     for (int i = 0; i < static_cast<int>(farm.jobs.size()); ++i)
     {
         auto& job = *farm.jobs[static_cast<size_t>(i)];
-        if (job.speculative && job.tag == tag)
-        {
-            job.speculative = false;
-            farm.release(i);
-        }
-    }
-}
-
-void WendraxaProcessor::releaseSpeculativeUpTo(int64_t position) noexcept
-{
-    for (int i = 0; i < static_cast<int>(farm.jobs.size()); ++i)
-    {
-        auto& job = *farm.jobs[static_cast<size_t>(i)];
-        if (job.speculative && job.tag <= position)
+        if (job.speculative && job.tag >= lowest && job.tag <= highest)
         {
             job.speculative = false;
             farm.release(i);
@@ -298,7 +289,7 @@ void WendraxaProcessor::startAnswer(const Phrase& phrase, int64_t now) noexcept
         viewAnswer[v].store(start.plans[v].answer, std::memory_order_relaxed);
     }
     // The voices have claimed the jobs they use; what speculation left for this phrase goes.
-    releaseSpeculativeUpTo(phrase.start);
+    releaseSpeculative(kAnyTag, phrase.start);
 }
 
 void WendraxaProcessor::speculate(const Phrase& phrase, int64_t now, int64_t delay) noexcept
@@ -395,15 +386,7 @@ void WendraxaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
     if (pausedNow && !wasPaused)
     {
         answerScheduled = false;
-        for (int i = 0; i < static_cast<int>(farm.jobs.size()); ++i)
-        {
-            auto& job = *farm.jobs[static_cast<size_t>(i)];
-            if (job.speculative)
-            {
-                job.speculative = false;
-                farm.release(i);
-            }
-        }
+        releaseSpeculative(kAnyTag, -kAnyTag);
     }
     wasPaused = pausedNow;
     paused.store(pausedNow, std::memory_order_relaxed);
@@ -605,7 +588,7 @@ void WendraxaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
                 speculatedSilence = -1;
                 const int64_t open = detector.openPhraseStart.load(std::memory_order_relaxed);
                 if (open >= 0 && scheduledPhrase.start != open)
-                    releaseSpeculative(open);
+                    releaseSpeculative(open, open);
             }
 
             // Playing on within the waiting time drops the pending answer.
@@ -613,7 +596,7 @@ void WendraxaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
             if (answerScheduled && answerCancellable && open >= 0 && open >= scheduledPhrase.end && open + clockOffset < answerDue)
             {
                 answerScheduled = false;
-                releaseSpeculative(scheduledPhrase.start);
+                releaseSpeculative(scheduledPhrase.start, scheduledPhrase.start);
             }
         }
 

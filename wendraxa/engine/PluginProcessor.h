@@ -140,8 +140,8 @@ private:
 
     void stopVoices() noexcept;
     void releaseAllJobs() noexcept;
-    void releaseSpeculative(int64_t tag) noexcept;
-    void releaseSpeculativeUpTo(int64_t position) noexcept;
+    // Gives up the jobs speculation reserved for phrases starting in lowest..highest.
+    void releaseSpeculative(int64_t lowest, int64_t highest) noexcept;
     void forgetEverything() noexcept;
     void syncStart() noexcept;
     void setMixTargets(bool jump) noexcept;
