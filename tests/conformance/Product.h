@@ -61,6 +61,10 @@ struct Product
     // for bit.
     juce::String differsBetweenInstances {};
 
+    // Momentary switches that loading a state always sets to the given value, so that a state
+    // saved while one was held never restores it held. The state checks save them at that value.
+    std::vector<Setting> resetByStateLoad {};
+
     // How far below the level during noise the output must have fallen once the reported tail
     // has passed in silence.
     double tailDecayDb = 60.0;

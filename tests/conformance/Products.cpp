@@ -113,6 +113,21 @@ const std::vector<Product>& allProducts()
             .keptByPrograms = { "volume" },
             .differsBetweenInstances = "every prepare starts a new random tide from a fresh seed",
         },
+        {
+            .name = "Wendraxa",
+            .latencySamples = [] (double) { return 0; },
+            .tailSeconds = 20.0,
+            .acceptsMidi = true,
+            .acceptedLayouts = stereoOutputMonoOrStereoInput,
+            .refusedLayouts = plus ({ { 0, 2 }, { 1, 1 }, { 2, 1 }, { 0, 1 } }, neverAccepted),
+            // Mix 0 is the dry signal after the input gain; the limiter off leaves an impulse whole.
+            .neutralSetting = { { "mix", 0 }, { "inputGain", 0 }, { "outputGain", 0 }, { "limit", 0 },
+                                { "pauseOnStop", 0 }, { "forget", 0 } },
+            // The parameters presets never carry.
+            .keptByPrograms = { "mix", "freeze", "forget", "sync", "seed", "randomSeed", "inputGain", "outputGain",
+                                "limit", "pauseOnStop" },
+            .resetByStateLoad = { { "forget", 0 } },
+        },
     };
     return products;
 }

@@ -72,6 +72,8 @@ TEST_P (State, RestoresEveryParameterExactlyAndSavesTheSameBytes)
     ASSERT_TRUE (processor.loaded());
     juce::Random random (1234);
     randomise (processor.parameters(), random);
+    for (const auto& setting : subject().product->resetByStateLoad)
+        setParameter (subject(), *processor, setting);
     processor.tick();
     const auto saved = processor.state();
     const auto savedValues = processor.values();

@@ -16,6 +16,8 @@ AnswerSettingsReader::AnswerSettingsReader(juce::AudioProcessorValueTreeState& t
     {
         handles[i] = tree.getRawParameterValue(kIds[i]);
         jassert(handles[i] != nullptr);
+        const auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(tree.getParameter(kIds[i]));
+        lastFinite[i].store(parameter != nullptr ? parameter->convertFrom0to1(parameter->getDefaultValue()) : 0.0f);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cmath>
 
 namespace wnd
 {
@@ -32,10 +33,19 @@ private:
         handleCount
     };
 
-    float value(Handle h) const noexcept { return handles[h]->load(std::memory_order_relaxed); }
+    // A non-finite host value reads as the last finite one (the default before the first).
+    float value(Handle h) const noexcept
+    {
+        const float v = handles[h]->load(std::memory_order_relaxed);
+        if (!std::isfinite(v))
+            return lastFinite[h].load(std::memory_order_relaxed);
+        lastFinite[h].store(v, std::memory_order_relaxed);
+        return v;
+    }
     bool on(Handle h) const noexcept { return value(h) > 0.5f; }
 
     std::atomic<float>* handles[handleCount];
+    mutable std::atomic<float> lastFinite[handleCount];
 };
 
 } // namespace wnd

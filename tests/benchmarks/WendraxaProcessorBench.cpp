@@ -1,0 +1,75 @@
+#include "wendraxa/engine/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+void setPlain(WendraxaProcessor& processor, const char* id, float plain)
+{
+    auto* parameter = processor.parameters.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+}
+
+// Phrases of plucked tones, 0.7 s of playing and 0.3 s of rest per second, so that answers
+// follow one another without a gap.
+float phraseSample(int64_t n, double rate)
+{
+    const auto inSecond = static_cast<int>(n % static_cast<int64_t>(rate));
+    if (inSecond > static_cast<int>(0.7 * rate))
+        return 0.0f;
+    const int pluck = static_cast<int>(0.1 * rate);
+    const int k = inSecond % pluck;
+    const double hz = 220.0 * std::pow(2.0, static_cast<double>((inSecond / pluck) % 7) / 12.0);
+    return 0.3f * static_cast<float>(std::exp(-k / (0.03 * rate)) * std::sin(2.0 * M_PI * hz * k / rate));
+}
+
+// The whole plug-in answering continuously with three voices, fog and room (the default sound), at 48 kHz stereo in
+// 512-sample blocks. The time is the process's CPU time, so the stretch worker's rendering counts.
+void WendraxaProcessorAnswering(benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const double rate = 48000.0;
+    const int block = 512;
+    auto processor = std::make_unique<WendraxaProcessor>();
+    setPlain(*processor, "voices", 2.0f);
+    // The default sound otherwise: cheek 40 %, fog 30 %, a 4 s room.
+    setPlain(*processor, "patience", 0.25f);
+    processor->setRateAndBufferSizeDetails(rate, block);
+    processor->prepareToPlay(rate, block);
+
+    // One second of phrases, made before the clock runs and played over and over.
+    std::vector<float> phrases(static_cast<size_t>(rate) + static_cast<size_t>(block));
+    for (size_t i = 0; i < phrases.size(); ++i)
+        phrases[i] = phraseSample(static_cast<int64_t>(i), rate);
+
+    juce::AudioBuffer<float> buffer(2, block);
+    juce::MidiBuffer midi;
+    const auto second = [&] {
+        for (int done = 0; done < static_cast<int>(rate); done += block)
+        {
+            buffer.copyFrom(0, 0, phrases.data() + done, block);
+            buffer.copyFrom(1, 0, phrases.data() + done, block);
+            processor->processBlock(buffer, midi);
+        }
+    };
+    for (int warm = 0; warm < 4; ++warm)
+        second();
+    const int64_t answersBefore = processor->answerCount.load();
+    for (auto _ : state)
+    {
+        second();
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+    state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["answersPerSecond"] = static_cast<double>(processor->answerCount.load() - answersBefore)
+                                         / static_cast<double>(state.iterations());
+}
+
+BENCHMARK(WendraxaProcessorAnswering)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

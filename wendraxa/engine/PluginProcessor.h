@@ -1,0 +1,190 @@
+#pragma once
+
+#include "AnswerSettingsReader.h"
+#include "FiniteHandle.h"
+#include "ParameterLayout.h"
+#include "wendraxa/engine/dsp/AnswerStart.h"
+#include "wendraxa/engine/dsp/AnswerVoice.h"
+#include "wendraxa/engine/dsp/GrainCloud.h"
+#include "wendraxa/engine/dsp/LinearRamp.h"
+#include "wendraxa/engine/dsp/Memory.h"
+#include "wendraxa/engine/dsp/OutputStage.h"
+#include "wendraxa/engine/dsp/PhraseDetector.h"
+#include "wendraxa/engine/dsp/Space.h"
+#include "wendraxa/engine/dsp/StretchFarm.h"
+#include "wendraxa/engine/dsp/Transcript.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+// Wendraxa's processor: it listens to the input, keeps a rolling memory of it, finds phrases and
+// answers each one after a pause with a transformed copy, played by up to three voices over a fog
+// of grains and a room or halo.
+//
+// Threads: the host's audio thread runs processBlock; the message thread runs the 50 Hz timer
+// (learned controllers), state and programs; the stretch worker renders transposed and stretched
+// snippets ahead. They share only atomics, the controller queue and the worker's job words.
+class WendraxaProcessor : public juce::AudioProcessor, private juce::Timer
+{
+public:
+    WendraxaProcessor();
+    ~WendraxaProcessor() override;
+
+    const juce::String getName() const override { return "Wendraxa"; }
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 20.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override { return currentProgram; }
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
+    void changeProgramName(int, const juce::String&) override {}
+
+    void getStateInformation(juce::MemoryBlock& destination) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    // Applies the controller values the audio thread queued (message thread; the timer calls it).
+    void applyMidi();
+
+    // The name of the current sound; guarded by a lock the audio thread never takes.
+    juce::String getPresetName() const;
+    void setPresetName(const juce::String& name);
+
+    juce::AudioProcessorValueTreeState parameters;
+
+    // What the editor arms and forgets (message thread).
+    void armControllerLearn(const juce::String& parameterId);
+    void cancelLearn();
+    void forgetController(const juce::String& parameterId);
+    void armNoteLearn() { learnNote.exchange(true); }
+    void forgetFreezeNote() { freezeNote.exchange(-1); }
+
+    std::atomic<bool> hoodOpen { true };
+    std::atomic<int> look { 0 };
+    int currentProgram = 0;
+
+    static constexpr int kControllers = 128;
+    std::array<std::atomic<int>, kControllers> ccMap;
+    std::atomic<int> learnTarget { -1 };
+    std::atomic<int> freezeNote { -1 };
+    std::atomic<bool> learnNote { false };
+
+    struct ControllerValue
+    {
+        int position = -1;
+        float value = 0.0f;
+    };
+    static constexpr int kQueueSize = 512;
+    juce::AbstractFifo ccFifo { kQueueSize };
+    std::array<ControllerValue, kQueueSize> ccQueue {};
+
+    // Requests from the editor, taken by the block function.
+    std::atomic<bool> answerNow { false };
+    std::atomic<bool> forgetNow { false };
+    std::atomic<int64_t> replayRequest { 0 };
+
+    // Published for the editor.
+    std::atomic<double> hostTempo { 0.0 };
+    std::atomic<bool> paused { false };
+    std::atomic<float> inPeak { 0.0f }, outPeak { 0.0f };
+    std::atomic<float> voiceMeter { 0.0f };
+    std::atomic<int64_t> answerCount { 0 };
+    std::atomic<int64_t> pendingAnswerSamples { -1 };
+    static constexpr int kVoices = wnd::dsp::AnswerStart::kMaxVoices;
+    std::array<std::atomic<int64_t>, kVoices> viewPosition {};
+    std::array<std::atomic<int64_t>, kVoices> viewAnswer {};
+    std::array<std::atomic<int>, kVoices> viewSegment {};
+    std::array<std::atomic<bool>, kVoices> viewActive {};
+
+    std::atomic<bool> mute[wnd::dsp::kRowCount] {};
+    std::atomic<bool> solo[wnd::dsp::kRowCount] {};
+
+    // The engine. The memory is declared before the worker, which reads it, so it outlives it.
+    wnd::dsp::Memory memory;
+    wnd::dsp::StretchFarm farm;
+    wnd::dsp::PhraseDetector detector;
+    std::array<wnd::dsp::AnswerVoice, kVoices> voices;
+    wnd::dsp::GrainCloud cloud;
+    wnd::dsp::Space space;
+    wnd::dsp::OutputStage output;
+    wnd::dsp::Transcript transcript;
+
+    // Samples processed since construction: the time base of the answer schedule.
+    int64_t sampleClock = 0;
+
+private:
+    using Phrase = wnd::dsp::PhraseDetector::Phrase;
+
+    void timerCallback() override { applyMidi(); }
+
+    void handleMidi(juce::MidiBuffer& midi) noexcept;
+    void startAnswer(const Phrase& phrase, int64_t now) noexcept;
+    void speculate(const Phrase& phrase, int64_t now, int64_t delay) noexcept;
+    uint64_t diceSeed() noexcept;
+    int voiceCount() noexcept;
+
+    void stopVoices() noexcept;
+    void releaseAllJobs() noexcept;
+    // Gives up the jobs speculation reserved for phrases starting in lowest..highest.
+    void releaseSpeculative(int64_t lowest, int64_t highest) noexcept;
+    void forgetEverything() noexcept;
+    void syncStart() noexcept;
+    void setMixTargets(bool jump) noexcept;
+
+    // Answer time on the sample clock for a phrase ending at `end`, snapped to the grid.
+    int64_t answerTime(int64_t end, int64_t clockOffset, int64_t blockStart) const noexcept;
+    void publishViews(int frames, float voicePeak) noexcept;
+
+    struct Handles
+    {
+        wnd::FiniteHandle mix, memory, freeze, forget, patience, fog, room, chatter, sync, patienceNote, seed,
+            voices, randomSeed, halo, inputGain, outputGain, limit, pauseOnStop, presetLevel;
+    } handles;
+    wnd::AnswerSettingsReader settingsReader;
+
+    mutable std::mutex presetNameLock;
+    juce::String presetName { "Conversation" };
+
+    bool freezeHeld = false;
+    int heldNote = -1; // the note whose hold freezeHeld reflects
+
+    double sampleRate = 48000.0;
+    bool wasPlaying = false, wasPaused = false, wasFrozen = false, forgetWasOn = false;
+    bool tempoKnown = false;
+    juce::Random random;
+    uint64_t randomState = 0;
+
+    wnd::dsp::LinearRamp inputGainRamp, pauseFade, dryRamp, wetRamp;
+    std::array<float, kVoices> voiceGainL {}, voiceGainR {};
+    float voiceGain = 1.0f;
+    float chatterLevel = 0.0f, chatterRelease = 0.0f, inputHold = 0.0f;
+
+    int64_t blockWritePosition = 0;
+    int64_t phrasesSeen = 0;
+    int64_t answerSerial = 0;
+    bool answerScheduled = false, answerCancellable = true;
+    int64_t answerDue = 0;
+    Phrase scheduledPhrase {};
+    int64_t speculatedSilence = -1;
+
+    // Per-block timing, set before the sample loop.
+    int64_t waitingTime = 0, lead = 0;
+    double grid = 0.0, beatLength = 0.0, songPosition = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WendraxaProcessor)
+};
