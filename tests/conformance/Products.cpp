@@ -81,6 +81,13 @@ const std::vector<Product>& allProducts()
             .keptByPrograms = { "output", "input", "kick", "morph", "morphSync", "morphBars", "morphSeconds",
                                 "morphAuto", "morphShape", "mixMorph", "outLimit", "outMatch" },
         },
+        {
+            .name = "Marquene Lauvrin",
+            .latencySamples = [] (double) { return 0; },
+            .tailSeconds = 12.0,
+            .acceptedLayouts = stereoOutputMonoOrStereoInput,
+            .refusedLayouts = plus ({ { 0, 2 }, { 1, 1 }, { 2, 1 }, { 0, 1 } }, neverAccepted),
+        },
     };
     return products;
 }
