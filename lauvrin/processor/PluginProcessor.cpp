@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "common/FiniteNumber.h"
 #include "lauvrin/engine/FxText.h"
 
 #include <cmath>
@@ -19,8 +20,13 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout(const LauvrinPr
         {
             const auto name = "Slot " + juce::String(slot + 1) + juce::String::fromUTF8(" \xc2\xb7 ") + "Value "
                               + juce::String(value + 1);
-            auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction(
-                [&processor, slot, value](float v, int) { return processor.slotValueText(slot, value, v); });
+            // Typed text is read as a number; one that is not finite counts as the default.
+            auto attributes =
+                juce::AudioParameterFloatAttributes()
+                    .withStringFromValueFunction(
+                        [&processor, slot, value](float v, int) { return processor.slotValueText(slot, value, v); })
+                    .withValueFromStringFunction(
+                        [](const juce::String& text) { return cskl::finiteOr(text.getFloatValue(), 0.5f); });
             layout.add(std::make_unique<juce::AudioParameterFloat>(
                 juce::ParameterID {LauvrinProcessor::slotParamId(slot, value), 1}, name,
                 juce::NormalisableRange<float>(0.0f, 1.0f), 0.5f, attributes));

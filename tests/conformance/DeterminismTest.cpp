@@ -4,6 +4,8 @@
 
 #include "support/ProcessorRenderer.h"
 
+#include <algorithm>
+
 namespace cskl::conformance
 {
 namespace
@@ -17,7 +19,21 @@ TEST_P (Determinism, SameStateAndInputGiveBitIdenticalOutput)
     ASSERT_TRUE (first != nullptr && second != nullptr);
 
     juce::Random random (31337);
-    randomise (productParameters (subject(), *first), random);
+    auto automated = productParameters (subject(), *first);
+    const auto& triggers = product().randomTriggers;
+    automated.erase (std::remove_if (automated.begin(), automated.end(), [&triggers] (auto* p)
+                                     {
+                                         auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p);
+                                         return withId != nullptr
+                                                && std::find (triggers.begin(), triggers.end(), withId->paramID) != triggers.end();
+                                     }),
+                     automated.end());
+    randomise (automated, random);
+    if (product().automationReachesStateAtNextBlock)
+    {
+        cskl::test::ProcessorRenderer taking (*first, 48000.0, 512);
+        taking.render (silence (2, 512), cskl::test::BlockPlan::fixed (512));
+    }
     restore (*second, stateOf (*first));
 
     const auto input = noise (2, 48000, 13);
