@@ -76,9 +76,10 @@ LauvrinProcessor::LauvrinProcessor()
 
 LauvrinProcessor::~LauvrinProcessor()
 {
-    stopTimer();
-    // Held until the guard goes, after every member and the AudioProcessor base.
+    // Held until the guard goes, after every member and the AudioProcessor base; with the message
+    // thread held no timer callback is running, so stopping the timer here is final.
     holdMessageThread();
+    stopTimer();
 }
 
 const juce::String LauvrinProcessor::getName() const

@@ -31,10 +31,18 @@ TEST_P (Determinism, SameStateAndInputGiveBitIdenticalOutput)
     randomise (automated, random);
     if (product().automationReachesStateAtNextBlock)
     {
+        // The first block takes the automation in; the second instance, given the state, renders
+        // that block too, so that both have run alike before they are compared.
         cskl::test::ProcessorRenderer taking (*first, 48000.0, 512);
         taking.render (silence (2, 512), cskl::test::BlockPlan::fixed (512));
+        restore (*second, stateOf (*first));
+        cskl::test::ProcessorRenderer following (*second, 48000.0, 512);
+        following.render (silence (2, 512), cskl::test::BlockPlan::fixed (512));
     }
-    restore (*second, stateOf (*first));
+    else
+    {
+        restore (*second, stateOf (*first));
+    }
 
     const auto input = noise (2, 48000, 13);
     cskl::test::ProcessorRenderer firstHost (*first, 48000.0, 1024);

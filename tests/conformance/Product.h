@@ -72,7 +72,9 @@ struct Product
     std::vector<juce::String> mirrorParameters {};
 
     // The product's state is that model, which takes host automation in at the next block: checks
-    // that save a state right after automating let one block pass first.
+    // that save a state right after automating let one block pass first. Its units keep
+    // generators that run on from construction (a stutter's fixed random sequence), so instances
+    // compared for determinism each render that block with the state.
     bool automationReachesStateAtNextBlock = false;
 
     // Parameters that value comparisons after a restore skip: the random triggers and the mirrors.

@@ -69,6 +69,27 @@ TEST(LauvrinHostParameters, ANewInstanceRollsThreeOrFourAndPushesItsValuesAtTheF
     }
 }
 
+// Counts the parameter changes the processor reports to its host.
+struct HostNotices final : juce::AudioProcessorListener
+{
+    explicit HostNotices(juce::AudioProcessor& p) : processor(p) { processor.addListener(this); }
+    ~HostNotices() override { processor.removeListener(this); }
+    void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override { ++count; }
+    void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails&) override {}
+    juce::AudioProcessor& processor;
+    int count = 0;
+};
+
+TEST(LauvrinHostParameters, ASyncThatChangesNoValueSendsTheHostNothing)
+{
+    const auto processor = makeProcessor();
+    ASSERT_TRUE(pumpUntil([&] { return !processor->needsSync.load(); }));
+    HostNotices notices(*processor);
+    processor->needsSync.store(true);
+    ASSERT_TRUE(pumpUntil([&] { return !processor->needsSync.load(); }));
+    EXPECT_EQ(notices.count, 0);
+}
+
 TEST(LauvrinHostParameters, TextsNameTheEffectAndReadADashBeyondTheCount)
 {
     const auto processor = makeProcessor();
