@@ -92,8 +92,12 @@ endfunction()
 # GENERATED_RESOURCES are files that a custom command of the product's own folder makes; they
 # join the resource table after the files found in RESOURCE_DIRS.
 function(caskerel_add_product product)
-    cmake_parse_arguments(ARG "MIDI_INPUT" "CODE;LV2URI;SOURCES_DIR;TESTS_DIR" "EXTRA_SOURCES;LINK;RESOURCE_DIRS;GENERATED_RESOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "MIDI_INPUT" "CODE;LV2URI;SOURCES_DIR;TESTS_DIR;PRODUCT_NAME" "EXTRA_SOURCES;LINK;RESOURCE_DIRS;GENERATED_RESOURCES" ${ARGN})
     string(TOLOWER "${product}" lower)
+    # A product name with a blank cannot be a target name: the target then takes the name without it.
+    if(NOT ARG_PRODUCT_NAME)
+        set(ARG_PRODUCT_NAME "${product}")
+    endif()
 
     set(resource_files "")
     foreach(dir IN LISTS ARG_RESOURCE_DIRS)
@@ -123,7 +127,7 @@ function(caskerel_add_product product)
             set(midi_in FALSE)
         endif()
         juce_add_plugin(${product}
-            PRODUCT_NAME "${product}"
+            PRODUCT_NAME "${ARG_PRODUCT_NAME}"
             COMPANY_NAME "Caskerel"
             BUNDLE_ID "com.caskerel.${lower}"
             PLUGIN_MANUFACTURER_CODE Cskl

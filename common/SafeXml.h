@@ -15,6 +15,10 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const void* data, size_t size)
 // Reads a regular file of at most maxXmlBytes; symlinks and other file kinds are refused.
 std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file);
 
+// Unwraps the framework's binary state wrapper ("VC2!", a 32-bit little-endian length, the text)
+// and parses the text as above; null when any of it fails.
+std::unique_ptr<juce::XmlElement> parseStateBlobSafely (const void* data, int size);
+
 // Tag comparison that accepts another letter case (JUCE 7's hasTagName asserts on a mismatch).
 bool tagNameIs (const juce::XmlElement& element, const juce::String& name);
 } // namespace cskl

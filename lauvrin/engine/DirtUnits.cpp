@@ -1,4 +1,5 @@
 #include "lauvrin/engine/DirtUnits.h"
+#include "tapedeck/FastTanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,13 +24,13 @@ void DriveFx::process(float* left, float* right, int numSamples, const float* p,
     const float bias = p[2];
     const float clip = p[3];
     // What the shaper gives at silence, taken off so the bias adds no offset.
-    const float offset = std::tanh(bias) * (1.0f - clip) + std::clamp(bias, -1.0f, 1.0f) * clip;
+    const float offset = bvx::fastTanh(bias) * (1.0f - clip) + std::clamp(bias, -1.0f, 1.0f) * clip;
     float* channels[2] = { left, right };
     for (int i = 0; i < numSamples; ++i)
         for (int c = 0; c < 2; ++c)
         {
             const float u = channels[c][i] * gain + bias;
-            const float soft = std::tanh(u);
+            const float soft = bvx::fastTanh(u);
             const float shaped = soft + (std::clamp(u, -1.0f, 1.0f) - soft) * clip - offset;
             channels[c][i] = tone[c].process(shaped, toneStep) * 0.6f;
         }

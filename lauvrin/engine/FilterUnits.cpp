@@ -1,4 +1,5 @@
 #include "lauvrin/engine/FilterUnits.h"
+#include "tapedeck/FastTanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +73,7 @@ void CombFx::process(float* left, float* right, int numSamples, const float* p, 
         {
             const float x = *channels[c];
             const float y = lines.read(c, delays[c]) * feedback + x;
-            lines.write(c, std::tanh(y)); // the loop saturates, the output does not
+            lines.write(c, bvx::fastTanh(y)); // the loop saturates, the output does not
             *channels[c] = x * (1.0f - mix) + y * wetGain * mix;
         }
         lines.advance();
@@ -107,7 +108,7 @@ void PhaserFx::process(float* left, float* right, int numSamples, const float* p
             const float t = std::tan(w);
             const float a = (t - 1.0f) / (t + 1.0f);
             const float x = channels[c][i];
-            float in = std::tanh(last[c] * feedback + x);
+            float in = bvx::fastTanh(last[c] * feedback + x);
             for (int s = 0; s < count; ++s)
             {
                 const float y = a * in + stages[c][s];

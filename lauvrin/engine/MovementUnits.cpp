@@ -1,6 +1,7 @@
 #include "lauvrin/engine/MovementUnits.h"
 
 #include "lauvrin/engine/NoteLengths.h"
+#include "tapedeck/FastTanh.h"
 
 #include <cmath>
 
@@ -16,14 +17,16 @@ void RingmodFx::process(float* left, float* right, int numSamples, const float* 
                         const FxContext&)
 {
     const float mix = p[1];
+    const double driftStep = 0.21 / sr;
+    const double perSample = 1.0 / sr;
     for (int i = 0; i < numSamples; ++i)
     {
-        drift.advance(0.21 / sr);
-        carrier.advance((p[2] * 0.3f * LfoPhase::sine(drift.value) + 1.0f) * p[0] / sr);
+        drift.advance(driftStep);
+        carrier.advance((p[2] * 0.3f * LfoPhase::sine(drift.value) + 1.0f) * p[0] * perSample);
         float carriers[2] = { LfoPhase::sine(carrier.value), LfoPhase::sine(carrier.value, p[3]) };
         if (variant == 1)
             for (float& c : carriers)
-                c = std::tanh(5.0f * c);
+                c = bvx::fastTanh(5.0f * c);
         left[i] += (carriers[0] * left[i] - left[i]) * mix;
         right[i] += (carriers[1] * right[i] - right[i]) * mix;
     }
@@ -45,7 +48,7 @@ void ModFx::process(float* left, float* right, int numSamples, const float* p, c
             const float delay = (sweep * p[1] + p[0]) * perMs + 1.0f;
             const float x = *channels[c];
             const float y = lines.read(c, delay);
-            lines.write(c, std::tanh(y * feedback + x));
+            lines.write(c, bvx::fastTanh(y * feedback + x));
             *channels[c] = (y + x) * 0.7f;
         }
         lines.advance();
@@ -66,14 +69,14 @@ void TremoloFx::process(float* left, float* right, int numSamples, const float* 
             phase.value = fractionalPart(context.ppq / division); // locked to the song
     }
     const float hardness = p[2] * 8.0f + 1.0f;
-    const float norm = std::tanh(hardness);
+    const float norm = bvx::fastTanh(hardness);
     const float depth = p[1];
     const double spread = p[3] * 0.5;
     for (int i = 0; i < numSamples; ++i)
     {
         phase.advance(rate);
-        const float l = std::tanh(LfoPhase::sine(phase.value) * hardness);
-        const float r = std::tanh(LfoPhase::sine(phase.value, spread) * hardness);
+        const float l = bvx::fastTanh(LfoPhase::sine(phase.value) * hardness);
+        const float r = bvx::fastTanh(LfoPhase::sine(phase.value, spread) * hardness);
         left[i] *= 1.0f - depth * (0.5f - 0.5f * l / norm);
         right[i] *= 1.0f - depth * (0.5f - 0.5f * r / norm);
     }
@@ -94,7 +97,7 @@ void TapeFx::process(float* left, float* right, int numSamples, const float* p, 
 {
     const float perMs = static_cast<float>(0.001 * sr);
     const float gain = p[2] > -100.0f ? std::pow(10.0f, p[2] / 20.0f) : 0.0f;
-    const float norm = std::tanh(gain);
+    const float norm = bvx::fastTanh(gain);
     const float inverseNorm = norm > 0.0f ? 1.0f / norm : 0.0f;
     const float toneStep = OnePole::step(p[3], sr);
     const float head = 6.0f * perMs;
@@ -110,7 +113,7 @@ void TapeFx::process(float* left, float* right, int numSamples, const float* p, 
         for (int c = 0; c < 2; ++c)
         {
             lines.write(c, *channels[c]);
-            const float y = std::tanh(lines.read(c, delays[c]) * gain) * inverseNorm;
+            const float y = bvx::fastTanh(lines.read(c, delays[c]) * gain) * inverseNorm;
             *channels[c] = tone[c].process(y, toneStep);
         }
         lines.advance();

@@ -15,11 +15,17 @@ void PitchShifter::reset() noexcept
     phase = 0.0;
 }
 
-float PitchShifter::process(float input, float ratio, float window) noexcept
+PitchShifter::Motion PitchShifter::motion(float ratio, float window) const noexcept
 {
     const double w = window < 16.0f ? 16.0 : std::min(static_cast<double>(window), buffer.length() - 4.0);
+    return { w, (1.0 - ratio) / w };
+}
+
+float PitchShifter::process(float input, const Motion& motion) noexcept
+{
+    const double w = motion.window;
     buffer[writePosition] = input;
-    phase = fractionalPart(phase + (1.0 - ratio) / w);
+    phase = fractionalPart(phase + motion.step);
     const double phase2 = fractionalPart(phase + 0.5);
     const float pi = std::numbers::pi_v<float>;
     const float out = buffer.read(writePosition, w * phase + 1.0) * std::sin(pi * static_cast<float>(phase))

@@ -12,9 +12,18 @@ public:
     void allocate(int length) { buffer.allocate(length); }
     void reset() noexcept;
 
-    // One sample: writes the input, moves the window phase and returns the two taps' sum. The
-    // window (in samples) is kept within 16 .. buffer length − 4.
-    float process(float input, float ratio, float window) noexcept;
+    // How the taps move for a ratio and a window (in samples, kept within 16 .. buffer length − 4);
+    // worked out once per block, so the per-sample step divides nothing.
+    struct Motion
+    {
+        double window = 16.0;
+        double step = 0.0; // phase change per sample
+    };
+    Motion motion(float ratio, float window) const noexcept;
+
+    // One sample: writes the input, moves the window phase and returns the two taps' sum.
+    float process(float input, const Motion& motion) noexcept;
+    float process(float input, float ratio, float window) noexcept { return process(input, motion(ratio, window)); }
 
 private:
     DelayBuffer buffer;

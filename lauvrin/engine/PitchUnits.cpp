@@ -1,4 +1,5 @@
 #include "lauvrin/engine/PitchUnits.h"
+#include "tapedeck/FastTanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,11 +35,14 @@ void PitchFx::process(float* left, float* right, int numSamples, const float* p,
     const float feedback = p[2];
     float* channels[2] = { left, right };
     for (int c = 0; c < 2; ++c)
+    {
+        const auto motion = shifters[c].motion(ratios[c], window);
         for (int i = 0; i < numSamples; ++i)
         {
             const float x = channels[c][i];
-            last[c] = shifters[c].process(std::tanh(last[c] * feedback + x), ratios[c], window);
+            last[c] = shifters[c].process(bvx::fastTanh(last[c] * feedback + x), motion);
             channels[c][i] = x * (1.0f - mix) + last[c] * mix;
         }
+    }
 }
 } // namespace mqe::units

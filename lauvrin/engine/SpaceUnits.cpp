@@ -1,4 +1,5 @@
 #include "lauvrin/engine/SpaceUnits.h"
+#include "tapedeck/FastTanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,13 +65,16 @@ void ShimmerFx::processRun(float* left, float* right, int n, const float* p, int
     // The loop passes through tanh before the reverb, so even the strongest shimmer stays bounded.
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < n; ++i)
-            work[c][i] = std::tanh(feedback[c][i] * loop + channels[c][i]);
+            work[c][i] = bvx::fastTanh(feedback[c][i] * loop + channels[c][i]);
     reverb.processStereo(work[0], work[1], n);
     for (int c = 0; c < 2; ++c)
+    {
+        const auto motion = shifters[c].motion(ratio, window);
         for (int i = 0; i < n; ++i)
         {
-            feedback[c][i] = shifters[c].process(work[c][i] * 0.1f, ratio, window);
+            feedback[c][i] = shifters[c].process(work[c][i] * 0.1f, motion);
             channels[c][i] = channels[c][i] * (1.0f - 0.5f * wet) + work[c][i] * wet * 1.2f;
         }
+    }
 }
 } // namespace mqe::units

@@ -1,6 +1,7 @@
 #include "lauvrin/engine/TimeUnits.h"
 
 #include "lauvrin/engine/NoteLengths.h"
+#include "tapedeck/FastTanh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,13 +51,13 @@ void DelayFx::process(float* left, float* right, int numSamples, const float* p,
         if (pingPong)
         {
             // The input enters on the left; every echo crosses to the other side.
-            lines.write(0, std::tanh((left[i] + right[i]) * 0.5f + r * feedback));
-            lines.write(1, std::tanh(l * feedback));
+            lines.write(0, bvx::fastTanh((left[i] + right[i]) * 0.5f + r * feedback));
+            lines.write(1, bvx::fastTanh(l * feedback));
         }
         else
         {
-            lines.write(0, std::tanh(l * feedback + left[i]));
-            lines.write(1, std::tanh(r * feedback + right[i]));
+            lines.write(0, bvx::fastTanh(l * feedback + left[i]));
+            lines.write(1, bvx::fastTanh(r * feedback + right[i]));
         }
         left[i] = left[i] * dry + l * p[2];
         right[i] = right[i] * dry + r * p[2];
@@ -94,6 +95,8 @@ void ReverseFx::process(float* left, float* right, int numSamples, const float* 
     const float feedback = p[1];
     const float pi = std::numbers::pi_v<float>;
     float* channels[2] = { left, right };
+    // The remainders below only divide when a chunk shrank since the last block.
+    const auto wrapped = [](int j, int length) { return j < length ? j : j % length; };
     for (int i = 0; i < numSamples; ++i)
     {
         for (int c = 0; c < 2; ++c)
@@ -101,8 +104,8 @@ void ReverseFx::process(float* left, float* right, int numSamples, const float* 
             Side& side = sides[c];
             const int length = lengths[c];
             const int half = length / 2;
-            const int j1 = side.counter % length;
-            const int j2 = (side.counter + half) % length;
+            const int j1 = wrapped(side.counter, length);
+            const int j2 = wrapped(side.counter + half < length ? side.counter + half : side.counter + half - length, length);
             if (j1 == 0)
                 side.anchor1 = lines.writePosition;
             if (j2 == 0)
@@ -111,10 +114,11 @@ void ReverseFx::process(float* left, float* right, int numSamples, const float* 
             // windows, half a chunk apart, sum to one.
             const float w1 = std::sin(pi * static_cast<float>(j1) / static_cast<float>(length));
             const float w2 = std::sin(pi * static_cast<float>(j2) / static_cast<float>(length));
-            const float taps = lines.line[c].at(side.anchor1 - 1 - j1) * w1 * w1 + lines.line[c].at(side.anchor2 - 1 - j2) * w2 * w2;
+            const float taps = lines.line[c].nearAt(side.anchor1 - 1 - j1) * w1 * w1
+                               + lines.line[c].nearAt(side.anchor2 - 1 - j2) * w2 * w2;
             const float wet = side.tone.process(taps, toneStep);
             const float x = channels[c][i];
-            lines.write(c, std::tanh(wet * feedback + x));
+            lines.write(c, bvx::fastTanh(wet * feedback + x));
             channels[c][i] = x * dry + wet * p[0];
             side.counter = side.counter + 1 >= length ? 0 : side.counter + 1;
         }

@@ -60,25 +60,29 @@ TEST_P (BusLayouts, MonoInputIsHeardOnBothOutputsAtTheLatency)
     if (std::none_of (accepted.begin(), accepted.end(), [] (auto& l) { return l.inputs == 1 && l.outputs == 2; }))
         GTEST_SKIP() << "mono in, stereo out is not one of its layouts";
 
-    auto processor = createChecked (subject());
-    ASSERT_NE (processor, nullptr);
-    for (auto& setting : product().neutralSetting)
-        setParameter (subject(), *processor, setting);
+    if (product().hasNeutralSetting)
+    {
+        auto processor = createChecked (subject());
+        ASSERT_NE (processor, nullptr);
+        for (auto& setting : product().neutralSetting)
+            setParameter (subject(), *processor, setting);
 
-    cskl::test::ProcessorRenderer host (*processor, 48000.0, 512, 1, 2);
-    ASSERT_TRUE (host.layoutAccepted());
-    const int latency = product().latencySamples (48000.0);
-    Channels input = silence (1, 8192 + latency + 4096);
-    input[0][8192] = 1.0f;
-    const auto out = host.render (input, cskl::test::BlockPlan::fixed (512));
+        cskl::test::ProcessorRenderer host (*processor, 48000.0, 512, 1, 2);
+        ASSERT_TRUE (host.layoutAccepted());
+        const int latency = product().latencySamples (48000.0);
+        Channels input = silence (1, 8192 + latency + 4096);
+        input[0][8192] = 1.0f;
+        const auto out = host.render (input, cskl::test::BlockPlan::fixed (512));
 
-    ASSERT_EQ (out.size(), 2u);
-    for (size_t c = 0; c < 2; ++c)
-        EXPECT_NEAR (out[c][(size_t) (8192 + latency)], 1.0f, 0.01f) << "output channel " << c;
+        ASSERT_EQ (out.size(), 2u);
+        for (size_t c = 0; c < 2; ++c)
+            EXPECT_NEAR (out[c][(size_t) (8192 + latency)], 1.0f, 0.01f) << "output channel " << c;
+    }
 
     // And with the product's own sound, not only the neutral one: both sides carry signal.
     auto other = createChecked (subject());
     cskl::test::ProcessorRenderer playing (*other, 48000.0, 512, 1, 2);
+    ASSERT_TRUE (playing.layoutAccepted());
     const auto sound = playing.render (noise (1, 24000, 9), cskl::test::BlockPlan::fixed (512));
     EXPECT_TRUE (clean (sound));
     for (size_t c = 0; c < 2; ++c)

@@ -4,6 +4,8 @@
 
 #include "support/ProcessorRenderer.h"
 
+#include <algorithm>
+
 namespace cskl::conformance
 {
 namespace
@@ -20,8 +22,30 @@ TEST_P (Determinism, SameStateAndInputGiveBitIdenticalOutput)
     ASSERT_TRUE (first != nullptr && second != nullptr);
 
     juce::Random random (31337);
-    randomise (productParameters (subject(), *first), random);
-    restore (*second, stateOf (*first));
+    auto automated = productParameters (subject(), *first);
+    const auto& triggers = product().randomTriggers;
+    automated.erase (std::remove_if (automated.begin(), automated.end(), [&triggers] (auto* p)
+                                     {
+                                         auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p);
+                                         return withId != nullptr
+                                                && std::find (triggers.begin(), triggers.end(), withId->paramID) != triggers.end();
+                                     }),
+                     automated.end());
+    randomise (automated, random);
+    if (product().automationReachesStateAtNextBlock)
+    {
+        // The first block takes the automation in; the second instance, given the state, renders
+        // that block too, so that both have run alike before they are compared.
+        cskl::test::ProcessorRenderer taking (*first, 48000.0, 512);
+        taking.render (silence (2, 512), cskl::test::BlockPlan::fixed (512));
+        restore (*second, stateOf (*first));
+        cskl::test::ProcessorRenderer following (*second, 48000.0, 512);
+        following.render (silence (2, 512), cskl::test::BlockPlan::fixed (512));
+    }
+    else
+    {
+        restore (*second, stateOf (*first));
+    }
 
     const auto input = noise (2, 48000, 13);
     cskl::test::ProcessorRenderer firstHost (*first, 48000.0, 1024);

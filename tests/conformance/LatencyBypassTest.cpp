@@ -39,6 +39,8 @@ int loudestSample (const std::vector<float>& channel, int from)
 
 TEST_P (LatencyAndBypass, ImpulseThroughTheNeutralSettingArrivesAtTheLatency)
 {
+    if (! product().hasNeutralSetting)
+        GTEST_SKIP() << "no setting passes the input through";
     auto processor = createChecked (subject());
     ASSERT_NE (processor, nullptr);
     for (auto& setting : product().neutralSetting)

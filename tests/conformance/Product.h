@@ -65,6 +65,35 @@ struct Product
     // saved while one was held never restores it held. The state checks save them at that value.
     std::vector<Setting> resetByStateLoad {};
 
+    // False when no parameter values make the product a pass-through (every sound of it goes
+    // through a level match and a limiter that cannot be switched off): the impulse checks of the
+    // neutral setting are skipped; its own sound is still checked.
+    bool hasNeutralSetting = true;
+
+    // Parameters whose "on" asks the product for a random change of its sound (a new roll, a held
+    // mutation). No state carries them, and checks that compare two renders leave them off.
+    std::vector<juce::String> randomTriggers {};
+
+    // Parameters that mirror a model the product keeps in its state instead of being stored:
+    // after a restore the product's own timer sets them from that model, and only as far as the
+    // model reaches (a slot beyond the rack's count keeps its value). Value comparisons after a
+    // restore skip them; the saved bytes still show what was restored.
+    std::vector<juce::String> mirrorParameters {};
+
+    // The product's state is that model, which takes host automation in at the next block: checks
+    // that save a state right after automating let one block pass first. Its units keep
+    // generators that run on from construction (a stutter's fixed random sequence), so instances
+    // compared for determinism each render that block with the state.
+    bool automationReachesStateAtNextBlock = false;
+
+    // Parameters that value comparisons after a restore skip: the random triggers and the mirrors.
+    std::vector<juce::String> notComparedAfterRestore() const
+    {
+        auto ids = randomTriggers;
+        ids.insert (ids.end(), mirrorParameters.begin(), mirrorParameters.end());
+        return ids;
+    }
+
     // How far below the level during noise the output must have fallen once the reported tail
     // has passed in silence.
     double tailDecayDb = 60.0;

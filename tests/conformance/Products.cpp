@@ -45,6 +45,24 @@ std::vector<UnreadableText> pellonarUnreadableTexts()
         texts.push_back ({ id, "negative values shown with U+2212, which the number reading does not take" });
     return texts;
 }
+// Marquene Lauvrin's 24 slot values, "s1v1" .. "s6v4".
+std::vector<juce::String> lauvrinSlotIds()
+{
+    std::vector<juce::String> ids;
+    for (int slot = 1; slot <= 6; ++slot)
+        for (int value = 1; value <= 4; ++value)
+            ids.push_back ("s" + juce::String (slot) + "v" + juce::String (value));
+    return ids;
+}
+
+std::vector<UnreadableText> lauvrinUnreadableTexts()
+{
+    std::vector<UnreadableText> texts;
+    for (auto& id : lauvrinSlotIds())
+        texts.push_back ({ id, "shown as the effect's name, the value's label and its value in the effect's own units, "
+                               "or - beyond the rack's count" });
+    return texts;
+}
 } // namespace
 
 const std::vector<Product>& allProducts()
@@ -127,6 +145,20 @@ const std::vector<Product>& allProducts()
             .keptByPrograms = { "mix", "freeze", "forget", "sync", "seed", "randomSeed", "inputGain", "outputGain",
                                 "limit", "pauseOnStop" },
             .resetByStateLoad = { { "forget", 0 } },
+        },
+        {
+            .name = "Marquene Lauvrin",
+            .latencySamples = [] (double) { return 0; },
+            .tailSeconds = 12.0,
+            .acceptedLayouts = stereoOutputMonoOrStereoInput,
+            .refusedLayouts = plus ({ { 0, 2 }, { 1, 1 }, { 2, 1 }, { 0, 1 } }, neverAccepted),
+            .unreadableTexts = lauvrinUnreadableTexts(),
+            // Every rack plays through the level match and the limiter, which cannot be switched off.
+            .hasNeutralSetting = false,
+            .randomTriggers = { "roll", "mutate" },
+            // The slot values show the rack that the state carries, pushed by the 20 Hz timer.
+            .mirrorParameters = lauvrinSlotIds(),
+            .automationReachesStateAtNextBlock = true,
         },
     };
     return products;

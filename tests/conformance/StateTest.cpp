@@ -93,12 +93,13 @@ TEST_P (State, RestoresEveryParameterExactlyAndSavesTheSameBytes)
     EXPECT_EQ (second.state(), saved) << "another instance saves other bytes";
     if (subject().hostReadsPluginValues())
     {
-        EXPECT_TRUE (sameValues (processor.parameters(), second.values())) << "two instances loading one state";
+        EXPECT_TRUE (sameValues (processor.parameters(), second.values(), product().notComparedAfterRestore()))
+            << "two instances loading one state";
     }
 
     if (subject().host == Host::inProcess)
     {
-        EXPECT_TRUE (sameValues (processor.parameters(), savedValues));
+        EXPECT_TRUE (sameValues (processor.parameters(), savedValues, product().notComparedAfterRestore()));
     }
 }
 
@@ -118,7 +119,7 @@ TEST_P (State, StateOfAFreshInstanceRestoresARandomisedOne)
     EXPECT_EQ (randomised.state(), freshState) << "the restored instance saves other bytes";
     if (subject().hostReadsPluginValues())
     {
-        EXPECT_TRUE (sameValues (randomised.parameters(), fresh.values()));
+        EXPECT_TRUE (sameValues (randomised.parameters(), fresh.values(), product().notComparedAfterRestore()));
     }
 }
 

@@ -82,6 +82,7 @@ void PrintTo (const Subject& subject, std::ostream* out)
 
 std::string printSubject (const testing::TestParamInfo<Subject>& info)
 {
-    return (info.param.product->name + "_" + toString (info.param.host)).toStdString();
+    // Test names take letters, digits and underscores only: a blank in a product name goes.
+    return (info.param.product->name.removeCharacters (" ") + "_" + toString (info.param.host)).toStdString();
 }
 } // namespace cskl::conformance

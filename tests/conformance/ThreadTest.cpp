@@ -160,7 +160,7 @@ TEST_P (Threads, StateLoadsFromAHostThreadWithTheEditorOpen)
     editor.show (100);
     audio.stop();
 
-    EXPECT_TRUE (sameValues (parameters, secondValues)) << "the last state loaded";
+    EXPECT_TRUE (sameValues (parameters, secondValues, product().notComparedAfterRestore())) << "the last state loaded";
     EXPECT_GT (audio.blocks(), 0);
     EXPECT_TRUE (audio.clean());
 }

@@ -1,0 +1,203 @@
+#include "PluginProcessor.h"
+
+#include "common/FiniteNumber.h"
+#include "lauvrin/engine/FxText.h"
+
+#include <cmath>
+
+namespace
+{
+
+// The slot parameters' texts read only the published structure, so they are safe on any thread.
+juce::AudioProcessorValueTreeState::ParameterLayout createLayout(const LauvrinProcessor& processor)
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID {"roll", 1}, "Roll", false));
+    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID {"mutate", 1}, "Mutate", false));
+    for (int slot = 0; slot < lauvrin::Rack::kMaxSlots; ++slot)
+    {
+        for (int value = 0; value < 4; ++value)
+        {
+            const auto name = "Slot " + juce::String(slot + 1) + juce::String::fromUTF8(" \xc2\xb7 ") + "Value "
+                              + juce::String(value + 1);
+            // Typed text is read as a number; one that is not finite counts as the default.
+            auto attributes =
+                juce::AudioParameterFloatAttributes()
+                    .withStringFromValueFunction(
+                        [&processor, slot, value](float v, int) { return processor.slotValueText(slot, value, v); })
+                    .withValueFromStringFunction(
+                        [](const juce::String& text) { return cskl::finiteOr(text.getFloatValue(), 0.5f); });
+            layout.add(std::make_unique<juce::AudioParameterFloat>(
+                juce::ParameterID {LauvrinProcessor::slotParamId(slot, value), 1}, name,
+                juce::NormalisableRange<float>(0.0f, 1.0f), 0.5f, attributes));
+        }
+    }
+    return layout;
+}
+
+double secondsNow()
+{
+    return juce::Time::getMillisecondCounterHiRes() * 0.001;
+}
+
+} // namespace
+
+LauvrinProcessor::LauvrinProcessor()
+    : juce::AudioProcessor(BusesProperties()
+                               .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                               .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters(*this, nullptr, "MarqueneLauvrin", createLayout(*this))
+{
+    random.setSeedRandomly();
+    palette = lauvrin::Palette(random);
+
+    rollParam = parameters.getRawParameterValue("roll");
+    mutateParam = parameters.getRawParameterValue("mutate");
+    for (int k = 0; k < kSlotParams; ++k)
+    {
+        slotParams[static_cast<std::size_t>(k)] = parameters.getRawParameterValue(slotParamId(k / 4, k % 4));
+        jassert(slotParams[static_cast<std::size_t>(k)] != nullptr);
+        const float initial = slotParams[static_cast<std::size_t>(k)]->load();
+        lastSeen[static_cast<std::size_t>(k)].store(initial);
+        slotFinite[static_cast<std::size_t>(k)] = initial;
+    }
+
+    {
+        const juce::SpinLock::ScopedLockType lock(rackLock);
+        rollLocked(random, secondsNow());
+        heatLevel = 0.0f;
+        lastRollTime = -100.0;
+        hardLoad = true;
+    }
+
+    startTimerHz(20);
+    releaseMessageThread(); // held since the guard was built, before any member
+}
+
+LauvrinProcessor::~LauvrinProcessor()
+{
+    // Held until the guard goes, after every member and the AudioProcessor base; with the message
+    // thread held no timer callback is running, so stopping the timer here is final.
+    holdMessageThread();
+    stopTimer();
+}
+
+const juce::String LauvrinProcessor::getName() const
+{
+    return "Marquene Lauvrin";
+}
+
+double LauvrinProcessor::getTailLengthSeconds() const
+{
+    return 12.0;
+}
+
+bool LauvrinProcessor::acceptsMidi() const
+{
+    return false;
+}
+
+bool LauvrinProcessor::producesMidi() const
+{
+    return false;
+}
+
+bool LauvrinProcessor::isMidiEffect() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* LauvrinProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+bool LauvrinProcessor::hasEditor() const
+{
+    return true;
+}
+
+// The factory racks come with the program table; until then the host sees one unnamed program.
+int LauvrinProcessor::getNumPrograms()
+{
+    return 1;
+}
+
+int LauvrinProcessor::getCurrentProgram()
+{
+    return 0;
+}
+
+void LauvrinProcessor::setCurrentProgram(int) {}
+
+const juce::String LauvrinProcessor::getProgramName(int)
+{
+    return {};
+}
+
+void LauvrinProcessor::changeProgramName(int, const juce::String&) {}
+
+bool LauvrinProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    return out == juce::AudioChannelSet::stereo()
+           && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
+}
+
+juce::String LauvrinProcessor::slotParamId(int slot, int value)
+{
+    return "s" + juce::String(slot + 1) + "v" + juce::String(value + 1);
+}
+
+juce::String LauvrinProcessor::slotValueText(int slot, int value, float normalised) const
+{
+    if (slot < 0 || slot >= rackView[0].load())
+        return "-";
+    const int type = std::clamp(rackView[static_cast<std::size_t>(1 + slot)].load(), 0, 15);
+    const int variant = rackView[static_cast<std::size_t>(7 + slot)].load();
+    const int m = std::clamp(value, 0, 3);
+    const auto& entry = lauvrin::fxtext::entry(type);
+    return juce::String(entry.name) + " " + juce::String(entry.label[m]).toLowerCase() + " "
+           + lauvrin::fxtext::formatValue(type, variant, m, normalised);
+}
+
+void LauvrinProcessor::timerCallback()
+{
+    if (needsSync.exchange(false))
+        syncParameters();
+}
+
+void LauvrinProcessor::syncParameters()
+{
+    const auto copy = rackCopy();
+    for (int s = 0; s < copy.numSlots; ++s)
+    {
+        for (int m = 0; m < 4; ++m)
+        {
+            const float value = copy.slots[s].value[m];
+            if (auto* parameter = parameters.getParameter(slotParamId(s, m)))
+                if (std::abs(parameter->getValue() - value) > 1.0e-6f)
+                    parameter->setValueNotifyingHost(value);
+            lastSeen[static_cast<std::size_t>(s * 4 + m)].store(value);
+        }
+    }
+}
+
+lauvrin::Rack LauvrinProcessor::rackCopy() const
+{
+    const juce::SpinLock::ScopedLockType lock(rackLock);
+    return rack;
+}
+
+lauvrin::Settings LauvrinProcessor::settingsCopy() const
+{
+    const juce::SpinLock::ScopedLockType lock(rackLock);
+    return settings;
+}
+
+juce::String LauvrinProcessor::presetNameCopy() const
+{
+    const juce::SpinLock::ScopedLockType lock(rackLock);
+    return presetName;
+}

@@ -1,0 +1,95 @@
+#include "PluginProcessor.h"
+
+#include "common/FiniteNumber.h"
+#include "common/SafeXml.h"
+#include "lauvrin/engine/RackTree.h"
+
+#include <algorithm>
+
+// The saved state: a "LauvrinState" tree with the look, the hood, the roll settings, the preset
+// name and the rack (with mute and solo), as XML in the framework's binary wrapper. A state from a
+// project is outside input: a blob that fails any check changes nothing.
+namespace
+{
+double number(const juce::ValueTree& tree, const juce::Identifier& id, double fallback)
+{
+    return tree.hasProperty(id) ? cskl::parseFiniteOr(tree[id].toString(), fallback) : fallback;
+}
+
+bool flag(const juce::ValueTree& tree, const juce::Identifier& id, bool fallback)
+{
+    return tree.hasProperty(id) ? static_cast<bool>(tree[id]) : fallback;
+}
+} // namespace
+
+void LauvrinProcessor::getStateInformation(juce::MemoryBlock& destination)
+{
+    const auto copied = settingsCopy();
+    juce::ValueTree state("LauvrinState");
+    state.setProperty("version", "1.1", nullptr);
+    state.setProperty("look", look.load(), nullptr);
+    state.setProperty("hood", hoodOpen.load(), nullptr);
+    state.setProperty("heatMode", copied.heatMode, nullptr);
+    state.setProperty("keepLockedFx", copied.keepLockedFx, nullptr);
+    state.setProperty("keepLockedValues", copied.keepLockedValues, nullptr);
+    state.setProperty("keepOrder", copied.keepOrder, nullptr);
+    state.setProperty("glide", static_cast<double>(copied.glide), nullptr);
+    state.setProperty("tail", static_cast<double>(copied.tail), nullptr);
+    state.setProperty("preset", modified.load() ? juce::String() : presetNameCopy(), nullptr);
+    state.appendChild(lauvrin::rackToTree(rackCopy(), true), nullptr);
+    if (const auto xml = state.createXml())
+        copyXmlToBinary(*xml, destination);
+}
+
+void LauvrinProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto xml = cskl::parseStateBlobSafely(data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+    const auto state = juce::ValueTree::fromXml(*xml);
+    if (!state.hasType("LauvrinState"))
+        return;
+    lauvrin::Rack read;
+    if (!lauvrin::rackFromTree(state.getChildWithName("Rack"), read))
+        return; // nothing has changed so far
+
+    look.store(static_cast<int>(std::clamp(number(state, "look", 0.0), 0.0, 2.0)));
+    hoodOpen.store(flag(state, "hood", true));
+
+    lauvrin::Settings restored;
+    restored.keepLockedFx = flag(state, "keepLockedFx", true);
+    restored.keepLockedValues = flag(state, "keepLockedValues", true);
+    restored.keepOrder = flag(state, "keepOrder", false);
+    restored.heatMode = static_cast<int>(std::clamp(number(state, "heatMode", 0.0), 0.0, 3.0));
+    restored.glide = static_cast<float>(std::clamp(number(state, "glide", 1.5), 0.05, 6.0));
+    restored.tail = static_cast<float>(std::clamp(number(state, "tail", 4.0), 0.1, 10.0));
+    const auto preset = state.getProperty("preset").toString();
+
+    {
+        const juce::SpinLock::ScopedLockType lock(rackLock);
+        settings = restored;
+        for (int s = 0; s < read.numSlots; ++s)
+        {
+            read.slots[s].uid = uids.next();
+            read.slots[s].colour = -1;
+        }
+        rack = read;
+        heatLevel = rack.heat;
+        presetName = preset;
+        hardLoad = true;
+        nextGlide = settings.glide;
+        publishLocked();
+    }
+    modified.store(false);
+    factoryIndex.store(-1);
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        undoRacks.clear();
+        redoRacks.clear();
+    }
+    else
+    {
+        historyClearPending.store(true);
+    }
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "lauvrin/processor/PluginProcessor.h"
+
+#include <memory>
+
+namespace juce
+{
+// JUCE's own dispatch step behind runDispatchLoopUntil, which the build leaves out.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace lvrtest
+{
+// The processor holds three chains of 32 units each: tests keep it on the heap.
+inline std::unique_ptr<LauvrinProcessor> makeProcessor()
+{
+    return std::make_unique<LauvrinProcessor>();
+}
+
+// Runs the message thread's loop until `done` holds or the time is up; true when it held.
+template <typename Condition>
+bool pumpUntil(Condition done, int milliseconds = 2000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        while (juce::dispatchNextMessageOnSystemQueue(true))
+        {
+        }
+        juce::Thread::sleep(2);
+    }
+    return true;
+}
+
+inline juce::RangedAudioParameter& slotParameter(LauvrinProcessor& processor, int slot, int value)
+{
+    return *processor.parameters.getParameter(LauvrinProcessor::slotParamId(slot, value));
+}
+
+inline bool sameSound(const lauvrin::Rack& a, const lauvrin::Rack& b)
+{
+    if (a.numSlots != b.numSlots)
+        return false;
+    for (int s = 0; s < a.numSlots; ++s)
+    {
+        const auto &x = a.slots[s], &y = b.slots[s];
+        if (x.type != y.type || x.variant != y.variant || x.mute != y.mute || x.solo != y.solo || x.locked != y.locked)
+            return false;
+        for (int m = 0; m < 4; ++m)
+            if (x.value[m] != y.value[m] || x.lock[m] != y.lock[m])
+                return false;
+    }
+    return true;
+}
+} // namespace lvrtest
