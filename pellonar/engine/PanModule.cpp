@@ -75,7 +75,7 @@ void PanState::clearRunningState()
     position = 0.0f;
     display = 0.0f;
     drift = 0.0f;
-    driftIndex = kNoIndex;
+    driftIndex = kNoDrift;
     randomValue = 0.0f;
     randomStep = kNoIndex;
 }

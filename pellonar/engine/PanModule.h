@@ -28,11 +28,12 @@ PanGains panGains(float position);
 // image to a random side. `display` is the smoothed position.
 struct PanState : ModuleHead
 {
+    static constexpr std::int64_t kNoDrift = -1; // drift index before the first drift is held
     static constexpr std::int64_t kNoIndex = std::numeric_limits<std::int64_t>::min();
 
     float position = 0.0f;            // smoothed position at the end of the last call
     float drift = 0.0f;               // held drift value -1..1
-    std::int64_t driftIndex = kNoIndex; // eighth note of the held drift
+    std::int64_t driftIndex = kNoDrift; // eighth note of the held drift
     float randomValue = 0.0f;         // held value of the random shape
     std::int64_t randomStep = kNoIndex; // step of the held random value
 
