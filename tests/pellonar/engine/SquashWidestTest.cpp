@@ -1,6 +1,7 @@
 // The squash's eight-lane (AVX-512) build against its four-lane build, and the saturator's
 // eight-at-a-time step against the one-by-one step: all must give the same samples, bit for bit.
 #include "ReferenceRendering.h"
+#include "TargetChoice.h"
 
 #include "pellonar/engine/DoubleLanes.h"
 #include "pellonar/engine/Moment.h"
@@ -23,13 +24,6 @@ namespace
 {
 
 using pln::reference::Stereo;
-
-// Restores the build choice whatever the test does.
-struct WidestOff
-{
-    explicit WidestOff(bool off) { pln::squashWidestLanesOff = off; }
-    ~WidestOff() { pln::squashWidestLanesOff = false; }
-};
 
 bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
 {
@@ -57,11 +51,11 @@ Stereo varied(int length)
     return s;
 }
 
-// Renders `input` with the chosen build in calls of varying size (1 to 70 samples: whole groups of
+// Renders `input` with the build for `target` in calls of varying size (1 to 70 samples: whole groups of
 // eight and of four, and the samples left over) with every kind and the controls moving.
-Stereo render(const Stereo& input, bool widestOff, int type, std::vector<float>& displays)
+Stereo render(const Stereo& input, std::int64_t target, int type, std::vector<float>& displays)
 {
-    const WidestOff choice(widestOff);
+    const plntest::ScopedTarget choice(target);
     auto module = std::make_unique<pln::SquashState>();
     module->prepare(48000.0);
     Stereo out = input;
@@ -180,14 +174,14 @@ TEST(AdaaTanh, EightAtATimeInTheAvx512BuildGivesTheSameNumbersAsOneByOne)
 
 TEST(SquashWidest, TheEightLaneBuildGivesTheSameSamplesAsTheFourLaneBuild)
 {
-    if (!pln::wideLanesAvailable())
+    if (!plntest::runs(HWY_AVX3) || !plntest::runs(HWY_AVX2))
         GTEST_SKIP() << "this processor has no AVX-512";
     const Stereo input = varied(3 * 48000);
     for (const int type : {0, 1, 2})
     {
         std::vector<float> displaysFour, displaysEight;
-        const Stereo four = render(input, true, type, displaysFour);
-        const Stereo eight = render(input, false, type, displaysEight);
+        const Stereo four = render(input, HWY_AVX2, type, displaysFour);
+        const Stereo eight = render(input, HWY_AVX3, type, displaysEight);
         ASSERT_TRUE(pln::reference::allFinite(four));
         EXPECT_TRUE(sameBits(four.left, eight.left)) << "type " << type;
         EXPECT_TRUE(sameBits(four.right, eight.right)) << "type " << type;

@@ -1,0 +1,66 @@
+#include "pellonar/engine/ModuleHead.h"
+#include "pellonar/engine/Moment.h"
+#include "pellonar/engine/Rack.h"
+#include "pellonar/engine/Settings.h"
+
+#include "ModuleBench.h"
+
+#include <benchmark/benchmark.h>
+#include <hwy/targets.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Each module fully on, driven hard with kaputt, in each vector build (Highway target) this
+// machine runs: what each width gains. Named PellonarModuleBuild/<module>/<target>.
+void moduleInBuild(benchmark::State& state, int module, std::int64_t target)
+{
+    hwy::SetSupportedTargetsForTest(target);
+    pln::Settings settings;
+    settings.tapeDrive = 0.8f;
+    settings.tapeWear = 0.7f;
+    settings.tapeAge = 2;
+    settings.squashAmount = 0.8f;
+    settings.squashPump = 0.6f;
+    settings.squashType = 2;
+    settings.echoRepeats = 0.6f;
+    settings.spaceMix = 0.5f;
+    settings.panWidth = 1.0f;
+    settings.panShape = 2;
+    settings.rotorSpeed = 2;
+    pln::Moment moment;
+    moment.kaputt = 0.5f;
+    moment.seed = 1234;
+
+    auto rack = std::make_unique<pln::Rack>();
+    rack->prepare(pln::bench::kRate);
+    const int length = 48000;
+    std::vector<float> inLeft(length), inRight(length);
+    for (int n = 0; n < length; ++n)
+    {
+        inLeft[static_cast<std::size_t>(n)] = 0.4f * std::sin(0.05f * static_cast<float>(n));
+        inRight[static_cast<std::size_t>(n)] = 0.4f * std::sin(0.031f * static_cast<float>(n));
+    }
+    pln::bench::runFullyOn(state, inLeft, inRight, moment, [&](float* left, float* right, int count, const pln::Moment& now) {
+        rack->run(module, settings, left, right, count, now, 1.0f, 1.0f);
+    });
+    hwy::SetSupportedTargetsForTest(0);
+}
+
+const bool registered = [] {
+    const char* const names[pln::kModuleCount] = {"tape", "squash", "phase", "filter", "echo", "space", "pan", "rotor"};
+    for (int module = 0; module < pln::kModuleCount; ++module)
+        for (const auto target : hwy::SupportedAndGeneratedTargets())
+            benchmark::RegisterBenchmark(
+                (std::string("PellonarModuleBuild/") + names[module] + "/" + hwy::TargetName(target)).c_str(),
+                [module, target](benchmark::State& state) { moduleInBuild(state, module, target); })
+                ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+} // namespace
