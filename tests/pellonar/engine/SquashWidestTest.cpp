@@ -81,7 +81,15 @@ Stereo render(const Stereo& input, std::int64_t target, int type, std::vector<fl
     return out;
 }
 
-#if PLN_WIDE_LANES
+// GCC on x86-64 can build a function for AVX-512 on its own; the engine's modules get theirs
+// from Highway (lanes/Targets.h).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+ #define PLN_TEST_AVX512_BUILD 1
+#else
+ #define PLN_TEST_AVX512_BUILD 0
+#endif
+
+#if PLN_TEST_AVX512_BUILD
 // Eight consecutive saturator steps in the AVX-512 build.
 __attribute__((target("arch=x86-64-v4"))) void processEightWidest(pln::AdaaTanh& saturator, const double* x, double* y)
 {
@@ -163,8 +171,8 @@ TEST(AdaaTanh, EightAtATimeGivesTheSameNumbersAsOneByOne)
 
 TEST(AdaaTanh, EightAtATimeInTheAvx512BuildGivesTheSameNumbersAsOneByOne)
 {
-#if PLN_WIDE_LANES
-    if (!pln::wideLanesAvailable())
+#if PLN_TEST_AVX512_BUILD
+    if (!plntest::runs(HWY_AVX3))
         GTEST_SKIP() << "this processor has no AVX-512";
     checkEightAtATime(processEightWidest);
 #else
