@@ -1,6 +1,12 @@
-#include "PanModule.h"
+// The vector loops of this file are built once per processor family (see lanes/Targets.h): the
+// file is compiled again for each; the parts inside the guard only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "pellonar/engine/PanModule.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
 
-#include "common/CpuClones.h"
+#include "PanModule.h"
+#include "lanes/Targets.h"
 
 #include "Law.h"
 #include "Moment.h"
@@ -11,6 +17,9 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+
+#ifndef PELLONAR_PAN_MODULE_ONCE
+#define PELLONAR_PAN_MODULE_ONCE
 
 namespace pln
 {
@@ -155,7 +164,7 @@ PanGains PanState::gainsAt(float at)
 }
 
 // The gains and the on-level ramp over the sub-block, eight samples at a time.
-CSKL_CPU_CLONES void PanState::processSamples(float* left, float* right, int count, const PanGains& from,
+PLN_BUILD_INLINE void PanState::processSamplesBody(float* left, float* right, int count, const PanGains& from,
                                               const PanGains& to, float levelStart, float levelEnd)
 {
     const float countFloat = static_cast<float>(count);
@@ -196,3 +205,27 @@ CSKL_CPU_CLONES void PanState::processSamples(float* left, float* right, int cou
 }
 
 } // namespace pln
+
+#endif // PELLONAR_PAN_MODULE_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace pln::HWY_NAMESPACE
+{
+void panProcessSamples(PanState& self, float* left, float* right, int count, const PanGains& from, const PanGains& to, float levelStart, float levelEnd)
+{
+    self.processSamplesBody(left, right, count, from, to, levelStart, levelEnd);
+}
+} // namespace pln::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace pln
+{
+HWY_EXPORT(panProcessSamples);
+
+void PanState::processSamples(float* left, float* right, int count, const PanGains& from, const PanGains& to, float levelStart, float levelEnd)
+{
+    HWY_DYNAMIC_DISPATCH(panProcessSamples)(*this, left, right, count, from, to, levelStart, levelEnd);
+}
+} // namespace pln
+#endif

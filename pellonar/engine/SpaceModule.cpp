@@ -1,6 +1,13 @@
-#include "SpaceModule.h"
+// The vector loops of this file are built once per processor family (see lanes/Targets.h): the
+// file is compiled again for each; the parts inside the guard only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "pellonar/engine/SpaceModule.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
 
-#include "common/CpuClones.h"
+#include "SpaceModule.h"
+#include "lanes/Targets.h"
+
 #include "Moment.h"
 #include "Settings.h"
 
@@ -17,6 +24,9 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #define PLN_SPACE_INLINE inline __attribute__((always_inline))
+
+#ifndef PELLONAR_SPACE_MODULE_ONCE
+#define PELLONAR_SPACE_MODULE_ONCE
 
 namespace pln
 {
@@ -76,7 +86,7 @@ int kindOf(int spaceType)
 }
 } // namespace
 
-CSKL_CPU_CLONES void fourSines(const double* angle, double* sine)
+void fourSines(const double* angle, double* sine)
 {
     storeLanes(sine, sineLanes(loadLanes<Doubles>(angle)));
     for (int i = 0; i < 4; ++i)
@@ -89,7 +99,7 @@ namespace
 // The modulation sines at `seconds`: the eight lines' sin(2*pi*f*s + 0.83*i) and the wander's
 // sin(2*pi*0.3*s), each computed as fourSines computes it, the three groups of four side by side
 // in one call so that their polynomial chains overlap.
-CSKL_CPU_CLONES void modulationSines(double seconds, std::array<double, Plate::kLines>& line, double& wander)
+void modulationSines(double seconds, std::array<double, Plate::kLines>& line, double& wander)
 {
     alignas(32) double angle[12] = {};
     alignas(32) double sine[12];
@@ -320,7 +330,7 @@ void SpaceState::run(const Settings& settings, float* left, float* right, int co
 // Samples first .. first + length - 1 of the call's `count`, stage by stage: the input and its
 // high-passes, the early reflections, each running plate over the whole pass, the blend of the
 // kinds, and last the energy of the blend.
-CSKL_CPU_CLONES void SpaceState::runPass(float* left, float* right, int first, int length, int count,
+PLN_BUILD_INLINE void SpaceState::runPassBody(float* left, float* right, int first, int length, int count,
                                          const Blend& blend, float mix, float levelStart, float levelEnd)
 {
     const auto& [before, after, active] = blend;
@@ -434,3 +444,27 @@ CSKL_CPU_CLONES void SpaceState::runPass(float* left, float* right, int first, i
 }
 
 } // namespace pln
+
+#endif // PELLONAR_SPACE_MODULE_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace pln::HWY_NAMESPACE
+{
+void spaceRunPass(SpaceState& self, float* left, float* right, int first, int length, int count, const SpaceState::Blend& blend, float mix, float levelStart, float levelEnd)
+{
+    self.runPassBody(left, right, first, length, count, blend, mix, levelStart, levelEnd);
+}
+} // namespace pln::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace pln
+{
+HWY_EXPORT(spaceRunPass);
+
+void SpaceState::runPass(float* left, float* right, int first, int length, int count, const Blend& blend, float mix, float levelStart, float levelEnd)
+{
+    HWY_DYNAMIC_DISPATCH(spaceRunPass)(*this, left, right, first, length, count, blend, mix, levelStart, levelEnd);
+}
+} // namespace pln
+#endif

@@ -24,3 +24,7 @@
 // vectors hold eight doubles (AVX-512), else four (narrower processors run four-lane vectors as
 // two or four halves, which still keeps independent chains of work side by side).
 #define PLN_DOUBLE_LANES (HWY_MAX_BYTES >= 64 ? 8 : 4)
+
+// For a loop body defined once and inlined into each build's kernel, so that all of it is compiled
+// for that build's processor.
+#define PLN_BUILD_INLINE inline __attribute__((always_inline))
