@@ -1,12 +1,4 @@
-// The vector loops of this file are built once per processor family (see lanes/Targets.h): the
-// file is compiled again for each; the parts inside the guard only once.
-#undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "pellonar/engine/PhaseModule.cpp"
-#include <hwy/foreach_target.h> // IWYU pragma: keep
-#include <hwy/highway.h>
-
 #include "PhaseModule.h"
-#include "lanes/Targets.h"
 
 #include "CatmullRom.h"
 #include "Lanes.h"
@@ -18,9 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
-
-#ifndef PELLONAR_PHASE_MODULE_ONCE
-#define PELLONAR_PHASE_MODULE_ONCE
 
 namespace pln
 {
@@ -360,9 +349,9 @@ TVQ_INLINE void mixOut(const Ramps& ramps, float* samples, const float* phaser, 
 }
 } // namespace
 
-PLN_BUILD_INLINE void PhaseState::processBody(float* left, float* right, int count, float typeOld, float typeNew,
-                                         float phaserFeedback, float flangerFeedback, float depthFactor,
-                                         float levelStart, float levelEnd)
+void PhaseState::process(float* left, float* right, int count, float typeOld, float typeNew,
+                         float phaserFeedback, float flangerFeedback, float depthFactor,
+                         float levelStart, float levelEnd)
 {
     if (typeOld <= 0.0f && typeNew <= 0.0f)
     {
@@ -412,27 +401,3 @@ PLN_BUILD_INLINE void PhaseState::processBody(float* left, float* right, int cou
 }
 
 } // namespace pln
-
-#endif // PELLONAR_PHASE_MODULE_ONCE
-
-HWY_BEFORE_NAMESPACE();
-namespace pln::HWY_NAMESPACE
-{
-void phaseProcess(PhaseState& self, float* left, float* right, int count, float typeOld, float typeNew, float phaserFeedback, float flangerFeedback, float depthFactor, float levelStart, float levelEnd)
-{
-    self.processBody(left, right, count, typeOld, typeNew, phaserFeedback, flangerFeedback, depthFactor, levelStart, levelEnd);
-}
-} // namespace pln::HWY_NAMESPACE
-HWY_AFTER_NAMESPACE();
-
-#if HWY_ONCE
-namespace pln
-{
-HWY_EXPORT(phaseProcess);
-
-void PhaseState::process(float* left, float* right, int count, float typeOld, float typeNew, float phaserFeedback, float flangerFeedback, float depthFactor, float levelStart, float levelEnd)
-{
-    HWY_DYNAMIC_DISPATCH(phaseProcess)(*this, left, right, count, typeOld, typeNew, phaserFeedback, flangerFeedback, depthFactor, levelStart, levelEnd);
-}
-} // namespace pln
-#endif

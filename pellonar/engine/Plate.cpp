@@ -1,18 +1,7 @@
-// The plate's passes are built once per processor family (see lanes/Targets.h): this file is
-// compiled again for each; the parts inside the guard only once.
-// Its AVX-512 build gains nothing over the AVX2 one (the lines fill eight floats, not sixteen), so
-// processors with AVX-512 run the AVX2 build.
-#undef HWY_DISABLED_TARGETS
-#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_SSE4 | HWY_AVX3 | HWY_AVX3_DL)
-#undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "pellonar/engine/Plate.cpp"
-#include <hwy/foreach_target.h> // IWYU pragma: keep
-#include <hwy/highway.h>
-
 #include "Plate.h"
 
+#include "common/CpuClones.h"
 #include "Lanes.h"
-#include "lanes/Targets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,9 +10,6 @@
 // The wide vectors only travel between always-inlined helpers, so the warning that 32-byte vectors
 // are passed differently with AVX is only noise here.
 #pragma GCC diagnostic ignored "-Wpsabi"
-
-#ifndef PELLONAR_PLATE_ONCE
-#define PELLONAR_PLATE_ONCE
 
 namespace pln
 {
@@ -174,7 +160,21 @@ void Plate::prepare(double sampleRate, float size, float predelayMs, float dampH
     const double pi = 3.14159265358979323846;
     dampCoefficient = static_cast<float>(1.0 - std::exp(-2.0 * pi * std::min(0.45 * sampleRate, double(dampHz)) / sampleRate));
 
+    eightLanes = eightLanesAvailable();
     reset();
+}
+
+bool Plate::eightLanesAvailable()
+{
+#if PLN_PLATE_EIGHT_LANES
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("x86-64-v3") != 0;
+    }();
+    return available;
+#else
+    return false;
+#endif
 }
 
 void Plate::reset()
@@ -194,8 +194,7 @@ void Plate::process(float input, float t, float& left, float& right)
     process(&input, &t, &left, &right, 1);
 }
 
-template <bool eightWide>
-PLN_BUILD_INLINE void Plate::processBody(const float* input, const float* t, float* left, float* right, int count)
+void Plate::process(const float* input, const float* t, float* left, float* right, int count)
 {
     alignas(16) float tapLeftSum[kPass];
     alignas(16) float tapRightSum[kPass];
@@ -213,17 +212,21 @@ PLN_BUILD_INLINE void Plate::processBody(const float* input, const float* t, flo
             tapsLeft = tapLeftSum;
             tapsRight = tapRightSum;
         }
-        if constexpr (eightWide)
+#if PLN_PLATE_EIGHT_LANES
+        if (eightLanes)
+        {
             runLinesEight(input + start, t + start, tapsLeft, tapsRight, left + start, right + start, length);
-        else
-            runLines(input + start, t + start, tapsLeft, tapsRight, left + start, right + start, length);
+            continue;
+        }
+#endif
+        runLines(input + start, t + start, tapsLeft, tapsRight, left + start, right + start, length);
     }
 }
 
 // Predelay and the four all-pass diffusers, each stage over the whole pass before the next.
 // Within a stretch where neither the stage's read nor its write index wraps, eight (then four)
 // samples go at once when none of them reads what they write.
-PLN_BUILD_INLINE void Plate::diffuse(const float* input, float* diffused, int count)
+CSKL_CPU_CLONES void Plate::diffuse(const float* input, float* diffused, int count)
 {
     {
         // Predelay: the value written `delay` samples ago (the input itself for a delay of 0).
@@ -305,7 +308,7 @@ PLN_BUILD_INLINE void Plate::diffuse(const float* input, float* diffused, int co
 // The signed sums of the extra taps for the samples of a pass, eight (then four) at a time (the
 // pass-long guard behind each ring keeps every tap's run of samples unbroken):
 // left L0 - L1 + L2 - L3 - L4 + L5 - L6 + L7, right -R0 + R1 + R2 - R3 + R4 - R5 - R6 + R7.
-PLN_BUILD_INLINE void Plate::innerTaps(float* left, float* right, int count) const
+CSKL_CPU_CLONES void Plate::innerTaps(float* left, float* right, int count) const
 {
     std::array<const float*, kLines> l{}, r{};
     for (std::size_t i = 0; i < kLines; ++i)
@@ -343,8 +346,8 @@ PLN_BUILD_INLINE void Plate::innerTaps(float* left, float* right, int count) con
 // written: none of that depends on the signal, so it comes before the input is diffused. Then
 // the samples one by one, each step across the eight lines at once, as two groups of four (the
 // baseline build; see runLinesEight).
-PLN_BUILD_INLINE void Plate::runLines(const float* input, const float* t, const float* tapLeftSum,
-                                      const float* tapRightSum, float* left, float* right, int count)
+void Plate::runLines(const float* input, const float* t, const float* tapLeftSum,
+                                     const float* tapRightSum, float* left, float* right, int count)
 {
     alignas(16) int from[kPass][kLines];
     alignas(16) float fraction[kPass][kLines];
@@ -462,13 +465,14 @@ PLN_BUILD_INLINE void Plate::runLines(const float* input, const float* t, const 
     lineWrite = write;
 }
 
+#if PLN_PLATE_EIGHT_LANES
 namespace
 {
 using Eight = float __attribute__((vector_size(32)));
 using EightInt = int __attribute__((vector_size(32)));
 
-#define PLN_EIGHT_INLINE inline __attribute__((always_inline))
-#define PLN_EIGHT_LAMBDA __attribute__((always_inline))
+#define PLN_EIGHT_INLINE inline __attribute__((always_inline, target("arch=x86-64-v3")))
+#define PLN_EIGHT_LAMBDA __attribute__((always_inline, target("arch=x86-64-v3")))
 
 PLN_EIGHT_INLINE Eight eightOf(const float* p)
 {
@@ -537,8 +541,8 @@ PLN_EIGHT_INLINE void transposeEight(const float (*rows)[Plate::kLines], Eight (
 // damping and the Hadamard feedback (the damping state is the only chain from sample to sample),
 // and last the outputs and the writes into the lines, eight samples of a line at a time. The
 // operations on each value are the ones of the sample-by-sample loop, so are the samples.
-PLN_BUILD_INLINE void Plate::runLinesEight(const float* input, const float* t, const float* tapLeftSum,
-                                           const float* tapRightSum, float* left, float* right, int count)
+PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* input, const float* t, const float* tapLeftSum,
+                                                       const float* tapRightSum, float* left, float* right, int count)
 {
     alignas(32) int from[kPass][kLines];
     alignas(32) float fraction[kPass][kLines];
@@ -753,30 +757,6 @@ PLN_BUILD_INLINE void Plate::runLinesEight(const float* input, const float* t, c
     std::memcpy(damp.data(), &state, sizeof state);
     lineWrite = write;
 }
-
-} // namespace pln
-
-#endif // PELLONAR_PLATE_ONCE
-
-HWY_BEFORE_NAMESPACE();
-namespace pln::HWY_NAMESPACE
-{
-void plateProcess(Plate& plate, const float* input, const float* t, float* left, float* right, int count)
-{
-    // All eight lines in one vector where the vectors hold eight floats: it pays from AVX2 on.
-    plate.processBody<(HWY_MAX_BYTES >= 32)>(input, t, left, right, count);
-}
-} // namespace pln::HWY_NAMESPACE
-HWY_AFTER_NAMESPACE();
-
-#if HWY_ONCE
-namespace pln
-{
-HWY_EXPORT(plateProcess);
-
-void Plate::process(const float* input, const float* t, float* left, float* right, int count)
-{
-    HWY_DYNAMIC_DISPATCH(plateProcess)(*this, input, t, left, right, count);
-}
-} // namespace pln
 #endif
+
+} // namespace pln

@@ -3,6 +3,16 @@
 #include <array>
 #include <vector>
 
+// The feedback loop has a second build with all eight lines in one 256-bit vector, for x86-64
+// processors with AVX2 (x86-64-v3), chosen at prepare; elsewhere only the four-lane build exists.
+#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(CASKEREL_NO_CPU_CLONES)
+ #define PLN_PLATE_EIGHT_LANES 1
+ #define PLN_PLATE_EIGHT_LANES_TARGET __attribute__((target("arch=x86-64-v3")))
+#else
+ #define PLN_PLATE_EIGHT_LANES 0
+ #define PLN_PLATE_EIGHT_LANES_TARGET
+#endif
+
 namespace pln
 {
 
@@ -48,11 +58,11 @@ public:
     int predelaySamples() const { return predelay.delay; }
     int diffuserDelay(int stage) const { return diffusers[static_cast<std::size_t>(stage)].delay; }
 
-    // process as built for one processor family (lanes/Targets.h): the feedback loop with the eight
-    // lines as two groups of four lanes, or with `eightWide` in one vector (in the builds whose
-    // vectors hold eight floats). Both loops compute the same samples.
-    template <bool eightWide>
-    void processBody(const float* input, const float* t, float* left, float* right, int count);
+    // Whether this processor can run the eight-lane feedback loop, and the choice itself: prepare
+    // takes it when it can. Both loops compute the same samples; tests switch to check that.
+    static bool eightLanesAvailable();
+    void useEightLanes(bool on) { eightLanes = on && eightLanesAvailable(); }
+    bool usesEightLanes() const { return eightLanes; }
 
     // Samples processed in one pass of the run: the predelayed, diffused input of a pass is
     // worked out before its lines run.
@@ -85,8 +95,10 @@ private:
     void innerTaps(float* left, float* right, int count) const;
     void runLines(const float* input, const float* t, const float* tapLeft, const float* tapRight, float* left,
                   float* right, int count);
-    void runLinesEight(const float* input, const float* t, const float* tapLeft, const float* tapRight, float* left,
-                       float* right, int count);
+    PLN_PLATE_EIGHT_LANES_TARGET void runLinesEight(const float* input, const float* t, const float* tapLeft,
+                                                    const float* tapRight, float* left, float* right, int count);
+
+    bool eightLanes = false;
 
     double rate = 48000.0;
     float sizeScale = 1.0f;

@@ -1,22 +1,12 @@
-// The vector loops of this file are built once per processor family (see lanes/Targets.h): the
-// file is compiled again for each; the parts inside the guard only once.
-#undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "pellonar/engine/RotorModule.cpp"
-#include <hwy/foreach_target.h> // IWYU pragma: keep
-#include <hwy/highway.h>
-
 #include "RotorModule.h"
-#include "lanes/Targets.h"
 
 #include "Moment.h"
 #include "Settings.h"
 
+
 #include <algorithm>
 #include <cstdint>
 #include <numbers>
-
-#ifndef PELLONAR_ROTOR_MODULE_ONCE
-#define PELLONAR_ROTOR_MODULE_ONCE
 
 namespace pln
 {
@@ -101,8 +91,8 @@ bool RotorState::start(const Settings& settings, float* left, float* right, int 
 // A chunk of the rotary's output (in wetLeft/wetRight) through the latency lines and the
 // crossfade: the dry signal is what the line gave 4 samples back, then the crossfade goes toward
 // 0.6 times the wet signal. A steady level is the same at every sample.
-PLN_BUILD_INLINE void RotorState::crossfadeChunkBody(float* left, float* right, int start, int chunk, int count,
-                                                float levelStart, float levelEnd)
+void RotorState::crossfadeChunk(float* left, float* right, int start, int chunk, int count,
+                                float levelStart, float levelEnd)
 {
     const bool steady = levelStart == levelEnd;
     const auto crossfadeDelayed = [&](DelayLine& line, float* samples, const float* wet) TVQ_LAMBDA_INLINE {
@@ -200,27 +190,3 @@ void RotorState::passDelayed(float* left, float* right, int count)
 }
 
 } // namespace pln
-
-#endif // PELLONAR_ROTOR_MODULE_ONCE
-
-HWY_BEFORE_NAMESPACE();
-namespace pln::HWY_NAMESPACE
-{
-void rotorCrossfadeChunk(RotorState& self, float* left, float* right, int start, int chunk, int count, float levelStart, float levelEnd)
-{
-    self.crossfadeChunkBody(left, right, start, chunk, count, levelStart, levelEnd);
-}
-} // namespace pln::HWY_NAMESPACE
-HWY_AFTER_NAMESPACE();
-
-#if HWY_ONCE
-namespace pln
-{
-HWY_EXPORT(rotorCrossfadeChunk);
-
-void RotorState::crossfadeChunk(float* left, float* right, int start, int chunk, int count, float levelStart, float levelEnd)
-{
-    HWY_DYNAMIC_DISPATCH(rotorCrossfadeChunk)(*this, left, right, start, chunk, count, levelStart, levelEnd);
-}
-} // namespace pln
-#endif

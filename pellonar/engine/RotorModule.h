@@ -47,9 +47,6 @@ struct RotorState : ModuleHead
     static void runPair(RotorState& a, const Call& callA, RotorState& b, const Call& callB, int count,
                         const Moment& moment);
 
-    // crossfadeChunk as built for one processor family (lanes/Targets.h).
-    void crossfadeChunkBody(float* left, float* right, int start, int chunk, int count, float levelStart, float levelEnd);
-
 private:
     void fillRecord(const Settings& settings, const Moment& moment);
     void passDelayed(float* left, float* right, int count);

@@ -6,7 +6,6 @@
 #include "PlateReference.h"
 #include "PlateRunComparison.h"
 #include "ReferenceRendering.h"
-#include "TargetChoice.h"
 
 #include "pellonar/engine/Plate.h"
 
@@ -42,10 +41,10 @@ class PlatePasses : public ::testing::TestWithParam<Swing>
 
 float renderAgainstReference(const Swing& c, bool eightLanes, std::uint32_t seed)
 {
-    const plntest::ScopedTarget choice(plntest::plateTarget(eightLanes));
     auto plate = std::make_unique<pln::Plate>();
     auto reference = std::make_unique<pln::plate_reference::ReferencePlate>();
     plate->prepare(c.rate, c.size, c.predelayMs, c.dampHz, c.inner);
+    plate->useEightLanes(eightLanes);
     reference->prepare(c.rate, c.size, c.predelayMs, c.dampHz, c.inner);
 
     const pln::reference::Stereo input = pln::reference::loudQuietSilent(2 * static_cast<int>(c.rate), c.rate, seed);
@@ -65,7 +64,7 @@ TEST_P(PlatePasses, RunsAcrossTheBorderOfBothRoutesComputeThePlainPlatesSamples)
     for (const bool eightLanes : {false, true})
     {
         EXPECT_EQ(renderAgainstReference(c, eightLanes, 41u), 0.0f) << (eightLanes ? "eight lanes" : "four lanes");
-        if (plntest::eightFloatTarget() == 0)
+        if (!pln::Plate::eightLanesAvailable())
             break;
     }
 }
@@ -91,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 // computes, which goes sample by sample throughout.
 TEST(PlatePasses, NaNModulationGivesTheSameBitsInBothBuilds)
 {
-    if (plntest::eightFloatTarget() == 0)
+    if (!pln::Plate::eightLanesAvailable())
         GTEST_SKIP() << "this processor has only the four-lane loop";
     constexpr double rate = 48000.0;
     auto four = std::make_unique<pln::Plate>();
@@ -102,6 +101,8 @@ TEST(PlatePasses, NaNModulationGivesTheSameBitsInBothBuilds)
         plate->gain.fill(0.9f);
         plate->dampMix = 0.5f;
     }
+    four->useEightLanes(false);
+    eight->useEightLanes(true);
 
     const pln::reference::Stereo input = pln::reference::loudQuietSilent(48000, rate, 43u);
     std::vector<float> t(32), l4(32), r4(32), l8(32), r8(32);
@@ -117,14 +118,8 @@ TEST(PlatePasses, NaNModulationGivesTheSameBitsInBothBuilds)
                 plate->modOld[k] = plate->modNew[k];
                 plate->modNew[k] = broken && k == 3 ? std::numeric_limits<float>::quiet_NaN() : 2.0f;
             }
-        {
-            const plntest::ScopedTarget choice(plntest::baselineTarget());
-            four->process(input.left.data() + start, t.data(), l4.data(), r4.data(), 32);
-        }
-        {
-            const plntest::ScopedTarget choice(plntest::eightFloatTarget());
-            eight->process(input.left.data() + start, t.data(), l8.data(), r8.data(), 32);
-        }
+        four->process(input.left.data() + start, t.data(), l4.data(), r4.data(), 32);
+        eight->process(input.left.data() + start, t.data(), l8.data(), r8.data(), 32);
         differing += std::memcmp(l4.data(), l8.data(), 32 * sizeof(float)) != 0;
         differing += std::memcmp(r4.data(), r8.data(), 32 * sizeof(float)) != 0;
     }

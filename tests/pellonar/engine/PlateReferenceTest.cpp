@@ -1,7 +1,6 @@
 #include "PlateReference.h"
 #include "PlateRunComparison.h"
 #include "ReferenceRendering.h"
-#include "TargetChoice.h"
 
 #include "pellonar/engine/CatmullRom.h"
 #include "pellonar/engine/Plate.h"
@@ -27,10 +26,10 @@ struct Case
 void compare(const Case& c, bool eightLanes)
 {
     constexpr double rate = 48000.0;
-    const plntest::ScopedTarget choice(plntest::plateTarget(eightLanes));
     auto plate = std::make_unique<pln::Plate>();
     auto reference = std::make_unique<pln::plate_reference::ReferencePlate>();
     plate->prepare(rate, c.size, c.predelayMs, c.dampHz, c.inner);
+    plate->useEightLanes(eightLanes);
     reference->prepare(rate, c.size, c.predelayMs, c.dampHz, c.inner);
 
     const pln::reference::Stereo input = pln::reference::loudQuietSilent(3 * 48000, rate, 31u);
@@ -64,7 +63,7 @@ void compare(const Case& c, bool eightLanes)
     // Truncation equals floor for these positive delays and the butterflies run in the same order.
     EXPECT_EQ(worst, 0.0f) << "size " << c.size;
     std::printf("plate size %.3f inner %.1f, %s: max difference %.3g\n", c.size, c.inner,
-                plntest::plateTarget(eightLanes) != plntest::baselineTarget() ? "eight lanes" : "four lanes", worst);
+                plate->usesEightLanes() ? "eight lanes" : "four lanes", worst);
 }
 
 } // namespace
@@ -92,10 +91,10 @@ namespace
 void compareRuns(const Case& c, bool eightLanes)
 {
     constexpr double rate = 48000.0;
-    const plntest::ScopedTarget choice(plntest::plateTarget(eightLanes));
     auto plate = std::make_unique<pln::Plate>();
     auto reference = std::make_unique<pln::plate_reference::ReferencePlate>();
     plate->prepare(rate, c.size, c.predelayMs, c.dampHz, c.inner);
+    plate->useEightLanes(eightLanes);
     reference->prepare(rate, c.size, c.predelayMs, c.dampHz, c.inner);
 
     const pln::reference::Stereo input = pln::reference::loudQuietSilent(3 * 48000, rate, 37u);
@@ -105,7 +104,7 @@ void compareRuns(const Case& c, bool eightLanes)
     EXPECT_TRUE(finite);
     EXPECT_EQ(worst, 0.0f) << "size " << c.size;
     std::printf("plate runs, size %.3f inner %.1f, %s: max difference %.3g\n", c.size, c.inner,
-                plntest::plateTarget(eightLanes) != plntest::baselineTarget() ? "eight lanes" : "four lanes", worst);
+                plate->usesEightLanes() ? "eight lanes" : "four lanes", worst);
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "PlateReference.h"
 #include "ReferenceRendering.h"
-#include "TargetChoice.h"
 
 #include "pellonar/engine/CatmullRom.h"
 #include "pellonar/engine/ModuleHead.h"
@@ -279,11 +278,12 @@ struct Script
 
 void compare(const Script& s)
 {
-    const plntest::ScopedTarget choice(plntest::plateTarget(s.eightLanes));
     auto space = std::make_unique<pln::SpaceState>();
     auto reference = std::make_unique<pln::space_reference::ReferenceSpace>();
     space->prepare(s.rate);
     reference->prepare(s.rate);
+    for (pln::Plate& plate : space->plates)
+        plate.useEightLanes(s.eightLanes);
 
     const Stereo input = pln::reference::loudQuietSilent(s.blocks * 32, s.rate, s.seed);
     Stereo out = input, expected = input;

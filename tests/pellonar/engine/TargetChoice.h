@@ -28,21 +28,6 @@ inline std::int64_t baselineTarget()
     return runnableTargets().back();
 }
 
-// A build whose vectors hold eight floats (AVX2 or wider) if this machine runs one, else 0.
-inline std::int64_t eightFloatTarget()
-{
-    for (const auto t : runnableTargets())
-        if (t == HWY_AVX2 || t == HWY_AVX3)
-            return t;
-    return 0;
-}
-
-// The plate's eight-float build where asked for and this machine runs one, else the baseline.
-inline std::int64_t plateTarget(bool eightFloats)
-{
-    return eightFloats && eightFloatTarget() != 0 ? eightFloatTarget() : baselineTarget();
-}
-
 // Makes the engine run the build for `target` until the end of the scope. Set it before a module
 // or engine is prepared and keep it while it runs: Highway picks the build at the next call.
 class ScopedTarget
