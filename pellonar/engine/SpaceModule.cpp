@@ -1,16 +1,4 @@
-// The vector loops of this file are built once per processor family (see lanes/Targets.h): the
-// file is compiled again for each; the parts inside the guard only once.
-// Its AVX-512 build gains under 15 % over the AVX2 one, so processors with AVX-512 run the AVX2
-// build.
-#undef HWY_DISABLED_TARGETS
-#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_SSE4 | HWY_AVX3 | HWY_AVX3_DL)
-#undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "pellonar/engine/SpaceModule.cpp"
-#include <hwy/foreach_target.h> // IWYU pragma: keep
-#include <hwy/highway.h>
-
 #include "SpaceModule.h"
-#include "lanes/Targets.h"
 
 #include "Moment.h"
 #include "Settings.h"
@@ -28,9 +16,6 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #define PLN_SPACE_INLINE inline __attribute__((always_inline))
-
-#ifndef PELLONAR_SPACE_MODULE_ONCE
-#define PELLONAR_SPACE_MODULE_ONCE
 
 namespace pln
 {
@@ -334,8 +319,8 @@ void SpaceState::run(const Settings& settings, float* left, float* right, int co
 // Samples first .. first + length - 1 of the call's `count`, stage by stage: the input and its
 // high-passes, the early reflections, each running plate over the whole pass, the blend of the
 // kinds, and last the energy of the blend.
-PLN_BUILD_INLINE void SpaceState::runPassBody(float* left, float* right, int first, int length, int count,
-                                         const Blend& blend, float mix, float levelStart, float levelEnd)
+void SpaceState::runPass(float* left, float* right, int first, int length, int count,
+                         const Blend& blend, float mix, float levelStart, float levelEnd)
 {
     const auto& [before, after, active] = blend;
     alignas(16) float t[Plate::kPass];
@@ -448,27 +433,3 @@ PLN_BUILD_INLINE void SpaceState::runPassBody(float* left, float* right, int fir
 }
 
 } // namespace pln
-
-#endif // PELLONAR_SPACE_MODULE_ONCE
-
-HWY_BEFORE_NAMESPACE();
-namespace pln::HWY_NAMESPACE
-{
-void spaceRunPass(SpaceState& self, float* left, float* right, int first, int length, int count, const SpaceState::Blend& blend, float mix, float levelStart, float levelEnd)
-{
-    self.runPassBody(left, right, first, length, count, blend, mix, levelStart, levelEnd);
-}
-} // namespace pln::HWY_NAMESPACE
-HWY_AFTER_NAMESPACE();
-
-#if HWY_ONCE
-namespace pln
-{
-HWY_EXPORT(spaceRunPass);
-
-void SpaceState::runPass(float* left, float* right, int first, int length, int count, const Blend& blend, float mix, float levelStart, float levelEnd)
-{
-    HWY_DYNAMIC_DISPATCH(spaceRunPass)(*this, left, right, first, length, count, blend, mix, levelStart, levelEnd);
-}
-} // namespace pln
-#endif

@@ -54,18 +54,13 @@ struct SpaceState : ModuleHead
     void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
              float levelStart, float levelEnd);
 
+private:
     // The kind weights of one call: before and after its glide, and which kinds run.
     struct Blend
     {
         std::array<float, kKinds> before{}, after{};
         std::array<bool, kKinds> active{};
     };
-
-    // runPass as built for one processor family (lanes/Targets.h).
-    void runPassBody(float* left, float* right, int first, int length, int count, const Blend& blend, float mix,
-                     float levelStart, float levelEnd);
-
-private:
 
     // The per-line sines of the modulation at one moment, shared by the kinds.
     struct Sines

@@ -16,11 +16,16 @@
 namespace
 {
 
-// Each module fully on, driven hard with kaputt, in each vector build (Highway target) this
-// machine runs: what each width gains. Named PellonarModuleBuild/<module>/<target>.
+// Each module fully on, driven hard with kaputt, on this machine made to look as if `target` were
+// the best build it runs (each module then runs the best of its builds up to that one): what each
+// width gains. Named PellonarModuleBuild/<module>/<target>.
 void moduleInBuild(benchmark::State& state, int module, std::int64_t target)
 {
-    hwy::SetSupportedTargetsForTest(target);
+    std::int64_t targetAndBelow = 0;
+    for (const auto t : hwy::SupportedAndGeneratedTargets())
+        if (t >= target)
+            targetAndBelow |= t;
+    hwy::SetSupportedTargetsForTest(targetAndBelow);
     pln::Settings settings;
     settings.tapeDrive = 0.8f;
     settings.tapeWear = 0.7f;
