@@ -38,6 +38,7 @@ void moduleInBuild(benchmark::State& state, int module, std::int64_t target)
     settings.panWidth = 1.0f;
     settings.panShape = 2;
     settings.rotorSpeed = 2;
+    settings.phaseType = 1; // the flanger, the phase module's heavier kind
     pln::Moment moment;
     moment.kaputt = 0.5f;
     moment.seed = 1234;
