@@ -43,18 +43,7 @@ void moduleInBuild(benchmark::State& state, int module, std::int64_t target)
     moment.kaputt = 0.5f;
     moment.seed = 1234;
 
-    auto rack = std::make_unique<pln::Rack>();
-    rack->prepare(pln::bench::kRate);
-    const int length = 48000;
-    std::vector<float> inLeft(length), inRight(length);
-    for (int n = 0; n < length; ++n)
-    {
-        inLeft[static_cast<std::size_t>(n)] = 0.4f * std::sin(0.05f * static_cast<float>(n));
-        inRight[static_cast<std::size_t>(n)] = 0.4f * std::sin(0.031f * static_cast<float>(n));
-    }
-    pln::bench::runFullyOn(state, inLeft, inRight, moment, [&](float* left, float* right, int count, const pln::Moment& now) {
-        rack->run(module, settings, left, right, count, now, 1.0f, 1.0f);
-    });
+    pln::bench::runModuleSecond(state, module, settings, moment);
     hwy::SetSupportedTargetsForTest(0);
 }
 

@@ -26,12 +26,8 @@
 namespace
 {
 
+using pln::reference::sameBits;
 using pln::reference::Stereo;
-
-bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
 
 // Noise and sines with a held level, silence and a loud burst: every branch of the saturators.
 Stereo varied(int length)

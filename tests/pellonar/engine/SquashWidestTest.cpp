@@ -23,12 +23,8 @@
 namespace
 {
 
+using pln::reference::sameBits;
 using pln::reference::Stereo;
-
-bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
 
 // Noise and sine, then a held level (equal neighbouring saturator inputs: the near-equal branch),
 // silence, a jump to huge values (deep into the saturator's far range) and back to music.
