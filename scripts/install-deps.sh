@@ -6,6 +6,7 @@ packages=(
     cmake ninja-build g++ pkg-config ccache
     juce-modules-source lv2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
+    libhwy-dev
     lilv-utils xvfb xauth
     fonts-lato groff
     libfftw3-dev

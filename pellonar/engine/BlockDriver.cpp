@@ -1,16 +1,26 @@
+// The vector loops of this file are built once per processor family (see lanes/Targets.h): the
+// file is compiled again for each; the parts inside the guard only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "pellonar/engine/BlockDriver.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 // The block driver: preparation, and the host block in chunks and sub-blocks of at most 32 samples
 // with the input stage, the racks and the output stage.
 
 #include "Engine.h"
+#include "lanes/Targets.h"
 
 #include "Law.h"
 
-#include "common/CpuClones.h"
 #include "common/DenormalGuard.h"
 #include "common/NonFiniteInput.h"
 
 #include <algorithm>
 #include <cmath>
+
+#ifndef PELLONAR_BLOCK_DRIVER_ONCE
+#define PELLONAR_BLOCK_DRIVER_ONCE
 
 namespace pln
 {
@@ -158,7 +168,7 @@ void fillRamp(GainRamp& ramp, float* gains, int n)
 // The stages below keep the running values of their loops in locals: the buffers they write are
 // floats, which the compiler must assume may alias the engine's float members, so it would store
 // and reload every member around every sample.
-CSKL_CPU_CLONES void Engine::runInputStage(float* left, float* right, int n, float& chunkPeak)
+PLN_BUILD_INLINE void Engine::runInputStageBody(float* left, float* right, int n, float& chunkPeak)
 {
     float gains[kSubBlock];
     fillRamp(inputRamp, gains, n);
@@ -197,7 +207,7 @@ CSKL_CPU_CLONES void Engine::runInputStage(float* left, float* right, int n, flo
     }
 }
 
-CSKL_CPU_CLONES void Engine::runOutputStage(float* left, float* right, const float* dryLeft, const float* dryRight, int n)
+PLN_BUILD_INLINE void Engine::runOutputStageBody(float* left, float* right, const float* dryLeft, const float* dryRight, int n)
 {
     const OutputCoefficients c = coefficients;
     const bool limiting = settings.outLimit;
@@ -309,3 +319,37 @@ CSKL_CPU_CLONES void Engine::runOutputStage(float* left, float* right, const flo
 }
 
 } // namespace pln
+
+#endif // PELLONAR_BLOCK_DRIVER_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace pln::HWY_NAMESPACE
+{
+void engineInputStage(Engine& self, float* left, float* right, int n, float& chunkPeak)
+{
+    self.runInputStageBody(left, right, n, chunkPeak);
+}
+void engineOutputStage(Engine& self, float* left, float* right, const float* dryLeft, const float* dryRight, int n)
+{
+    self.runOutputStageBody(left, right, dryLeft, dryRight, n);
+}
+} // namespace pln::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace pln
+{
+HWY_EXPORT(engineInputStage);
+
+void Engine::runInputStage(float* left, float* right, int n, float& chunkPeak)
+{
+    HWY_DYNAMIC_DISPATCH(engineInputStage)(*this, left, right, n, chunkPeak);
+}
+HWY_EXPORT(engineOutputStage);
+
+void Engine::runOutputStage(float* left, float* right, const float* dryLeft, const float* dryRight, int n)
+{
+    HWY_DYNAMIC_DISPATCH(engineOutputStage)(*this, left, right, dryLeft, dryRight, n);
+}
+} // namespace pln
+#endif

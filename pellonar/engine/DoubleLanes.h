@@ -264,13 +264,9 @@ PLN_LANES_INLINE DoublesPair tanhIntegralBlendLanes(DoublesPair v)
 }
 
 // The tanh integrals of `count` inputs (a multiple of 8) as tanhIntegralBlendLanes gives them, eight
-// per instruction, on processors with AVX-512 (x86-64-v4): the sample loops built for AVX2 call it
-// where wideLanesAvailable() says so. Off with the CPU clones (CASKEREL_NO_CPU_CLONES).
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(CASKEREL_NO_CPU_CLONES)
- #define PLN_WIDE_LANES 1
-inline bool wideLanesAvailable() { return __builtin_cpu_supports("x86-64-v4"); }
-
-__attribute__((target("arch=x86-64-v4"))) inline void tanhIntegralsWide(const double* in, double* out, int count)
+// lanes at a time: one instruction each in the AVX-512 build of a sample loop (see
+// lanes/Targets.h), which calls it where its double passes are eight lanes wide.
+PLN_LANES_INLINE void tanhIntegralsWide(const double* in, double* out, int count)
 {
     for (int k = 0; k < count; k += 8)
     {
@@ -280,16 +276,6 @@ __attribute__((target("arch=x86-64-v4"))) inline void tanhIntegralsWide(const do
         std::memcpy(out + k, &integral, sizeof integral);
     }
 }
-#else
- #define PLN_WIDE_LANES 0
-inline bool wideLanesAvailable() { return false; }
-
-inline void tanhIntegralsWide(const double* in, double* out, int count)
-{
-    for (int k = 0; k < count; k += 8)
-        storeLanes(out + k, tanhIntegralBlendLanes(loadLanes<DoublesPair>(in + k)));
-}
-#endif
 
 // tanh(m) lane by lane: -expm1(-2|m|) / (2 + expm1(-2|m|)) with the sign of m; from |m| = 40 on the
 // result is 1 in double anyway. A NaN stays NaN.

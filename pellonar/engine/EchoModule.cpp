@@ -1,3 +1,10 @@
+// The echo's sample loop is built once per processor family (see lanes/Targets.h): this file is
+// compiled again for each; the parts inside the guard only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "pellonar/engine/EchoModule.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "EchoModule.h"
 
 #include "CatmullRom.h"
@@ -6,8 +13,7 @@
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
-
-#include "common/CpuClones.h"
+#include "lanes/Targets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +25,9 @@
 
 // The double lanes are passed by value only between always-inlined helpers of one build.
 #pragma GCC diagnostic ignored "-Wpsabi"
+
+#ifndef PELLONAR_ECHO_MODULE_ONCE
+#define PELLONAR_ECHO_MODULE_ONCE
 
 namespace pln
 {
@@ -52,7 +61,7 @@ ModeWeights modeTargets(int echoStereo)
 
 // The sines (or, where `cosine` is set, the cosines) of eight angles at once through the double
 // lanes while all lie below 1.5e6 in magnitude (hours of the fastest flutter), else the library's.
-CSKL_CPU_CLONES void sinesOrCosines(const double* angle, const bool* cosine, double* out)
+void sinesOrCosines(const double* angle, const bool* cosine, double* out)
 {
     bool inside = true;
     for (int k = 0; k < 8; ++k)
@@ -74,13 +83,11 @@ CSKL_CPU_CLONES void sinesOrCosines(const double* angle, const bool* cosine, dou
 }
 } // namespace
 
-#if PLN_WIDE_LANES
-// The saturator's quotients of EchoState::process for k = 1, 9, 17, ... below `end`, eight per
-// instruction on processors with AVX-512 (where wideLanesAvailable() holds): the same values.
-// Returns the first k left undone: the end, or the start of the first eight with an input step
-// closer than 0.00001, which the caller takes on four at a time with the tanh of the means.
-__attribute__((target("arch=x86-64-v4"))) int saturatorQuotientsWide(const double* drive, const double* integral,
-                                                                     int end, float* shaped)
+// The saturator's quotients of EchoState::process for k = 1, 9, 17, ... below `end`, eight lanes
+// at a time (one instruction each in the AVX-512 build): the same values. Returns the first k left
+// undone: the end, or the start of the first eight with an input step closer than 0.00001, which
+// the caller takes on four at a time with the tanh of the means.
+PLN_LANES_INLINE int saturatorQuotientsWide(const double* drive, const double* integral, int end, float* shaped)
 {
     using Floats8 = float __attribute__((vector_size(32)));
     using Bits8 = unsigned long long __attribute__((vector_size(64)));
@@ -106,7 +113,6 @@ __attribute__((target("arch=x86-64-v4"))) int saturatorQuotientsWide(const doubl
     }
     return k;
 }
-#endif
 
 // Everything a call's sample loop needs from the per-call work.
 struct EchoState::Call
@@ -126,6 +132,9 @@ struct EchoState::Call
     double panCos = 1.0, panSin = 0.0;   // the autopan angle's cosine and sine at the first sample
     double stepCos = 1.0, stepSin = 0.0; // ... and the rotation by one sample's step (when panning)
 };
+
+// EchoState::process in the build the processor runs (defined at the end, after all builds).
+float processInBuild(EchoState& echo, float* left, float* right, const EchoState::Call& call);
 
 void EchoState::prepare(double rate)
 {
@@ -286,7 +295,7 @@ void EchoState::run(const Settings& settings, float* left, float* right, int cou
     call.pingPong = {before.pingPong, pingPong};
     call.autopan = {before.autopan, autopan};
     call.mono = {before.mono, mono};
-    const float peak = process(left, right, call);
+    const float peak = processInBuild(*this, left, right, call);
 
     display = std::clamp(3.0f * std::sqrt(energy), 0.0f, 1.0f);
     quiet = peak > kSilence ? 0 : std::min(quiet + count, kQuietCap);
@@ -328,7 +337,8 @@ TVQ_INLINE void readLine(const float* ring, int mask, int write, const int* ceil
 // two feedback filters sample by sample, then the saturator for all samples at once (on doubles,
 // several lanes at a time), then writes: the same values a sample-by-sample loop reads and writes.
 // The echoes are added to the output after each pass. Returns the call's peak written magnitude.
-CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& call)
+template <int lanes>
+PLN_LANES_INLINE float EchoState::process(float* left, float* right, const Call& call)
 {
     const int count = call.count;
     Channel& l = channels[0];
@@ -348,7 +358,7 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
     const float fb = call.feedback;
     constexpr double kDriveDouble = kDrive;
     tvq::Lanes peaks = tvq::splat(0.0f);
-    const bool wide = wideLanesAvailable();
+    constexpr bool wide = lanes == 8;
 
     for (int first = 0; first < count; first += kSpan)
     {
@@ -465,13 +475,13 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
                 drive[k] = 0.0;
             alignas(32) double integral[2 * kSpan + 16];
             integral[0] = integralLeft;
-            if (wide)
+            if constexpr (wide)
                 tanhIntegralsWide(drive + 1, integral + 1, (m + 7) & ~7);
             else
                 for (int k = 1; k <= m; k += 8)
                     storeLanes(integral + k, tanhIntegralBlendLanes(loadLanes<DoublesPair>(drive + k)));
             integral[m + 1] = integralRight;
-            if (wide)
+            if constexpr (wide)
                 tanhIntegralsWide(drive + m + 2, integral + m + 2, (m + 7) & ~7);
             else
                 for (int k = m + 2; k < entries; k += 8)
@@ -482,10 +492,8 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
                 integral[k] = 0.0;
             alignas(32) float shaped[2 * kSpan + 16];
             int k = 1;
-#if PLN_WIDE_LANES
-            if (wide)
+            if constexpr (wide)
                 k = saturatorQuotientsWide(drive, integral, entries, shaped);
-#endif
             for (; k < entries; k += 4)
             {
                 const auto x = loadLanes<Doubles>(drive + k);
@@ -568,3 +576,27 @@ CSKL_CPU_CLONES float EchoState::process(float* left, float* right, const Call& 
 }
 
 } // namespace pln
+
+#endif // PELLONAR_ECHO_MODULE_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace pln::HWY_NAMESPACE
+{
+float runEcho(EchoState& echo, float* left, float* right, const EchoState::Call& call)
+{
+    return echo.process<PLN_DOUBLE_LANES>(left, right, call);
+}
+} // namespace pln::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace pln
+{
+HWY_EXPORT(runEcho);
+
+float processInBuild(EchoState& echo, float* left, float* right, const EchoState::Call& call)
+{
+    return HWY_DYNAMIC_DISPATCH(runEcho)(echo, left, right, call);
+}
+} // namespace pln
+#endif

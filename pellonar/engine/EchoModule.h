@@ -50,12 +50,18 @@ struct EchoState : ModuleHead
     void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
              float levelStart, float levelEnd);
 
-private:
+    // What a call's sample loop needs from the per-call work.
     struct Call;
+    // The call's sample loop, the saturator's double passes `lanes` (4 or 8) values at a time:
+    // built once per processor family (see lanes/Targets.h); run() calls the build the processor
+    // runs. Returns the call's peak written magnitude.
+    template <int lanes>
+    float process(float* left, float* right, const Call& call);
+
+private:
     void clearRunningState();
     // The delay wobble in samples, given sin(2 pi 0.7 s), sin(2 pi 1.13 s + 2.1), sin(2 pi 8.3 s).
     float wobbleSamples(const Moment& moment, float kaputt, const double* sines) const;
-    float process(float* left, float* right, const Call& call);
 };
 
 } // namespace pln

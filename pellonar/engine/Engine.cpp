@@ -1,13 +1,22 @@
+// The vector loops of this file are built once per processor family (see lanes/Targets.h): the
+// file is compiled again for each; the parts inside the guard only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "pellonar/engine/Engine.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "Engine.h"
+#include "lanes/Targets.h"
 
 #include "ChainOrder.h"
 #include "SoundBlend.h"
 
-#include "common/CpuClones.h"
-
 #include <algorithm>
 #include <cmath>
 #include <utility>
+
+#ifndef PELLONAR_ENGINE_ONCE
+#define PELLONAR_ENGINE_ONCE
 
 namespace pln
 {
@@ -277,7 +286,7 @@ void Engine::renderRacks(const float* inLeft, const float* inRight, const float*
     shakes.clearDueFlips(heardLevels, levelTargets);
 }
 
-CSKL_CPU_CLONES void Engine::runRack(int index, float weightStart, float weightEnd, const float* inLeft,
+PLN_BUILD_INLINE void Engine::runRackBody(int index, float weightStart, float weightEnd, const float* inLeft,
                                      const float* inRight, const float* dryLeft, const float* dryRight, int n)
 {
     Rack& rack = racks[index];
@@ -365,7 +374,7 @@ void Engine::runModules(int index, int from, int to, int n, const RackPass& pass
     }
 }
 
-CSKL_CPU_CLONES void Engine::endRack(int index, const RackPass& pass, float weightStart, float weightEnd,
+PLN_BUILD_INLINE void Engine::endRackBody(int index, const RackPass& pass, float weightStart, float weightEnd,
                                      const float* dryLeft, const float* dryRight, int n)
 {
     Rack& rack = racks[index];
@@ -406,3 +415,37 @@ CSKL_CPU_CLONES void Engine::endRack(int index, const RackPass& pass, float weig
 }
 
 } // namespace pln
+
+#endif // PELLONAR_ENGINE_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace pln::HWY_NAMESPACE
+{
+void engineRunRack(Engine& self, int index, float weightStart, float weightEnd, const float* inLeft, const float* inRight, const float* dryLeft, const float* dryRight, int n)
+{
+    self.runRackBody(index, weightStart, weightEnd, inLeft, inRight, dryLeft, dryRight, n);
+}
+void engineEndRack(Engine& self, int index, const Engine::RackPass& pass, float weightStart, float weightEnd, const float* dryLeft, const float* dryRight, int n)
+{
+    self.endRackBody(index, pass, weightStart, weightEnd, dryLeft, dryRight, n);
+}
+} // namespace pln::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace pln
+{
+HWY_EXPORT(engineRunRack);
+
+void Engine::runRack(int index, float weightStart, float weightEnd, const float* inLeft, const float* inRight, const float* dryLeft, const float* dryRight, int n)
+{
+    HWY_DYNAMIC_DISPATCH(engineRunRack)(*this, index, weightStart, weightEnd, inLeft, inRight, dryLeft, dryRight, n);
+}
+HWY_EXPORT(engineEndRack);
+
+void Engine::endRack(int index, const RackPass& pass, float weightStart, float weightEnd, const float* dryLeft, const float* dryRight, int n)
+{
+    HWY_DYNAMIC_DISPATCH(engineEndRack)(*this, index, pass, weightStart, weightEnd, dryLeft, dryRight, n);
+}
+} // namespace pln
+#endif

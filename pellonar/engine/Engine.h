@@ -118,6 +118,8 @@ public:
     // match, mono check, limiter, rings and meters; writes the result to `left` and `right`, then
     // moves the output match on for the next sub-block.
     void runOutputStage(float* left, float* right, const float* dryLeft, const float* dryRight, int n);
+    // runOutputStage as built for one processor family (lanes/Targets.h).
+    void runOutputStageBody(float* left, float* right, const float* dryLeft, const float* dryRight, int n);
 
     // Position toward the other sound: 0 without one, else the morph position seen from `slot`.
     float otherPosition() const;
@@ -196,6 +198,28 @@ public:
     bool pairRotors = true;
     float wet[2][kSubBlock] = {};
 
+    // A rack's sub-block in three steps, so that the two racks' rotors can run as a pair between
+    // them: the input and the order fade, the modules at chain positions from..to-1, then the new
+    // order and the rack's share of the wet sum.
+    struct RackPass
+    {
+        const Settings* settings = nullptr;
+        float gainStart = 1.0f, gainEnd = 1.0f;
+        int desired = 0, desiredCode = 0;
+        bool fadedOut = false;
+    };
+
+    // runRack as built for one processor family (lanes/Targets.h).
+    void runRackBody(int index, float weightStart, float weightEnd, const float* inLeft, const float* inRight,
+                     const float* dryLeft, const float* dryRight, int n);
+
+    // endRack as built for one processor family (lanes/Targets.h).
+    void endRackBody(int index, const RackPass& pass, float weightStart, float weightEnd, const float* dryLeft,
+                     const float* dryRight, int n);
+
+    // runInputStage as built for one processor family (lanes/Targets.h).
+    void runInputStageBody(float* left, float* right, int n, float& chunkPeak);
+
 private:
     // Per-sample coefficients of the output stage, set by prepare.
     struct OutputCoefficients
@@ -219,16 +243,6 @@ private:
     void runRack(int index, float weightStart, float weightEnd, const float* inLeft, const float* inRight,
                  const float* dryLeft, const float* dryRight, int n);
 
-    // A rack's sub-block in three steps, so that the two racks' rotors can run as a pair between
-    // them: the input and the order fade, the modules at chain positions from..to-1, then the new
-    // order and the rack's share of the wet sum.
-    struct RackPass
-    {
-        const Settings* settings = nullptr;
-        float gainStart = 1.0f, gainEnd = 1.0f;
-        int desired = 0, desiredCode = 0;
-        bool fadedOut = false;
-    };
     RackPass beginRack(int index, const float* inLeft, const float* inRight, int n);
     void runModules(int index, int from, int to, int n, const RackPass& pass);
     void stepLevel(Rack& rack, int module);

@@ -1,6 +1,16 @@
-#include "FilterModule.h"
+// The vector loops of this file are built once per processor family (see lanes/Targets.h): the
+// file is compiled again for each; the parts inside the guard only once.
+// Its AVX-512 build gains under 15 % over the AVX2 one, so processors with AVX-512 run the AVX2
+// build.
+#undef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_SSE4 | HWY_AVX3 | HWY_AVX3_DL)
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "pellonar/engine/FilterModule.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
 
-#include "common/CpuClones.h"
+#include "FilterModule.h"
+#include "lanes/Targets.h"
 
 #include "Lanes.h"
 #include "Law.h"
@@ -12,6 +22,9 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+
+#ifndef PELLONAR_FILTER_MODULE_ONCE
+#define PELLONAR_FILTER_MODULE_ONCE
 
 namespace pln
 {
@@ -275,7 +288,7 @@ void FilterState::run(const Settings& settings, float* left, float* right, int c
 // The sample loop in block-wise passes of up to kPass samples: the saturator for the whole pass,
 // then the filter, envelope and level-match powers (the only recursive parts) sample by sample
 // with left and right as two lanes, then the level-match gain and the crossfade.
-CSKL_CPU_CLONES void FilterState::processSamples(float* left, float* right, int count,
+PLN_BUILD_INLINE void FilterState::processSamplesBody(float* left, float* right, int count,
                                                  const std::array<float, 3>& startWeights, bool saturate,
                                                  float drive, float levelStart, float levelEnd)
 {
@@ -381,3 +394,27 @@ CSKL_CPU_CLONES void FilterState::processSamples(float* left, float* right, int 
 }
 
 } // namespace pln
+
+#endif // PELLONAR_FILTER_MODULE_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace pln::HWY_NAMESPACE
+{
+void filterProcessSamples(FilterState& self, float* left, float* right, int count, const std::array<float, 3>& startWeights, bool saturate, float drive, float levelStart, float levelEnd)
+{
+    self.processSamplesBody(left, right, count, startWeights, saturate, drive, levelStart, levelEnd);
+}
+} // namespace pln::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace pln
+{
+HWY_EXPORT(filterProcessSamples);
+
+void FilterState::processSamples(float* left, float* right, int count, const std::array<float, 3>& startWeights, bool saturate, float drive, float levelStart, float levelEnd)
+{
+    HWY_DYNAMIC_DISPATCH(filterProcessSamples)(*this, left, right, count, startWeights, saturate, drive, levelStart, levelEnd);
+}
+} // namespace pln
+#endif

@@ -1,6 +1,16 @@
-#include "PanModule.h"
+// The vector loops of this file are built once per processor family (see lanes/Targets.h): the
+// file is compiled again for each; the parts inside the guard only once.
+// Its AVX-512 build gains under 15 % over the AVX2 one, so processors with AVX-512 run the AVX2
+// build.
+#undef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_SSE4 | HWY_AVX3 | HWY_AVX3_DL)
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "pellonar/engine/PanModule.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
 
-#include "common/CpuClones.h"
+#include "PanModule.h"
+#include "lanes/Targets.h"
 
 #include "Law.h"
 #include "Moment.h"
@@ -11,6 +21,9 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+
+#ifndef PELLONAR_PAN_MODULE_ONCE
+#define PELLONAR_PAN_MODULE_ONCE
 
 namespace pln
 {
@@ -75,7 +88,7 @@ void PanState::clearRunningState()
     position = 0.0f;
     display = 0.0f;
     drift = 0.0f;
-    driftIndex = kNoIndex;
+    driftIndex = kNoDrift;
     randomValue = 0.0f;
     randomStep = kNoIndex;
 }
@@ -155,7 +168,7 @@ PanGains PanState::gainsAt(float at)
 }
 
 // The gains and the on-level ramp over the sub-block, eight samples at a time.
-CSKL_CPU_CLONES void PanState::processSamples(float* left, float* right, int count, const PanGains& from,
+PLN_BUILD_INLINE void PanState::processSamplesBody(float* left, float* right, int count, const PanGains& from,
                                               const PanGains& to, float levelStart, float levelEnd)
 {
     const float countFloat = static_cast<float>(count);
@@ -196,3 +209,27 @@ CSKL_CPU_CLONES void PanState::processSamples(float* left, float* right, int cou
 }
 
 } // namespace pln
+
+#endif // PELLONAR_PAN_MODULE_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace pln::HWY_NAMESPACE
+{
+void panProcessSamples(PanState& self, float* left, float* right, int count, const PanGains& from, const PanGains& to, float levelStart, float levelEnd)
+{
+    self.processSamplesBody(left, right, count, from, to, levelStart, levelEnd);
+}
+} // namespace pln::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace pln
+{
+HWY_EXPORT(panProcessSamples);
+
+void PanState::processSamples(float* left, float* right, int count, const PanGains& from, const PanGains& to, float levelStart, float levelEnd)
+{
+    HWY_DYNAMIC_DISPATCH(panProcessSamples)(*this, left, right, count, from, to, levelStart, levelEnd);
+}
+} // namespace pln
+#endif

@@ -28,11 +28,12 @@ PanGains panGains(float position);
 // image to a random side. `display` is the smoothed position.
 struct PanState : ModuleHead
 {
+    static constexpr std::int64_t kNoDrift = -1; // drift index before the first drift is held
     static constexpr std::int64_t kNoIndex = std::numeric_limits<std::int64_t>::min();
 
     float position = 0.0f;            // smoothed position at the end of the last call
     float drift = 0.0f;               // held drift value -1..1
-    std::int64_t driftIndex = kNoIndex; // eighth note of the held drift
+    std::int64_t driftIndex = kNoDrift; // eighth note of the held drift
     float randomValue = 0.0f;         // held value of the random shape
     std::int64_t randomStep = kNoIndex; // step of the held random value
 
@@ -47,6 +48,9 @@ struct PanState : ModuleHead
     void reset();
     void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
              float levelStart, float levelEnd);
+
+    // processSamples as built for one processor family (lanes/Targets.h).
+    void processSamplesBody(float* left, float* right, int count, const PanGains& from, const PanGains& to, float levelStart, float levelEnd);
 
 private:
     void clearRunningState();

@@ -1,6 +1,12 @@
-#include "PhaseModule.h"
+// The vector loops of this file are built once per processor family (see lanes/Targets.h): the
+// file is compiled again for each; the parts inside the guard only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "pellonar/engine/PhaseModule.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
 
-#include "common/CpuClones.h"
+#include "PhaseModule.h"
+#include "lanes/Targets.h"
 
 #include "CatmullRom.h"
 #include "Lanes.h"
@@ -12,6 +18,9 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+
+#ifndef PELLONAR_PHASE_MODULE_ONCE
+#define PELLONAR_PHASE_MODULE_ONCE
 
 namespace pln
 {
@@ -351,7 +360,7 @@ TVQ_INLINE void mixOut(const Ramps& ramps, float* samples, const float* phaser, 
 }
 } // namespace
 
-CSKL_CPU_CLONES void PhaseState::process(float* left, float* right, int count, float typeOld, float typeNew,
+PLN_BUILD_INLINE void PhaseState::processBody(float* left, float* right, int count, float typeOld, float typeNew,
                                          float phaserFeedback, float flangerFeedback, float depthFactor,
                                          float levelStart, float levelEnd)
 {
@@ -403,3 +412,27 @@ CSKL_CPU_CLONES void PhaseState::process(float* left, float* right, int count, f
 }
 
 } // namespace pln
+
+#endif // PELLONAR_PHASE_MODULE_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace pln::HWY_NAMESPACE
+{
+void phaseProcess(PhaseState& self, float* left, float* right, int count, float typeOld, float typeNew, float phaserFeedback, float flangerFeedback, float depthFactor, float levelStart, float levelEnd)
+{
+    self.processBody(left, right, count, typeOld, typeNew, phaserFeedback, flangerFeedback, depthFactor, levelStart, levelEnd);
+}
+} // namespace pln::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace pln
+{
+HWY_EXPORT(phaseProcess);
+
+void PhaseState::process(float* left, float* right, int count, float typeOld, float typeNew, float phaserFeedback, float flangerFeedback, float depthFactor, float levelStart, float levelEnd)
+{
+    HWY_DYNAMIC_DISPATCH(phaseProcess)(*this, left, right, count, typeOld, typeNew, phaserFeedback, flangerFeedback, depthFactor, levelStart, levelEnd);
+}
+} // namespace pln
+#endif

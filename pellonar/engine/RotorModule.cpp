@@ -3,7 +3,6 @@
 #include "Moment.h"
 #include "Settings.h"
 
-#include "common/CpuClones.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -92,8 +91,8 @@ bool RotorState::start(const Settings& settings, float* left, float* right, int 
 // A chunk of the rotary's output (in wetLeft/wetRight) through the latency lines and the
 // crossfade: the dry signal is what the line gave 4 samples back, then the crossfade goes toward
 // 0.6 times the wet signal. A steady level is the same at every sample.
-CSKL_CPU_CLONES void RotorState::crossfadeChunk(float* left, float* right, int start, int chunk, int count,
-                                                float levelStart, float levelEnd)
+void RotorState::crossfadeChunk(float* left, float* right, int start, int chunk, int count,
+                                float levelStart, float levelEnd)
 {
     const bool steady = levelStart == levelEnd;
     const auto crossfadeDelayed = [&](DelayLine& line, float* samples, const float* wet) TVQ_LAMBDA_INLINE {

@@ -6,8 +6,8 @@ namespace pln
 // One complete sound as plain values: the parameter snapshot that the processor takes every
 // block and that the blend, the engine and the editor copy freely. Each field carries the value
 // of the parameter with the same ID (choice and whole-number fields as the rounded index, bool
-// fields true above 0.5). The field order is fixed; the defaults are the parameter defaults,
-// except `order`, which starts at 0 (the ascending chain).
+// fields true above 0.5). The field order is fixed; the defaults are the parameter defaults
+// (`order` 138 is the usual chain, law::defaultOrder()).
 struct Settings
 {
     // Module switches, by module index 0..7, and the soloed module (-1 none).
@@ -66,7 +66,7 @@ struct Settings
     float kaputt = 0.15f;
     bool kick = false;  // the shake button
     int accidents = 0;  // Never, Rare, Often
-    int order = 0;      // chain order code 0..40319
+    int order = 138;    // chain order code 0..40319
     float mix = 1.0f;
     float output = 0.0f; // dB
     float input = 0.0f;  // dB

@@ -1,6 +1,5 @@
 #include "SpaceModule.h"
 
-#include "common/CpuClones.h"
 #include "Moment.h"
 #include "Settings.h"
 
@@ -76,7 +75,7 @@ int kindOf(int spaceType)
 }
 } // namespace
 
-CSKL_CPU_CLONES void fourSines(const double* angle, double* sine)
+void fourSines(const double* angle, double* sine)
 {
     storeLanes(sine, sineLanes(loadLanes<Doubles>(angle)));
     for (int i = 0; i < 4; ++i)
@@ -89,7 +88,7 @@ namespace
 // The modulation sines at `seconds`: the eight lines' sin(2*pi*f*s + 0.83*i) and the wander's
 // sin(2*pi*0.3*s), each computed as fourSines computes it, the three groups of four side by side
 // in one call so that their polynomial chains overlap.
-CSKL_CPU_CLONES void modulationSines(double seconds, std::array<double, Plate::kLines>& line, double& wander)
+void modulationSines(double seconds, std::array<double, Plate::kLines>& line, double& wander)
 {
     alignas(32) double angle[12] = {};
     alignas(32) double sine[12];
@@ -320,8 +319,8 @@ void SpaceState::run(const Settings& settings, float* left, float* right, int co
 // Samples first .. first + length - 1 of the call's `count`, stage by stage: the input and its
 // high-passes, the early reflections, each running plate over the whole pass, the blend of the
 // kinds, and last the energy of the blend.
-CSKL_CPU_CLONES void SpaceState::runPass(float* left, float* right, int first, int length, int count,
-                                         const Blend& blend, float mix, float levelStart, float levelEnd)
+void SpaceState::runPass(float* left, float* right, int first, int length, int count,
+                         const Blend& blend, float mix, float levelStart, float levelEnd)
 {
     const auto& [before, after, active] = blend;
     alignas(16) float t[Plate::kPass];

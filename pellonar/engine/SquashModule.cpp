@@ -1,11 +1,17 @@
+// The squash is built once per processor family (see lanes/Targets.h): this file is compiled
+// again for each; the parts below the guard only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "pellonar/engine/SquashModule.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "SquashModule.h"
 
 #include "DoubleLanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
-
-#include "common/CpuClones.h"
+#include "lanes/Targets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,6 +20,9 @@
 // Four double lanes (Double4) are used only inside the sample loops and never passed to a call, so
 // the warning that their calling convention depends on AVX does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
+
+#ifndef PELLONAR_SQUASH_MODULE_ONCE
+#define PELLONAR_SQUASH_MODULE_ONCE
 
 namespace pln
 {
@@ -165,61 +174,6 @@ void SquashState::clearRunningState()
     match.reset();
 }
 
-CSKL_CPU_CLONES void SquashState::run(const Settings& settings, float* left, float* right, int count,
-                                      const Moment& moment, float levelStart, float levelEnd)
-{
-    if (levelsOff(levelStart, levelEnd))
-    {
-        if (fallAsleep())
-            clearRunningState();
-        return;
-    }
-    asleep = false;
-
-    const double sr = sampleRate;
-    const int N = count;
-    kind = glideChoice(kind, static_cast<float>(std::clamp(settings.squashType, 0, 2)), N, 0.08, sr);
-    const float amount = unit(settings.squashAmount);
-    const float pump = unit(settings.squashPump);
-    const float kaputt = unit(moment.kaputt);
-    // The character and its coefficients depend on these alone; while they hold, the last call's stay.
-    if (!(kind == made.kind && amount == made.amount && pump == made.pump && kaputt == made.kaputt &&
-          sr == made.sampleRate))
-    {
-        const SquashCharacter c = squashCharacter(kind, amount, pump, kaputt);
-        CallConstants& k = constants;
-        k.attack = timeCoefficient(c.attackMs, 0.02f, sr);
-        k.release = timeCoefficient(c.releaseMs, 5.0f, sr);
-        k.longRelease = timeCoefficient(c.longReleaseMs, 5.0f, sr);
-        k.threshold = c.thresholdDb;
-        k.halfKnee = 0.5f * c.kneeDb;
-        k.inverseTwoKnee = 1.0f / (2.0f * c.kneeDb);
-        k.tubeShare = c.tubeShare;
-        k.slope = c.slope;
-        k.drive = std::pow(10.0, c.driveDb / 20.0);
-        k.bias = c.bias;
-        k.tanhBias = std::tanh(k.bias);
-        k.inverseDrive = static_cast<float>(1.0 / k.drive);
-        k.saturation = c.saturation;
-        made = {kind, amount, pump, kaputt, sr};
-    }
-
-    match.beginCall();
-
-    // Eight lanes where the processor has AVX-512 (the same samples as the four-lane build).
-    const bool widest = wideLanesAvailable() && !squashWidestLanesOff;
-    for (int start = 0; start < N; start += kStretch)
-    {
-        const int stretch = std::min(kStretch, N - start);
-        if (widest)
-            runStretchWidest(constants, left + start, right + start, start, stretch, N, levelStart, levelEnd);
-        else
-            runStretch(constants, left + start, right + start, start, stretch, N, levelStart, levelEnd);
-    }
-
-    display = reduction;
-}
-
 // Up to kStretch samples of a call; n0 is the first one's index in the call of N samples. The
 // stretch is worked through in passes, so that work without a sample-to-sample dependence runs in
 // lanes, `lanes` samples at a time, and overlaps freely: the detector's static curve; the smoothed
@@ -229,10 +183,10 @@ CSKL_CPU_CLONES void SquashState::run(const Settings& settings, float* left, flo
 // operations of the one-by-one code in the same order, so four and eight lanes give the same
 // samples.
 template <int lanes>
-inline __attribute__((always_inline)) void SquashState::runStretchLanes(const CallConstants& k, float* left,
-                                                                        float* right, int n0, int count, int N,
-                                                                        float levelStart, float levelEnd)
+inline __attribute__((always_inline)) void SquashState::runStretchLanes(float* left, float* right, int n0, int count,
+                                                                        int N, float levelStart, float levelEnd)
 {
+    const CallConstants& k = constants;
     using Floats = typename LanesOf<lanes>::Floats;
     using Doubles = typename LanesOf<lanes>::Doubles;
     alignas(64) float curve[kStretch]; // static reduction r, dB
@@ -397,26 +351,73 @@ inline __attribute__((always_inline)) void SquashState::runStretchLanes(const Ca
     match.wetPower = powers.wetPower;
 }
 
-CSKL_CPU_CLONES void SquashState::runStretch(const CallConstants& k, float* left, float* right, int n0, int count,
-                                             int N, float levelStart, float levelEnd)
-{
-    runStretchLanes<4>(k, left, right, n0, count, N, levelStart, levelEnd);
-}
+} // namespace pln
 
-#if PLN_WIDE_LANES
-__attribute__((target("arch=x86-64-v4"))) void SquashState::runStretchWidest(const CallConstants& k, float* left,
-                                                                             float* right, int n0, int count,
-                                                                             int N, float levelStart,
-                                                                             float levelEnd)
+#endif // PELLONAR_SQUASH_MODULE_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace pln::HWY_NAMESPACE
 {
-    runStretchLanes<8>(k, left, right, n0, count, N, levelStart, levelEnd);
-}
-#else
-void SquashState::runStretchWidest(const CallConstants& k, float* left, float* right, int n0, int count, int N,
-                                   float levelStart, float levelEnd)
+// The call's samples in stretches.
+void runSquash(SquashState& squash, float* left, float* right, int N, float levelStart, float levelEnd)
 {
-    runStretchLanes<4>(k, left, right, n0, count, N, levelStart, levelEnd);
+    for (int start = 0; start < N; start += SquashState::kStretch)
+        squash.runStretchLanes<PLN_DOUBLE_LANES>(left + start, right + start, start,
+                                                 std::min(SquashState::kStretch, N - start), N, levelStart, levelEnd);
 }
-#endif
+} // namespace pln::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace pln
+{
+HWY_EXPORT(runSquash);
+
+void SquashState::run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
+                      float levelStart, float levelEnd)
+{
+    if (levelsOff(levelStart, levelEnd))
+    {
+        if (fallAsleep())
+            clearRunningState();
+        return;
+    }
+    asleep = false;
+
+    const double sr = sampleRate;
+    const int N = count;
+    kind = glideChoice(kind, static_cast<float>(std::clamp(settings.squashType, 0, 2)), N, 0.08, sr);
+    const float amount = unit(settings.squashAmount);
+    const float pump = unit(settings.squashPump);
+    const float kaputt = unit(moment.kaputt);
+    // The character and its coefficients depend on these alone; while they hold, the last call's stay.
+    if (!(kind == made.kind && amount == made.amount && pump == made.pump && kaputt == made.kaputt &&
+          sr == made.sampleRate))
+    {
+        const SquashCharacter c = squashCharacter(kind, amount, pump, kaputt);
+        CallConstants& k = constants;
+        k.attack = timeCoefficient(c.attackMs, 0.02f, sr);
+        k.release = timeCoefficient(c.releaseMs, 5.0f, sr);
+        k.longRelease = timeCoefficient(c.longReleaseMs, 5.0f, sr);
+        k.threshold = c.thresholdDb;
+        k.halfKnee = 0.5f * c.kneeDb;
+        k.inverseTwoKnee = 1.0f / (2.0f * c.kneeDb);
+        k.tubeShare = c.tubeShare;
+        k.slope = c.slope;
+        k.drive = std::pow(10.0, c.driveDb / 20.0);
+        k.bias = c.bias;
+        k.tanhBias = std::tanh(k.bias);
+        k.inverseDrive = static_cast<float>(1.0 / k.drive);
+        k.saturation = c.saturation;
+        made = {kind, amount, pump, kaputt, sr};
+    }
+
+    match.beginCall();
+
+    HWY_DYNAMIC_DISPATCH(runSquash)(*this, left, right, N, levelStart, levelEnd);
+
+    display = reduction;
+}
 
 } // namespace pln
+#endif

@@ -30,10 +30,6 @@ struct SquashCharacter
 // The character for a kind 0..2 (clamped), amount and pump 0..1 and kaputt 0..1.
 SquashCharacter squashCharacter(float kind, float amount, float pump, float kaputt);
 
-// While set, the squash runs its four-lane build even where the processor has AVX-512
-// (x86-64-v4), where it otherwise takes the eight-lane one: the tests compare the two builds this way.
-inline bool squashWidestLanesOff = false;
-
 // Module 1: a stereo-linked compressor with three characters that glide into each other, a soft
 // saturator, a DC blocker and a level match. `display` is the gain reduction in dB.
 struct SquashState : ModuleHead
@@ -52,6 +48,14 @@ struct SquashState : ModuleHead
     void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
              float levelStart, float levelEnd);
 
+    static constexpr int kStretch = 32; // samples handled per pass; calls are split into stretches
+
+    // The passes of one stretch of up to kStretch samples, the wide ones `lanes` (4 or 8) samples
+    // at a time: n0 is the first sample's index in the call of N samples. Built once per processor
+    // family (see lanes/Targets.h); run() calls the build the processor runs.
+    template <int lanes>
+    void runStretchLanes(float* left, float* right, int n0, int count, int N, float levelStart, float levelEnd);
+
 private:
     // What one call's settings make of the per-sample work.
     struct CallConstants
@@ -69,18 +73,8 @@ private:
     };
     CallConstants constants{};
     ConstantsMadeFrom made;
-    static constexpr int kStretch = 32; // samples handled per pass; calls are split into stretches
 
     void clearRunningState();
-    void runStretch(const CallConstants& k, float* left, float* right, int n0, int count, int N, float levelStart,
-                    float levelEnd);
-    // runStretch built for AVX-512 (x86-64-v4), eight samples at a time: the same samples.
-    void runStretchWidest(const CallConstants& k, float* left, float* right, int n0, int count, int N,
-                          float levelStart, float levelEnd);
-    // The passes of one stretch, the wide ones `lanes` (4 or 8) samples at a time.
-    template <int lanes>
-    void runStretchLanes(const CallConstants& k, float* left, float* right, int n0, int count, int N,
-                         float levelStart, float levelEnd);
 };
 
 } // namespace pln

@@ -1,3 +1,10 @@
+// The tape's sample loop is built once per processor family (see lanes/Targets.h): this file is
+// compiled again for each; the parts inside the guard only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "pellonar/engine/TapeModule.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "TapeModule.h"
 
 #include "DoubleLanes.h"
@@ -5,8 +12,7 @@
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
-
-#include "common/CpuClones.h"
+#include "lanes/Targets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +22,9 @@
 // The double lanes only travel between always-inlined helpers, so the warning that 32-byte vectors
 // are passed differently with AVX is only noise here.
 #pragma GCC diagnostic ignored "-Wpsabi"
+
+#ifndef PELLONAR_TAPE_MODULE_ONCE
+#define PELLONAR_TAPE_MODULE_ONCE
 
 namespace pln
 {
@@ -78,13 +87,11 @@ PLN_TAPE_INLINE bool saturatorQuotientFour(const double* x, const double* L, dou
     return (close[0] | close[1] | close[2] | close[3]) != 0;
 }
 
-#if PLN_WIDE_LANES
-// saturatorQuotientFour over `count` values (a multiple of 8), eight per instruction, on processors
-// with AVX-512 (where wideLanesAvailable() holds): the same values. Returns whether any of the
-// input steps is closer than 0.00001.
-__attribute__((target("arch=x86-64-v4"))) bool saturatorQuotientsWide(const double* x, const double* L, int count,
-                                                                      double tanhBias, float inverseDrive,
-                                                                      float* shaped)
+// saturatorQuotientFour over `count` values (a multiple of 8), eight lanes at a time (one
+// instruction each in the AVX-512 build): the same values. Returns whether any of the input steps
+// is closer than 0.00001.
+PLN_TAPE_INLINE bool saturatorQuotientsWide(const double* x, const double* L, int count, double tanhBias,
+                                            float inverseDrive, float* shaped)
 {
     using Floats8 = float __attribute__((vector_size(32)));
     using Bits8 = unsigned long long __attribute__((vector_size(64)));
@@ -108,7 +115,6 @@ __attribute__((target("arch=x86-64-v4"))) bool saturatorQuotientsWide(const doub
         any |= close[k];
     return any != 0;
 }
-#endif
 
 // sin of four arguments below 1.5e6 in magnitude, from the shared double lanes. Returns false,
 // leaving `out` alone, when an argument is beyond that range or not finite.
@@ -200,6 +206,9 @@ double tapeSine(double x)
         return std::sin(x);
     return out[0];
 }
+
+// processSamples in the build the processor runs (defined at the end, after all builds).
+void processInBuild(TapeState& tape, const TapeState::Ramps& ramps, float* left, float* right);
 
 int tapeBaseDelay(double sampleRate)
 {
@@ -412,13 +421,14 @@ void TapeState::run(const Settings& settings, float* left, float* right, int cou
     ramps.newHiss = hissLevel;
     ramps.levelStart = levelStart;
     ramps.levelEnd = levelEnd;
-    processSamples(ramps, left, right);
+    processInBuild(*this, ramps, left, right);
 }
 
-CSKL_CPU_CLONES void TapeState::processSamples(const Ramps& ramps, float* left, float* right)
+template <int lanes>
+PLN_TAPE_INLINE void TapeState::processSamples(const Ramps& ramps, float* left, float* right)
 {
     for (int start = 0; start < ramps.count; start += kStretch)
-        processStretch(ramps, left, right, start, std::min(kStretch, ramps.count - start));
+        processStretch<lanes>(ramps, left, right, start, std::min(kStretch, ramps.count - start));
 }
 
 // Samples start .. start + length - 1 of the call, in passes: the serial recurrences (band split
@@ -427,6 +437,7 @@ CSKL_CPU_CLONES void TapeState::processSamples(const Ramps& ramps, float* left, 
 // mix) runs over the whole stretch at once, several samples per instruction. Left and right
 // travel together as pairs: in the line's frames, and in the low two lanes of a vector in the
 // loops (the other two lanes stay 0).
+template <int lanes>
 PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, float* right, int start,
                                                int length)
 {
@@ -544,17 +555,14 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
         const float inverseDrive = ramps.inverseDrive;
         const double* x = input;
         const double* L = integral;
-        // Four values at a time (eight with AVX-512), noting whether any pair of inputs came
-        // closer than the limit.
+        // `lanes` values at a time, noting whether any pair of inputs came closer than the limit.
         bool anyClose = false;
-#if PLN_WIDE_LANES
-        if (wideLanesAvailable())
+        if constexpr (lanes == 8)
         {
             tanhIntegralsWide(input + 2, integral + 2, paddedEight);
             anyClose = saturatorQuotientsWide(x, L, paddedEight, tanhBias, inverseDrive, shaped);
         }
         else
-#endif
         {
             for (int k = 2; k < 2 + padded; k += 4)
                 tanhIntegralFour(input + k, integral + k);
@@ -664,3 +672,27 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
 }
 
 } // namespace pln
+
+#endif // PELLONAR_TAPE_MODULE_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace pln::HWY_NAMESPACE
+{
+void runTape(TapeState& tape, const TapeState::Ramps& ramps, float* left, float* right)
+{
+    tape.processSamples<PLN_DOUBLE_LANES>(ramps, left, right);
+}
+} // namespace pln::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace pln
+{
+HWY_EXPORT(runTape);
+
+void processInBuild(TapeState& tape, const TapeState::Ramps& ramps, float* left, float* right)
+{
+    HWY_DYNAMIC_DISPATCH(runTape)(tape, ramps, left, right);
+}
+} // namespace pln
+#endif

@@ -106,7 +106,6 @@ struct TapeState : ModuleHead
     void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
              float levelStart, float levelEnd);
 
-private:
     // What the sample loop needs from the per-call part of run.
     struct Ramps
     {
@@ -119,11 +118,17 @@ private:
         float oldHiss, newHiss;
         float levelStart, levelEnd;
     };
+    // The sample loop, the saturator's double passes `lanes` (4 or 8) values at a time: built once
+    // per processor family (see lanes/Targets.h); run() calls the build the processor runs.
+    template <int lanes>
+    void processSamples(const Ramps& ramps, float* left, float* right);
+
+private:
 
     void clearRunningState(); // all that reset clears except the delay lines and the noise state
     void updateShaping(float a, float drive, double kaputt);
     void passDelayed(float* left, float* right, int count);
-    void processSamples(const Ramps& ramps, float* left, float* right);
+    template <int lanes>
     void processStretch(const Ramps& ramps, float* left, float* right, int start, int length);
 };
 

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "pellonar/engine/Moment.h"
+#include "pellonar/engine/Rack.h"
+#include "pellonar/engine/Settings.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace pln::bench
@@ -53,6 +57,24 @@ void runFullyOn(benchmark::State& state, const std::vector<float>& inLeft, const
     }
     state.counters["xRealTime"] =
         benchmark::Counter(length / kRate * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// One module of a rack, fully on, over one second of 48 kHz stereo sines in 32-sample sub-blocks.
+inline void runModuleSecond(benchmark::State& state, int module, const pln::Settings& settings, const pln::Moment& moment)
+{
+    const int length = 48000;
+
+    auto rack = std::make_unique<pln::Rack>();
+    rack->prepare(kRate);
+    std::vector<float> inLeft(length), inRight(length);
+    for (int n = 0; n < length; ++n)
+    {
+        inLeft[static_cast<std::size_t>(n)] = 0.4f * std::sin(0.05f * static_cast<float>(n));
+        inRight[static_cast<std::size_t>(n)] = 0.4f * std::sin(0.031f * static_cast<float>(n));
+    }
+    runFullyOn(state, inLeft, inRight, moment, [&](float* left, float* right, int count, const pln::Moment& now) {
+        rack->run(module, settings, left, right, count, now, 1.0f, 1.0f);
+    });
 }
 
 } // namespace pln::bench

@@ -13,23 +13,7 @@
 namespace
 {
 
-// One module of a rack, fully on, over one second of 48 kHz stereo in 32-sample sub-blocks.
-void runModuleSecond(benchmark::State& state, int module, const pln::Settings& settings, const pln::Moment& moment)
-{
-    const int length = 48000;
-
-    auto rack = std::make_unique<pln::Rack>();
-    rack->prepare(pln::bench::kRate);
-    std::vector<float> inLeft(length), inRight(length);
-    for (int n = 0; n < length; ++n)
-    {
-        inLeft[static_cast<std::size_t>(n)] = 0.4f * std::sin(0.05f * static_cast<float>(n));
-        inRight[static_cast<std::size_t>(n)] = 0.4f * std::sin(0.031f * static_cast<float>(n));
-    }
-    pln::bench::runFullyOn(state, inLeft, inRight, moment, [&](float* left, float* right, int count, const pln::Moment& now) {
-        rack->run(module, settings, left, right, count, now, 1.0f, 1.0f);
-    });
-}
+using pln::bench::runModuleSecond;
 
 // Tape, squash and pan: driven hard, with kaputt, so every stage works.
 void PellonarTapeModule(benchmark::State& state)

@@ -10,7 +10,10 @@ namespace
 
 // The whole plug-in as a host runs it: one second of stereo audio in 512-sample blocks through
 // processBlock (snapshot, block driver, both racks). Argument: 0 = the default sound, 1 = a morph
-// halfway to a stored sound with another chain order, so both racks run.
+// halfway to a stored sound with another chain order, so both racks run; 2 and 3 = two factory
+// morph presets whose sounds use different chain orders and most modules, held at morph 0.5.
+const char* const kMorphPrograms[] = {"Out of Order Morph: World Turns Over", "Bus Morph: Master Meltdown"};
+
 void PellonarProcessorBlock(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -24,6 +27,23 @@ void PellonarProcessorBlock(benchmark::State& state)
         processor->updateOther();
         auto* morph = processor->tree.getParameter("morph");
         morph->setValueNotifyingHost(0.5f);
+    }
+    else if (state.range(0) >= 2)
+    {
+        const juce::String wanted = kMorphPrograms[state.range(0) - 2];
+        int program = -1;
+        for (int i = 0; i < processor->getNumPrograms(); ++i)
+            if (processor->getProgramName(i) == wanted)
+                program = i;
+        if (program < 0)
+        {
+            state.SkipWithError("factory program missing");
+            return;
+        }
+        processor->setCurrentProgram(program);
+        processor->tree.getParameter("morph")->setValueNotifyingHost(0.5f);
+        if (auto* autoMorph = processor->tree.getParameter("morphAuto"))
+            autoMorph->setValueNotifyingHost(0.0f);
     }
     processor->setRateAndBufferSizeDetails(rate, block);
     processor->prepareToPlay(rate, block);
@@ -47,6 +67,6 @@ void PellonarProcessorBlock(benchmark::State& state)
     state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(PellonarProcessorBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PellonarProcessorBlock)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -99,8 +99,8 @@ TEST(DoubleLanesBlend, TheTanhIntegralFromBlendsHasTheSameBitsAsTheOneFromIntege
 
 TEST(DoubleLanesBlend, TheWideTanhIntegralsHaveTheSameBitsAsTheOneFromIntegerChoices)
 {
-    // On processors without AVX-512 (or with the CPU clones off) this is the eight-lane loop of
-    // the other builds; the sample loops only call it where wideLanesAvailable() holds.
+    // The eight-lane loop as this file is built; its AVX-512 build is checked through the tape and
+    // echo in EveryTargetTest.
     std::vector<double> x = inputs();
     x.resize(x.size() / 8 * 8);
     std::vector<double> wide(x.size());
@@ -120,6 +120,5 @@ TEST(DoubleLanesBlend, TheWideTanhIntegralsHaveTheSameBitsAsTheOneFromIntegerCho
             }
     }
     EXPECT_EQ(differing, 0) << "first at v = " << firstAt;
-    std::printf("wide tanh integrals (%s): %ld of %zu inputs differ\n",
-                pln::wideLanesAvailable() ? "AVX-512 here" : "no AVX-512 here", differing, x.size());
+    std::printf("wide tanh integrals: %ld of %zu inputs differ\n", differing, x.size());
 }

@@ -74,7 +74,7 @@ TEST_P(EngineRackCrossfade, DifferentOrdersCrossOverTheMiddleHalfOfTheMorphWithA
     const int slot = GetParam().slot;
     auto engine = plntest::preparedEngine();
     pln::Settings other;
-    other.order = pln::law::defaultOrder(); // the parameters keep order 0
+    other.order = 0; // the ascending chain; the parameters keep the usual one
     engine->offerOther(other, slot, true);
     engine->settings.morph = slot == 0 ? 0.0f : 1.0f; // start on the parameters' own sound
     engine->reset();
@@ -146,7 +146,7 @@ TEST(EngineRacks, AJumpOfTheMorphCrossfadesTheRacksInNoLessThan30Milliseconds)
 {
     auto engine = plntest::preparedEngine();
     pln::Settings other;
-    other.order = pln::law::defaultOrder();
+    other.order = 0; // another chain than the parameters' usual one
     engine->offerOther(other, 0, true);
     engine->reset();
     pln::HostTime time;

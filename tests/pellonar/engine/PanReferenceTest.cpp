@@ -28,7 +28,7 @@ struct ReferencePan : ModuleHead
 
     float position = 0.0f;
     float drift = 0.0f;
-    std::int64_t driftIndex = kNoIndex;
+    std::int64_t driftIndex = -1; // none
     float randomValue = 0.0f;
     std::int64_t randomStep = kNoIndex;
 
@@ -49,7 +49,7 @@ struct ReferencePan : ModuleHead
         position = 0.0f;
         display = 0.0f;
         drift = 0.0f;
-        driftIndex = kNoIndex;
+        driftIndex = -1;
         randomValue = 0.0f;
         randomStep = kNoIndex;
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -36,6 +37,12 @@ struct AdaaTanh
 
     void reset() { previous = 0.0; }
 };
+
+// The same floats, bit for bit (a NaN matches the same NaN, -0 does not match +0).
+inline bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
 
 struct Stereo
 {

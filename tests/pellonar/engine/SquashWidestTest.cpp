@@ -1,6 +1,7 @@
 // The squash's eight-lane (AVX-512) build against its four-lane build, and the saturator's
 // eight-at-a-time step against the one-by-one step: all must give the same samples, bit for bit.
 #include "ReferenceRendering.h"
+#include "TargetChoice.h"
 
 #include "pellonar/engine/DoubleLanes.h"
 #include "pellonar/engine/Moment.h"
@@ -22,19 +23,8 @@
 namespace
 {
 
+using pln::reference::sameBits;
 using pln::reference::Stereo;
-
-// Restores the build choice whatever the test does.
-struct WidestOff
-{
-    explicit WidestOff(bool off) { pln::squashWidestLanesOff = off; }
-    ~WidestOff() { pln::squashWidestLanesOff = false; }
-};
-
-bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
 
 // Noise and sine, then a held level (equal neighbouring saturator inputs: the near-equal branch),
 // silence, a jump to huge values (deep into the saturator's far range) and back to music.
@@ -57,11 +47,11 @@ Stereo varied(int length)
     return s;
 }
 
-// Renders `input` with the chosen build in calls of varying size (1 to 70 samples: whole groups of
+// Renders `input` with the build for `target` in calls of varying size (1 to 70 samples: whole groups of
 // eight and of four, and the samples left over) with every kind and the controls moving.
-Stereo render(const Stereo& input, bool widestOff, int type, std::vector<float>& displays)
+Stereo render(const Stereo& input, std::int64_t target, int type, std::vector<float>& displays)
 {
-    const WidestOff choice(widestOff);
+    const plntest::ScopedTarget choice(target);
     auto module = std::make_unique<pln::SquashState>();
     module->prepare(48000.0);
     Stereo out = input;
@@ -87,7 +77,15 @@ Stereo render(const Stereo& input, bool widestOff, int type, std::vector<float>&
     return out;
 }
 
-#if PLN_WIDE_LANES
+// GCC on x86-64 can build a function for AVX-512 on its own; the engine's modules get theirs
+// from Highway (lanes/Targets.h).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+ #define PLN_TEST_AVX512_BUILD 1
+#else
+ #define PLN_TEST_AVX512_BUILD 0
+#endif
+
+#if PLN_TEST_AVX512_BUILD
 // Eight consecutive saturator steps in the AVX-512 build.
 __attribute__((target("arch=x86-64-v4"))) void processEightWidest(pln::AdaaTanh& saturator, const double* x, double* y)
 {
@@ -169,8 +167,8 @@ TEST(AdaaTanh, EightAtATimeGivesTheSameNumbersAsOneByOne)
 
 TEST(AdaaTanh, EightAtATimeInTheAvx512BuildGivesTheSameNumbersAsOneByOne)
 {
-#if PLN_WIDE_LANES
-    if (!pln::wideLanesAvailable())
+#if PLN_TEST_AVX512_BUILD
+    if (!plntest::runs(HWY_AVX3))
         GTEST_SKIP() << "this processor has no AVX-512";
     checkEightAtATime(processEightWidest);
 #else
@@ -180,14 +178,14 @@ TEST(AdaaTanh, EightAtATimeInTheAvx512BuildGivesTheSameNumbersAsOneByOne)
 
 TEST(SquashWidest, TheEightLaneBuildGivesTheSameSamplesAsTheFourLaneBuild)
 {
-    if (!pln::wideLanesAvailable())
+    if (!plntest::runs(HWY_AVX3) || !plntest::runs(HWY_AVX2))
         GTEST_SKIP() << "this processor has no AVX-512";
     const Stereo input = varied(3 * 48000);
     for (const int type : {0, 1, 2})
     {
         std::vector<float> displaysFour, displaysEight;
-        const Stereo four = render(input, true, type, displaysFour);
-        const Stereo eight = render(input, false, type, displaysEight);
+        const Stereo four = render(input, HWY_AVX2, type, displaysFour);
+        const Stereo eight = render(input, HWY_AVX3, type, displaysEight);
         ASSERT_TRUE(pln::reference::allFinite(four));
         EXPECT_TRUE(sameBits(four.left, eight.left)) << "type " << type;
         EXPECT_TRUE(sameBits(four.right, eight.right)) << "type " << type;
