@@ -180,6 +180,23 @@ TEST(WendraxaEditHistory, AFactoryPresetIsOneStepBackToEveryValue)
     }
 }
 
+TEST(WendraxaEditHistory, StateLoadsAndHostProgramsLeaveTheHistoryAlone)
+{
+    auto processor = makeProcessor();
+    drag(*processor, "fog", 30.0f, 60.0f);
+    drag(*processor, "fog", 60.0f, 90.0f);
+    processor->undo();
+    juce::MemoryBlock state;
+    processor->getStateInformation(state);
+
+    processor->setCurrentProgram(12);
+    processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+    EXPECT_EQ(processor->undoList.size(), 1u);
+    EXPECT_EQ(processor->redoList.size(), 1u);
+    processor->redo();
+    EXPECT_FLOAT_EQ(plainOf(*processor, "fog"), 90.0f);
+}
+
 TEST(WendraxaEditHistory, LearningNamesTheFreezeNoteFirstThenTheArmedParameter)
 {
     auto processor = makeProcessor();
