@@ -5,6 +5,7 @@
 #include "common/UserFolders.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace wnd::presets
 {
