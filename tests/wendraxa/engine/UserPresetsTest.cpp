@@ -93,7 +93,7 @@ TEST_F(WendraxaUserPresets, SaveAppendsTheExtensionToTheCleanedName)
         EXPECT_EQ(processor->getPresetName(), file.getFileNameWithoutExtension());
     }
     // Nothing but the presets is left behind (no temporary files).
-    EXPECT_EQ(wnd::presets::folder().getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"),
+    EXPECT_EQ(wnd::presets::folder().getNumberOfChildFiles(juce::File::findFilesAndDirectories, "*"),
               4);
 }
 
