@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 // Wendraxa's processor: it listens to the input, keeps a rolling memory of it, finds phrases and
 // answers each one after a pause with a transformed copy, played by up to three voices over a fog
@@ -66,6 +67,25 @@ public:
     void setPresetName(const juce::String& name);
 
     juce::AudioProcessorValueTreeState parameters;
+
+    // Edit history (message thread only). The editor opens an edit on a press on one of its
+    // controls and before every preset load it starts, and closes it with endEdit(); an edit that
+    // changed a value becomes one undo step. Bodies in EditHistory.cpp.
+    using Snapshot = std::vector<float>;
+    static constexpr size_t kUndoSteps = 100;
+    Snapshot snapshot() const;
+    void openEdit();
+    void endEdit();
+    void undo();
+    void redo();
+    void applySnapshot(const Snapshot& values);
+    std::vector<Snapshot> undoList, redoList;
+    Snapshot pendingSnapshot;
+    bool editOpen = false;
+
+    // "freezeNote" while the freeze note is being learned, else the ID of the parameter armed for
+    // controller learn, else an empty string.
+    juce::String getLearning() const;
 
     // What the editor arms and forgets (message thread).
     void armControllerLearn(const juce::String& parameterId);

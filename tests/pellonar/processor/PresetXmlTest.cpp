@@ -1,6 +1,6 @@
 #include "ProcessorForTests.h"
 
-#include "pellonar/processor/ClipboardText.h"
+#include "common/ClipboardText.h"
 #include "pellonar/processor/PresetXml.h"
 #include "support/TempHome.h"
 
@@ -114,13 +114,13 @@ TEST_F(PresetXml, TextThatIsNoSoundChangesNothing)
 TEST_F(PresetXml, CopyAndPasteThroughTheClipboard)
 {
     juce::String clipboard;
-    pln::clipboard::setForTesting([&clipboard] { return clipboard; }, [&clipboard](const juce::String& t) { clipboard = t; });
+    cskl::clipboard::setForTesting([&clipboard] { return clipboard; }, [&clipboard](const juce::String& t) { clipboard = t; });
 
     setPlain(*processor, "spaceMix", 0.8f);
     setPlain(*processor, "panShape", 2.0f);
-    pln::clipboard::copy(presets.toText());
+    cskl::clipboard::copy(presets.toText());
     presets.loadFactory(40);
-    presets.fromText(pln::clipboard::paste(), "pasted sound");
+    presets.fromText(cskl::clipboard::paste(), "pasted sound");
     EXPECT_FLOAT_EQ(plainOf(*processor, "spaceMix"), 0.8f);
     EXPECT_FLOAT_EQ(plainOf(*processor, "panShape"), 2.0f);
     EXPECT_EQ(presets.getCurrentName(), "pasted sound");
@@ -128,11 +128,11 @@ TEST_F(PresetXml, CopyAndPasteThroughTheClipboard)
     // Anything larger than a sound can be is never parsed.
     clipboard = "<PellonarPreset><PARAM id=\"spaceMix\" value=\"0.1\"/>" + juce::String::repeatedString(" ", 5 << 20)
                 + "</PellonarPreset>";
-    EXPECT_EQ(pln::clipboard::paste(), "");
-    presets.fromText(pln::clipboard::paste(), "pasted sound");
+    EXPECT_EQ(cskl::clipboard::paste(), "");
+    presets.fromText(cskl::clipboard::paste(), "pasted sound");
     EXPECT_FLOAT_EQ(plainOf(*processor, "spaceMix"), 0.8f);
 
-    pln::clipboard::setForTesting({}, {});
+    cskl::clipboard::setForTesting({}, {});
 }
 
 TEST_F(PresetXml, UserPresetNamesInNaturalOrder)

@@ -1,10 +1,10 @@
-#include "ClipboardText.h"
+#include "common/ClipboardText.h"
 
 #include "common/SafeXml.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace pln::clipboard
+namespace cskl::clipboard
 {
 
 namespace
@@ -54,4 +54,4 @@ void setForTesting(Reader reader, Writer writer)
     seam().writer = std::move(writer);
 }
 
-} // namespace pln::clipboard
+} // namespace cskl::clipboard

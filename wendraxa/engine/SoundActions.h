@@ -1,0 +1,26 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+// What the preset bar does with a sound, each a whole gesture: it opens an edit (unless one is
+// open), loads, and closes the edit, so every load is at most one undo step.
+namespace wnd::presets
+{
+
+// Factory sound `index` as a host program, then a program-changed notice to the host.
+void chooseFactory(WendraxaProcessor& processor, int index);
+
+// A user preset file; when it is accepted the sound takes the file's name and the host is told
+// the program changed (the program index stays). False, with nothing changed, when refused.
+bool loadUserPreset(WendraxaProcessor& processor, const juce::File& file);
+
+// Puts the current sound on the clipboard as preset text.
+void copySound(WendraxaProcessor& processor);
+
+// Loads the clipboard's text; an accepted sound is named "pasted sound", without a notice.
+bool pasteSound(WendraxaProcessor& processor);
+
+// Saves the current sound as a user preset and names the sound after the file.
+juce::File saveUserPreset(WendraxaProcessor& processor, const juce::String& name);
+
+} // namespace wnd::presets

@@ -1,0 +1,62 @@
+#include "UserPresets.h"
+
+#include "PresetXml.h"
+#include "common/FileKind.h"
+#include "common/UserFolders.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace wnd::presets
+{
+
+juce::File folder()
+{
+    return cskl::presetFolder("Wendraxa");
+}
+
+juce::Array<juce::File> userPresets()
+{
+    juce::Array<juce::File> files;
+    const auto directory = folder();
+    if (!directory.isDirectory())
+        return files;
+
+    for (const auto& entry : juce::RangedDirectoryIterator(directory, false, "*", juce::File::findFiles))
+    {
+        const auto file = entry.getFile();
+        if (file.getFileExtension().equalsIgnoreCase(kExtension) && cskl::isRegularFile(file))
+            files.add(file);
+    }
+    std::sort(files.begin(), files.end(), [](const juce::File& a, const juce::File& b) {
+        return a.getFileNameWithoutExtension().compareNatural(b.getFileNameWithoutExtension(), false) < 0;
+    });
+    return files;
+}
+
+juce::File fileFor(const juce::String& name)
+{
+    auto cleaned = juce::File::createLegalFileName(name.trim());
+    // A name typed with the extension already on it is not given a second one.
+    if (cleaned.endsWithIgnoreCase(kExtension))
+        cleaned = cleaned.dropLastCharacters(static_cast<int>(std::strlen(kExtension))).trimEnd();
+    if (cleaned.isEmpty() || cleaned == "." || cleaned == "..")
+        return {};
+    return folder().getChildFile(cleaned + kExtension);
+}
+
+juce::File save(const juce::AudioProcessorValueTreeState& tree, const juce::String& name)
+{
+    const auto file = fileFor(name);
+    if (file == juce::File())
+        return {};
+    const auto directory = file.getParentDirectory();
+    if (!directory.createDirectory())
+        return {};
+    const auto text = toText(tree).toStdString();
+    if (!cskl::writeFileAtomically(directory, file.getFileName(), text.data(), text.size()))
+        return {};
+    return file;
+}
+
+} // namespace wnd::presets

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// User preset files: one sound per file (PresetXml), named by the file name without extension.
+namespace wnd::presets
+{
+
+constexpr const char* kExtension = ".wendraxa";
+
+// The user preset folder; only named here, never created or checked.
+juce::File folder();
+
+// The preset files directly inside folder(), hidden ones included, sorted by name in natural
+// order (numbers by value, letters ignoring case). Symbolic links and anything that is not a
+// regular file are left out, so a load never reads through a link placed among the presets.
+juce::Array<juce::File> userPresets();
+
+// The file a sound saved under this name goes to: the name made legal for a file name with the
+// extension appended (a name such as "v1.2 lead" keeps its dot). Invalid for a name that cleans
+// to nothing.
+juce::File fileFor(const juce::String& name);
+
+// Writes the tree's sound to fileFor(name), creating the folder, through a temporary file and a
+// rename. The file written, or an invalid File when nothing was written.
+juce::File save(const juce::AudioProcessorValueTreeState& tree, const juce::String& name);
+
+} // namespace wnd::presets
