@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sollweir/engine/FrameRing.h"
-#include "sollweir/engine/LinearRamp.h"
+#include "common/LinearRamp.h"
 #include "sollweir/engine/Xorshift32.h"
 
 #include <array>
@@ -104,7 +104,7 @@ private:
     Tide tide;
     std::array<Channel, 2> lines;
     std::array<Gate, 2> gates;
-    LinearRamp depthRamp, mixRamp, gainRamp, lpgRamp;
+    cskl::LinearRamp depthRamp, mixRamp, gainRamp, lpgRamp;
 
     float stage1 = 0.0f, stage2 = 0.0f;
     float envelope = 0.0f, openness = 0.0f;

@@ -142,11 +142,11 @@ void WendraxaProcessor::prepareToPlay(double rate, int)
     space.prepare(sampleRate, handles.halo.on());
 
     pauseFade.reset(rate, 0.05);
-    pauseFade.jump(1.0f);
+    pauseFade.jumpTo(1.0f);
     wasPaused = false;
     paused.store(false);
     inputGainRamp.reset(rate, 0.03);
-    inputGainRamp.jump(decibelsToGain(handles.inputGain.get()));
+    inputGainRamp.jumpTo(decibelsToGain(handles.inputGain.get()));
     output.prepare(rate, handles.outputGain.get());
     chatterLevel = 0.0f;
     inputHold = 0.0f;
@@ -209,8 +209,8 @@ void WendraxaProcessor::setMixTargets(bool jump) noexcept
     wet *= decibelsToGain(handles.presetLevel.get());
     if (jump)
     {
-        dryRamp.jump(dry);
-        wetRamp.jump(wet);
+        dryRamp.jumpTo(dry);
+        wetRamp.jumpTo(wet);
     }
     else
     {

@@ -6,7 +6,7 @@
 #include "wendraxa/engine/dsp/AnswerStart.h"
 #include "wendraxa/engine/dsp/AnswerVoice.h"
 #include "wendraxa/engine/dsp/GrainCloud.h"
-#include "wendraxa/engine/dsp/LinearRamp.h"
+#include "common/LinearRamp.h"
 #include "wendraxa/engine/dsp/Memory.h"
 #include "wendraxa/engine/dsp/OutputStage.h"
 #include "wendraxa/engine/dsp/PhraseDetector.h"
@@ -189,7 +189,7 @@ private:
     juce::Random random;
     uint64_t randomState = 0;
 
-    wnd::dsp::LinearRamp inputGainRamp, pauseFade, dryRamp, wetRamp;
+    cskl::LinearRamp inputGainRamp, pauseFade, dryRamp, wetRamp;
     std::array<float, kVoices> voiceGainL {}, voiceGainR {};
     float voiceGain = 1.0f;
     float chatterLevel = 0.0f, chatterRelease = 0.0f, inputHold = 0.0f;

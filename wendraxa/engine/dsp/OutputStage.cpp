@@ -30,7 +30,7 @@ void OutputStage::prepare(double rate, float outputGainDb) noexcept
 {
     const double r = rate > 0.0 ? rate : 48000.0;
     outputGainRamp.reset(r, 0.03);
-    outputGainRamp.jump(gainOf(outputGainDb));
+    outputGainRamp.jumpTo(gainOf(outputGainDb));
     limiterAttack = static_cast<float>(std::exp(-1.0 / (0.0005 * r)));
     limiterRelease = static_cast<float>(std::exp(-1.0 / (0.1 * r)));
     compAttack = static_cast<float>(std::exp(-1.0 / (0.005 * r)));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LinearRamp.h"
+#include "common/LinearRamp.h"
 
 namespace wnd::dsp
 {
@@ -27,7 +27,7 @@ public:
 
     static float gainOf(float decibels) noexcept;
 
-    LinearRamp outputGainRamp;
+    cskl::LinearRamp outputGainRamp;
     float limiterGain = 1.0f, limiterAttack = 0.99f, limiterRelease = 0.9999f;
     float compEnvelope = 0.0f, compAttack = 0.99f, compRelease = 0.9999f;
 };

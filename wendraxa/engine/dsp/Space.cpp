@@ -14,7 +14,7 @@ void Space::prepare(double rate, bool haloOn)
     room.prepare(r);
     plate.prepare(r);
     haloRamp.reset(r, 0.08);
-    haloRamp.jump(haloOn ? 1.0f : 0.0f);
+    haloRamp.jumpTo(haloOn ? 1.0f : 0.0f);
     haloActive = haloOn;
     roomActive = !haloOn;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LinearRamp.h"
+#include "common/LinearRamp.h"
 #include "Plate.h"
 #include "Reverb.h"
 
@@ -27,7 +27,7 @@ public:
 
     Reverb room;
     Plate plate;
-    LinearRamp haloRamp;
+    cskl::LinearRamp haloRamp;
     bool roomActive = false;
     bool haloActive = false;
     float fogSend = 0.0f;

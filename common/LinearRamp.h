@@ -5,34 +5,42 @@
 #include <cfloat>
 #include <cmath>
 
-namespace slw
+namespace cskl
 {
 // A value that glides in a straight line to each new target over a fixed number of samples and
 // lands exactly on it. A target within float rounding of the current one is not a change, so a
-// parameter that stands still never restarts its glide.
+// parameter that stands still never restarts its glide. Plain C++, for the signal libraries.
 class LinearRamp
 {
 public:
-    void setLength(int samples) noexcept { length = samples; }
+    void setLength (int samples) noexcept { length = samples; }
 
-    void jumpTo(float value) noexcept
+    // The glide lasts floor(seconds x rate) samples (0 makes every change a jump); a glide under
+    // way lands at once.
+    void reset (double rate, double seconds) noexcept
+    {
+        length = static_cast<int> (std::floor (seconds * rate));
+        jumpTo (target);
+    }
+
+    void jumpTo (float value) noexcept
     {
         current = target = value;
         countdown = 0;
     }
 
-    void setTarget(float value) noexcept
+    void setTarget (float value) noexcept
     {
-        if (sameTarget(value))
+        if (sameTarget (value))
             return;
         if (length <= 0)
         {
-            jumpTo(value);
+            jumpTo (value);
             return;
         }
         target = value;
         countdown = length;
-        step = (target - current) / static_cast<float>(length);
+        step = (target - current) / static_cast<float> (length);
     }
 
     float next() noexcept
@@ -44,16 +52,18 @@ public:
         return current;
     }
 
+    bool ramping() const noexcept { return countdown > 0; }
     float getTarget() const noexcept { return target; }
+    int lengthInSamples() const noexcept { return length; }
 
 private:
     // Within the smallest normal float, or within float rounding of the larger magnitude;
     // non-finite values only when exactly equal.
-    bool sameTarget(float value) const noexcept
+    bool sameTarget (float value) const noexcept
     {
-        if (!std::isfinite(value) || !std::isfinite(target))
+        if (! std::isfinite (value) || ! std::isfinite (target))
             return value == target;
-        return std::fabs(value - target) <= FLT_MIN || cskl::nearlyEqual(value, target, FLT_EPSILON);
+        return std::fabs (value - target) <= FLT_MIN || nearlyEqual (value, target, FLT_EPSILON);
     }
 
     float current = 0.0f;
@@ -62,4 +72,4 @@ private:
     float step = 0.0f;
     int length = 0;
 };
-} // namespace slw
+} // namespace cskl
