@@ -2,13 +2,12 @@
 // program index and the preset name.
 #include "common/FiniteNumber.h"
 #include "common/SafeXml.h"
-#include "trevassa/PluginProcessor.h"
+#include "tapedeck/processor/TapeDoublerProcessor.h"
 
 #include <set>
 
 namespace
 {
-    const juce::Identifier stateType { "TrevassaState" };
     const juce::Identifier programProperty { "program" };
     const juce::Identifier presetNameProperty { "presetName" };
     const juce::Identifier parameterType { "PARAM" };
@@ -46,7 +45,7 @@ namespace
     // leaves out returns to its default).
     juce::ValueTree cleanedTree (const juce::ValueTree& stored, juce::AudioProcessorValueTreeState& parameters)
     {
-        juce::ValueTree tree (stateType);
+        juce::ValueTree tree (parameters.state.getType());
         tree.copyPropertiesAndChildrenFrom (stored, nullptr);
 
         std::set<juce::String> mentioned;
@@ -82,7 +81,7 @@ namespace
     }
 }
 
-void TrevassaProcessor::getStateInformation (juce::MemoryBlock& destData)
+void TapeDoublerProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = parameters.copyState();
     state.setProperty (programProperty, currentProgram.load(), nullptr);
@@ -92,11 +91,11 @@ void TrevassaProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
-void TrevassaProcessor::setStateInformation (const void* data, int sizeInBytes)
+void TapeDoublerProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto xml = unwrapStateXml (data, sizeInBytes);
 
-    if (xml == nullptr || ! cskl::tagNameIs (*xml, stateType.toString()))
+    if (xml == nullptr || ! cskl::tagNameIs (*xml, product.stateType))
         return;
 
     const auto stored = juce::ValueTree::fromXml (*xml);
