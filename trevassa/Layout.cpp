@@ -19,7 +19,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TrevassaProcessor::createLay
     auto easy = std::make_unique<juce::AudioProcessorParameterGroup> ("easy", "Easy", groupSeparator);
     addEasyMacros (*easy);
     easy->addChild (floatParameter ("offset", "Offset L/R", skewedRange (0.0f, 100.0f, 0.1f, 1.0f), 50.0f, pctAttr()));
-    addTrims (*easy, movementTrims());
+    addTrims (*easy, movementTrims (0.0f));
     addTrims (*easy, { { "r_delay_trim", "R Delay Trim", 120.0f },
                        { "r_rate_trim", "R Rate Trim", 2.0f },
                        { "r_depth_trim", "R Depth Trim", 2.0f },

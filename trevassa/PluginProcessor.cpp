@@ -128,12 +128,8 @@ void TrevassaProcessor::renderDecks (const float* inL, const float* inR, float* 
 
 void TrevassaProcessor::publishReadout() noexcept
 {
-    readout.tapeSpeed[0].exchange (tapeL.tapeSpeed);
-    readout.tapeSpeed[1].exchange (tapeR.tapeSpeed);
-    readout.headDelayMs[0].exchange (tapeL.currentDelayMs);
-    readout.headDelayMs[1].exchange (tapeR.currentDelayMs);
-    readout.tapeActive[0].exchange (tapeLRefs.mute.read() < 0.5f);
-    readout.tapeActive[1].exchange (tapeRRefs.mute.read() < 0.5f);
+    readout.publish (0, tapeL.tapeSpeed, tapeL.currentDelayMs, tapeLRefs.mute.read() < 0.5f);
+    readout.publish (1, tapeR.tapeSpeed, tapeR.currentDelayMs, tapeRRefs.mute.read() < 0.5f);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

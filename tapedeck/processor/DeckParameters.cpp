@@ -35,7 +35,6 @@ namespace
             return (float) cskl::parseFiniteOr (text, (double) defaultValue);
         });
     }
-
 }
 
 std::unique_ptr<juce::AudioParameterFloat> floatParameter (const juce::String& id, const juce::String& name,
@@ -159,18 +158,15 @@ void addEasyMacros (juce::AudioProcessorParameterGroup& easy)
 void addTrims (juce::AudioProcessorParameterGroup& easy, const std::vector<TrimParameter>& trims)
 {
     for (const auto& trim : trims)
-        easy.addChild (floatParameter (trim.id, trim.name, skewedRange (-trim.limit, trim.limit, 0.0f, 1.0f), 0.0f));
+        easy.addChild (floatParameter (trim.id, trim.name, skewedRange (-trim.limit, trim.limit, trim.step, 1.0f), 0.0f));
 }
 
-const std::vector<TrimParameter>& movementTrims()
+std::vector<TrimParameter> movementTrims (float percentStep)
 {
-    static const std::vector<TrimParameter> trims {
-        { "rate_trim", "Movement Rate Trim", 1.0f },
-        { "depth_trim", "Movement Depth Trim", 1.0f },
-        { "wow_trim", "Movement Wow Trim", 100.0f },
-        { "flutter_trim", "Movement Flutter Trim", 100.0f },
-    };
-    return trims;
+    return { { "rate_trim", "Movement Rate Trim", 1.0f },
+             { "depth_trim", "Movement Depth Trim", 1.0f },
+             { "wow_trim", "Movement Wow Trim", 100.0f, percentStep },
+             { "flutter_trim", "Movement Flutter Trim", 100.0f, percentStep } };
 }
 
 std::unique_ptr<juce::AudioParameterFloat> outputParameter()

@@ -51,19 +51,21 @@ void addDeckGroup (juce::AudioProcessorValueTreeState::ParameterLayout& layout, 
 // "mode" (Easy, Pro), "varispeed" and "movement", in that order.
 void addEasyMacros (juce::AudioProcessorParameterGroup& easy);
 
-// A trim: continuous, symmetric around its default 0, no unit.
+// A trim: symmetric around its default 0, no unit; step 0 is continuous.
 struct TrimParameter
 {
     const char* id;
     const char* name;
     float limit;
+    float step = 0.0f;
 };
 
 void addTrims (juce::AudioProcessorParameterGroup& easy, const std::vector<TrimParameter>& trims);
 
 // "rate_trim", "depth_trim", "wow_trim" and "flutter_trim": how the movement
-// macro's mapped rate, depth, wow and flutter are shifted.
-const std::vector<TrimParameter>& movementTrims();
+// macro's mapped rate, depth, wow and flutter are shifted. The two rate and depth
+// trims are continuous; the wow and flutter trims (percentage points) take the step.
+std::vector<TrimParameter> movementTrims (float percentStep);
 
 // "output": -24 to +12 dB.
 std::unique_ptr<juce::AudioParameterFloat> outputParameter();

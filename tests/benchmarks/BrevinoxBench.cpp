@@ -1,0 +1,26 @@
+// The whole Brevinox processor: both decks with their drive on, Easy mode (Deck B
+// following the macros), 48 kHz stereo, 512-sample blocks.
+#include "brevinox/PluginProcessor.h"
+
+#include "ProcessorBench.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+static void BrevinoxWholeProcessor (benchmark::State& state)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    // The parameter tree runs a message-thread timer: give it a message manager.
+    const juce::ScopedJuceInitialiser_GUI juceRunning;
+    BrevinoxProcessor processor;
+    processor.setCurrentProgram (5); // Easy: Deck B on the macros, random shape, spread
+    auto& parameters = processor.getParameterTree();
+
+    for (const char* id : { "a_drive", "b_drive" })
+        parameters.getParameter (id)->setValueNotifyingHost (parameters.getParameter (id)->convertTo0to1 (30.0f));
+
+    renderWholeProcessor (state, processor, sampleRate, blockSize);
+}
+
+BENCHMARK (BrevinoxWholeProcessor);
