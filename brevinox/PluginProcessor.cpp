@@ -61,16 +61,9 @@ bvx::TapeDeck::Settings BrevinoxProcessor::readDeck (const DeckRefs& refs, float
     auto s = TapeDoublerProcessor::readDeck (refs);
     s.spread = spread;
 
+    // The macros replace Deck B's five motion values; everything else stays its own.
     if (&refs == &refsB && easyRefs.isEasy())
-    {
-        // The macros replace Deck B's five motion values; everything else stays its own.
-        const auto motion = easyRefs.mapDeckB();
-        s.delayMs = motion.delay;
-        s.rateHz = motion.rate;
-        s.depthMs = motion.depth;
-        s.wow = motion.wow * 0.01f;
-        s.flutter = motion.flutter * 0.01f;
-    }
+        takeMotion (s, easyRefs.mapDeckB().motion());
 
     return s;
 }

@@ -98,6 +98,8 @@ struct EasyDeckB
     float flutter = 0.0f; // %
     float rate0 = 0.0f;   // the rate before its trim
     float depth0 = 0.0f;  // the depth before its trim
+
+    ProMotion motion() const noexcept { return { delay, rate, depth, wow, flutter }; }
 };
 
 EasyDeckB mapEasyDeckB (float delayEasy, float movement, float rateTrim, float depthTrim, float wowTrim,

@@ -57,17 +57,9 @@ bvx::TapeDeck::Settings TrevassaProcessor::readDeck (const DeckRefs& refs) const
 {
     auto s = TapeDoublerProcessor::readDeck (refs);
 
+    // The Easy page replaces the five motion values; everything else stays the deck's own.
     if (easyRefs.isEasy())
-    {
-        // The Easy page replaces the five motion values; everything else stays the deck's own.
-        const bool isTapeL = &refs == &tapeLRefs;
-        const auto motion = easyRefs.readMapping().tapeMotion (isTapeL ? 0 : 1);
-        s.delayMs = motion.delayMs;
-        s.rateHz = motion.rateHz;
-        s.depthMs = motion.depthMs;
-        s.wow = motion.wow * 0.01f;
-        s.flutter = motion.flutter * 0.01f;
-    }
+        takeMotion (s, easyRefs.readMapping().tapeMotion (&refs == &tapeLRefs ? 0 : 1));
 
     return s;
 }

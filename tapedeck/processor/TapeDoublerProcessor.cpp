@@ -100,6 +100,15 @@ bvx::TapeDeck::Settings TapeDoublerProcessor::readDeck (const DeckRefs& refs) co
     return s;
 }
 
+void TapeDoublerProcessor::takeMotion (bvx::TapeDeck::Settings& settings, const bvx::ProMotion& motion) noexcept
+{
+    settings.delayMs = motion.delayMs;
+    settings.rateHz = motion.rateHz;
+    settings.depthMs = motion.depthMs;
+    settings.wow = motion.wow * 0.01f;
+    settings.flutter = motion.flutter * 0.01f;
+}
+
 void TapeDoublerProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
     setLatencySamples (latencySamples);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/MessageThreadGuard.h"
+#include "tapedeck/EasyMapping.h"
 #include "tapedeck/TapeDeck.h"
 #include "tapedeck/processor/FactoryPreset.h"
 #include "tapedeck/processor/FiniteParameter.h"
@@ -80,6 +81,8 @@ public:
     DeckRefs bindDeck (char letter);
     // The deck's own parameters as engine settings (spread 0).
     bvx::TapeDeck::Settings readDeck (const DeckRefs& refs) const noexcept;
+    // Replaces the five motion values (Easy page); everything else stays the deck's own.
+    static void takeMotion (bvx::TapeDeck::Settings& settings, const bvx::ProMotion& motion) noexcept;
 
     // Factory program the sound came from, -1 when it came from elsewhere.
     std::atomic<int> currentProgram { 0 };
