@@ -1,5 +1,6 @@
 // The whole Brevinox processor: both decks with their drive on, Easy mode (Deck B
-// following the macros), 48 kHz stereo, 512-sample blocks.
+// following the macros), 48 kHz stereo, 512-sample blocks; on the default sound
+// ("Classic ADT") and on "Random Wobble" (random oscillator shape, spread).
 #include "brevinox/PluginProcessor.h"
 
 #include "ProcessorBench.h"
@@ -14,7 +15,7 @@ static void BrevinoxWholeProcessor (benchmark::State& state)
     // The parameter tree runs a message-thread timer: give it a message manager.
     const juce::ScopedJuceInitialiser_GUI juceRunning;
     BrevinoxProcessor processor;
-    processor.setCurrentProgram (5); // Easy: Deck B on the macros, random shape, spread
+    processor.setCurrentProgram ((int) state.range (0));
     auto& parameters = processor.getParameterTree();
 
     for (const char* id : { "a_drive", "b_drive" })
@@ -23,4 +24,4 @@ static void BrevinoxWholeProcessor (benchmark::State& state)
     renderWholeProcessor (state, processor, sampleRate, blockSize);
 }
 
-BENCHMARK (BrevinoxWholeProcessor);
+BENCHMARK (BrevinoxWholeProcessor)->ArgName ("program")->Arg (0)->Arg (5);
