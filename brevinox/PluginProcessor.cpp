@@ -13,8 +13,8 @@ namespace
 
 bvx::EasyDeckB BrevinoxProcessor::EasyRefs::mapDeckB() const noexcept
 {
-    return bvx::mapEasyDeckB (varispeed.read(), movement.read(), rateTrim.read(), depthTrim.read(), wowTrim.read(),
-                              flutterTrim.read());
+    return bvx::mapEasyDeckB (varispeed->load(), movement->load(), rateTrim->load(), depthTrim->load(), wowTrim->load(),
+                              flutterTrim->load());
 }
 
 BrevinoxProcessor::BrevinoxProcessor()
@@ -70,7 +70,7 @@ bvx::TapeDeck::Settings BrevinoxProcessor::readDeck (const DeckRefs& refs, float
 
 void BrevinoxProcessor::writeDeckSettings() noexcept
 {
-    const float spread = spreadValue.read() * 0.01f;
+    const float spread = spreadValue->load() * 0.01f;
     deckA.settings = readDeck (refsA, spread);
     deckA.updateFilters();
     deckB.settings = readDeck (refsB, spread);
@@ -102,6 +102,6 @@ void BrevinoxProcessor::renderDecks (const float* inL, const float* inR, float* 
 
 void BrevinoxProcessor::publishReadout() noexcept
 {
-    readout.publish (0, deckA.tapeSpeed, deckA.currentDelayMs, refsA.mute.read() < 0.5f);
-    readout.publish (1, deckB.tapeSpeed, deckB.currentDelayMs, refsB.mute.read() < 0.5f);
+    readout.publish (0, deckA.tapeSpeed, deckA.currentDelayMs, refsA.mute->load() < 0.5f);
+    readout.publish (1, deckB.tapeSpeed, deckB.currentDelayMs, refsB.mute->load() < 0.5f);
 }

@@ -17,9 +17,15 @@ public:
     // the audio thread and by the editor's Easy page.
     struct EasyRefs
     {
-        FiniteParameter mode, varispeed, movement, rateTrim, depthTrim, wowTrim, flutterTrim;
+        const cskl::FiniteParameter* mode = nullptr;
+        const cskl::FiniteParameter* varispeed = nullptr;
+        const cskl::FiniteParameter* movement = nullptr;
+        const cskl::FiniteParameter* rateTrim = nullptr;
+        const cskl::FiniteParameter* depthTrim = nullptr;
+        const cskl::FiniteParameter* wowTrim = nullptr;
+        const cskl::FiniteParameter* flutterTrim = nullptr;
 
-        bool isEasy() const noexcept { return mode.read() < 0.5f; }
+        bool isEasy() const noexcept { return mode->load() < 0.5f; }
         bvx::EasyDeckB mapDeckB() const noexcept;
     };
 
@@ -50,7 +56,7 @@ public:
     DeckRefs refsA, refsB;
 
 private:
-    FiniteParameter spreadValue;
+    const cskl::FiniteParameter* spreadValue = nullptr;
 
     bvx::TapeDeck deckA, deckB;
 

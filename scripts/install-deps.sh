@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     lilv-utils xvfb xauth
     fonts-lato groff
+    libfftw3-dev
 )
 
 missing=()

@@ -16,8 +16,8 @@ void TrevassaProcessor::switchToEasy()
 {
     auto motion = [] (const DeckRefs& refs)
     {
-        return bvx::ProMotion { refs.delay.read(), refs.rate.read(), refs.depth.read(),
-                                refs.wow.read(), refs.flutter.read() };
+        return bvx::ProMotion { refs.delay->load(), refs.rate->load(), refs.depth->load(),
+                                refs.wow->load(), refs.flutter->load() };
     };
 
     const auto easy = bvx::solveEasy (motion (tapeLRefs), motion (tapeRRefs),

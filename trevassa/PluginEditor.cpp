@@ -10,17 +10,6 @@ namespace
 {
 const juce::Colour windowBody { 0xff3a352f };
 
-// The editor never takes the keyboard away from the host: no click focuses a control. The
-// preset dialog asks for it while it is open, and a value box opened for typing takes it then.
-void keepKeyboardFocusOff (juce::Component& component, const juce::Component& except)
-{
-    if (&component == &except)
-        return;
-    component.setWantsKeyboardFocus (false);
-    component.setMouseClickGrabsKeyboardFocus (false);
-    for (auto* child : component.getChildren())
-        keepKeyboardFocusOff (*child, except);
-}
 } // namespace
 
 TrevassaEditor::DefaultLookAndFeel::DefaultLookAndFeel()
@@ -79,8 +68,6 @@ TrevassaEditor::TrevassaEditor (TrevassaProcessor& p)
     surface.addChildComponent (presetDialog); // last, so it lies over everything when shown
 
     setLookAndFeel (&lookAndFeel);
-    // After the look is set: the sliders make their value boxes anew for it.
-    keepKeyboardFocusOff (*this, presetDialog);
     surface.setBounds (0, 0, surfaceWidth, surfaceHeight);
     readWindowScale();
     startTimerHz (30);

@@ -23,6 +23,13 @@ TrevassaProcessor::TrevassaProcessor()
     signalLevel = bindValue ("s_level");
     signalInvert = bindValue ("s_invert");
     signalMute = bindValue ("s_mute");
+    easyMode = bindValue ("mode");
+    easyVarispeed = bindValue ("varispeed");
+    easyMovement = bindValue ("movement");
+    easyOffset = bindValue ("offset");
+
+    for (size_t i = 0; i < easyTrims.size(); ++i)
+        easyTrims[i] = bindValue (easyTrimIds[i]);
 
     easyRefs.mode = parameters.getRawParameterValue ("mode");
     easyRefs.varispeed = parameters.getRawParameterValue ("varispeed");
@@ -58,10 +65,22 @@ bvx::TapeDeck::Settings TrevassaProcessor::readDeck (const DeckRefs& refs) const
     auto s = TapeDoublerProcessor::readDeck (refs);
 
     // The Easy page replaces the five motion values; everything else stays the deck's own.
-    if (easyRefs.isEasy())
-        takeMotion (s, easyRefs.readMapping().tapeMotion (&refs == &tapeLRefs ? 0 : 1));
+    if (hearsEasyPage())
+        takeMotion (s, heardEasyMapping().tapeMotion (&refs == &tapeLRefs ? 0 : 1));
 
     return s;
+}
+
+bool TrevassaProcessor::hearsEasyPage() const noexcept
+{
+    return easyMode->load() < 0.5f;
+}
+
+bvx::EasyMapping TrevassaProcessor::heardEasyMapping() const noexcept
+{
+    auto trim = [this] (size_t i) { return easyTrims[i]->load(); };
+    const bvx::EasyTrims trims { trim (0), trim (1), trim (2), trim (3), trim (4), trim (5), trim (6), trim (7), trim (8) };
+    return bvx::mapEasy (easyVarispeed->load(), easyMovement->load(), easyOffset->load(), trims);
 }
 
 bvx::TapeDeck::Settings TrevassaProcessor::signalDeckSettings() const noexcept
@@ -73,13 +92,13 @@ bvx::TapeDeck::Settings TrevassaProcessor::signalDeckSettings() const noexcept
     s.wow = 0.0f;
     s.flutter = 0.0f;
     s.rateHz = 0.5f;
-    s.drive = signalDrive.read() * 0.01f;
+    s.drive = signalDrive->load() * 0.01f;
     s.lowCutHz = 20.0f;
     s.highCutHz = 20000.0f;
-    s.levelDb = signalLevel.read();
+    s.levelDb = signalLevel->load();
     s.pan = 0.0f;
-    s.invert = signalInvert.read() > 0.5f;
-    s.mute = signalMute.read() > 0.5f;
+    s.invert = signalInvert->load() > 0.5f;
+    s.mute = signalMute->load() > 0.5f;
     s.spread = 0.0f;
     s.shape = bvx::TapeDeck::sine;
     return s;
@@ -120,8 +139,8 @@ void TrevassaProcessor::renderDecks (const float* inL, const float* inR, float* 
 
 void TrevassaProcessor::publishReadout() noexcept
 {
-    readout.publish (0, tapeL.tapeSpeed, tapeL.currentDelayMs, tapeLRefs.mute.read() < 0.5f);
-    readout.publish (1, tapeR.tapeSpeed, tapeR.currentDelayMs, tapeRRefs.mute.read() < 0.5f);
+    readout.publish (0, tapeL.tapeSpeed, tapeL.currentDelayMs, tapeLRefs.mute->load() < 0.5f);
+    readout.publish (1, tapeR.tapeSpeed, tapeR.currentDelayMs, tapeRRefs.mute->load() < 0.5f);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -5,6 +5,8 @@
 #include "tapedeck/TapeReadout.h"
 #include "tapedeck/processor/TapeDoublerProcessor.h"
 
+#include <array>
+
 // The three-voice tape double-tracker: a clean signal deck and two tape decks
 // (Tape L fed by the left input, Tape R by the right) adding into one stereo
 // output, driven by the parameters directly (Pro page) or through the Easy
@@ -42,7 +44,15 @@ public:
 
 private:
     DeckRefs tapeLRefs, tapeRRefs;
-    FiniteParameter signalDrive, signalLevel, signalInvert, signalMute;
+    const cskl::FiniteParameter* signalDrive = nullptr;
+    const cskl::FiniteParameter* signalLevel = nullptr;
+    const cskl::FiniteParameter* signalInvert = nullptr;
+    const cskl::FiniteParameter* signalMute = nullptr;
+    const cskl::FiniteParameter* easyMode = nullptr;
+    const cskl::FiniteParameter* easyVarispeed = nullptr;
+    const cskl::FiniteParameter* easyMovement = nullptr;
+    const cskl::FiniteParameter* easyOffset = nullptr;
+    std::array<const cskl::FiniteParameter*, 9> easyTrims {};
 
     bvx::TapeDeck signalDeck, tapeL, tapeR;
 
@@ -51,6 +61,9 @@ private:
     void publishReadout() noexcept override;
 
     bvx::TapeDeck::Settings signalDeckSettings() const noexcept;
+    // The Easy page's mapping as the audio thread hears it (easyRefs reads the raw values).
+    bool hearsEasyPage() const noexcept;
+    bvx::EasyMapping heardEasyMapping() const noexcept;
     void writeDeckSettings() noexcept;
     void setWithGesture (const juce::String& id, float value);
 

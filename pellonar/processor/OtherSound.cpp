@@ -84,22 +84,26 @@ void PellonarProcessor::setMorphOrigin(double origin)
     engine.autoOrigin.store(origin);
 }
 
+float PellonarProcessor::heardBlendPosition() const
+{
+    if (!hasOther)
+        return 0.0f;
+    using namespace pln::params;
+    const bool automatic = rawValues[hMorphAuto]->load() > 0.5f;
+    float position = automatic ? engine.readout.morphPosition.load() : rawValues[hMorph]->load();
+    position = position == position ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
+    return presets.getSlot() == 1 ? 1.0f - position : position;
+}
+
+pln::Settings PellonarProcessor::heardSettings(std::span<float, 8> onWeights) const
+{
+    return pln::blend(currentSettings(), otherSettings, heardBlendPosition(), onWeights);
+}
+
 float PellonarProcessor::heardParameter(const juce::String& id) const
 {
-    const auto current = currentSettings();
-    float position = 0.0f;
-    if (hasOther)
-    {
-        using namespace pln::params;
-        const bool automatic = rawValues[hMorphAuto]->load() > 0.5f;
-        position = automatic ? engine.readout.morphPosition.load() : rawValues[hMorph]->load();
-        position = position == position ? std::clamp(position, 0.0f, 1.0f) : 0.0f;
-        if (presets.getSlot() == 1)
-            position = 1.0f - position;
-    }
-
     float weights[8] = {};
-    const auto heard = pln::blend(current, otherSettings, position, weights);
+    const auto heard = heardSettings(weights);
     const auto key = id.toRawUTF8();
     if (const auto* field = pln::findFloatField(key))
         return heard.*(field->field);

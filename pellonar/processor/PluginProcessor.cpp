@@ -2,12 +2,14 @@
 
 #include "FactoryPresets.h"
 #include "common/DenormalGuard.h"
+#include "common/PlayHeadFacts.h"
 #include "common/UserFolders.h"
 
 namespace
 {
 
-// The play head's facts for the engine; anything the host does not mark valid stays unknown.
+// The play head's facts for the engine; anything the host does not mark valid, or reports as NaN,
+// infinite or absurd, stays unknown for this block.
 pln::HostTime readPlayHead(juce::AudioPlayHead* playHead)
 {
     pln::HostTime time;
@@ -16,23 +18,24 @@ pln::HostTime readPlayHead(juce::AudioPlayHead* playHead)
     const auto position = playHead->getPosition();
     if (!position.hasValue())
         return time;
-    if (const auto bpm = position->getBpm())
+    if (const auto bpm = position->getBpm(); bpm && cskl::isUsableTempo(*bpm))
     {
         time.tempoKnown = true;
         time.bpm = *bpm;
     }
-    if (const auto signature = position->getTimeSignature())
+    if (const auto signature = position->getTimeSignature();
+        signature && cskl::isUsableSignature(signature->numerator, signature->denominator))
     {
         time.signatureKnown = true;
         time.numerator = signature->numerator;
         time.denominator = signature->denominator;
     }
-    if (const auto ppq = position->getPpqPosition())
+    if (const auto ppq = position->getPpqPosition(); ppq && cskl::isUsableQuarters(*ppq))
     {
         time.ppqKnown = true;
         time.ppq = *ppq;
     }
-    if (const auto barStart = position->getPpqPositionOfLastBarStart())
+    if (const auto barStart = position->getPpqPositionOfLastBarStart(); barStart && cskl::isUsableQuarters(*barStart))
     {
         time.barStartKnown = true;
         time.barStartPpq = *barStart;
@@ -53,8 +56,7 @@ PellonarProcessor::PellonarProcessor()
 {
     for (int i = 0; i < pln::params::kCount; ++i)
     {
-        rawValues[static_cast<std::size_t>(i)] = tree.getRawParameterValue(pln::params::kHandleOrder[i]);
-        jassert(rawValues[static_cast<std::size_t>(i)] != nullptr);
+        rawValues[static_cast<std::size_t>(i)] = &finiteValues[pln::params::kHandleOrder[i]];
     }
 
     presets.onOtherChanged = [this] { updateOther(); };

@@ -4,6 +4,7 @@
 #include "ParameterIds.h"
 #include "Presets.h"
 #include "StateProperties.h"
+#include "common/FiniteParameters.h"
 #include "common/MessageThreadGuard.h"
 #include "pellonar/engine/Engine.h"
 #include "pellonar/engine/Settings.h"
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <span>
 #include <vector>
 
 // The Pellonar plug-in: the object the host creates for every instance, and the one that the
@@ -69,6 +71,12 @@ public:
     // Stores the auto-morph origin (quarter notes) in the state and the engine; a non-finite
     // origin counts as 0.
     void setMorphOrigin(double origin);
+    // Where between the current sound (0) and the other one (1) the heard sound lies: the morph
+    // position as heard (the engine's while morph auto runs), seen from the current slot; 0 without
+    // another sound. Message thread.
+    float heardBlendPosition() const;
+    // The sound as heard at this moment, with each module's on-weight. Message thread.
+    pln::Settings heardSettings(std::span<float, 8> onWeights) const;
     // The value of a parameter as heard at this moment (blended with the other sound at the heard
     // morph position). Message thread.
     float heardParameter(const juce::String& id) const;
@@ -108,6 +116,14 @@ public:
     juce::AudioProcessorValueTreeState tree;
     pln::StateProperties properties; // the state's own properties and the state copy, under one lock
     pln::Presets presets;
+    // Lists the user presets again on the message thread after a state load, so the host's
+    // program query (which touches no file) knows whether the restored name is a user preset.
+    struct UserNamesRefresh final : juce::AsyncUpdater
+    {
+        explicit UserNamesRefresh(pln::Presets& p) : store(p) {}
+        void handleAsyncUpdate() override { (void)store.getUserNames(); }
+        pln::Presets& store;
+    } userNamesRefresh{presets};
     std::atomic<bool> editsStale{false};
     pln::Settings otherSettings;     // message thread: the A/B sound that is not heard
     bool hasOther = false;           // message thread: otherSettings holds a parsed sound
@@ -117,7 +133,8 @@ public:
     bool editOpen = false;
     pln::OtherSoundMailbox otherMailbox{otherSettings, hasOther};
     pln::Engine engine;
-    std::array<std::atomic<float>*, pln::params::kCount> rawValues{};
+    cskl::FiniteParameters finiteValues{tree}; // every read of a parameter value from the host goes through here
+    std::array<const cskl::FiniteParameter*, pln::params::kCount> rawValues{};
     std::atomic<bool> prepared{false};
     std::atomic<int> solo{-1};
     std::atomic<bool> monoCheck{false};

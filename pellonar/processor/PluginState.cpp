@@ -18,9 +18,18 @@ constexpr char kMagic[4] = {'V', 'C', '2', '!'};
 constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 
 // Gives every PARAM child the exact tag that the parameter tree looks for, and puts each
-// parameter's default in place of a value that is not a finite number.
+// parameter's default in place of a value that is not a finite number. The tree finds a
+// parameter's child by its id alone, so any other element naming a parameter is dropped: only
+// PARAM children set values.
 void repairParameters(juce::XmlElement& root, juce::AudioProcessorValueTreeState& tree, bool& hasMorph)
 {
+    juce::Array<juce::XmlElement*> strangers;
+    for (auto* child : root.getChildIterator())
+        if (!cskl::tagNameIs(*child, "PARAM") && child->hasAttribute("id"))
+            strangers.add(child);
+    for (auto* stranger : strangers)
+        root.removeChildElement(stranger, true);
+
     for (auto* child : root.getChildIterator())
     {
         if (!cskl::tagNameIs(*child, "PARAM"))
@@ -75,6 +84,11 @@ void PellonarProcessor::setStateInformation(const void* data, int sizeInBytes)
             morph->setValueNotifyingHost(presets.getSlot() == 1 ? 1.0f : 0.0f);
 
     updateOther();
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        (void)presets.getUserNames();
+    else
+        userNamesRefresh.triggerAsyncUpdate();
 
     const bool hasOrigin = properties.has("autoOrigin");
     setMorphOrigin(hasOrigin ? cskl::parseFiniteOr(properties.get("autoOrigin").toString(), 0.0) : 0.0);

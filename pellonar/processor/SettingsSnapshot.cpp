@@ -4,13 +4,14 @@
 
 #include <algorithm>
 
-// The settings snapshot: every parameter read once from its raw value handle. Runs on the audio
-// thread every block, so it only loads atomics.
+// The settings snapshot: every parameter read once from its raw value handle, a non-finite value
+// from the host replaced by the last finite one. Runs on the audio thread every block, so it only
+// loads and stores atomics.
 pln::Settings PellonarProcessor::currentSettings() const
 {
     using namespace pln::params;
 
-    const auto raw = [this](Handle h) { return rawValues[static_cast<std::size_t>(h)]->load(std::memory_order_relaxed); };
+    const auto raw = [this](Handle h) { return rawValues[static_cast<std::size_t>(h)]->load(); };
     const auto whole = [&raw](Handle h) { return pln::roundHalfEven(raw(h)); };
     const auto isOn = [&raw](Handle h) { return raw(h) > 0.5f; };
 

@@ -18,21 +18,22 @@ namespace
         return juce::String ((double) value, decimals);
     }
 
-    // Text typed into a host is read as the number at its start, in the
-    // parameter's units and limited to its range, so "-inf" (a level's text at
-    // the bottom of its range) reads as that bottom. Text without a number, or
-    // "nan", gives the default.
+    // Text typed into a host is read as the framework reads it: the number at
+    // its start (0 when there is none), in the parameter's units and limited to
+    // its range, so "-inf" (a level's text at the bottom of its range) reads as
+    // that bottom. Only "nan" gives the default, since the range would let a
+    // NaN through to the audio thread.
     template <typename Attributes>
     Attributes readingFiniteNumbers (Attributes attributes, juce::NormalisableRange<float> range, float defaultValue)
     {
         return attributes.withValueFromStringFunction ([range, defaultValue] (const juce::String& text)
         {
-            const double number = text.trim().getDoubleValue();
+            const float number = text.getFloatValue();
 
             if (std::isinf (number))
-                return number < 0.0 ? range.start : range.end;
+                return number < 0.0f ? range.start : range.end;
 
-            return (float) cskl::parseFiniteOr (text, (double) defaultValue);
+            return cskl::finiteOr (number, defaultValue);
         });
     }
 }

@@ -50,16 +50,6 @@ bool TapeDoublerProcessor::producesMidi() const { return false; }
 bool TapeDoublerProcessor::isMidiEffect() const { return false; }
 bool TapeDoublerProcessor::hasEditor() const { return true; }
 
-FiniteParameter TapeDoublerProcessor::bindValue (const juce::String& id)
-{
-    auto* parameter = parameters.getParameter (id);
-    jassert (parameter != nullptr); // every ID a product binds is in its layout
-
-    FiniteParameter value;
-    value.bind (parameters.getRawParameterValue (id), parameter->convertFrom0to1 (parameter->getDefaultValue()));
-    return value;
-}
-
 TapeDoublerProcessor::DeckRefs TapeDoublerProcessor::bindDeck (char letter)
 {
     auto value = [this, letter] (const char* suffix) { return bindValue (deckParameterId (letter, suffix)); };
@@ -84,19 +74,19 @@ TapeDoublerProcessor::DeckRefs TapeDoublerProcessor::bindDeck (char letter)
 bvx::TapeDeck::Settings TapeDoublerProcessor::readDeck (const DeckRefs& refs) const noexcept
 {
     bvx::TapeDeck::Settings s;
-    s.delayMs = refs.delay.read();
-    s.rateHz = refs.rate.read();
-    s.depthMs = refs.depth.read();
-    s.wow = refs.wow.read() * 0.01f;
-    s.flutter = refs.flutter.read() * 0.01f;
-    s.drive = refs.drive.read() * 0.01f;
-    s.lowCutHz = refs.lowcut.read();
-    s.highCutHz = refs.highcut.read();
-    s.levelDb = refs.level.read();
-    s.pan = refs.pan.read() * 0.01f;
-    s.invert = refs.invert.read() > 0.5f;
-    s.mute = refs.mute.read() > 0.5f;
-    s.shape = (int) std::lround (refs.shape.read());
+    s.delayMs = refs.delay->load();
+    s.rateHz = refs.rate->load();
+    s.depthMs = refs.depth->load();
+    s.wow = refs.wow->load() * 0.01f;
+    s.flutter = refs.flutter->load() * 0.01f;
+    s.drive = refs.drive->load() * 0.01f;
+    s.lowCutHz = refs.lowcut->load();
+    s.highCutHz = refs.highcut->load();
+    s.levelDb = refs.level->load();
+    s.pan = refs.pan->load() * 0.01f;
+    s.invert = refs.invert->load() > 0.5f;
+    s.mute = refs.mute->load() > 0.5f;
+    s.shape = (int) std::lround (refs.shape->load());
     return s;
 }
 
@@ -123,7 +113,7 @@ void TapeDoublerProcessor::prepareToPlay (double sampleRate, int maximumBlockSiz
     bypass.clear();
 
     outputGain.reset ((int) std::floor (outputRampSeconds * sampleRate));
-    outputGain.setCurrentAndTargetValue (gainFromDecibels (outputDb.read()));
+    outputGain.setCurrentAndTargetValue (gainFromDecibels (outputDb->load()));
 }
 
 void TapeDoublerProcessor::releaseResources() {}
@@ -149,7 +139,7 @@ void TapeDoublerProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     const int numInputs = std::min (getTotalNumInputChannels(), buffer.getNumChannels());
 
-    const float target = gainFromDecibels (outputDb.read());
+    const float target = gainFromDecibels (outputDb->load());
 
     // A target that differs only by single-precision rounding is no change.
     if (! cskl::nearlyEqual (target, outputGain.getTargetValue()))

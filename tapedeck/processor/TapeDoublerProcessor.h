@@ -1,10 +1,10 @@
 #pragma once
 
+#include "common/FiniteParameters.h"
 #include "common/MessageThreadGuard.h"
 #include "tapedeck/EasyMapping.h"
 #include "tapedeck/TapeDeck.h"
 #include "tapedeck/processor/FactoryPreset.h"
-#include "tapedeck/processor/FiniteParameter.h"
 #include "tapedeck/processor/LatencyBypass.h"
 #include "tapedeck/processor/TapeProduct.h"
 
@@ -27,10 +27,23 @@ public:
     // Every deck delays by this much; reported so the host aligns the dry signal.
     static constexpr int latencySamples = 23;
 
-    // The thirteen raw values of one tape deck, in parameter order.
+    // The thirteen value handles of one tape deck, in parameter order; a non-finite value from
+    // the host reads as the last finite one.
     struct DeckRefs
     {
-        FiniteParameter delay, rate, depth, wow, flutter, drive, lowcut, highcut, level, pan, invert, mute, shape;
+        const cskl::FiniteParameter* delay = nullptr;
+        const cskl::FiniteParameter* rate = nullptr;
+        const cskl::FiniteParameter* depth = nullptr;
+        const cskl::FiniteParameter* wow = nullptr;
+        const cskl::FiniteParameter* flutter = nullptr;
+        const cskl::FiniteParameter* drive = nullptr;
+        const cskl::FiniteParameter* lowcut = nullptr;
+        const cskl::FiniteParameter* highcut = nullptr;
+        const cskl::FiniteParameter* level = nullptr;
+        const cskl::FiniteParameter* pan = nullptr;
+        const cskl::FiniteParameter* invert = nullptr;
+        const cskl::FiniteParameter* mute = nullptr;
+        const cskl::FiniteParameter* shape = nullptr;
     };
 
     // The product's derived class finishes construction with releaseMessageThread()
@@ -103,13 +116,15 @@ protected:
     void finishRandomSound();
 
     juce::AudioProcessorValueTreeState parameters;
+    // The audio thread reads every parameter through here, never the raw values.
+    cskl::FiniteParameters finiteValues { parameters };
 
-    // A parameter of the layout, read through a last-finite guard.
-    FiniteParameter bindValue (const juce::String& id);
+    // A parameter of the layout, read through its last-finite guard.
+    const cskl::FiniteParameter* bindValue (const juce::String& id) const noexcept { return &finiteValues[id]; }
 
 private:
     const std::vector<Preset>& factoryPresets;
-    FiniteParameter outputDb;
+    const cskl::FiniteParameter* outputDb = nullptr;
 
     mutable std::mutex presetNameLock;
     juce::String presetName;

@@ -1,21 +1,15 @@
 #include "tapedeck/widgets/Fonts.h"
 
 #include "BinaryData.h"
+#include "common/FontData.h"
 
 namespace
 {
-bool startsLikeAFont (const unsigned char* bytes)
-{
-    const auto tag = juce::ByteOrder::bigEndianInt (bytes);
-    return tag == 0x00010000 || tag == juce::ByteOrder::bigEndianInt ("true") || tag == juce::ByteOrder::bigEndianInt ("OTTO")
-           || tag == juce::ByteOrder::bigEndianInt ("ttcf");
-}
-
 juce::Typeface::Ptr embeddedTypeface (const char* resourceName)
 {
     int size = 0;
     const auto* data = BinaryData::getNamedResource (resourceName, size);
-    return typefaceFromData (data, size);
+    return cskl::typefaceFromData (data, size);
 }
 
 struct LatoFaces
@@ -24,23 +18,6 @@ struct LatoFaces
     juce::Typeface::Ptr bold = embeddedTypeface ("LatoBold_ttf");
 };
 } // namespace
-
-juce::Typeface::Ptr typefaceFromData (const void* data, int size)
-{
-    // JUCE's FreeType path dereferences a face it failed to open, so data that does not start
-    // like a TrueType or OpenType font never reaches it.
-    if (data == nullptr || size < 12 || ! startsLikeAFont (static_cast<const unsigned char*> (data)))
-        return nullptr;
-
-    auto face = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
-
-    // Some platforms hand back an empty face instead of none when the data is not a font;
-    // an unreadable face has no family name.
-    if (face == nullptr || face->getName().isEmpty())
-        return nullptr;
-
-    return face;
-}
 
 juce::Typeface::Ptr latoFace (bool bold)
 {

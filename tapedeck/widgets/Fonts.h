@@ -13,9 +13,7 @@ juce::Typeface::Ptr latoFace (bool bold);
 // A font of the given height in the bold or regular Lato face.
 juce::Font uiFont (float height, bool bold);
 
-// The two steps behind the functions above, open to tests so they can feed them unusable data.
-// A typeface from font file data, null when the data cannot be read as a font.
-juce::Typeface::Ptr typefaceFromData (const void* data, int size);
+// The step behind uiFont, open to tests so they can feed it a missing face.
 // A font of the face at the given height; without a face, a font of the default family whose
 // style name ("Bold" or "Regular") lets the look-and-feel resolve it.
 juce::Font fontForFace (const juce::Typeface::Ptr& face, float height, bool bold);

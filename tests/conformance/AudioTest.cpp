@@ -3,6 +3,7 @@
 // automation while playing, and the silence after the music stops.
 #include "conformance/ProcessorHelpers.h"
 
+#include "support/BrokenHostValues.h"
 #include "support/ProcessorRenderer.h"
 
 #include <cmath>
@@ -116,6 +117,38 @@ TEST_P (EveryRate, SilenceAfterNoiseDiesAwayWithinTheTail)
     const double afterTail = rmsOf (slice (out, noiseLength + tail, window));
     EXPECT_LE (afterTail, playing * std::pow (10.0, -product().tailDecayDb / 20.0))
         << "still " << juce::Decibels::gainToDecibels (afterTail / playing) << " dB after the tail of " << product().tailSeconds << " s";
+}
+
+// A host may send NaN, infinity or values outside 0..1 through setValue, one block long, and then
+// a good value again: from the block after the good value the output is finite.
+TEST_P (EveryRate, BrokenParameterValuesLeaveTheOutputFiniteFromTheNextBlock)
+{
+    auto processor = createChecked (subject());
+    ASSERT_NE (processor, nullptr);
+    std::vector<juce::AudioProcessorParameter*> parameters;
+    for (auto* p : productParameters (subject(), *processor))
+        if (p != nullptr)
+            parameters.push_back (p);
+    ASSERT_FALSE (parameters.empty()) << "no golden identity";
+
+    ProcessorRenderer host (*processor, rate(), 256);
+    auto broken = cskl::test::BrokenHostValues::all();
+    broken.times.clear();
+    const auto result = cskl::test::walkBrokenHostValues (host, parameters, 256, broken, false);
+    EXPECT_EQ (result.firstFault, "");
+}
+
+// Nothing in the formats keeps a play head from reporting a NaN, infinite or absurd position or
+// tempo for a block while playing: from the next block on the output is finite.
+TEST_P (EveryRate, BrokenPlayHeadReportsLeaveTheOutputFiniteFromTheNextBlock)
+{
+    auto processor = createChecked (subject());
+    ASSERT_NE (processor, nullptr);
+    ProcessorRenderer host (*processor, rate(), 256);
+    auto broken = cskl::test::BrokenHostValues::all();
+    broken.parameterValues.clear();
+    const auto result = cskl::test::walkBrokenHostValues (host, {}, 256, broken, false);
+    EXPECT_EQ (result.firstFault, "");
 }
 
 INSTANTIATE_TEST_SUITE_P (Conformance, EveryRate,

@@ -4,7 +4,10 @@
 #include "conformance/HostedBundles.h"
 #include "conformance/Subject.h"
 
+#include <cstdio>
 #include <map>
+#include <string>
+#include <unistd.h>
 
 namespace cskl::conformance
 {
@@ -24,12 +27,72 @@ public:
     {
         if (message.startsWith ("JUCE Assertion failure in juce_VST3PluginFormat.cpp:3635"))
             return;
-        if (next != nullptr)
-            next->writeToLog (message);
+        // Logger::logMessage is protected: the line goes on through the static entry point, with
+        // the next logger current meanwhile (calling writeToLog here would come back to this one).
+        juce::Logger::setCurrentLogger (next);
+        juce::Logger::writeToLog (message);
+        juce::Logger::setCurrentLogger (this);
     }
 
     juce::Logger* next = nullptr;
 };
+
+// The plug-in inside a bundle has its own copy of the framework, whose assertions go to the
+// process's standard error rather than to the test's logger. Standard error is caught during each
+// check and searched for them; any found fails the run, naming the check. The one exception is
+// the framework's own range check of a normalised value, met on purpose by the check that sends
+// broken values as a broken host would.
+class PluginAssertionWatch final : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart (const ::testing::TestInfo&) override
+    {
+        std::fflush (stderr);
+        capture = std::tmpfile();
+        if (capture == nullptr)
+            return;
+        saved = ::dup (2);
+        ::dup2 (::fileno (capture), 2);
+    }
+
+    void OnTestEnd (const ::testing::TestInfo& info) override
+    {
+        if (capture == nullptr)
+            return;
+        std::fflush (stderr);
+        ::dup2 (saved, 2);
+        ::close (saved);
+
+        std::rewind (capture);
+        std::string text;
+        char chunk[4096];
+        for (size_t n; (n = std::fread (chunk, 1, sizeof (chunk), capture)) > 0;)
+            text.append (chunk, n);
+        std::fclose (capture);
+        capture = nullptr;
+        std::fwrite (text.data(), 1, text.size(), stderr); // the log still shows it
+
+        // Searched as bytes: what else was written there (a parser quoting a broken state blob)
+        // need not be valid text.
+        const std::string name = std::string (info.test_suite_name()) + "." + info.name();
+        const bool sendsBrokenValues = name.find ("BrokenParameterValues") != std::string::npos;
+        const std::string marker = "JUCE Assertion failure in ";
+        for (size_t at = text.find (marker); at != std::string::npos; at = text.find (marker, at + 1))
+        {
+            const auto line = text.substr (at, text.find ('\n', at) - at);
+            if (! (sendsBrokenValues && line.find ("juce_NormalisableRange.h:253") != std::string::npos))
+                found.add (juce::String (name + ": " + line));
+        }
+    }
+
+    juce::StringArray found;
+
+private:
+    std::FILE* capture = nullptr;
+    int saved = -1;
+};
+
+PluginAssertionWatch* assertionWatch = nullptr;
 
 // The format manager lives while the tests run and goes before JUCE shuts down. One instance of
 // each bundle stays loaded meanwhile, as in a host with the plug-in on some track: the plug-in's
@@ -52,6 +115,8 @@ class FormatsEnvironment final : public ::testing::Environment
         delete formats;
         formats = nullptr;
         juce::Logger::setCurrentLogger (filter.next);
+        if (assertionWatch != nullptr && ! assertionWatch->found.isEmpty())
+            ADD_FAILURE() << "the plug-in raised framework assertions:\n" << assertionWatch->found.joinIntoString ("\n");
     }
 
     WrapperThreadAssertionFilter filter;
@@ -59,6 +124,14 @@ class FormatsEnvironment final : public ::testing::Environment
 };
 
 [[maybe_unused]] auto* const registered = ::testing::AddGlobalTestEnvironment (new FormatsEnvironment());
+
+// Installed at start-up, before the tests run; gtest owns it from then on.
+[[maybe_unused]] const bool watching = []
+{
+    assertionWatch = new PluginAssertionWatch();
+    ::testing::UnitTest::GetInstance()->listeners().Append (assertionWatch);
+    return true;
+}();
 
 juce::AudioPluginFormat* formatNamed (const juce::String& name)
 {

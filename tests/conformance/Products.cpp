@@ -97,6 +97,19 @@ const std::vector<Product>& allProducts()
             .keptByPrograms = { "output", "input", "kick", "morph", "morphSync", "morphBars", "morphSeconds",
                                 "morphAuto", "morphShape", "mixMorph", "outLimit", "outMatch" },
         },
+        {
+            .name = "Dravenne",
+            .latencySamples = [] (double) { return 0; },
+            .tailSeconds = 4.0,
+            .acceptedLayouts = monoOrStereo,
+            .refusedLayouts = plus ({ { 0, 2 }, { 0, 1 }, { 2, 1 } }, neverAccepted),
+            // Every stage off and the output at 0 dB: the chain passes its input bit for bit.
+            .neutralSetting = { { "tone", 0 }, { "drive", 0 }, { "comp", 0 }, { "chorus", 0 }, { "double", 0 },
+                                { "slap", 0 }, { "space", 0 }, { "comp_mix", 100 }, { "echo_mix", 100 },
+                                { "space_mix", 100 }, { "output", 0 } },
+            // Programs set the sound; the output level is the user's own.
+            .keptByPrograms = { "output" },
+        },
     };
     return products;
 }

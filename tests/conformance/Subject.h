@@ -34,9 +34,9 @@ struct Subject
     bool reportsTail() const noexcept { return host != Host::lv2; }
     // JUCE's LV2 client exposes no enabled port, so an LV2 host bypasses on its own side.
     bool hasHostBypass() const noexcept { return host != Host::lv2; }
-    // VST3 forbids blocks beyond the announced maximum, and JUCE's VST3 wrapper copies into
-    // buffers of exactly that size, so only the other ways in can be given larger blocks.
-    bool takesBlocksBeyondThePreparedSize() const noexcept { return host != Host::vst3; }
+    // VST3 and LV2 forbid blocks beyond the announced maximum (JUCE's VST3 wrapper copies into
+    // buffers of exactly that size), so only the processor in process is given larger blocks.
+    bool takesBlocksBeyondThePreparedSize() const noexcept { return host == Host::inProcess; }
     // JUCE's LV2 host starts from the bundle's declared defaults and keeps the values it sent
     // until the plug-in reports a change, so its parameter values are not the plug-in's own; the
     // saved state is.

@@ -256,8 +256,8 @@ TEST_F (EditorHelp, ALinkInPlaceOfTheCopyIsReplacedNotFollowed)
 
 TEST_F (EditorHelp, WhenNothingOpensTheCopyASaveDialogOffersTheManual)
 {
-    // The system opener fails for the private copy but opens what the user saves.
-    useFakeOpener (0, "/.cache/");
+    // Nothing can open the private copy (no opener program), so the save dialog runs.
+    useNoOpener();
     const auto chosen = tempHome.home().getChildFile ("Papers/manual.pdf");
     chosen.getParentDirectory().createDirectory();
 
@@ -280,12 +280,30 @@ TEST_F (EditorHelp, WhenNothingOpensTheCopyASaveDialogOffersTheManual)
     juce::MemoryBlock saved;
     chosen.loadFileAsData (saved);
     EXPECT_EQ (saved, embeddedBytes());
-    EXPECT_EQ (opened(), juce::StringArray (chosen.getFullPathName()));
+}
+
+// Regression: an opener that exited with an error (or was killed after a wait) used to bring up
+// the save dialog although the viewer may have opened. One that started has handed the manual
+// over, whatever it does after.
+TEST_F (EditorHelp, AnOpenerThatStartsIsNotFollowedByTheSaveDialog)
+{
+    useFakeOpener (4);
+    int asked = 0;
+    setManualSaveDialogForTesting ([&] (const juce::String&, const juce::File&, const juce::String&)
+    {
+        ++asked;
+        return juce::File();
+    });
+
+    editor->openManual();
+
+    EXPECT_EQ (opened(), juce::StringArray (manualCopy().getFullPathName()));
+    EXPECT_EQ (asked, 0);
 }
 
 TEST_F (EditorHelp, ACancelledSaveDialogDoesNothing)
 {
-    useFakeOpener (1);
+    useNoOpener();
     int asked = 0;
     setManualSaveDialogForTesting ([&] (const juce::String&, const juce::File&, const juce::String&)
     {
@@ -296,7 +314,6 @@ TEST_F (EditorHelp, ACancelledSaveDialogDoesNothing)
     editor->openManual();
 
     EXPECT_EQ (asked, 1);
-    EXPECT_EQ (opened(), juce::StringArray (manualCopy().getFullPathName())); // only the copy was tried
     EXPECT_FALSE (editor->presetDialog.isVisible());
 }
 
@@ -308,7 +325,7 @@ TEST_F (EditorHelp, ABuildWithoutAManualSaysSo)
     EXPECT_TRUE (editor->presetDialog.isVisible());
     EXPECT_EQ (editor->presetDialog.title, "MANUAL");
     EXPECT_EQ (editor->presetDialog.message, "The manual is not included in this build.");
-    EXPECT_TRUE (opened().isEmpty());
+    EXPECT_TRUE (opened (0).isEmpty());
     EXPECT_FALSE (manualCopy().exists());
 }
 

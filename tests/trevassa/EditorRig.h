@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace editortest
@@ -24,6 +25,8 @@ protected:
     {
         editor.reset();
         cskl::setOpenerProgramForTesting ({});
+        if (savedPath.isNotEmpty())
+            ::setenv ("PATH", savedPath.toRawUTF8(), 1);
     }
 
     void reopen()
@@ -116,30 +119,45 @@ protected:
         dialog.accept();
     }
 
-    // A stand-in for xdg-open that writes each path it gets to a record and exits with the code;
-    // paths containing failWhenPathHas (when given) make it fail instead.
-    void useFakeOpener (int exitCode = 0, const juce::String& failWhenPathHas = {})
+    // A stand-in for xdg-open that writes the path it gets to a record and exits with the code. The
+    // opener runs detached, so the record is read through opened(), which waits for it.
+    void useFakeOpener (int exitCode = 0)
     {
         auto script = tempHome.home().getChildFile ("fake-open");
-        juce::String text = "#!/bin/sh\n";
-        if (failWhenPathHas.isNotEmpty())
-            text << "case \"$1\" in *" << failWhenPathHas << "*) exit 1;; esac\n";
-        text << "printf '%s\\n' \"$1\" >> \"" << openedRecord().getFullPathName() << "\"\nexit " << exitCode << "\n";
-        script.replaceWithText (text, false, false, "\n");
+        script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + openedRecord().getFullPathName()
+                                    + "\"\nexit " + juce::String (exitCode) + "\n",
+                                false, false, "\n");
         script.setExecutePermission (true);
         cskl::setOpenerProgramForTesting (script.getFullPathName());
     }
 
-    juce::File openedRecord() const { return tempHome.home().getChildFile ("opened.txt"); }
-
-    juce::StringArray opened() const
+    // No opener program at all: xdg-open is looked up on a PATH that holds none.
+    void useNoOpener()
     {
-        juce::StringArray lines;
-        lines.addLines (openedRecord().loadFileAsString().trimEnd());
-        lines.removeEmptyStrings();
-        return lines;
+        cskl::setOpenerProgramForTesting ({});
+        if (const char* path = std::getenv ("PATH"); path != nullptr && savedPath.isEmpty())
+            savedPath = path;
+        ::setenv ("PATH", tempHome.home().getChildFile ("no-programs").getFullPathName().toRawUTF8(), 1);
     }
 
+    juce::File openedRecord() const { return tempHome.home().getChildFile ("opened.txt"); }
+
+    // The paths the stand-in opener got, once it has got `expected` of them (or after 10 s).
+    juce::StringArray opened (int expected = 1) const
+    {
+        juce::StringArray lines;
+        for (int waited = 0;; waited += 10)
+        {
+            lines.clearQuick();
+            lines.addLines (openedRecord().loadFileAsString().trimEnd());
+            lines.removeEmptyStrings();
+            if (lines.size() >= expected || waited >= 10000)
+                return lines;
+            juce::Thread::sleep (10);
+        }
+    }
+
+    juce::String savedPath;
     TrevassaProcessor processor;
     trevassa_test::HostEventLog log { processor };
     std::unique_ptr<TrevassaEditor> editor = std::make_unique<TrevassaEditor> (processor);

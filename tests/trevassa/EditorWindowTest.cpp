@@ -80,19 +80,31 @@ TEST_F (EditorWindow, OpensAt1040By532WithTheHeaderControlsInPlace)
     EXPECT_EQ (editor->surface.getChildComponent (count - 2), &editor->presetDialog);
 }
 
-TEST_F (EditorWindow, NothingButTheOpenDialogTakesTheKeyboard)
+// Regression: the editor used to switch keyboard focus off for every control, so the preset box
+// could not be used from the keyboard and its focus outline never showed. The controls keep the
+// framework's own focus settings.
+TEST_F (EditorWindow, ThePresetBoxAndTheControlsCanTakeTheKeyboard)
 {
-    std::function<int (juce::Component&)> wanting = [&] (juce::Component& c)
-    {
-        if (&c == &editor->presetDialog)
-            return 0;
-        int n = c.getWantsKeyboardFocus() || c.getMouseClickGrabsKeyboardFocus() ? 1 : 0;
-        for (auto* child : c.getChildren())
-            n += wanting (*child);
-        return n;
-    };
-    EXPECT_EQ (wanting (*editor), 0);
+    EXPECT_TRUE (editor->presetBox.getWantsKeyboardFocus());
+    EXPECT_TRUE (editor->presetBox.getMouseClickGrabsKeyboardFocus());
     EXPECT_TRUE (editor->presetDialog.getWantsKeyboardFocus());
+
+    const juce::ComboBox plainBox;
+    const juce::Slider plainSlider;
+    std::function<void (juce::Component&)> check = [&] (juce::Component& c)
+    {
+        if (auto* slider = dynamic_cast<juce::Slider*> (&c))
+        {
+            EXPECT_EQ (slider->getWantsKeyboardFocus(), plainSlider.getWantsKeyboardFocus()) << slider->getName();
+        }
+        if (auto* box = dynamic_cast<juce::ComboBox*> (&c))
+        {
+            EXPECT_EQ (box->getWantsKeyboardFocus(), plainBox.getWantsKeyboardFocus()) << box->getName();
+        }
+        for (auto* child : c.getChildren())
+            check (*child);
+    };
+    check (*editor);
 }
 
 TEST_F (EditorWindow, OpensOnThePageThatModeSelects)

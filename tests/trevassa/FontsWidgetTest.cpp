@@ -57,13 +57,6 @@ TEST (EmbeddedFonts, UiFontDiffersOnlyInFaceBetweenBoldAndRegular)
     }
 }
 
-TEST (EmbeddedFonts, DataThatIsNoFontGivesNoFace)
-{
-    const char garbage[] = "this is not a TrueType font, only some text of a reasonable length";
-    EXPECT_EQ (typefaceFromData (garbage, (int) sizeof (garbage)), nullptr);
-    EXPECT_EQ (typefaceFromData (nullptr, 0), nullptr);
-}
-
 TEST (EmbeddedFonts, WithoutAFaceTheFontKeepsItsHeightAndNamesItsStyle)
 {
     for (const bool bold : { false, true })

@@ -1,4 +1,5 @@
 // The host-visible parameter set: order, identity, ranges, defaults and texts.
+#include "tapedeck/widgets/ShapeNames.h"
 #include "trevassa/Parameters.h"
 #include "trevassa/PluginProcessor.h"
 
@@ -148,6 +149,9 @@ TEST (TrevassaParameters, LayoutMatchesTheTableInOrder)
 
     auto& shape = dynamic_cast<juce::AudioParameterChoice&> (parameter (processor, "r_shape"));
     EXPECT_EQ (shape.choices, juce::StringArray ({ "Sine", "Triangle", "Random" }));
+    // Both decks take the selector's own list.
+    for (const char* id : { "l_shape", "r_shape" })
+        EXPECT_EQ (dynamic_cast<juce::AudioParameterChoice&> (parameter (processor, id)).choices, shapeNames()) << id;
     auto& mode = dynamic_cast<juce::AudioParameterChoice&> (parameter (processor, "mode"));
     EXPECT_EQ (mode.choices, juce::StringArray ({ "Easy", "Pro" }));
 }
@@ -254,6 +258,9 @@ TEST (TrevassaParameters, TypedTextIsReadAsAFiniteNumberInRange)
         { "l_delay", "25 ms", 25.0f }, { "l_delay", "500", 120.0f }, { "l_delay", "nan", 18.0f },
         { "output", "-inf", -24.0f }, { "output", "inf", 12.0f }, { "r_pan", "-30", -30.0f }, { "rate_trim", "0.25", 0.25f },
         { "wow_trim", "nan", 0.0f },
+        // Regression: text holding no number used to read as the default (a pan typed "C" went
+        // to L100, "abc" in a delay to 18 ms); the framework reads it as 0, limited to the range.
+        { "l_pan", "C", 0.0f }, { "l_delay", "abc", 0.0f }, { "l_lowcut", "", 20.0f }, { "l_level", "off", 0.0f },
     };
 
     for (const auto& row : rows)

@@ -1,19 +1,19 @@
 #pragma once
 
-// Helpers for the deck widget tests: a small processor with a parameter tree of its own, a
-// recorder of parameter gestures and changes, mouse events that work without a display, pixel
-// checks on snapshots and a message pump for asynchronous callbacks.
+// Helpers for the deck widget tests: a small processor with a parameter tree of its own, and the
+// shared editor test helpers.
+#include "support/ProcessorShell.h"
+#include "support/UiTest.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <vector>
 
 namespace widgettest
 {
 // A processor that only holds a tree with parameters shaped like the tape plug-in's: "l_delay"
 // (0..120 ms, default 18), "output" (-24..12 dB, default 0), "l_shape" and "r_shape" (choices
 // of the shape names).
-class ParameterHost final : public juce::AudioProcessor
+class ParameterHost final : public cskl::test::ProcessorShell
 {
 public:
     ParameterHost();
@@ -24,61 +24,13 @@ public:
     juce::AudioProcessorValueTreeState state;
 
     const juce::String getName() const override { return "WidgetTest"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
-// Records what a host would see of one parameter: gestures and value changes, and whether every
-// change came inside an open gesture.
-class HostView final : public juce::AudioProcessorParameter::Listener
-{
-public:
-    explicit HostView (juce::AudioProcessorParameter& parameter);
-    ~HostView() override;
-
-    void parameterValueChanged (int, float newValue) override;
-    void parameterGestureChanged (int, bool starting) override;
-
-    int begins = 0;
-    int ends = 0;
-    int changesOutsideGesture = 0;
-    std::vector<float> values;
-
-private:
-    juce::AudioProcessorParameter& parameter;
-    bool open = false;
-};
-
-// A mouse event on the component at the given local position, from the main mouse source.
-juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position,
-                          juce::ModifierKeys modifiers = {}, int clicks = 1,
-                          juce::Point<float> downPosition = { -1.0f, -1.0f });
-
-// The pixel at (x, y) is within the tolerance (per channel) of the colour.
-bool pixelNear (const juce::Image& image, int x, int y, juce::Colour colour, int tolerance = 12);
-// Some pixel within one pixel of (x, y) is within the tolerance of the colour: for thin,
-// anti-aliased strokes.
-bool nearbyPixelNear (const juce::Image& image, juce::Point<int> point, juce::Colour colour, int tolerance = 12);
-// How many pixels inside the area are within the tolerance of the colour.
-int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 12);
-
-// Runs pending messages (asynchronous updates, callAsync, modal callbacks) until none is left.
-void pumpMessages();
-
-// True when there is a display to put desktop windows and pop-up menus on.
-bool hasDisplay();
+using uitest::countNear;
+using uitest::hasDisplay;
+using uitest::HostView;
+using uitest::mouseAt;
+using uitest::nearbyPixelNear;
+using uitest::pixelNear;
+using uitest::pumpMessages;
 } // namespace widgettest

@@ -1,6 +1,6 @@
 #include "pellonar/engine/Plate.h"
 
-#include "ReverbTime.h"
+#include "support/ReverbTime.h"
 
 #include "support/AllocationGuard.h"
 #include "support/Signals.h"
@@ -134,7 +134,7 @@ TEST_P(PlateDecay, LineGainsGiveTheReverberationTime)
     plate.dampMix = c.dampMix;
 
     const Stereo out = render(plate, cskl::test::impulse(static_cast<int>(rate * std::max(1.0, 1.2 * c.rt))));
-    const double measured = pln::test::lowBandReverbTime(out.left, out.right, rate);
+    const double measured = cskl::test::lowBandReverbTime(out.left, out.right, rate);
     EXPECT_NEAR(measured / c.rt, 1.0, 0.03) << c.name;
 }
 

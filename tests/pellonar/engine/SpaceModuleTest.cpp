@@ -2,7 +2,7 @@
 #include "pellonar/engine/Settings.h"
 #include "pellonar/engine/SpaceModule.h"
 
-#include "ReverbTime.h"
+#include "support/ReverbTime.h"
 #include "support/AllocationGuard.h"
 #include "support/Signals.h"
 
@@ -108,7 +108,7 @@ TEST_P(SpaceKind, EarlyReflectionsAndDecayTime)
     const int first = cskl::test::firstNonZero(wetLeft.data(), static_cast<int>(wetLeft.size()), 1e-6f);
     EXPECT_EQ(first, c.firstWet);
     EXPECT_GT(std::fabs(wetLeft[static_cast<std::size_t>(first)]), 0.005f);
-    EXPECT_NEAR(pln::test::lowBandReverbTime(wetLeft, wetRight, kRate, c.bandHz) / c.rt, 1.0, 0.05) << c.name;
+    EXPECT_NEAR(cskl::test::lowBandReverbTime(wetLeft, wetRight, kRate, c.bandHz) / c.rt, 1.0, 0.05) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SpaceKind,

@@ -159,9 +159,10 @@ TEST(ParameterLayout, EveryParameterHasARawValueHandleInTheFixedOrder)
     for (int i = 0; i < pln::params::kCount; ++i)
     {
         SCOPED_TRACE(pln::params::kHandleOrder[i]);
-        EXPECT_EQ(processor->rawValues[static_cast<std::size_t>(i)],
-                  processor->tree.getRawParameterValue(pln::params::kHandleOrder[i]));
-        EXPECT_NE(processor->rawValues[static_cast<std::size_t>(i)], nullptr);
+        ASSERT_NE(processor->rawValues[static_cast<std::size_t>(i)], nullptr);
+        // A value no other parameter holds, so a handle bound to the wrong parameter shows.
+        processor->tree.getRawParameterValue(pln::params::kHandleOrder[i])->store(1000.0f + static_cast<float>(i));
+        EXPECT_EQ(processor->rawValues[static_cast<std::size_t>(i)]->load(), 1000.0f + static_cast<float>(i));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "ProcessorForTests.h"
 #include "StateBlobs.h"
 
+#include "support/TempHome.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -224,6 +226,46 @@ TEST(PluginState, NonFiniteValuesFromAProjectAreRepaired)
 
     const auto settings = processor->currentSettings();
     EXPECT_TRUE(std::isfinite(settings.tapeDrive) && std::isfinite(settings.output));
+}
+
+// Regression: the parameter tree finds a parameter's child by its id alone, so any element
+// naming a parameter used to set it.
+TEST(PluginState, OnlyParamElementsSetParameters)
+{
+    const auto processor = plntest::makeProcessor();
+    load(*processor, wrapState("<Pellonar><PARAM id=\"mix\" value=\"0.5\"/><FOO id=\"tapeDrive\" value=\"0.9\"/>"
+                               "<Other id=\"output\" value=\"-20\"/></Pellonar>"));
+    EXPECT_FLOAT_EQ(plainOf(*processor, "mix"), 0.5f);
+    EXPECT_FLOAT_EQ(plainOf(*processor, "tapeDrive"), 0.35f);
+    EXPECT_FLOAT_EQ(plainOf(*processor, "output"), 0.0f);
+    EXPECT_FALSE(plntest::stateText(saved(*processor)).contains("FOO"));
+}
+
+// Regression: after a state load the host's program query went by the user names last listed,
+// so a restored user preset named like a factory preset read as that factory program until
+// something listed the folder. The names are listed again on the message thread.
+TEST(PluginState, AUserPresetRestoredFromAStateIsNoProgram)
+{
+    const cskl::test::TempHome home;
+    for (const bool onAHostThread : {false, true})
+    {
+        SCOPED_TRACE(onAHostThread);
+        const auto processor = plntest::makeProcessor();
+        plntest::writeUserPreset(*processor, "Garage Fuzz Echo.plnpreset",
+                                 "<PellonarPreset><PARAM id=\"tapeDrive\" value=\"0.1\"/></PellonarPreset>");
+        const auto blob = wrapState("<Pellonar presetName=\"Garage Fuzz Echo\"/>");
+        if (onAHostThread)
+        {
+            std::thread host([&] { load(*processor, blob); });
+            host.join();
+            processor->userNamesRefresh.handleUpdateNowIfNeeded(); // the message thread's turn
+        }
+        else
+        {
+            load(*processor, blob);
+        }
+        EXPECT_EQ(processor->getCurrentProgram(), -1);
+    }
 }
 
 TEST(PluginState, AutoOriginFromTheStateReachesTheEngine)

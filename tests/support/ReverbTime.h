@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace pln::test
+namespace cskl::test
 {
 
 // Low-band reverberation time of a stereo impulse response, in seconds: both channels pass two
@@ -59,4 +59,4 @@ inline double lowBandReverbTime(const std::vector<float>& left, const std::vecto
     return -60.0 / slope;
 }
 
-} // namespace pln::test
+} // namespace cskl::test

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Biquad.h"
+#include "Ramp.h"
+
+namespace dvn
+{
+
+// The third stage: a feed-forward compressor whose one amount sets threshold, ratio, knee,
+// attack, release and make-up together. The release slows with the programme's density, the
+// make-up follows a slow envelope (held in quiet passages), a touch of even harmonics rides on
+// heavy settings, and a mix blends the result against the dry signal. Settled at amount 0 it
+// is left out.
+class Compressor
+{
+public:
+    void prepare(double sampleRate);
+    void clear() noexcept;
+
+    // In place on channel 0 and, when given, channel 1 (1..256 samples).
+    void process(float* left, float* right, int numSamples) noexcept;
+
+    Ramp amount, mix;
+
+    // The deepest envelope value (dB, 0 or below) of the last process call; 0 while left out.
+    float gainReductionDb = 0.0f;
+
+    // The curve derived for an amount, as the envelope follows it.
+    struct Curve
+    {
+        float attack, knee, releaseScale, threshold, ratio, even, floor, makeUpFactor;
+    };
+    Curve curve() const noexcept
+    {
+        return { attack, knee, releaseScale, threshold, ratio, even, floorDb, makeUpFactor };
+    }
+    // The static gain change (dB, 0 or below) for a detector level.
+    float staticGainDb(float level) const noexcept;
+
+private:
+    void derive(float amountValue) noexcept;
+
+    double sampleRate = 48000.0;
+    float envelope = 0.0f, programme = 0.0f, slowEnvelope = 0.0f, detector = 0.0f;
+    float attack = 0.0f, attack10ms = 0.0f, attack2ms = 0.0f;
+    float knee = 12.0f, releaseScale = 1.0f;
+    float programmeCoefficient = 0.0f, slowCoefficient = 0.0f, detectorCoefficient = 0.0f;
+    float lastAmount = -1.0f;
+    float threshold = -10.0f, ratio = 1.6f, even = 0.0f, floorDb = -14.0f, makeUpFactor = 1.0f;
+    Biquad sidechain;
+    float dcCoefficient = 0.0f, dcState[2] = {};
+};
+
+} // namespace dvn

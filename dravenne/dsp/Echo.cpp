@@ -1,0 +1,74 @@
+#include "Echo.h"
+
+#include "tapedeck/FastTanh.h"
+
+#include "OnePole.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dvn
+{
+
+void Echo::prepare(double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    line.assign(static_cast<std::size_t>(0.4 * sampleRate) + 8, 0.0f);
+    writeIndex = 0;
+    ramp.prepare(sampleRate, 0.0f);
+    currentDelay = static_cast<float>(0.1 * sampleRate);
+    lastAmount = -1.0f; // the delay in samples depends on the rate
+    delaySmoothing = timeConstantCoefficient(0.3, sampleRate);
+    highPass.setHighPass(sampleRate, 150.0, 1.414);
+    lowPass.setLowPass(sampleRate, std::min(0.45 * sampleRate, 4500.0), 1.414);
+    highPass.clear();
+    lowPass.clear();
+}
+
+void Echo::clear() noexcept
+{
+    std::fill(line.begin(), line.end(), 0.0f);
+    highPass.clear();
+    lowPass.clear();
+}
+
+void Echo::derive(float v) noexcept
+{
+    const double amount = v;
+    const double seconds = amount <= 0.5 ? 0.1 + 0.1 * amount : 0.15 + 0.2 * std::pow((amount - 0.5) * 2.0, 1.2);
+    targetDelay = static_cast<float>(seconds * sampleRate);
+    feedback = static_cast<float>(0.34 * std::pow(amount, 1.3) + 0.08);
+    level = static_cast<float>(0.4 * std::sqrt(amount));
+}
+
+void Echo::process(const float* send, float* out, int n) noexcept
+{
+    const auto size = static_cast<std::uint64_t>(line.size());
+    const double sizeSamples = static_cast<double>(size);
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = ramp.next();
+        if (v != lastAmount)
+        {
+            lastAmount = v;
+            derive(v);
+        }
+        currentDelay += (targetDelay - currentDelay) * delaySmoothing;
+
+        double position = static_cast<double>(writeIndex) - static_cast<double>(currentDelay);
+        if (position < 0.0)
+            position += sizeSamples;
+        const auto whole = static_cast<std::uint64_t>(position);
+        const float fraction = static_cast<float>(position - static_cast<double>(whole));
+        const std::uint64_t next = whole + 1 < size ? whole + 1 : 0;
+        const float a = line[whole], b = line[next];
+        const float read = a + (b - a) * fraction;
+
+        const float y = lowPass.process(highPass.process(read));
+        line[writeIndex] = 0.8f * bvx::fastTanh(1.25f * (feedback * y + send[i]));
+        writeIndex = writeIndex + 1 < size ? writeIndex + 1 : 0;
+        out[i] = level * y;
+    }
+}
+
+} // namespace dvn

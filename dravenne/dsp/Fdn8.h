@@ -1,0 +1,46 @@
+#pragma once
+
+#include "DelayBuffer.h"
+
+#include <vector>
+
+namespace dvn
+{
+
+// The room of the space reverb: a diffused input into eight damped, modulated delay lines mixed by
+// a Householder reflection. The size scales every line (gliding), the decay time sets each line's
+// loss for -60 dB after that time.
+class Fdn8
+{
+public:
+    static constexpr int lines = 8;
+    static constexpr int diffusers = 4;
+
+    void prepare(double sampleRate);
+    void reset() noexcept;
+    void process(const float* in, float* outLeft, float* outRight, int n) noexcept;
+
+    // Set by the space for its amount.
+    float sizeTarget = 1.0f;
+    float decaySeconds = 1.0f;
+    float modulationDepth = 0.0f; // samples
+    void setDampingCoefficient(float c) noexcept;
+
+private:
+    double sampleRate = 48000.0;
+    // The eight lines share one ring of eight-sample frames (line j at offset j), so a sample's
+    // eight writes are one frame and its eight reads a gather; each line reads no further back
+    // than its own capacity.
+    std::vector<float> frames;
+    std::int32_t frameCount = 0, frameIndex = 0;
+    float longestRead[lines] = {};
+    DelayBuffer diffuser[diffusers];
+    std::int32_t diffuserLength[diffusers] = {};
+    float damping[lines] = {}, dampingState[lines] = {};
+    float lineLength[lines] = {}, lineGain[lines] = {};
+    float size = 1.0f, sizeCoefficient = 0.0f;
+    float lengthsSize = -1.0f, lengthsDecay = -1.0f; // what lineLength and lineGain were derived from
+    float lfoPhase[2] = {}, lfoIncrement[2] = {};
+};
+
+} // namespace dvn

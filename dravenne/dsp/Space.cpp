@@ -1,0 +1,175 @@
+#include "Space.h"
+
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace dvn
+{
+
+namespace
+{
+constexpr int tapCount = 12;
+constexpr float kTapMs[tapCount] = { 7.1f, 11.3f, 16.9f, 19.7f, 25.3f, 31.1f, 37.9f, 43.3f, 52.1f, 61.7f, 70.3f, 81.9f };
+constexpr float kTapGain[tapCount] = { 0.85f, 0.80f, 0.72f, 0.68f, 0.60f, 0.55f, 0.48f, 0.44f, 0.38f, 0.32f, 0.28f, 0.24f };
+constexpr float kTapL[tapCount] = { 0.90f, 0.15f, 0.70f, 0.30f, 0.85f, 0.10f, 0.60f, 0.40f, 0.95f, 0.05f, 0.75f, 0.25f };
+
+double smoothstep(double o) noexcept
+{
+    return o * o * (3.0 - 2.0 * o);
+}
+
+// Linear between the table points (xs, ys): the first segment whose upper point reaches x; `beyond`
+// past the last point.
+template <std::size_t N>
+double interpolate(const float (&xs)[N], const float (&ys)[N], double x, double beyond) noexcept
+{
+    for (std::size_t k = 1; k < N; ++k)
+        if (static_cast<double>(xs[k]) >= x)
+        {
+            const double x0 = xs[k - 1], x1 = xs[k], y0 = ys[k - 1], y1 = ys[k];
+            return y0 + (x - x0) / (x1 - x0) * (y1 - y0);
+        }
+    return beyond;
+}
+} // namespace
+
+Space::shape::Row Space::shape::anchors(float amount) noexcept
+{
+    if (amount <= an[0].position)
+        return an[0];
+    if (amount >= an[2].position)
+        return an[2];
+    const Row& lower = amount < an[1].position ? an[0] : an[1];
+    const Row& upper = amount < an[1].position ? an[1] : an[2];
+    const double o = std::clamp((static_cast<double>(amount) - lower.position) / (static_cast<double>(upper.position) - lower.position), 0.0, 1.0);
+    const double s = smoothstep(o);
+    auto mix = [s](float a, float b) { return static_cast<float>(a + s * (static_cast<double>(b) - a)); };
+    return { amount,
+             mix(lower.predelayMs, upper.predelayMs),
+             mix(lower.reflectionLevel, upper.reflectionLevel),
+             mix(lower.reflectionTimeScale, upper.reflectionTimeScale),
+             mix(lower.networkSize, upper.networkSize),
+             mix(lower.decaySeconds, upper.decaySeconds),
+             mix(lower.networkDampingHz, upper.networkDampingHz),
+             mix(lower.inputHighPassHz, upper.inputHighPassHz),
+             mix(lower.modulationFactor, upper.modulationFactor) };
+}
+
+void Space::prepare(double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    reflections.allocate(std::max(static_cast<std::int32_t>(std::ceil(0.14 * sampleRate)) + 8, 4));
+    network.prepare(sampleRate);
+    plate.prepare(sampleRate);
+    ramp.prepare(sampleRate, 0.0f);
+    inputLowPass.coefficient = cornerCoefficient(10000.0, sampleRate);
+    reflectionLowPass[0].coefficient = reflectionLowPass[1].coefficient = cornerCoefficient(9000.0, sampleRate);
+    lastAmount = -1.0f;
+    reset();
+    apply(0.0f, true);
+}
+
+void Space::reset() noexcept
+{
+    reflections.clear();
+    network.reset();
+    plate.reset();
+    inputHighPass.clear();
+    inputLowPass.state = reflectionLowPass[0].state = reflectionLowPass[1].state = 0.0f;
+}
+
+void Space::apply(float amount, bool snap) noexcept
+{
+    if (amount == lastAmount)
+        return;
+    lastAmount = amount;
+
+    const double x = amount;
+    const shape::Row row = shape::anchors(amount);
+    const double handOver = smoothstep(std::clamp((x - 0.74) / 0.14, 0.0, 1.0));
+    const double plateGrowth = std::clamp((x - 0.8) / 0.2, 0.0, 1.0);
+
+    const double highPassHz = row.inputHighPassHz + handOver * (180.0 - row.inputHighPassHz);
+    inputHighPass.setHighPass(sampleRate, highPassHz, 1.414);
+
+    network.sizeTarget = row.networkSize;
+    network.decaySeconds = std::max(row.decaySeconds, 0.1f);
+    network.setDampingCoefficient(cornerCoefficient(std::min(0.49 * sampleRate, static_cast<double>(row.networkDampingHz)), sampleRate));
+    network.modulationDepth = static_cast<float>(sampleRate * 0.00035) * row.modulationFactor;
+
+    plate.decay = static_cast<float>(0.62 + 0.1 * plateGrowth);
+    plate.setDampingCoefficient(cornerCoefficient(std::min(0.49 * sampleRate, 7000.0 + 2000.0 * plateGrowth), sampleRate));
+
+    predelayTarget = static_cast<float>(std::max(row.predelayMs * 0.001 * sampleRate, 1.0));
+    timeScaleTarget = static_cast<float>(sampleRate * 0.001 * row.reflectionTimeScale);
+    if (snap)
+    {
+        predelay = predelayTarget;
+        timeScale = timeScaleTarget;
+        glideCoefficient = timeConstantCoefficient(0.1, sampleRate);
+    }
+
+    const double levelDb = interpolate(shape::ls, shape::ld, x, -0.275);
+    const double g = std::min(x / 0.01, 1.0) * std::pow(10.0, levelDb / 20.0);
+    const double roomTrimDb = interpolate(shape::cs, shape::cf, x, 1.5);
+    const double reflectionTrimDb = interpolate(shape::cs, shape::ce, x, 0.5);
+
+    const double halfPi = 0.5 * std::numbers::pi;
+    fdnGain = static_cast<float>(std::cos(halfPi * handOver) * std::pow(10.0, roomTrimDb / 20.0) * g / std::sqrt(static_cast<double>(row.decaySeconds)));
+    dattorroGain = static_cast<float>(std::sin(halfPi * handOver) * 0.45 * g);
+    earlyGain = static_cast<float>((1.0 - handOver) * row.reflectionLevel * std::pow(10.0, reflectionTrimDb / 20.0) * g);
+}
+
+void Space::process(const float* send, float* returnLeft, float* returnRight, int numSamples) noexcept
+{
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = std::min(chunk, numSamples - start);
+        ramp.advance(n);
+        apply(ramp.current, false);
+
+        for (int i = 0; i < n; ++i)
+        {
+            reflections.write(inputLowPass.process(inputHighPass.process(send[start + i])));
+            predelay += (predelayTarget - predelay) * glideCoefficient;
+            timeScale += (timeScaleTarget - timeScale) * glideCoefficient;
+
+            // The predelayed send and the twelve reflections: thirteen reads of the line, taken side
+            // by side (a gather), then summed in tap order.
+            float delays[tapCount + 1], reads[tapCount + 1];
+            delays[0] = predelay;
+            for (int k = 0; k < tapCount; ++k)
+                delays[k + 1] = kTapMs[k] * timeScale + predelay;
+            const float* const __restrict line = reflections.data.data();
+            const std::int32_t size = reflections.size, write = reflections.writeIndex;
+            const float farthest = static_cast<float>(size - 2);
+            for (int k = 0; k <= tapCount; ++k)
+                reads[k] = readRing(line, size, write, delays[k], farthest);
+            const float pre = reads[0];
+            float left = 0.0f, right = 0.0f;
+            for (int k = 0; k < tapCount; ++k)
+            {
+                const float t = reads[k + 1] * kTapGain[k];
+                left += kTapL[k] * t;
+                right += (1.0f - kTapL[k]) * t;
+            }
+            reflectionsLeft[i] = reflectionLowPass[0].process(left);
+            reflectionsRight[i] = reflectionLowPass[1].process(right);
+            networkIn[i] = pre + 0.25f * (reflectionsLeft[i] + reflectionsRight[i]);
+            plateIn[i] = pre;
+        }
+
+        network.process(networkIn, networkLeft, networkRight, n);
+        plate.process(plateIn, plateLeft, plateRight, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            returnLeft[start + i] = networkLeft[i] * fdnGain + plateLeft[i] * dattorroGain + reflectionsLeft[i] * earlyGain;
+            returnRight[start + i] = networkRight[i] * fdnGain + plateRight[i] * dattorroGain + reflectionsRight[i] * earlyGain;
+        }
+    }
+}
+
+} // namespace dvn

@@ -1,0 +1,122 @@
+#include "lauvrin/engine/FilterUnits.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace mqe::units
+{
+namespace
+{
+constexpr float pi = std::numbers::pi_v<float>;
+}
+
+void FilterFx::reset()
+{
+    phase.reset();
+    s1[0] = s1[1] = s2[0] = s2[1] = 0.0f;
+}
+
+void FilterFx::process(float* left, float* right, int numSamples, const float* p, const float*, int variant,
+                       const FxContext&)
+{
+    const float damping = 1.0f / p[1];
+    const double rateStep = p[2] / sr;
+    const float depth = p[3];
+    const float rate = static_cast<float>(sr);
+    const float highest = 0.45f * rate;
+    float* channels[2] = { left, right };
+    for (int i = 0; i < numSamples; ++i)
+    {
+        phase.advance(rateStep);
+        for (int c = 0; c < 2; ++c)
+        {
+            const float cutoff = p[0] * std::exp2(LfoPhase::sine(phase.value, c == 0 ? 0.0 : 0.25) * depth);
+            // Below 20 Hz the sweep holds at 20 Hz, above 0.45 of the rate at 0.45 of the rate.
+            const float g = cutoff < 20.0f ? std::tan(pi * 20.0f / rate) : std::tan(pi * std::min(cutoff, highest) / rate);
+            const float a = 1.0f / (1.0f + g * (g + damping));
+            const float x = channels[c][i];
+            const float band = a * s1[c] + g * a * (x - s2[c]);
+            const float low = s2[c] + g * band;
+            s1[c] = 2.0f * band - s1[c];
+            s2[c] = 2.0f * low - s2[c];
+            if (variant <= 0)
+                channels[c][i] = low;
+            else if (variant == 1)
+                channels[c][i] = band * 1.6f;
+            else
+                channels[c][i] = x - damping * band - low;
+        }
+    }
+}
+
+void CombFx::allocate() { lines.allocate(static_cast<int>(std::floor(sr / 50.0)) + 8); }
+
+void CombFx::process(float* left, float* right, int numSamples, const float* p, const float*, int variant,
+                     const FxContext&)
+{
+    if (! prepared)
+        return;
+    const float feedback = variant == 1 ? -p[1] : p[1];
+    const float mix = p[2];
+    const float wetGain = (1.0f - std::abs(p[1])) * 1.6f;
+    const float drift = p[3] * 0.03f;
+    const double longest = lines.length() - 4.0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        phase.advance(0.3 / sr);
+        const float frequency = p[0] * (1.0f + drift * LfoPhase::sine(phase.value));
+        const double delays[2] = { std::clamp(sr / frequency, 2.0, longest), std::clamp(sr / (frequency * 1.012), 2.0, longest) };
+        float* channels[2] = { left + i, right + i };
+        for (int c = 0; c < 2; ++c)
+        {
+            const float x = *channels[c];
+            const float y = lines.read(c, delays[c]) * feedback + x;
+            lines.write(c, std::tanh(y)); // the loop saturates, the output does not
+            *channels[c] = x * (1.0f - mix) + y * wetGain * mix;
+        }
+        lines.advance();
+    }
+}
+
+void PhaserFx::reset()
+{
+    phase.reset();
+    for (auto& channel : stages)
+        std::fill(std::begin(channel), std::end(channel), 0.0f);
+    last[0] = last[1] = 0.0f;
+}
+
+void PhaserFx::process(float* left, float* right, int numSamples, const float* p, const float*, int variant,
+                       const FxContext&)
+{
+    const int count = variant <= 0 ? 4 : (variant == 1 ? 6 : 8);
+    const float octaves = p[1] * 2.0f;
+    const float feedback = p[2];
+    const float centre = p[3];
+    const float rate = static_cast<float>(sr);
+    const float highest = 0.4f * rate;
+    float* channels[2] = { left, right };
+    for (int i = 0; i < numSamples; ++i)
+    {
+        phase.advance(p[0] / sr);
+        for (int c = 0; c < 2; ++c)
+        {
+            const float fc = centre * std::exp2(LfoPhase::sine(phase.value, c == 0 ? 0.0 : 0.25) * octaves);
+            const float w = fc < 40.0f ? pi * 40.0f / rate : pi * std::min(fc, highest) / rate;
+            const float t = std::tan(w);
+            const float a = (t - 1.0f) / (t + 1.0f);
+            const float x = channels[c][i];
+            float in = std::tanh(last[c] * feedback + x);
+            for (int s = 0; s < count; ++s)
+            {
+                const float y = a * in + stages[c][s];
+                stages[c][s] = in - a * y;
+                in = y;
+            }
+            last[c] = in;
+            channels[c][i] = (x + in) * 0.65f;
+        }
+    }
+}
+} // namespace mqe::units

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "lauvrin/engine/LfoPhase.h"
+#include "lauvrin/engine/SweptDelayUnit.h"
+#include "lauvrin/engine/UnitBase.h"
+
+// The filters: swept state-variable filter, drifting feedback comb and phaser. Private to the
+// effects module.
+namespace mqe::units
+{
+// Trapezoidal state-variable filter whose cutoff a sine sweeps in octaves, the right channel a
+// quarter cycle ahead. Variants: low pass, band pass, high pass.
+class FilterFx final : public RateUnit
+{
+public:
+    MQE_UNIT_OPERATIONS
+
+private:
+    LfoPhase phase;
+    float s1[2] {}, s2[2] {};
+};
+
+// Feedback comb tuned to a frequency that a slow LFO drifts; the right side tuned 1.2 % higher.
+// Variants: positive and negative feedback.
+class CombFx final : public SweptDelayUnit
+{
+public:
+    MQE_UNIT_PROCESS
+
+private:
+    void allocate() override;
+};
+
+// A cascade of 4, 6 or 8 first-order all-passes around a swept centre, with feedback.
+class PhaserFx final : public RateUnit
+{
+public:
+    static constexpr int kMaxStages = 8;
+
+    MQE_UNIT_OPERATIONS
+
+private:
+    LfoPhase phase;
+    float stages[2][kMaxStages] {};
+    float last[2] {};
+};
+} // namespace mqe::units

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "lauvrin/engine/PitchShifter.h"
+#include "lauvrin/engine/UnitBase.h"
+
+// The pitch shifter unit. Private to the effects module.
+namespace mqe::units
+{
+// An octave or fifth up or down per channel, detuned apart in cents, with feedback.
+class PitchFx final : public RateUnit
+{
+public:
+    MQE_UNIT_OPERATIONS
+
+private:
+    void allocate() override;
+
+    PitchShifter shifters[2];
+    float last[2] {};
+};
+} // namespace mqe::units

@@ -1,0 +1,76 @@
+#include "lauvrin/engine/SpaceUnits.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mqe::units
+{
+void ReverbFx::allocate() { reverb.setSampleRate(sr); }
+
+void ReverbFx::reset() { reverb.reset(); }
+
+void ReverbFx::process(float* left, float* right, int numSamples, const float* p, const float*, int, const FxContext&)
+{
+    juce::Reverb::Parameters parameters;
+    parameters.roomSize = p[0];
+    parameters.damping = p[1];
+    parameters.wetLevel = p[3];
+    parameters.dryLevel = 1.0f - 0.5f * p[3];
+    parameters.width = p[2];
+    parameters.freezeMode = 0.0f;
+    reverb.setParameters(parameters);
+    reverb.processStereo(left, right, numSamples);
+}
+
+void ShimmerFx::allocate()
+{
+    reverb.setSampleRate(sr);
+    const int length = static_cast<int>(std::floor(sr * 0.135)) + 8;
+    shifters[0].allocate(length);
+    shifters[1].allocate(length);
+}
+
+void ShimmerFx::reset()
+{
+    reverb.reset();
+    shifters[0].reset();
+    shifters[1].reset();
+    for (auto& channel : feedback)
+        std::fill(std::begin(channel), std::end(channel), 0.0f);
+}
+
+void ShimmerFx::process(float* left, float* right, int numSamples, const float* p, const float*, int variant,
+                        const FxContext&)
+{
+    juce::Reverb::Parameters parameters;
+    parameters.roomSize = p[0];
+    parameters.damping = p[3];
+    parameters.wetLevel = 1.0f / 3.0f;
+    parameters.dryLevel = 0.0f;
+    parameters.width = 1.0f;
+    parameters.freezeMode = 0.0f;
+    reverb.setParameters(parameters);
+    for (int start = 0; start < numSamples; start += kMaxCall)
+        processRun(left + start, right + start, std::min(kMaxCall, numSamples - start), p, variant);
+}
+
+void ShimmerFx::processRun(float* left, float* right, int n, const float* p, int variant) noexcept
+{
+    const float ratio = variant == 1 ? 1.4983071f : 2.0f;
+    const float window = static_cast<float>(sr * 0.05);
+    const float loop = p[1];
+    const float wet = p[2];
+    float* channels[2] = { left, right };
+    // The loop passes through tanh before the reverb, so even the strongest shimmer stays bounded.
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+            work[c][i] = std::tanh(feedback[c][i] * loop + channels[c][i]);
+    reverb.processStereo(work[0], work[1], n);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+        {
+            feedback[c][i] = shifters[c].process(work[c][i] * 0.1f, ratio, window);
+            channels[c][i] = channels[c][i] * (1.0f - 0.5f * wet) + work[c][i] * wet * 1.2f;
+        }
+}
+} // namespace mqe::units

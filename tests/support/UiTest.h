@@ -1,0 +1,52 @@
+#pragma once
+
+// Helpers for editor and widget tests: a recorder of parameter gestures and changes, mouse events
+// that work without a display, pixel checks on snapshots and a message pump for asynchronous
+// callbacks.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
+
+namespace uitest
+{
+// Records what a host would see of one parameter: gestures and value changes, and whether every
+// change came inside an open gesture.
+class HostView final : public juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit HostView (juce::AudioProcessorParameter& parameter);
+    ~HostView() override;
+
+    void parameterValueChanged (int, float newValue) override;
+    void parameterGestureChanged (int, bool starting) override;
+
+    int begins = 0;
+    int ends = 0;
+    int changesOutsideGesture = 0;
+    std::vector<float> values;
+
+private:
+    juce::AudioProcessorParameter& parameter;
+    bool open = false;
+};
+
+// A mouse event on the component at the given local position, from the main mouse source.
+juce::MouseEvent mouseAt (juce::Component& component, juce::Point<float> position,
+                          juce::ModifierKeys modifiers = {}, int clicks = 1,
+                          juce::Point<float> downPosition = { -1.0f, -1.0f });
+
+// The pixel at (x, y) is within the tolerance (per channel) of the colour.
+bool pixelNear (const juce::Image& image, int x, int y, juce::Colour colour, int tolerance = 12);
+// Some pixel within one pixel of (x, y) is within the tolerance of the colour: for thin,
+// anti-aliased strokes.
+bool nearbyPixelNear (const juce::Image& image, juce::Point<int> point, juce::Colour colour, int tolerance = 12);
+// How many pixels inside the area are within the tolerance of the colour.
+int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 12);
+
+// Runs pending messages (asynchronous updates, callAsync, modal callbacks) until none is left.
+void pumpMessages();
+
+// True when there is a display to put desktop windows and pop-up menus on.
+bool hasDisplay();
+} // namespace uitest

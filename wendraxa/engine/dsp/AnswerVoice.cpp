@@ -1,0 +1,262 @@
+#include "AnswerVoice.h"
+
+#include "AnswerStart.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace wnd::dsp
+{
+
+namespace
+{
+constexpr float kHalfPi = 1.5707963267948966f;
+
+// Reads the memory as it is at time now: what it no longer or not yet holds is silence.
+struct MemoryReader
+{
+    const Memory& memory;
+    int64_t now;
+    void operator()(int64_t position, float& left, float& right) const noexcept
+    {
+        left = memory.read(0, position, now);
+        right = memory.read(1, position, now);
+    }
+};
+} // namespace
+
+void AnswerVoice::Lane::releaseJob() noexcept
+{
+    if (job >= 0 && farm != nullptr)
+        farm->release(job);
+    job = -1;
+}
+
+void AnswerVoice::Lane::start(const Segment& s, int jobIndex, const Memory& memory, int64_t now) noexcept
+{
+    releaseJob();
+    segment = s;
+    stretched = isStretched(s);
+    s1L = s1R = s2L = s2R = 0.0f;
+    chunkPos = chunkLen = 0;
+
+    if (segment.filter != 0)
+    {
+        g = std::tan(std::min(0.45f * sampleRate, segment.cutoff) * static_cast<float>(M_PI) / sampleRate);
+        k = 1.2f;
+        a1 = 1.0f / (1.0f + g * (g + k));
+        a2 = a1 * g;
+        a3 = a2 * g;
+    }
+
+    if (!stretched)
+        return;
+    if (jobIndex >= 0)
+    {
+        job = jobIndex;
+        return;
+    }
+    if (configured)
+        render.prime(segment, MemoryReader{memory, now});
+}
+
+void AnswerVoice::Lane::frameAt(int64_t d, const Memory& memory, int64_t now, float& left, float& right) noexcept
+{
+    if (!stretched)
+    {
+        const int64_t p = segment.reversed ? segment.end - 1 - d : segment.start + d;
+        left = memory.read(0, p, now);
+        right = memory.read(1, p, now);
+        return;
+    }
+    if (job >= 0)
+    {
+        farm->read(job, d, left, right);
+        return;
+    }
+    if (!configured)
+    {
+        left = right = 0.0f;
+        return;
+    }
+    if (chunkPos >= chunkLen)
+    {
+        render.renderChunk(MemoryReader{memory, now}, outL, outR);
+        chunkLen = Stretcher::chunk;
+        chunkPos = 0;
+    }
+    left = outL[chunkPos];
+    right = outR[chunkPos];
+    ++chunkPos;
+}
+
+void AnswerVoice::Lane::filter(float& left, float& right) noexcept
+{
+    if (segment.filter == 0)
+        return;
+    // Trapezoidal zero-delay-feedback state-variable filter, per channel.
+    const auto run = [this](float x, float& s1, float& s2)
+    {
+        const float e = x - s2;
+        const float band = a1 * s1 + a2 * e;
+        const float low = s2 + a2 * s1 + a3 * e;
+        s1 = 2.0f * band - s1;
+        s2 = 2.0f * low - s2;
+        return segment.filter == 1 ? low : x - k * band - low;
+    };
+    left = run(left, s1L, s2L);
+    right = run(right, s1R, s2R);
+}
+
+AnswerVoice::AnswerVoice()
+{
+    for (auto& lane : lanes)
+        lane = std::make_unique<Lane>();
+    jobs.fill(-1);
+}
+
+void AnswerVoice::prepare(double sampleRate, StretchFarm* worker)
+{
+    const double rate = sampleRate > 0.0 ? sampleRate : 48000.0;
+    farm = worker;
+    jobs.fill(-1);
+    fadeIn = std::max(static_cast<float>(0.003 * rate), 1.0f);
+    fadeOut = std::max(static_cast<float>(0.04 * rate), 1.0f);
+    crossfade = std::max<int64_t>(1, std::llround(0.006 * rate));
+    for (auto& lane : lanes)
+    {
+        lane->sampleRate = static_cast<float>(rate);
+        lane->farm = worker;
+        lane->job = -1;
+        lane->render.configure(rate);
+        lane->configured = true;
+    }
+    active = false;
+}
+
+void AnswerVoice::releaseJobs() noexcept
+{
+    for (auto& lane : lanes)
+        lane->releaseJob();
+    for (int& job : jobs)
+    {
+        if (job >= 0 && farm != nullptr)
+            farm->release(job);
+        job = -1;
+    }
+}
+
+void AnswerVoice::reserveAhead(int64_t now) noexcept
+{
+    if (farm == nullptr)
+        return;
+    for (int i = current; i < std::min(current + 4, plan.count); ++i)
+    {
+        const Segment& segment = plan.segments[static_cast<size_t>(i)];
+        if (jobs[static_cast<size_t>(i)] != -1 || !isStretched(segment))
+            continue;
+        jobs[static_cast<size_t>(i)] = farm->acquire(segment, now, std::max<int64_t>(0, segmentStart[static_cast<size_t>(i)] - position),
+                                                     crossfade + segmentLength[static_cast<size_t>(i)], -1);
+    }
+}
+
+void AnswerVoice::start(const Plan& newPlan, const Memory& memory, int64_t now) noexcept
+{
+    plan = newPlan;
+    plan.count = std::clamp(plan.count, 0, Plan::maxSegments);
+    total = 0;
+    for (int i = 0; i < plan.count; ++i)
+    {
+        segmentStart[static_cast<size_t>(i)] = total;
+        segmentLength[static_cast<size_t>(i)] = outputLength(plan.segments[static_cast<size_t>(i)]);
+        total += segmentLength[static_cast<size_t>(i)];
+    }
+    position = 0;
+    current = 0;
+    releaseJobs();
+
+    active = false;
+    if (plan.count <= 0)
+        return;
+    active = total > 0;
+    if (total <= 0)
+        return;
+
+    reserveAhead(now);
+    lanes[0]->start(plan.segments[0], jobs[0], memory, now);
+    jobs[0] = -1;
+}
+
+float AnswerVoice::gainOf(int i, int64_t d) const noexcept
+{
+    const int64_t len = segmentLength[static_cast<size_t>(i)];
+    const bool last = i == plan.count - 1;
+    const auto& segment = plan.segments[static_cast<size_t>(i)];
+
+    if (!last && d >= len)
+        return std::clamp(std::cos(static_cast<float>(d - len + 1) * kHalfPi / static_cast<float>(crossfade + 1)), 0.0f, 1.0f);
+
+    float gain;
+    if (i == 0)
+        gain = std::min(static_cast<float>(d + 1) / fadeIn, 1.0f);
+    else
+        gain = d < crossfade ? std::sin(static_cast<float>(d + 1) * kHalfPi / static_cast<float>(crossfade + 1)) : 1.0f;
+
+    if (segment.swell)
+    {
+        const float span = len < 2 ? 1.0f : static_cast<float>(len);
+        gain *= 0.1f + 0.9f * std::pow(static_cast<float>(std::min(d, len)) / span, 1.6f);
+    }
+
+    if (last)
+    {
+        const int64_t half = len / 2;
+        const float fade = half < 2 ? 1.0f : std::min(static_cast<float>(half), fadeOut);
+        gain = std::min(gain, static_cast<float>(len - d) / fade);
+    }
+    return std::clamp(gain, 0.0f, 1.0f);
+}
+
+void AnswerVoice::next(const Memory& memory, int64_t now, float& left, float& right) noexcept
+{
+    left = right = 0.0f;
+    if (!active)
+        return;
+
+    while (current + 1 < plan.count && position >= segmentStart[static_cast<size_t>(current + 1)])
+    {
+        ++current;
+        reserveAhead(now);
+        lanes[static_cast<size_t>(current % 2)]->start(plan.segments[static_cast<size_t>(current)], jobs[static_cast<size_t>(current)], memory, now);
+        jobs[static_cast<size_t>(current)] = -1;
+    }
+
+    for (int i = std::max(current - 1, 0); i <= current; ++i)
+    {
+        const int64_t d = position - segmentStart[static_cast<size_t>(i)];
+        if (d < 0)
+            continue;
+        const int64_t len = segmentLength[static_cast<size_t>(i)];
+        const bool last = i == plan.count - 1;
+        if (d >= (last ? len : len + crossfade))
+            continue;
+        Lane& lane = *lanes[static_cast<size_t>(i % 2)];
+        float l, r;
+        lane.frameAt(d, memory, now, l, r);
+        lane.filter(l, r);
+        const float gain = gainOf(i, d);
+        left += l * gain;
+        right += r * gain;
+    }
+
+    if (current > 0 && position - segmentStart[static_cast<size_t>(current - 1)] >= crossfade + segmentLength[static_cast<size_t>(current - 1)])
+        lanes[static_cast<size_t>((current - 1) % 2)]->releaseJob();
+
+    if (++position >= total)
+    {
+        active = false;
+        releaseJobs();
+    }
+}
+
+} // namespace wnd::dsp

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace wnd::dsp
+{
+
+// The rolling stereo memory of the input. Positions count every frame ever written; position q
+// lives in ring slot q mod frames. The ring is one second longer than the longest memory, so a
+// frame that just left the memory is not overwritten while a reader still finishes with it.
+// A coarse ring of 20 ms peaks lets the editor draw the memory without reading the samples.
+//
+// Only the audio thread writes. The editor reads the published atomics; the stretch worker
+// reads samples the audio thread has already written.
+class Memory
+{
+public:
+    Memory();
+
+    // Sizes the ring for the rate (48 kHz when the rate is not positive), clears it and empties
+    // the memory, then sets the capacity for memorySeconds. Allocates; not for the audio thread.
+    void prepare(double rate, double memorySeconds);
+
+    // The memory reaches back memorySeconds, limited to 1 frame .. 60 s; a smaller memory
+    // forgets the oldest frames at once.
+    void setCapacity(double memorySeconds) noexcept;
+
+    // Writes one frame at writePosition and advances it (nothing while frozen or unprepared).
+    void write(float left, float right) noexcept;
+
+    // Forgets everything held; the samples stay in the ring but are no longer admitted.
+    void empty() noexcept;
+
+    // How many frames before position t are valid.
+    int64_t held(int64_t t) const noexcept;
+
+    // Whether frame q can be read at time t, and its value (silence when it cannot).
+    bool readable(int64_t q, int64_t t) const noexcept;
+    float read(int channel, int64_t q, int64_t t) const noexcept;
+
+    double sampleRate = 48000.0;
+    int frames = 0;
+    std::atomic<int64_t> capacity{0};
+    std::atomic<bool> frozen{false};
+    std::atomic<int64_t> lastWritePosition{0};
+    std::atomic<int64_t> lastFill{0};
+    std::atomic<int64_t> writePosition{0};
+    std::atomic<int64_t> fill{0};
+    std::unique_ptr<std::atomic<float>[]> peaks;
+    int peakCount = 0;
+    int blockLength = 960;
+    int blockCount = 0;
+    float blockPeak = 0.0f;
+    std::atomic<int64_t> peakPosition{0};
+    std::atomic<int64_t> peakFill{0};
+
+    // The sample at ring slot q mod frames, for readers that checked readable() themselves.
+    float sampleAt(int channel, int64_t q) const noexcept { return samples[channel & 1][static_cast<size_t>(q % frames)]; }
+
+private:
+    int64_t capacityLimit() const noexcept;
+
+    std::vector<float> samples[2];
+    bool bufferClear = true;
+};
+
+} // namespace wnd::dsp
