@@ -1,5 +1,6 @@
 #include "tapedeck/processor/UserPresets.h"
 
+#include "common/FileKind.h"
 #include "common/FiniteNumber.h"
 #include "common/SafeXml.h"
 #include "common/UserFolders.h"
@@ -7,32 +8,10 @@
 #include "tapedeck/processor/TapeDoublerProcessor.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace
 {
     constexpr const char* parameterTag = "Param";
-
-    // lstat, so a symbolic link is seen as itself and never followed.
-    bool isRegularFile (const juce::File& file)
-    {
-        struct stat info {};
-        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-    }
-
-    bool isPresent (const juce::File& file)
-    {
-        struct stat info {};
-        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
-    }
-
-    // Two names for one file (a file system that ignores letter case).
-    bool isSameFile (const juce::File& a, const juce::File& b)
-    {
-        struct stat infoA {}, infoB {};
-        return ::stat (a.getFullPathName().toRawUTF8(), &infoA) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &infoB) == 0
-            && infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
-    }
 
     std::vector<juce::RangedAudioParameter*> rangedParameters (juce::AudioProcessor& processor)
     {
@@ -99,7 +78,7 @@ juce::Array<juce::File> listUserPresets (const TapeProduct& product, const juce:
         return presets;
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
-        if (file.getFileName().endsWithIgnoreCase (product.presetExtension) && isRegularFile (file))
+        if (file.getFileName().endsWithIgnoreCase (product.presetExtension) && cskl::isRegularFile (file))
             presets.add (file);
 
     std::sort (presets.begin(), presets.end(), [] (const juce::File& a, const juce::File& b)
@@ -154,7 +133,7 @@ bool saveUserPreset (TapeDoublerProcessor& processor, const juce::String& typedN
     // Only a preset file of the listing may be replaced; anything else in the way stays.
     const auto existing = listUserPresets (processor.product, folder);
 
-    if (isPresent (target) && ! existing.contains (target))
+    if (cskl::isPresent (target) && ! existing.contains (target))
         return false;
 
     const auto text = createPresetXml (processor, name)->toString();
@@ -164,7 +143,7 @@ bool saveUserPreset (TapeDoublerProcessor& processor, const juce::String& typedN
 
     // A name that differs only in letter case is the same preset: the older spelling goes.
     for (const auto& other : existing)
-        if (other != target && other.getFileNameWithoutExtension().equalsIgnoreCase (name) && ! isSameFile (other, target))
+        if (other != target && other.getFileNameWithoutExtension().equalsIgnoreCase (name) && ! cskl::isSameFile (other, target))
             other.deleteFile();
 
     processor.currentProgram = -1;
@@ -174,7 +153,7 @@ bool saveUserPreset (TapeDoublerProcessor& processor, const juce::String& typedN
 
 bool deleteUserPreset (const TapeProduct& product, const juce::File& folder, const juce::File& file)
 {
-    return listUserPresets (product, folder).contains (file) && isRegularFile (file) && file.deleteFile();
+    return listUserPresets (product, folder).contains (file) && cskl::isRegularFile (file) && file.deleteFile();
 }
 
 juce::File TapeDoublerProcessor::getUserPresetFolder() const
