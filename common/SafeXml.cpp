@@ -82,6 +82,11 @@ std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text)
         return nullptr;
     if (nestsDeeperThan (text.toRawUTF8(), text.getNumBytesAsUTF8(), maxXmlDepth))
         return nullptr;
+    // JUCE takes a document cut off inside its root's start tag ("<Root a=\"1\"") as a whole
+    // empty element, so a truncated state or preset would read as "everything at its default".
+    // Every complete document ends with '>'.
+    if (! text.trimEnd().endsWithChar ('>'))
+        return nullptr;
     return juce::parseXML (text);
 }
 

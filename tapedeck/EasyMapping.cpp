@@ -78,26 +78,46 @@ namespace
     }
 }
 
+EasyDeckB mapEasyDeckB (float delayEasy, float movement, float rateTrim, float depthTrim, float wowTrim,
+                        float flutterTrim) noexcept
+{
+    const float m = std::clamp (movement * 0.01f, 0.0f, 1.0f);
+    const float d = std::clamp (delayEasy, 0.0f, 40.0f);
+
+    EasyDeckB result;
+    result.delay = d;
+    result.rate0 = 1.3f * m + 0.2f;
+    result.rate = applyTrim (easyRateRange, result.rate0, rateTrim);
+    result.depth0 = depthFor (d, m);
+    result.depth = applyTrim (easyDepthRange, result.depth0, depthTrim);
+    result.wow = percent (50.0f * m + wowTrim);
+    result.flutter = percent (35.0f * m + flutterTrim);
+    return result;
+}
+
 EasyMapping mapEasy (float delayEasy, float movement, float offset, const EasyTrims& trims) noexcept
 {
     const float D = std::clamp (delayEasy, 0.0f, 40.0f);
     const float m = std::clamp (movement * 0.01f, 0.0f, 1.0f);
     const float o = std::clamp (offset * 0.01f, 0.0f, 1.0f);
 
-    const float rL = 1.3f * m + 0.2f;
+    // Tape L follows the macros as a single deck would.
+    const EasyDeckB tapeL = mapEasyDeckB (delayEasy, movement, trims.rateTrim, trims.depthTrim, trims.wowTrim, trims.flutterTrim);
+    const float rL = tapeL.rate0;
+    const float depthL = tapeL.depth0;
+
     const float dR = D * (1.0f + 0.4f * o);
     const float rR = rL * (1.0f + 0.6f * o);
-    const float depthL = depthFor (D, m);
     const float depthR = depthFor (dR, m); // the untrimmed delay: "r_delay_trim" never changes the depth
     const float wow = 50.0f * m;
     const float flutter = 35.0f * m;
 
     EasyMapping result;
-    result.delayMsL = D;
-    result.rateHzL = applyTrim (easyRateRange, rL, trims.rateTrim);
-    result.depthMsL = applyTrim (easyDepthRange, depthL, trims.depthTrim);
-    result.wowL = percent (wow + trims.wowTrim);
-    result.flutterL = percent (flutter + trims.flutterTrim);
+    result.delayMsL = tapeL.delay;
+    result.rateHzL = tapeL.rate;
+    result.depthMsL = tapeL.depth;
+    result.wowL = tapeL.wow;
+    result.flutterL = tapeL.flutter;
 
     result.delayMsR = roundTo (std::clamp (dR + trims.rDelayTrim, 0.0f, 120.0f), 100.0f);
     result.rateHzR = applyTrim (easyRateRange, rR, trims.rateTrim + trims.rRateTrim);

@@ -87,6 +87,24 @@ struct EasyMapping
 
 EasyMapping mapEasy (float delayEasy, float movement, float offset, const EasyTrims& trims) noexcept;
 
+// One deck's motion from the two macros and the four movement trims: what
+// Trevassa's Tape L and Brevinox's Deck B follow on the Easy page.
+struct EasyDeckB
+{
+    float delay = 0.0f;   // ms
+    float rate = 0.0f;    // Hz
+    float depth = 0.0f;   // ms
+    float wow = 0.0f;     // %
+    float flutter = 0.0f; // %
+    float rate0 = 0.0f;   // the rate before its trim
+    float depth0 = 0.0f;  // the depth before its trim
+
+    ProMotion motion() const noexcept { return { delay, rate, depth, wow, flutter }; }
+};
+
+EasyDeckB mapEasyDeckB (float delayEasy, float movement, float rateTrim, float depthTrim, float wowTrim,
+                        float flutterTrim) noexcept;
+
 // What the Easy page must hold to reproduce two tapes' Pro motion values.
 struct EasySettings
 {

@@ -1,4 +1,5 @@
 #include "TapeDeck.h"
+#include "common/CpuClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -151,7 +152,7 @@ void TapeDeck::updateSaturation() noexcept
             ch.saturation.setCoefficients (emphasis, bump);
 }
 
-void TapeDeck::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+CSKL_CPU_CLONES void TapeDeck::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
     // Nothing to do for an empty block, a missing buffer or a deck that was never prepared.
     if (numSamples <= 0 || inL == nullptr || outL == nullptr || channels[0].ring.empty())
@@ -176,7 +177,7 @@ inline void TapeDeck::Channel::push (float input) noexcept
     ring[static_cast<size_t> (writePos)] = input;
 }
 
-void TapeDeck::TapReads::locate (const float* delaySamples, float offset, float lastPosition, int n) noexcept
+CSKL_CPU_CLONES void TapeDeck::TapReads::locate (const float* delaySamples, float offset, float lastPosition, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
@@ -197,7 +198,7 @@ inline void TapeDeck::TapReads::gather (const Channel& ch, int i) noexcept
     oldest[i] = r[(at - 2) & ch.mask];
 }
 
-void TapeDeck::TapReads::interpolate (float* out, int n) const noexcept
+CSKL_CPU_CLONES void TapeDeck::TapReads::interpolate (float* out, int n) const noexcept
 {
     for (int i = 0; i < n; ++i)
     {
@@ -212,7 +213,7 @@ void TapeDeck::TapReads::interpolate (float* out, int n) const noexcept
 }
 
 template <TapeDeck::Path path>
-void TapeDeck::render (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+CSKL_CPU_CLONES void TapeDeck::render (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
     constexpr bool stereo = path == Path::stereo;
     constexpr float quarterPi = std::numbers::pi_v<float> * 0.25f;
@@ -381,7 +382,7 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
 }
 
 template <bool stereo>
-void TapeDeck::saturateChunk (int n) noexcept
+CSKL_CPU_CLONES void TapeDeck::saturateChunk (int n) noexcept
 {
     auto& c = chunk;
     const float* mix = c.saturationMix;
@@ -415,7 +416,7 @@ void TapeDeck::saturateChunk (int n) noexcept
 }
 
 template <bool stereo>
-void TapeDeck::filterChunk (int n) noexcept
+CSKL_CPU_CLONES void TapeDeck::filterChunk (int n) noexcept
 {
     auto& c = chunk;
     const auto filter = [&c] (Biquad& lowCut, Biquad& highCut, float x, int i) {

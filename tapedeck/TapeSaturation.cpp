@@ -1,4 +1,5 @@
 #include "TapeSaturation.h"
+#include "common/CpuClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +75,7 @@ inline float finishSample (Biquad& emphasis, Biquad& bump, float clean, float sh
 
 } // namespace
 
-void TapeSaturation::finishRun (TapeSaturation& first, float* firstIo, const float* firstShaped,
+CSKL_CPU_CLONES void TapeSaturation::finishRun (TapeSaturation& first, float* firstIo, const float* firstShaped,
                                 TapeSaturation* second, float* secondIo, const float* secondShaped,
                                 const float* mix, int n) noexcept
 {
@@ -100,7 +101,7 @@ void TapeSaturation::finishRun (TapeSaturation& first, float* firstIo, const flo
     first.bump = b1;
 }
 
-void TapeSaturation::shapeRun (const SaturationCurve& curve, const float* early, float* shaped, int n) noexcept
+CSKL_CPU_CLONES void TapeSaturation::shapeRun (const SaturationCurve& curve, const float* early, float* shaped, int n) noexcept
 {
     constexpr int h = historyLength;
 

@@ -1,6 +1,6 @@
 // Switching between the Easy and Pro pages so that the sound stays as it is: the carried values
 // are written first and "mode" last, each as its own gesture, while the audio keeps running.
-#include "trevassa/GestureWrite.h"
+#include "tapedeck/processor/GestureWrite.h"
 #include "trevassa/Parameters.h"
 #include "trevassa/PluginEditor.h"
 

@@ -1,15 +1,8 @@
 #pragma once
 
-#include <utility>
-#include <vector>
+#include "tapedeck/processor/FactoryPreset.h"
 
-// One factory preset: a name and the values (parameter ID, value in real
-// units) that differ from the parameter defaults, applied in list order.
-struct Preset
-{
-    const char* name;
-    std::vector<std::pair<const char*, float>> values;
-};
+#include <vector>
 
 // The fourteen factory presets in program order; built once, never changed.
 const std::vector<Preset>& getFactoryPresets();

@@ -1,6 +1,6 @@
 #include "trevassa/Randomiser.h"
 
-#include "trevassa/GestureWrite.h"
+#include "tapedeck/processor/RandomRoll.h"
 #include "trevassa/PluginProcessor.h"
 
 #include <algorithm>
@@ -8,35 +8,7 @@
 
 namespace
 {
-    // Draws are taken strictly in a fixed order (and some only under a condition), so a seed
-    // always gives the same sound. All arithmetic stays in single precision for the same reason.
-    class Roll
-    {
-    public:
-        Roll (juce::AudioProcessorValueTreeState& p, juce::Random& r) : parameters (p), random (r) {}
-
-        float draw() { return random.nextFloat(); }
-
-        // a + u (b - a) for a fresh draw u, optionally shaped by a power.
-        float from (float a, float b) { return a + draw() * (b - a); }
-        float from (float a, float b, float power) { return a + std::pow (draw(), power) * (b - a); }
-
-        void write (const juce::String& id, float value)
-        {
-            if (auto* parameter = parameters.getParameter (id))
-                setInOwnGesture (*parameter, value);
-        }
-
-        bool isEasyPage() const
-        {
-            const auto* mode = parameters.getRawParameterValue ("mode");
-            return mode == nullptr || mode->load() < 0.5f;
-        }
-
-    private:
-        juce::AudioProcessorValueTreeState& parameters;
-        juce::Random& random;
-    };
+    using Roll = RandomRoll;
 
     // Tape L first, then Tape R.
     constexpr bool tapes[] = { false, true };
@@ -165,7 +137,5 @@ void randomiseSound (juce::AudioProcessorValueTreeState& parameters, juce::Rando
 void TrevassaProcessor::randomise (juce::Random& random)
 {
     randomiseSound (parameters, random);
-    currentProgram = -1;
-    setPresetName ("Random");
-    updateHostDisplay (ChangeDetails().withProgramChanged (true));
+    finishRandomSound();
 }

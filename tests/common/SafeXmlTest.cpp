@@ -56,6 +56,16 @@ TEST (SafeXml, RefusesGarbageAndEmptyBlobs)
     EXPECT_EQ (cskl::parseXmlSafely (garbage, sizeof (garbage)), nullptr);
 }
 
+// Regression: a text cut off inside the root's start tag was read as an empty root element.
+TEST (SafeXml, RefusesTextCutOffInsideTheRootTag)
+{
+    for (const char* cut : { "<State", "<State program=\"2\"", "<State program=\"2\" name=\"a\" " })
+        EXPECT_EQ (cskl::parseXmlSafely (juce::String (cut)), nullptr) << cut;
+
+    const char withTerminator[] = "<State program=\"2\"/>\n";
+    EXPECT_NE (cskl::parseXmlSafely (withTerminator, sizeof (withTerminator)), nullptr);
+}
+
 class SafeXmlFile : public cskl::test::TempHomeTest {};
 
 TEST_F (SafeXmlFile, ReadsRegularFilesOnly)

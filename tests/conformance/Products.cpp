@@ -84,6 +84,22 @@ const std::vector<Product>& allProducts()
                 { "r_pan", "shown as C, L<n> or R<n>, typed text is read as the leading number" } },
         },
         {
+            .name = "Brevinox",
+            .latencySamples = [] (double) { return 23; },
+            .tailSeconds = 0.2,
+            .acceptedLayouts = monoOrStereo,
+            .refusedLayouts = plus ({ { 0, 2 }, { 2, 1 }, { 0, 1 } }, neverAccepted),
+            // Deck B muted and Deck A clean: the signal passes with just the decks' alignment delay.
+            .neutralSetting = { { "b_mute", 1 }, { "a_mute", 0 }, { "a_delay", 0 }, { "a_depth", 0 }, { "a_wow", 0 },
+                                { "a_flutter", 0 }, { "a_drive", 0 }, { "a_lowcut", 20 }, { "a_highcut", 20000 },
+                                { "a_level", 0 }, { "a_pan", 0 }, { "a_invert", 0 }, { "spread", 0 }, { "output", 0 } },
+            .unreadableTexts = {
+                { "a_highcut", "shown in kHz, typed text is read as the leading number in Hz" },
+                { "b_highcut", "shown in kHz, typed text is read as the leading number in Hz" },
+                { "a_pan", "shown as C, L<n> or R<n>, typed text is read as the leading number" },
+                { "b_pan", "shown as C, L<n> or R<n>, typed text is read as the leading number" } },
+        },
+        {
             .name = "Pellonar",
             // The tape's fixed delay (10 ms, at least 4 samples) plus the rotor's 4 samples.
             .latencySamples = [] (double rate) { return std::max (4, roundHalfEven (0.01 * (rate > 0 ? rate : 48000.0))) + 4; },

@@ -1,33 +1,32 @@
 // The host's program list: the factory presets, and the name of the current sound.
-#include "trevassa/FactoryPresets.h"
-#include "trevassa/PluginProcessor.h"
+#include "tapedeck/processor/TapeDoublerProcessor.h"
 
-int TrevassaProcessor::getNumPrograms()
+int TapeDoublerProcessor::getNumPrograms()
 {
-    return (int) getFactoryPresets().size();
+    return (int) factoryPresets.size();
 }
 
-int TrevassaProcessor::getCurrentProgram()
+int TapeDoublerProcessor::getCurrentProgram()
 {
     return currentProgram.load();
 }
 
-const juce::String TrevassaProcessor::getProgramName (int index)
+const juce::String TapeDoublerProcessor::getProgramName (int index)
 {
     if (! juce::isPositiveAndBelow (index, getNumPrograms()))
         return {};
 
-    return getFactoryPresets()[(size_t) index].name;
+    return factoryPresets[(size_t) index].name;
 }
 
-void TrevassaProcessor::changeProgramName (int, const juce::String&) {}
+void TapeDoublerProcessor::changeProgramName (int, const juce::String&) {}
 
-void TrevassaProcessor::setCurrentProgram (int index)
+void TapeDoublerProcessor::setCurrentProgram (int index)
 {
     if (! juce::isPositiveAndBelow (index, getNumPrograms()))
         return;
 
-    const Preset& preset = getFactoryPresets()[(size_t) index];
+    const Preset& preset = factoryPresets[(size_t) index];
     currentProgram = index;
     setPresetName (preset.name);
 
@@ -42,13 +41,13 @@ void TrevassaProcessor::setCurrentProgram (int index)
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-juce::String TrevassaProcessor::getPresetName() const
+juce::String TapeDoublerProcessor::getPresetName() const
 {
     const std::lock_guard<std::mutex> lock (presetNameLock);
     return presetName;
 }
 
-void TrevassaProcessor::setPresetName (const juce::String& name)
+void TapeDoublerProcessor::setPresetName (const juce::String& name)
 {
     const std::lock_guard<std::mutex> lock (presetNameLock);
     presetName = name;

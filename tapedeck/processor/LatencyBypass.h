@@ -18,6 +18,7 @@ public:
 
     // Replaces each channel's samples by the input of delaySamples earlier, in place.
     // right may alias left's source: a mono input is passed as the same pointer twice.
+    // outR may be null (a mono output).
     void process (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
 
 private:

@@ -1,4 +1,4 @@
-#include "trevassa/LatencyBypass.h"
+#include "tapedeck/processor/LatencyBypass.h"
 
 #include <algorithm>
 
@@ -30,7 +30,10 @@ void LatencyBypass::process (const float* inL, const float* inR, float* outL, fl
         const float xL = inL[i];
         const float xR = inR[i];
         outL[i] = left[(size_t) position];
-        outR[i] = right[(size_t) position];
+
+        if (outR != nullptr)
+            outR[i] = right[(size_t) position];
+
         left[(size_t) position] = xL;
         right[(size_t) position] = xR;
         position = position + 1 == delaySamples ? 0 : position + 1;

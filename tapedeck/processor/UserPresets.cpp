@@ -1,40 +1,17 @@
-#include "trevassa/UserPresets.h"
+#include "tapedeck/processor/UserPresets.h"
 
+#include "common/FileKind.h"
 #include "common/FiniteNumber.h"
 #include "common/SafeXml.h"
 #include "common/UserFolders.h"
-#include "trevassa/GestureWrite.h"
-#include "trevassa/PluginProcessor.h"
+#include "tapedeck/processor/GestureWrite.h"
+#include "tapedeck/processor/TapeDoublerProcessor.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace
 {
-    constexpr const char* rootTag = "TrevassaPreset";
     constexpr const char* parameterTag = "Param";
-    constexpr const char* formatVersion = "1.1.0";
-
-    // lstat, so a symbolic link is seen as itself and never followed.
-    bool isRegularFile (const juce::File& file)
-    {
-        struct stat info {};
-        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-    }
-
-    bool isPresent (const juce::File& file)
-    {
-        struct stat info {};
-        return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0;
-    }
-
-    // Two names for one file (a file system that ignores letter case).
-    bool isSameFile (const juce::File& a, const juce::File& b)
-    {
-        struct stat infoA {}, infoB {};
-        return ::stat (a.getFullPathName().toRawUTF8(), &infoA) == 0 && ::stat (b.getFullPathName().toRawUTF8(), &infoB) == 0
-            && infoA.st_dev == infoB.st_dev && infoA.st_ino == infoB.st_ino;
-    }
 
     std::vector<juce::RangedAudioParameter*> rangedParameters (juce::AudioProcessor& processor)
     {
@@ -63,11 +40,11 @@ namespace
         return (float) std::clamp (value, (double) range.start, (double) range.end);
     }
 
-    std::unique_ptr<juce::XmlElement> createPresetXml (juce::AudioProcessor& processor, const juce::String& name)
+    std::unique_ptr<juce::XmlElement> createPresetXml (TapeDoublerProcessor& processor, const juce::String& name)
     {
-        auto root = std::make_unique<juce::XmlElement> (rootTag);
+        auto root = std::make_unique<juce::XmlElement> (processor.product.presetRootTag);
         root->setAttribute ("name", name);
-        root->setAttribute ("version", formatVersion);
+        root->setAttribute ("version", processor.product.presetVersion);
 
         for (auto* parameter : rangedParameters (processor))
         {
@@ -93,7 +70,7 @@ juce::String cleanPresetName (const juce::String& typed)
     return juce::File::createLegalFileName (name).trim();
 }
 
-juce::Array<juce::File> listUserPresets (const juce::File& folder)
+juce::Array<juce::File> listUserPresets (const TapeProduct& product, const juce::File& folder)
 {
     juce::Array<juce::File> presets;
 
@@ -101,7 +78,7 @@ juce::Array<juce::File> listUserPresets (const juce::File& folder)
         return presets;
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
-        if (file.getFileName().endsWithIgnoreCase (userPresetExtension) && isRegularFile (file))
+        if (file.getFileName().endsWithIgnoreCase (product.presetExtension) && cskl::isRegularFile (file))
             presets.add (file);
 
     std::sort (presets.begin(), presets.end(), [] (const juce::File& a, const juce::File& b)
@@ -112,11 +89,11 @@ juce::Array<juce::File> listUserPresets (const juce::File& folder)
     return presets;
 }
 
-bool applyUserPresetFile (juce::AudioProcessorValueTreeState& parameters, const juce::File& file)
+bool applyUserPresetFile (const TapeProduct& product, juce::AudioProcessorValueTreeState& parameters, const juce::File& file)
 {
     const auto xml = cskl::parseXmlFileSafely (file);
 
-    if (xml == nullptr || ! cskl::tagNameIs (*xml, rootTag))
+    if (xml == nullptr || ! cskl::tagNameIs (*xml, product.presetRootTag))
         return false;
 
     // What the file leaves out ends at its default.
@@ -135,7 +112,7 @@ bool applyUserPresetFile (juce::AudioProcessorValueTreeState& parameters, const 
     return true;
 }
 
-bool saveUserPreset (TrevassaProcessor& processor, const juce::String& typedName)
+bool saveUserPreset (TapeDoublerProcessor& processor, const juce::String& typedName)
 {
     const auto name = cleanPresetName (typedName);
 
@@ -147,16 +124,16 @@ bool saveUserPreset (TrevassaProcessor& processor, const juce::String& typedName
     if (! folder.createDirectory().wasOk() || ! folder.isDirectory())
         return false;
 
-    const auto fileName = name + userPresetExtension;
+    const auto fileName = name + processor.product.presetExtension;
     const auto target = folder.getChildFile (fileName);
 
     if (target.getParentDirectory() != folder || target.getFileName() != fileName)
         return false;
 
     // Only a preset file of the listing may be replaced; anything else in the way stays.
-    const auto existing = listUserPresets (folder);
+    const auto existing = listUserPresets (processor.product, folder);
 
-    if (isPresent (target) && ! existing.contains (target))
+    if (cskl::isPresent (target) && ! existing.contains (target))
         return false;
 
     const auto text = createPresetXml (processor, name)->toString();
@@ -166,7 +143,7 @@ bool saveUserPreset (TrevassaProcessor& processor, const juce::String& typedName
 
     // A name that differs only in letter case is the same preset: the older spelling goes.
     for (const auto& other : existing)
-        if (other != target && other.getFileNameWithoutExtension().equalsIgnoreCase (name) && ! isSameFile (other, target))
+        if (other != target && other.getFileNameWithoutExtension().equalsIgnoreCase (name) && ! cskl::isSameFile (other, target))
             other.deleteFile();
 
     processor.currentProgram = -1;
@@ -174,24 +151,24 @@ bool saveUserPreset (TrevassaProcessor& processor, const juce::String& typedName
     return true;
 }
 
-bool deleteUserPreset (const juce::File& folder, const juce::File& file)
+bool deleteUserPreset (const TapeProduct& product, const juce::File& folder, const juce::File& file)
 {
-    return listUserPresets (folder).contains (file) && isRegularFile (file) && file.deleteFile();
+    return listUserPresets (product, folder).contains (file) && cskl::isRegularFile (file) && file.deleteFile();
 }
 
-juce::File TrevassaProcessor::getUserPresetFolder() const
+juce::File TapeDoublerProcessor::getUserPresetFolder() const
 {
-    return cskl::presetFolder ("Trevassa");
+    return cskl::presetFolder (product.name);
 }
 
-juce::Array<juce::File> TrevassaProcessor::getUserPresets() const
+juce::Array<juce::File> TapeDoublerProcessor::getUserPresets() const
 {
-    return listUserPresets (getUserPresetFolder());
+    return listUserPresets (product, getUserPresetFolder());
 }
 
-bool TrevassaProcessor::loadUserPreset (const juce::File& file)
+bool TapeDoublerProcessor::loadUserPreset (const juce::File& file)
 {
-    if (! applyUserPresetFile (parameters, file))
+    if (! applyUserPresetFile (product, parameters, file))
         return false;
 
     currentProgram = -1;

@@ -1,8 +1,7 @@
-#include "trevassa/Parameters.h"
+#include "tapedeck/processor/DeckParameters.h"
 
 #include "common/FiniteNumber.h"
 #include "tapedeck/widgets/ShapeNames.h"
-#include "trevassa/PluginProcessor.h"
 
 #include <cmath>
 
@@ -37,26 +36,24 @@ namespace
             return cskl::finiteOr (number, defaultValue);
         });
     }
+}
 
-    std::unique_ptr<juce::AudioParameterFloat> floatParameter (const juce::String& id, const juce::String& name,
-                                                               juce::NormalisableRange<float> range, float defaultValue,
-                                                               juce::AudioParameterFloatAttributes attributes = {})
-    {
-        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
-                                                            readingFiniteNumbers (std::move (attributes), range, defaultValue));
-    }
+std::unique_ptr<juce::AudioParameterFloat> floatParameter (const juce::String& id, const juce::String& name,
+                                                           juce::NormalisableRange<float> range, float defaultValue,
+                                                           juce::AudioParameterFloatAttributes attributes)
+{
+    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
+                                                        readingFiniteNumbers (std::move (attributes), range, defaultValue));
+}
 
-    juce::NormalisableRange<float> skewedRange (float start, float end, float step, float skew)
-    {
-        return { start, end, step, skew };
-    }
+juce::NormalisableRange<float> skewedRange (float start, float end, float step, float skew)
+{
+    return { start, end, step, skew };
+}
 
-    std::unique_ptr<juce::AudioParameterBool> boolParameter (const juce::String& id, const juce::String& name)
-    {
-        return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, false);
-    }
-
-    constexpr const char* groupSeparator = " | ";
+std::unique_ptr<juce::AudioParameterBool> boolParameter (const juce::String& id, const juce::String& name)
+{
+    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, false);
 }
 
 juce::String deckParameterId (char letter, const char* suffix)
@@ -125,15 +122,13 @@ juce::AudioParameterFloatAttributes freqAttr()
     return juce::AudioParameterFloatAttributes().withLabel ("Hz").withStringFromValueFunction (frequencyText);
 }
 
-void addTape (juce::AudioProcessorValueTreeState::ParameterLayout& layout, char letter,
-              float delayDefault, float rateDefault, float panDefault)
+void addDeckGroup (juce::AudioProcessorValueTreeState::ParameterLayout& layout, const DeckGroupNames& names, char letter,
+                   float delayDefault, float rateDefault, float panDefault)
 {
-    const bool isLeft = letter == 'l';
-    const juce::String prefix = isLeft ? "L " : "R ";
+    const juce::String prefix = names.namePrefix;
     auto id = [letter] (const char* suffix) { return deckParameterId (letter, suffix); };
 
-    auto group = std::make_unique<juce::AudioProcessorParameterGroup> (
-        "tape" + juce::String::charToString ((juce::juce_wchar) letter), isLeft ? "Tape L" : "Tape R", groupSeparator);
+    auto group = std::make_unique<juce::AudioProcessorParameterGroup> (names.groupId, names.groupName, groupSeparator);
 
     group->addChild (floatParameter (id ("delay"), prefix + "Delay", skewedRange (0.0f, 120.0f, 0.01f, 0.386852801f), delayDefault, msAttr()));
     group->addChild (floatParameter (id ("rate"), prefix + "Osc Rate", skewedRange (0.0f, 3.0f, 0.001f, 0.43067655f), rateDefault,
@@ -154,45 +149,28 @@ void addTape (juce::AudioProcessorValueTreeState::ParameterLayout& layout, char 
     layout.add (std::move (group));
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout TrevassaProcessor::createLayout()
+void addEasyMacros (juce::AudioProcessorParameterGroup& easy)
 {
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    easy.addChild (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 1 }, "Mode", juce::StringArray { "Easy", "Pro" }, 0));
+    easy.addChild (floatParameter ("varispeed", "Delay (Easy)", skewedRange (0.0f, 40.0f, 0.01f, 0.575716615f), 18.0f, msAttr()));
+    easy.addChild (floatParameter ("movement", "Movement", skewedRange (0.0f, 100.0f, 0.1f, 1.0f), 40.0f, pctAttr()));
+}
 
-    addTape (layout, 'l', 18.0f, 0.8f, -100.0f);
-
-    auto signal = std::make_unique<juce::AudioProcessorParameterGroup> ("signal", "Signal", groupSeparator);
-    signal->addChild (floatParameter ("s_drive", "Signal Drive", skewedRange (0.0f, 100.0f, 0.1f, 1.0f), 0.0f, pctAttr()));
-    signal->addChild (floatParameter ("s_level", "Signal Level", skewedRange (-60.0f, 6.0f, 0.1f, 2.1766026f), 0.0f, dbAttr()));
-    signal->addChild (boolParameter ("s_invert", "Signal Phase Invert"));
-    signal->addChild (boolParameter ("s_mute", "Signal Mute"));
-    layout.add (std::move (signal));
-
-    addTape (layout, 'r', 23.0f, 1.05f, 100.0f);
-
-    auto easy = std::make_unique<juce::AudioProcessorParameterGroup> ("easy", "Easy", groupSeparator);
-    easy->addChild (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 1 }, "Mode", juce::StringArray { "Easy", "Pro" }, 0));
-    easy->addChild (floatParameter ("varispeed", "Delay (Easy)", skewedRange (0.0f, 40.0f, 0.01f, 0.575716615f), 18.0f, msAttr()));
-    easy->addChild (floatParameter ("movement", "Movement", skewedRange (0.0f, 100.0f, 0.1f, 1.0f), 40.0f, pctAttr()));
-    easy->addChild (floatParameter ("offset", "Offset L/R", skewedRange (0.0f, 100.0f, 0.1f, 1.0f), 50.0f, pctAttr()));
-
-    struct Trim { const char* id; const char* name; float limit; };
-    const Trim trims[] = {
-        { "rate_trim", "Movement Rate Trim", 1.0f },
-        { "depth_trim", "Movement Depth Trim", 1.0f },
-        { "wow_trim", "Movement Wow Trim", 100.0f },
-        { "flutter_trim", "Movement Flutter Trim", 100.0f },
-        { "r_delay_trim", "R Delay Trim", 120.0f },
-        { "r_rate_trim", "R Rate Trim", 2.0f },
-        { "r_depth_trim", "R Depth Trim", 2.0f },
-        { "r_wow_trim", "R Wow Trim", 200.0f },
-        { "r_flutter_trim", "R Flutter Trim", 200.0f },
-    };
-
+void addTrims (juce::AudioProcessorParameterGroup& easy, const std::vector<TrimParameter>& trims)
+{
     for (const auto& trim : trims)
-        easy->addChild (floatParameter (trim.id, trim.name, skewedRange (-trim.limit, trim.limit, 0.0f, 1.0f), 0.0f));
+        easy.addChild (floatParameter (trim.id, trim.name, skewedRange (-trim.limit, trim.limit, trim.step, 1.0f), 0.0f));
+}
 
-    layout.add (std::move (easy));
+std::vector<TrimParameter> movementTrims (float percentStep)
+{
+    return { { "rate_trim", "Movement Rate Trim", 1.0f },
+             { "depth_trim", "Movement Depth Trim", 1.0f },
+             { "wow_trim", "Movement Wow Trim", 100.0f, percentStep },
+             { "flutter_trim", "Movement Flutter Trim", 100.0f, percentStep } };
+}
 
-    layout.add (floatParameter ("output", "Output", skewedRange (-24.0f, 12.0f, 0.1f, 1.0f), 0.0f, dbAttr()));
-    return layout;
+std::unique_ptr<juce::AudioParameterFloat> outputParameter()
+{
+    return floatParameter ("output", "Output", skewedRange (-24.0f, 12.0f, 0.1f, 1.0f), 0.0f, dbAttr());
 }
