@@ -1,5 +1,4 @@
 #include "TapeDeck.h"
-#include "common/CpuClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,7 +151,7 @@ void TapeDeck::updateSaturation() noexcept
             ch.saturation.setCoefficients (emphasis, bump);
 }
 
-CSKL_CPU_CLONES void TapeDeck::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+void TapeDeck::process (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
     // Nothing to do for an empty block, a missing buffer or a deck that was never prepared.
     if (numSamples <= 0 || inL == nullptr || outL == nullptr || channels[0].ring.empty())
@@ -177,7 +176,7 @@ inline void TapeDeck::Channel::push (float input) noexcept
     ring[static_cast<size_t> (writePos)] = input;
 }
 
-CSKL_CPU_CLONES void TapeDeck::TapReads::locate (const float* delaySamples, float offset, float lastPosition, int n) noexcept
+void TapeDeck::TapReads::locate (const float* delaySamples, float offset, float lastPosition, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
@@ -198,7 +197,7 @@ inline void TapeDeck::TapReads::gather (const Channel& ch, int i) noexcept
     oldest[i] = r[(at - 2) & ch.mask];
 }
 
-CSKL_CPU_CLONES void TapeDeck::TapReads::interpolate (float* out, int n) const noexcept
+void TapeDeck::TapReads::interpolate (float* out, int n) const noexcept
 {
     for (int i = 0; i < n; ++i)
     {
@@ -213,7 +212,7 @@ CSKL_CPU_CLONES void TapeDeck::TapReads::interpolate (float* out, int n) const n
 }
 
 template <TapeDeck::Path path>
-CSKL_CPU_CLONES void TapeDeck::render (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
+void TapeDeck::render (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept
 {
     constexpr bool stereo = path == Path::stereo;
     constexpr float quarterPi = std::numbers::pi_v<float> * 0.25f;
@@ -382,7 +381,7 @@ CSKL_CPU_CLONES void TapeDeck::render (const float* inL, const float* inR, float
 }
 
 template <bool stereo>
-CSKL_CPU_CLONES void TapeDeck::saturateChunk (int n) noexcept
+void TapeDeck::saturateChunk (int n) noexcept
 {
     auto& c = chunk;
     const float* mix = c.saturationMix;
@@ -416,7 +415,7 @@ CSKL_CPU_CLONES void TapeDeck::saturateChunk (int n) noexcept
 }
 
 template <bool stereo>
-CSKL_CPU_CLONES void TapeDeck::filterChunk (int n) noexcept
+void TapeDeck::filterChunk (int n) noexcept
 {
     auto& c = chunk;
     const auto filter = [&c] (Biquad& lowCut, Biquad& highCut, float x, int i) {

@@ -1,5 +1,4 @@
 #include "TapeLfo.h"
-#include "common/CpuClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,7 +64,7 @@ float TapeLfo::phaseStep (float rateHz) const noexcept
     return static_cast<float> (std::clamp (rateHz, 0.0f, 20.0f) / sampleRate);
 }
 
-CSKL_CPU_CLONES void TapeLfo::render (int requestedShape, float step, const float* spread, float* left, float* right, int n,
+void TapeLfo::render (int requestedShape, float step, const float* spread, float* left, float* right, int n,
                       bool wanted) noexcept
 {
     // The requested shape is the same for every sample of the run: a change starts the
@@ -138,7 +137,7 @@ CSKL_CPU_CLONES void TapeLfo::render (int requestedShape, float step, const floa
         }
 }
 
-CSKL_CPU_CLONES void TapeLfo::shapeValues (int s, const Run& r, const float* spread, float* left, float* right, int n) noexcept
+void TapeLfo::shapeValues (int s, const Run& r, const float* spread, float* left, float* right, int n) noexcept
 {
     constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
 

@@ -1,5 +1,4 @@
 #include "TapeSaturation.h"
-#include "common/CpuClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,7 +74,7 @@ inline float finishSample (Biquad& emphasis, Biquad& bump, float clean, float sh
 
 } // namespace
 
-CSKL_CPU_CLONES void TapeSaturation::finishRun (TapeSaturation& first, float* firstIo, const float* firstShaped,
+void TapeSaturation::finishRun (TapeSaturation& first, float* firstIo, const float* firstShaped,
                                 TapeSaturation* second, float* secondIo, const float* secondShaped,
                                 const float* mix, int n) noexcept
 {
@@ -101,7 +100,7 @@ CSKL_CPU_CLONES void TapeSaturation::finishRun (TapeSaturation& first, float* fi
     first.bump = b1;
 }
 
-CSKL_CPU_CLONES void TapeSaturation::shapeRun (const SaturationCurve& curve, const float* early, float* shaped, int n) noexcept
+void TapeSaturation::shapeRun (const SaturationCurve& curve, const float* early, float* shaped, int n) noexcept
 {
     constexpr int h = historyLength;
 
