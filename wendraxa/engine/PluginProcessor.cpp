@@ -109,10 +109,14 @@ WendraxaProcessor::WendraxaProcessor()
         viewActive[static_cast<size_t>(v)].store(false);
     }
     startTimerHz(50);
+    releaseMessageThread();
 }
 
 WendraxaProcessor::~WendraxaProcessor()
 {
+    // Hosts destroy instances on their own threads while the message thread runs the parameter
+    // tree's timer and ours: hold it until every member has gone.
+    holdMessageThread();
     stopTimer();
     // The worker reads the memory: end it before any member goes.
     farm.stop();

@@ -7,6 +7,7 @@
 #include "wendraxa/engine/dsp/AnswerVoice.h"
 #include "wendraxa/engine/dsp/GrainCloud.h"
 #include "common/LinearRamp.h"
+#include "common/MessageThreadGuard.h"
 #include "wendraxa/engine/dsp/Memory.h"
 #include "wendraxa/engine/dsp/OutputStage.h"
 #include "wendraxa/engine/dsp/PhraseDetector.h"
@@ -29,7 +30,7 @@
 // Threads: the host's audio thread runs processBlock; the message thread runs the 50 Hz timer
 // (learned controllers), state and programs; the stretch worker renders transposed and stretched
 // snippets ahead. They share only atomics, the controller queue and the worker's job words.
-class WendraxaProcessor : public juce::AudioProcessor, private juce::Timer
+class WendraxaProcessor : private cskl::MessageThreadGuard, public juce::AudioProcessor, private juce::Timer
 {
 public:
     WendraxaProcessor();
