@@ -80,6 +80,8 @@ DravenneEditor::DravenneEditor (DravenneProcessor& p)
     previousButton.onClick = [this] { processor.stepPreset (-1); refreshPresetName(); };
     nextButton.onClick = [this] { processor.stepPreset (1); refreshPresetName(); };
     helpButton.onClick = [this] { showHelpMenu(); };
+    presetNameButton.onClick = [this] { showPresetMenu(); };
+    saveButton.onClick = [this] { showSavePresetDialog(); };
 
     surface.addChildComponent (dialog);
     refreshPresetName();

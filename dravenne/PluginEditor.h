@@ -48,6 +48,13 @@ public:
     void timerCallback() override;
 
     void refreshPresetName();
+    void showPresetMenu();
+    // The preset menu for a captured list: factory presets by category, user presets, actions.
+    juce::PopupMenu createPresetMenu (const juce::Array<DravenneProcessor::PresetEntry>& list) const;
+    // A menu result, resolved against the list the menu was built from.
+    void handlePresetResult (const juce::Array<DravenneProcessor::PresetEntry>& list, int result);
+    void confirmDeletePreset();
+    void showSavePresetDialog();
     void showHelpMenu();
     // The result of the help menu: a window size (1000 + percent) or the manual (1).
     void handleHelpResult (int result);
@@ -76,6 +83,7 @@ public:
     juce::TooltipWindow tooltipWindow { &surface, 600 };
 
 private:
+    bool userPresetCurrent() const;
     void paintBackground (juce::Graphics&);
     void applyScale();
 
