@@ -247,7 +247,9 @@ void DravenneEditor::showHelpMenu()
 
 void DravenneEditor::handleHelpResult (int result)
 {
-    if (result >= windowSizeIdBase + 1)
+    if (result == manualId)
+        openManual();
+    else if (result >= windowSizeIdBase + 1)
         setWindowScale ((float) (result - windowSizeIdBase) / 100.0f);
 }
 

@@ -61,6 +61,12 @@ public:
     // Sets and stores the window scale (0.75..2.0) and resizes the window to it.
     void setWindowScale (float newScale);
     static juce::PropertiesFile::Options settingsOptions();
+    void openManual();
+    // Delivers the given manual bytes (open, or save where the user chooses); open to tests.
+    void deliverManual (const void* data, size_t size);
+    static juce::String manualFileName();
+    // Tests answer the save dialog in its place: title, proposed file, pattern -> the chosen file.
+    std::function<juce::File (const juce::String&, const juce::File&, const juce::String&)> manualSaveStandIn;
 
     DravenneProcessor& processor;
     dvn::DravenneLookAndFeel lookAndFeel;
