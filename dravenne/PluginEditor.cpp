@@ -225,7 +225,7 @@ void DravenneEditor::refreshPresetName()
     }
 }
 
-void DravenneEditor::showHelpMenu()
+juce::PopupMenu DravenneEditor::createHelpMenu() const
 {
     juce::PopupMenu sizes;
     for (const int percent : windowSizes)
@@ -235,9 +235,13 @@ void DravenneEditor::showHelpMenu()
     juce::PopupMenu menu;
     menu.addSubMenu ("Window Size", sizes);
     menu.addItem (manualId, "Manual", true, false);
+    return menu;
+}
 
+void DravenneEditor::showHelpMenu()
+{
     juce::Component::SafePointer<DravenneEditor> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&helpButton).withParentComponent (&surface),
+    createHelpMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&helpButton).withParentComponent (&surface),
                         [safe] (int result)
                         {
                             if (safe != nullptr)

@@ -56,6 +56,8 @@ public:
     void confirmDeletePreset();
     void showSavePresetDialog();
     void showHelpMenu();
+    // The "Window Size" submenu (the current size ticked) and "Manual".
+    juce::PopupMenu createHelpMenu() const;
     // The result of the help menu: a window size (1000 + percent) or the manual (1).
     void handleHelpResult (int result);
     // Sets and stores the window scale (0.75..2.0) and resizes the window to it.

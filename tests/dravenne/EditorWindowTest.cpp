@@ -190,3 +190,27 @@ TEST_F (EditorTest, HeadlessPicturesAtTwoSizes)
         EXPECT_TRUE (uitest::pixelNear (image, juce::roundToInt (40 * s), juce::roundToInt (200 * s), dvn::palette::panel, 6));
     }
 }
+
+TEST_F (EditorTest, TheHelpMenuTicksTheCurrentWindowSizeOnly)
+{
+    storeWindowSize ("1.25");
+    DravenneProcessor processor;
+    DravenneEditor editor (processor);
+    const auto menu = editor.createHelpMenu();
+
+    juce::StringArray top, ticked, sizes;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        top.add (it.getItem().text + "#" + juce::String (it.getItem().itemID));
+        if (auto* sub = it.getItem().subMenu.get())
+            for (juce::PopupMenu::MenuItemIterator s (*sub); s.next();)
+            {
+                sizes.add (s.getItem().text + "#" + juce::String (s.getItem().itemID));
+                if (s.getItem().isTicked)
+                    ticked.add (s.getItem().text);
+            }
+    }
+    EXPECT_EQ (top, juce::StringArray ("Window Size#0", "Manual#1"));
+    EXPECT_EQ (sizes, juce::StringArray ("75 %#1075", "100 %#1100", "125 %#1125", "150 %#1150", "200 %#1200"));
+    EXPECT_EQ (ticked, juce::StringArray ("125 %"));
+}
