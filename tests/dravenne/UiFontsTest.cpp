@@ -38,10 +38,11 @@ TEST (UiFonts, AFontNamingItsOwnFamilyIsNotRedirected)
     EXPECT_NE (face, latoFace (false));
 }
 
-TEST (UiFonts, UiFontDrawsInLatoInAComponentWithAnyLookWhileHeld)
+// Fonts resolve through the desktop default, whatever look a component has, so a held UiFonts
+// is what every component's text in the default face gets.
+TEST (UiFonts, UiFontResolvesToLatoThroughTheDesktopDefaultWhileHeld)
 {
     juce::SharedResourcePointer<UiFonts> fonts;
-    juce::LookAndFeel_V2 otherLook; // what a foreign component uses; its fonts still ask the desktop default
     EXPECT_EQ (desktopDefault(), static_cast<juce::LookAndFeel*> (&fonts.getObject()));
     EXPECT_EQ (juce::LookAndFeel::getDefaultLookAndFeel().getTypefaceForFont (dvn::uiFont (13.0f, true)),
                latoFace (true));
