@@ -161,7 +161,7 @@ void Knob::paint (juce::Graphics& g)
     const float x0 = (float) (w / 2) - (wV + wW + wM) / 2.0f;
     const float y = (float) (2 * ringMargin + 18 + size);
 
-    const auto piece = [&] (const juce::String& text, float x, float width, juce::Colour colour, const juce::Font& font)
+    const auto drawSegment = [&] (const juce::String& text, float x, float width, juce::Colour colour, const juce::Font& font)
     {
         if (text.isEmpty())
             return;
@@ -169,8 +169,8 @@ void Knob::paint (juce::Graphics& g)
         g.setFont (font);
         g.drawText (text, juce::Rectangle<float> (x, y, width + 2.0f, 20.0f), juce::Justification::centredLeft, false);
     };
-    piece (readout.value, x0, wV, palette::ink, regular);
-    piece (readout.word, x0 + wV, wW, palette::inkSoft, regular);
-    piece (readout.mix, x0 + wV + wW, wM, palette::brass, bold);
+    drawSegment (readout.value, x0, wV, palette::ink, regular);
+    drawSegment (readout.word, x0 + wV, wW, palette::inkSoft, regular);
+    drawSegment (readout.mix, x0 + wV + wW, wM, palette::brass, bold);
 }
 } // namespace dvn
