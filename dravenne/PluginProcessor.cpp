@@ -2,6 +2,7 @@
 
 #include "common/DenormalGuard.h"
 #include "dravenne/FactoryPresets.h"
+#include "dravenne/PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,7 +61,7 @@ void DravenneProcessor::releaseResources() {}
 
 juce::AudioProcessorEditor* DravenneProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new DravenneEditor (*this);
 }
 
 bool DravenneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -73,6 +73,9 @@ public:
     bool saveUserPreset (const juce::String& typedName);
 
     juce::String getPresetName() const;
+    // After a user preset file was deleted: the name display empties when it was the current
+    // user preset; program and loaded sound stay, so the sound plays on unchanged.
+    void forgetDeletedPreset (const juce::String& deletedName);
     dvn::Sound getLoadedSound() const;
     int getCurrentPresetIndex() const noexcept { return currentProgram.load(); }
 

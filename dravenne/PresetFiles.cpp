@@ -110,6 +110,13 @@ void DravenneProcessor::setPresetRecord (int program, const juce::String& name, 
     loadedSound = sound;
 }
 
+void DravenneProcessor::forgetDeletedPreset (const juce::String& deletedName)
+{
+    const std::lock_guard<std::mutex> hold (presetLock);
+    if (currentProgram < 0 && presetName == deletedName)
+        presetName = {};
+}
+
 juce::String DravenneProcessor::getPresetName() const
 {
     const std::lock_guard<std::mutex> hold (presetLock);

@@ -4,6 +4,7 @@
 #include "tapedeck/widgets/HeaderColours.h"
 #include "tapedeck/widgets/Palette.h"
 #include "tapedeck/widgets/Surface.h"
+#include "tapedeck/widgets/UiFonts.h"
 
 #include <cmath>
 
@@ -25,11 +26,6 @@ void fillCircle (juce::Graphics& g, juce::Point<float> centre, float radius)
     g.fillEllipse (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
 }
 
-bool asksForBold (const juce::String& style)
-{
-    const auto lower = style.toLowerCase();
-    return style.containsWholeWordIgnoreCase ("Bold") || lower.contains ("bold") || lower.contains ("semi");
-}
 } // namespace
 
 TrevassaLookAndFeel::TrevassaLookAndFeel()
@@ -57,7 +53,7 @@ juce::Typeface::Ptr TrevassaLookAndFeel::getTypefaceForFont (const juce::Font& f
     if (font.getTypefaceName() != juce::Font::getDefaultSansSerifFontName())
         return juce::LookAndFeel::getTypefaceForFont (font);
 
-    if (auto face = latoFace (asksForBold (font.getTypefaceStyle())))
+    if (auto face = latoFace (UiFonts::asksForBold (font.getTypefaceStyle())))
         return face;
 
     return juce::LookAndFeel::getTypefaceForFont (font);
