@@ -59,3 +59,24 @@ void LauvrinProcessor::commitLocked(Change, float glide)
     nextGlide = glide; // a change of values moves no counter
     publishLocked();
 }
+
+bool LauvrinProcessor::commitEditLocked(Change kind, const lauvrin::Rack& before)
+{
+    lauvrin::sanitise(rack);
+    if (rack.numSlots < 3)
+    {
+        rack = before;
+        return false;
+    }
+    bool newPatch = kind == Change::structure || rack.numSlots != before.numSlots;
+    for (int s = 0; !newPatch && s < rack.numSlots; ++s)
+        newPatch = rack.slots[s].type != before.slots[s].type || rack.slots[s].variant != before.slots[s].variant;
+    for (int s = 0; s < rack.numSlots; ++s)
+        if (rack.slots[s].uid == 0)
+            rack.slots[s].uid = uids.next();
+    if (newPatch)
+        ++typeCount;
+    nextGlide = kind == Change::values || kind == Change::muteOrSolo ? 0.03f : 0.05f;
+    publishLocked();
+    return true;
+}
