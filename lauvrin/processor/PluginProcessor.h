@@ -157,6 +157,9 @@ public:
 private:
     void timerCallback() override;
 
+    // The caller holds rackLock: every slot in use of an incoming rack gets a fresh uid and no colour.
+    void giveFreshUidsLocked(lauvrin::Rack& incoming);
+
     // Steps 3 to 5 of every commit: colours, the published structure, the flags and the version.
     void publishLocked();
 

@@ -69,11 +69,7 @@ void LauvrinProcessor::setStateInformation(const void* data, int sizeInBytes)
     {
         const juce::SpinLock::ScopedLockType lock(rackLock);
         settings = restored;
-        for (int s = 0; s < read.numSlots; ++s)
-        {
-            read.slots[s].uid = uids.next();
-            read.slots[s].colour = -1;
-        }
+        giveFreshUidsLocked(read);
         rack = read;
         heatLevel = rack.heat;
         presetName = preset;

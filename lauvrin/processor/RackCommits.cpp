@@ -23,6 +23,15 @@ void LauvrinProcessor::publishLocked()
     rackVersion.fetch_add(1); // last: whoever sees the new version also sees the view above
 }
 
+void LauvrinProcessor::giveFreshUidsLocked(lauvrin::Rack& incoming)
+{
+    for (int s = 0; s < incoming.numSlots; ++s)
+    {
+        incoming.slots[s].uid = uids.next();
+        incoming.slots[s].colour = -1;
+    }
+}
+
 void LauvrinProcessor::rollLocked(juce::Random& generator, double now)
 {
     if (settings.heatMode == 0)

@@ -66,11 +66,7 @@ void LauvrinProcessor::loadRack(const lauvrin::Rack& loaded, const juce::String&
     {
         const juce::SpinLock::ScopedLockType lock(rackLock);
         replaced = rack;
-        for (int s = 0; s < incoming.numSlots; ++s)
-        {
-            incoming.slots[s].uid = uids.next();
-            incoming.slots[s].colour = -1;
-        }
+        giveFreshUidsLocked(incoming);
         rack = incoming;
         presetName = name;
         ++structureCount;

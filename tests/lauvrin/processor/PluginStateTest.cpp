@@ -9,17 +9,8 @@ namespace
 using lvrtest::makeProcessor;
 using lvrtest::sameSound;
 
-juce::MemoryBlock saved(LauvrinProcessor& processor)
-{
-    juce::MemoryBlock blob;
-    processor.getStateInformation(blob);
-    return blob;
-}
-
-void load(LauvrinProcessor& processor, const juce::MemoryBlock& blob)
-{
-    processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
-}
+using lvrtest::load;
+using lvrtest::saved;
 
 // The framework's wrapper ("VC2!", length, text, zero) around any text.
 juce::MemoryBlock wrapped(const juce::String& text)

@@ -24,17 +24,8 @@ const char* const kProgramNames[] = {"Pedalboard",      "Glass Cathedral", "Rust
                                      "Broken Radio",    "Ghost Ping-Pong", "Octave Choir",   "Stutter Machine",
                                      "Tremolo Sunset",  "Carnage Kit",     "Reverse Shimmer"};
 
-juce::MemoryBlock saved(LauvrinProcessor& processor)
-{
-    juce::MemoryBlock blob;
-    processor.getStateInformation(blob);
-    return blob;
-}
-
-void load(LauvrinProcessor& processor, const juce::MemoryBlock& blob)
-{
-    processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
-}
+using lvrtest::load;
+using lvrtest::saved;
 
 std::vector<int> uidsOf(const lauvrin::Rack& rack)
 {
