@@ -114,6 +114,8 @@ public:
     bool applyFactoryPreset(int index);
     // A user preset file; false when it cannot be read as a rack of at least three effects.
     bool loadPresetFile(const juce::File& file);
+    // The user preset file last loaded, none after a factory load (message thread).
+    juce::File currentPresetFile();
     // The editor's undo and redo buttons (message thread).
     void undo();
     void redo();
@@ -193,6 +195,8 @@ private:
     static constexpr int kMaxDeferredSteps = 8;
     std::array<lauvrin::Rack, kMaxDeferredSteps> deferredUndo {};
     int deferredCount = 0;
+    // Set by a factory load off the message thread: the message thread forgets presetFile.
+    std::atomic<bool> presetFileStale {false};
 
     // Message thread: empties both lists when a clear is pending (true then), else takes over
     // the deferred undo steps.

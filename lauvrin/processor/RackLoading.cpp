@@ -29,6 +29,8 @@ void LauvrinProcessor::appendUndo(const lauvrin::Rack& replaced)
 
 bool LauvrinProcessor::settleHistory()
 {
+    if (presetFileStale.exchange(false))
+        presetFile = juce::File();
     if (historyClearPending.exchange(false))
     {
         undoRacks.clear();
@@ -140,6 +142,12 @@ void LauvrinProcessor::redo()
     restore(stored);
 }
 
+juce::File LauvrinProcessor::currentPresetFile()
+{
+    settleHistory();
+    return presetFile;
+}
+
 int LauvrinProcessor::undoCount()
 {
     settleHistory();
@@ -161,6 +169,8 @@ bool LauvrinProcessor::applyFactoryPreset(int index)
     currentProgram.store(index);
     if (onMessageThread())
         presetFile = juce::File();
+    else
+        presetFileStale.store(true);
     return true;
 }
 
@@ -174,6 +184,7 @@ bool LauvrinProcessor::loadPresetFile(const juce::File& file)
         return false;
     loadRack(read, file.getFileNameWithoutExtension());
     factoryIndex.store(-1);
+    presetFileStale.store(false);
     presetFile = file;
     updateHostDisplay(ChangeDetails().withProgramChanged(true));
     return true;

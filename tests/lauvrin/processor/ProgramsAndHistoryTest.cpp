@@ -232,7 +232,15 @@ TEST(LauvrinHistory, AnEditLeavingFewerThanThreeEffectsIsRefused)
     const auto before = processor->rackCopy();
     const int version = processor->rackVersion.load();
     processor->editRack(LauvrinProcessor::Change::structure, true, [](lauvrin::Rack& r) { r.numSlots = 2; });
+    auto pair = before;
+    pair.numSlots = 2;
+    processor->loadRack(pair, "Pair");
+    auto threeOfAKind = before; // repaired to two: at most two slots of a type
+    for (int s = 0; s < 3; ++s)
+        threeOfAKind.slots[s].type = 4;
+    processor->loadRack(threeOfAKind, "Trio");
     EXPECT_TRUE(lvrtest::sameSound(processor->rackCopy(), before));
+    EXPECT_EQ(processor->presetNameCopy(), "Ghost Ping-Pong");
     EXPECT_EQ(processor->rackVersion.load(), version);
     EXPECT_EQ(processor->undoCount(), 1);
     EXPECT_FALSE(processor->modified.load());
@@ -304,6 +312,13 @@ TEST(LauvrinPresetFiles, AUserPresetRoundTripsThroughTheProcessorAndBadFilesChan
     EXPECT_EQ(uidsOf(processor->rackCopy()), before);
     EXPECT_EQ(processor->presetNameCopy(), "Night Drive");
     EXPECT_EQ(processor->undoCount(), 2);
+    EXPECT_EQ(processor->currentPresetFile(), file);
+
+    // A factory rack chosen by the host, from its own thread, is no longer that file.
+    std::thread host([&] { processor->setCurrentProgram(6); });
+    host.join();
+    EXPECT_EQ(processor->currentPresetFile(), juce::File());
+    EXPECT_EQ(processor->undoCount(), 3);
     folder.deleteRecursively();
 }
 
