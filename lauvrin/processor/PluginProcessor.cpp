@@ -117,26 +117,6 @@ bool LauvrinProcessor::hasEditor() const
     return true;
 }
 
-// The factory racks come with the program table; until then the host sees one unnamed program.
-int LauvrinProcessor::getNumPrograms()
-{
-    return 1;
-}
-
-int LauvrinProcessor::getCurrentProgram()
-{
-    return 0;
-}
-
-void LauvrinProcessor::setCurrentProgram(int) {}
-
-const juce::String LauvrinProcessor::getProgramName(int)
-{
-    return {};
-}
-
-void LauvrinProcessor::changeProgramName(int, const juce::String&) {}
-
 bool LauvrinProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
     const auto in = layouts.getMainInputChannelSet();

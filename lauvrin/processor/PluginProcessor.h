@@ -61,11 +61,40 @@ public:
 
     // ---- The rack ---------------------------------------------------------------------------
 
-    // What a commit was made for; only value changes reach commitLocked today.
+    // What a change of the rack was made for: it sets the glide, the counters and the undo step.
     enum class Change
     {
-        values,
+        values,       // value drags and host parameters
+        muteOrSolo,   // no undo step; leaves `modified` as it was
+        lockOrVariant,
+        structure,    // a type changed, an effect added or removed, the order changed
     };
+
+    // An edit of the rack on the message thread, as the editor makes them: `change` runs on the
+    // rack under rackLock and is committed by its kind; `recordUndo` records an undo step (value
+    // drags ask for one at the start of a drag only). A changed variant is heard at once: it is
+    // committed like a change of type, since the chains only take variants with a new patch.
+    template <typename Edit>
+    void editRack(Change kind, bool recordUndo, Edit&& change)
+    {
+        if (kind == Change::muteOrSolo)
+            recordUndo = false;
+        if (recordUndo)
+            settleHistory();
+        const bool wasModified = modified.load();
+        lauvrin::Rack before;
+        {
+            const juce::SpinLock::ScopedLockType lock(rackLock);
+            before = rack;
+            change(rack);
+            if (!commitEditLocked(kind, before))
+                return;
+        }
+        if (recordUndo)
+            appendUndo(before);
+        if (kind == Change::muteOrSolo)
+            modified.store(wasModified);
+    }
 
     // The caller holds rackLock. Replaces the rack with a roll and commits it as a new rack.
     void rollLocked(juce::Random& generator, double now);
@@ -73,6 +102,26 @@ public:
     void mutateLocked(juce::Random& generator, float amount);
     // The caller holds rackLock and has changed rack values: the commit with that glide.
     void commitLocked(Change change, float glide);
+
+    // Installs a whole rack as a new sound called `name`, with an undo step; a rack that keeps
+    // fewer than three effects after repair changes nothing. Off the message thread (a host's
+    // program change) the undo step waits for the message thread's next use of the lists.
+    void loadRack(const lauvrin::Rack& loaded, const juce::String& name);
+    // Brings back a stored rack (undo and redo); mute and solo stay with the slots of the
+    // current rack, found by uid. Message thread; leaves the lists to its caller.
+    void restore(const lauvrin::Rack& stored);
+    // Factory rack `index` (0..10) as a new sound; false, with nothing changed, for any other.
+    bool applyFactoryPreset(int index);
+    // A user preset file; false when it cannot be read as a rack of at least three effects.
+    bool loadPresetFile(const juce::File& file);
+    // The user preset file last loaded, none after a factory load (message thread).
+    juce::File currentPresetFile();
+    // The editor's undo and redo buttons (message thread).
+    void undo();
+    void redo();
+    // The history as the message thread sees it after pending clears and deferred steps.
+    int undoCount();
+    int redoCount();
 
     // A copy of the rack, the settings and the preset name, each taken under rackLock.
     lauvrin::Rack rackCopy() const;
@@ -110,6 +159,9 @@ public:
 private:
     void timerCallback() override;
 
+    // The caller holds rackLock: every slot in use of an incoming rack gets a fresh uid and no colour.
+    void giveFreshUidsLocked(lauvrin::Rack& incoming);
+
     // Steps 3 to 5 of every commit: colours, the published structure, the flags and the version.
     void publishLocked();
 
@@ -135,7 +187,24 @@ private:
 
     juce::Random random;
     lauvrin::Palette palette;
+    // Message thread only.
     std::vector<lauvrin::Rack> undoRacks, redoRacks;
+    juce::File presetFile;
+    // Undo steps of loads made off the message thread, guarded by rackLock; the message thread
+    // moves them to undoRacks before it next uses the lists.
+    static constexpr int kMaxDeferredSteps = 8;
+    std::array<lauvrin::Rack, kMaxDeferredSteps> deferredUndo {};
+    int deferredCount = 0;
+    // Set by a factory load off the message thread: the message thread forgets presetFile.
+    std::atomic<bool> presetFileStale {false};
+
+    // Message thread: empties both lists when a clear is pending (true then), else takes over
+    // the deferred undo steps.
+    bool settleHistory();
+    void appendUndo(const lauvrin::Rack& replaced);
+    // The commit of an editRack change; `before` is the rack before it. An edit that leaves fewer
+    // than three effects is taken back (false).
+    bool commitEditLocked(Change kind, const lauvrin::Rack& before);
 
     std::atomic<float>* rollParam = nullptr;
     std::atomic<float>* mutateParam = nullptr;

@@ -2,6 +2,7 @@
 
 #include "common/FiniteNumber.h"
 #include "common/SafeXml.h"
+#include "lauvrin/engine/FactoryRacks.h"
 #include "lauvrin/engine/RackTree.h"
 
 #include <algorithm>
@@ -68,23 +69,24 @@ void LauvrinProcessor::setStateInformation(const void* data, int sizeInBytes)
     {
         const juce::SpinLock::ScopedLockType lock(rackLock);
         settings = restored;
-        for (int s = 0; s < read.numSlots; ++s)
-        {
-            read.slots[s].uid = uids.next();
-            read.slots[s].colour = -1;
-        }
+        giveFreshUidsLocked(read);
         rack = read;
         heatLevel = rack.heat;
         presetName = preset;
         hardLoad = true;
         nextGlide = settings.glide;
         publishLocked();
+        deferredCount = 0; // undo steps of earlier loads go with the rest of the history
     }
     modified.store(false);
-    factoryIndex.store(-1);
+    const int matched = lauvrin::presets::factoryIndexOf(preset);
+    factoryIndex.store(matched);
+    if (matched >= 0)
+        currentProgram.store(matched);
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
+        historyClearPending.store(false);
         undoRacks.clear();
         redoRacks.clear();
     }

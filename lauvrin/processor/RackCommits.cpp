@@ -23,6 +23,15 @@ void LauvrinProcessor::publishLocked()
     rackVersion.fetch_add(1); // last: whoever sees the new version also sees the view above
 }
 
+void LauvrinProcessor::giveFreshUidsLocked(lauvrin::Rack& incoming)
+{
+    for (int s = 0; s < incoming.numSlots; ++s)
+    {
+        incoming.slots[s].uid = uids.next();
+        incoming.slots[s].colour = -1;
+    }
+}
+
 void LauvrinProcessor::rollLocked(juce::Random& generator, double now)
 {
     if (settings.heatMode == 0)
@@ -58,4 +67,25 @@ void LauvrinProcessor::commitLocked(Change, float glide)
 {
     nextGlide = glide; // a change of values moves no counter
     publishLocked();
+}
+
+bool LauvrinProcessor::commitEditLocked(Change kind, const lauvrin::Rack& before)
+{
+    lauvrin::sanitise(rack);
+    if (rack.numSlots < 3)
+    {
+        rack = before;
+        return false;
+    }
+    bool newPatch = kind == Change::structure || rack.numSlots != before.numSlots;
+    for (int s = 0; !newPatch && s < rack.numSlots; ++s)
+        newPatch = rack.slots[s].type != before.slots[s].type || rack.slots[s].variant != before.slots[s].variant;
+    for (int s = 0; s < rack.numSlots; ++s)
+        if (rack.slots[s].uid == 0)
+            rack.slots[s].uid = uids.next();
+    if (newPatch)
+        ++typeCount;
+    nextGlide = kind == Change::values || kind == Change::muteOrSolo ? 0.03f : 0.05f;
+    publishLocked();
+    return true;
 }

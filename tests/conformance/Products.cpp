@@ -55,6 +55,13 @@ std::vector<juce::String> lauvrinSlotIds()
     return ids;
 }
 
+std::vector<juce::String> lauvrinKeptByPrograms()
+{
+    auto ids = lauvrinSlotIds();
+    ids.insert (ids.begin(), { "roll", "mutate" });
+    return ids;
+}
+
 std::vector<UnreadableText> lauvrinUnreadableTexts()
 {
     std::vector<UnreadableText> texts;
@@ -169,6 +176,10 @@ const std::vector<Product>& allProducts()
             .acceptedLayouts = stereoOutputMonoOrStereoInput,
             .refusedLayouts = plus ({ { 0, 2 }, { 1, 1 }, { 2, 1 }, { 0, 1 } }, neverAccepted),
             .unreadableTexts = lauvrinUnreadableTexts(),
+            // A program loads a rack: the triggers stay where they were and the slot values follow
+            // the rack at the timer's next tick. The first program is not the rack a new instance
+            // rolls, and a wrapper ignores choosing the current one, so states are not compared.
+            .keptByPrograms = lauvrinKeptByPrograms(),
             // Every rack plays through the level match and the limiter, which cannot be switched off.
             .hasNeutralSetting = false,
             .randomTriggers = { "roll", "mutate" },

@@ -9,17 +9,8 @@ namespace
 using lvrtest::makeProcessor;
 using lvrtest::sameSound;
 
-juce::MemoryBlock saved(LauvrinProcessor& processor)
-{
-    juce::MemoryBlock blob;
-    processor.getStateInformation(blob);
-    return blob;
-}
-
-void load(LauvrinProcessor& processor, const juce::MemoryBlock& blob)
-{
-    processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
-}
+using lvrtest::load;
+using lvrtest::saved;
 
 // The framework's wrapper ("VC2!", length, text, zero) around any text.
 juce::MemoryBlock wrapped(const juce::String& text)
@@ -96,7 +87,10 @@ TEST(LauvrinState, AModifiedRackSavesNoPresetNameAndSettingsAreClampedOnRestore)
     EXPECT_FLOAT_EQ(settings.glide, 6.0f);
     EXPECT_FLOAT_EQ(settings.tail, 0.1f);
 
-    load(*processor, wrapped(stateXml("glide=\"nan\" tail=\"inf\"", 3)));
+    processor->setCurrentProgram(1); // a step to undo, which the restore below takes away
+    load(*processor, wrapped(stateXml("glide=\"nan\" tail=\"inf\" heatMode=\"-inf\"", 3)));
+    EXPECT_EQ(processor->undoCount(), 0);
+    EXPECT_EQ(processor->settingsCopy().heatMode, 0);
     EXPECT_FLOAT_EQ(processor->settingsCopy().glide, 1.5f);
     EXPECT_FLOAT_EQ(processor->settingsCopy().tail, 4.0f);
     EXPECT_TRUE(processor->settingsCopy().keepLockedFx);

@@ -40,6 +40,19 @@ inline juce::RangedAudioParameter& slotParameter(LauvrinProcessor& processor, in
     return *processor.parameters.getParameter(LauvrinProcessor::slotParamId(slot, value));
 }
 
+// The processor's state as a host saves it, and a state loaded back.
+inline juce::MemoryBlock saved(LauvrinProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation(blob);
+    return blob;
+}
+
+inline void load(LauvrinProcessor& processor, const juce::MemoryBlock& blob)
+{
+    processor.setStateInformation(blob.getData(), static_cast<int>(blob.getSize()));
+}
+
 inline bool sameSound(const lauvrin::Rack& a, const lauvrin::Rack& b)
 {
     if (a.numSlots != b.numSlots)
