@@ -64,6 +64,8 @@ const std::vector<Product>& allProducts()
                 { "r_highcut", "shown in kHz, typed text is read as the leading number in Hz" },
                 { "l_pan", "shown as C, L<n> or R<n>, typed text is read as the leading number" },
                 { "r_pan", "shown as C, L<n> or R<n>, typed text is read as the leading number" } },
+            .editorWidth = 1040,
+            .editorHeight = 532,
         },
         {
             .name = "Pellonar",
@@ -80,6 +82,8 @@ const std::vector<Product>& allProducts()
             // The setup parameters: presets never carry them; morph presets set the glide ones.
             .keptByPrograms = { "output", "input", "kick", "morph", "morphSync", "morphBars", "morphSeconds",
                                 "morphAuto", "morphShape", "mixMorph", "outLimit", "outMatch" },
+            .editorWidth = 1200,
+            .editorHeight = 600,
         },
     };
     return products;
