@@ -9,6 +9,7 @@
 #include "pellonar/editor/PluginEditor.h"
 #include "pellonar/processor/ClipboardText.h"
 #include "pellonar/processor/ProcessorForTests.h"
+#include "support/StandInOpener.h"
 #include "support/TempHome.h"
 #include "support/UiTest.h"
 
@@ -52,9 +53,6 @@ protected:
         PellonarEditor::setSaveDialogForTesting (nullptr);
         PellonarEditor::setConfirmationForTesting (nullptr);
         cskl::setManualSaveDialogForTesting (nullptr);
-        cskl::setOpenerProgramForTesting ({});
-        if (savedPath.isNotEmpty())
-            ::setenv ("PATH", savedPath.toRawUTF8(), 1);
     }
 
     void reopen()
@@ -67,42 +65,13 @@ protected:
     float value (const char* id) { return plntest::plainOf (*processor, id); }
     pln::Readout& readout() { return processor->engine.readout; }
 
-    // A stand-in for the system opener that records the paths it was given.
-    void useFakeOpener()
-    {
-        auto script = tempHome.home().getChildFile ("fake-open");
-        script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + openedRecord().getFullPathName() + "\"\n", false,
-                                false, "\n");
-        script.setExecutePermission (true);
-        cskl::setOpenerProgramForTesting (script.getFullPathName());
-    }
-
-    void useNoOpener()
-    {
-        cskl::setOpenerProgramForTesting ({});
-        if (const char* path = std::getenv ("PATH"); path != nullptr && savedPath.isEmpty())
-            savedPath = path;
-        ::setenv ("PATH", tempHome.home().getChildFile ("no-programs").getFullPathName().toRawUTF8(), 1);
-    }
-
-    juce::File openedRecord() const { return tempHome.home().getChildFile ("opened.txt"); }
-
-    juce::StringArray opened (int expected = 1) const
-    {
-        juce::StringArray lines;
-        for (int waited = 0;; waited += 10)
-        {
-            lines.clearQuick();
-            lines.addLines (openedRecord().loadFileAsString().trimEnd());
-            lines.removeEmptyStrings();
-            if (lines.size() >= expected || waited >= 10000)
-                return lines;
-            juce::Thread::sleep (10);
-        }
-    }
+    // The system opener's stand-ins (support/StandInOpener.h).
+    void useFakeOpener() { opener.useRecorder(); }
+    void useNoOpener() { opener.useNone(); }
+    juce::StringArray opened (int expected = 1) const { return opener.opened (expected); }
 
     juce::String clipboard;
-    juce::String savedPath;
+    cskl::test::StandInOpener opener { tempHome.home() };
     std::unique_ptr<PellonarProcessor> processor = plntest::makeProcessor();
     std::unique_ptr<PellonarEditor> editor = std::make_unique<PellonarEditor> (*processor);
 };
