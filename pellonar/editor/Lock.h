@@ -14,6 +14,7 @@ public:
     explicit Lock (juce::RangedAudioParameter& mixMorph);
     ~Lock() override;
 
+    using juce::Button::clicked;
     void clicked() override;
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
     void parameterValueChanged (int, float) override;

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "pellonar/editor/PluginEditor.h"
 
 #include "FactoryPresets.h"
 #include "common/DenormalGuard.h"
@@ -142,7 +143,7 @@ bool PellonarProcessor::producesMidi() const
 
 juce::AudioProcessorEditor* PellonarProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new PellonarEditor(*this);
 }
 
 bool PellonarProcessor::hasEditor() const

@@ -94,6 +94,11 @@ struct Product
         return ids;
     }
 
+    // The editor window's size at 100 % (the size it opens at when no other size was chosen); an
+    // empty size skips the check.
+    int editorWidth = 0;
+    int editorHeight = 0;
+
     // How far below the level during noise the output must have fallen once the reported tail
     // has passed in silence.
     double tailDecayDb = 60.0;

@@ -89,6 +89,8 @@ const std::vector<Product>& allProducts()
                 { "r_highcut", "shown in kHz, typed text is read as the leading number in Hz" },
                 { "l_pan", "shown as C, L<n> or R<n>, typed text is read as the leading number" },
                 { "r_pan", "shown as C, L<n> or R<n>, typed text is read as the leading number" } },
+            .editorWidth = 1040,
+            .editorHeight = 532,
         },
         {
             .name = "Brevinox",
@@ -121,6 +123,8 @@ const std::vector<Product>& allProducts()
             // The setup parameters: presets never carry them; morph presets set the glide ones.
             .keptByPrograms = { "output", "input", "kick", "morph", "morphSync", "morphBars", "morphSeconds",
                                 "morphAuto", "morphShape", "mixMorph", "outLimit", "outMatch" },
+            .editorWidth = 1200,
+            .editorHeight = 600,
         },
         {
             .name = "Dravenne",
@@ -134,6 +138,8 @@ const std::vector<Product>& allProducts()
                                 { "space_mix", 100 }, { "output", 0 } },
             // Programs set the sound; the output level is the user's own.
             .keptByPrograms = { "output" },
+            .editorWidth = 760,
+            .editorHeight = 438,
         },
         {
             .name = "Sollweir",
@@ -153,6 +159,8 @@ const std::vector<Product>& allProducts()
             // Presets never carry the volume, so changing presets keeps the output level.
             .keptByPrograms = { "volume" },
             .differsBetweenInstances = "every prepare starts a new random tide from a fresh seed",
+            .editorWidth = 520,
+            .editorHeight = 700,
         },
         {
             .name = "Wendraxa",

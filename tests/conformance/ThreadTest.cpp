@@ -77,6 +77,12 @@ TEST_P (Threads, EditorOpensAndClosesTwice)
         EXPECT_EQ (processor->getActiveEditor(), editor.get());
         EXPECT_GT (editor.get()->getWidth(), 0);
         EXPECT_GT (editor.get()->getHeight(), 0);
+        // A fresh home folder holds no chosen window size: the window opens at 100 %.
+        if (const auto& product = productUnderTest(); product.editorWidth > 0)
+        {
+            EXPECT_EQ (editor.get()->getWidth(), product.editorWidth);
+            EXPECT_EQ (editor.get()->getHeight(), product.editorHeight);
+        }
         editor.show (100);
     }
 }

@@ -208,33 +208,41 @@ TEST_F (EditorHelp, TheManualIsCopiedPrivatelyAndOpened)
     EXPECT_FALSE (editor->presetDialog.isVisible());
 }
 
-TEST_F (EditorHelp, AnExistingCopyIsReusedWhenItsSizeIsRightAndReplacedOtherwise)
+TEST_F (EditorHelp, AnExistingCopyIsReusedOnlyWhenItHoldsTheManualsBytes)
 {
     useFakeOpener();
-    const auto size = embeddedBytes().getSize();
+    const auto manual = embeddedBytes();
+    const auto size = manual.getSize();
     ASSERT_TRUE (cskl::privateTemporaryFolder().isDirectory());
 
     struct Case
     {
         const char* what;
-        size_t bytes;
+        juce::MemoryBlock bytes;
         bool executable;
         bool reused;
     };
-    for (const auto& c : { Case { "same size", size, false, true }, Case { "older, shorter", size / 2, false, false },
-                           Case { "same size but executable", size, true, false } })
+    const Case cases[] = { { "the same manual", manual, false, true },
+                           { "same size, other bytes", juce::MemoryBlock (size, true), false, false },
+                           { "older, shorter", juce::MemoryBlock (size / 2, true), false, false },
+                           { "the same manual but executable", manual, true, false } };
+    const auto stamp = juce::Time (2001, 0, 1, 0, 0);
+    for (const auto& c : cases)
     {
-        const juce::MemoryBlock stale (c.bytes, true);
-        ASSERT_TRUE (manualCopy().replaceWithData (stale.getData(), stale.getSize()));
+        ASSERT_TRUE (manualCopy().replaceWithData (c.bytes.getData(), c.bytes.getSize()));
         manualCopy().setExecutePermission (c.executable);
+        ASSERT_TRUE (manualCopy().setLastModificationTime (stamp));
 
         openedRecord().deleteFile();
         editor->openManual();
 
         juce::MemoryBlock now;
         manualCopy().loadFileAsData (now);
-        EXPECT_EQ (now == stale, c.reused) << c.what;
-        EXPECT_EQ (now == embeddedBytes(), ! c.reused) << c.what;
+        EXPECT_EQ (now, manual) << c.what;
+        EXPECT_EQ (manualCopy().getLastModificationTime() == stamp, c.reused) << c.what; // a rewrite is a new file
+        struct stat info {};
+        ASSERT_EQ (::stat (manualCopy().getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_EQ (info.st_mode & 0111, 0u) << c.what;
         EXPECT_EQ (opened().size(), 1) << c.what;
     }
 }

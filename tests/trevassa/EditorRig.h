@@ -7,6 +7,7 @@
 #include "WidgetTestSupport.h"
 
 #include "common/SystemOpener.h"
+#include "support/StandInOpener.h"
 #include "support/TempHome.h"
 #include "trevassa/PluginEditor.h"
 
@@ -21,13 +22,7 @@ namespace editortest
 class EditorTest : public cskl::test::TempHomeTest
 {
 protected:
-    ~EditorTest() override
-    {
-        editor.reset();
-        cskl::setOpenerProgramForTesting ({});
-        if (savedPath.isNotEmpty())
-            ::setenv ("PATH", savedPath.toRawUTF8(), 1);
-    }
+    ~EditorTest() override { editor.reset(); }
 
     void reopen()
     {
@@ -119,45 +114,13 @@ protected:
         dialog.accept();
     }
 
-    // A stand-in for xdg-open that writes the path it gets to a record and exits with the code. The
-    // opener runs detached, so the record is read through opened(), which waits for it.
-    void useFakeOpener (int exitCode = 0)
-    {
-        auto script = tempHome.home().getChildFile ("fake-open");
-        script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> \"" + openedRecord().getFullPathName()
-                                    + "\"\nexit " + juce::String (exitCode) + "\n",
-                                false, false, "\n");
-        script.setExecutePermission (true);
-        cskl::setOpenerProgramForTesting (script.getFullPathName());
-    }
+    // The system opener's stand-ins (support/StandInOpener.h).
+    void useFakeOpener (int exitCode = 0) { opener.useRecorder (exitCode); }
+    void useNoOpener() { opener.useNone(); }
+    juce::File openedRecord() const { return opener.record(); }
+    juce::StringArray opened (int expected = 1) const { return opener.opened (expected); }
 
-    // No opener program at all: xdg-open is looked up on a PATH that holds none.
-    void useNoOpener()
-    {
-        cskl::setOpenerProgramForTesting ({});
-        if (const char* path = std::getenv ("PATH"); path != nullptr && savedPath.isEmpty())
-            savedPath = path;
-        ::setenv ("PATH", tempHome.home().getChildFile ("no-programs").getFullPathName().toRawUTF8(), 1);
-    }
-
-    juce::File openedRecord() const { return tempHome.home().getChildFile ("opened.txt"); }
-
-    // The paths the stand-in opener got, once it has got `expected` of them (or after 10 s).
-    juce::StringArray opened (int expected = 1) const
-    {
-        juce::StringArray lines;
-        for (int waited = 0;; waited += 10)
-        {
-            lines.clearQuick();
-            lines.addLines (openedRecord().loadFileAsString().trimEnd());
-            lines.removeEmptyStrings();
-            if (lines.size() >= expected || waited >= 10000)
-                return lines;
-            juce::Thread::sleep (10);
-        }
-    }
-
-    juce::String savedPath;
+    cskl::test::StandInOpener opener { tempHome.home() };
     TrevassaProcessor processor;
     trevassa_test::HostEventLog log { processor };
     std::unique_ptr<TrevassaEditor> editor = std::make_unique<TrevassaEditor> (processor);
