@@ -67,8 +67,6 @@ public:
     // Delivers the given manual bytes (open, or save where the user chooses); open to tests.
     void deliverManual (const void* data, size_t size);
     static juce::String manualFileName();
-    // Tests answer the save dialog in its place: title, proposed file, pattern -> the chosen file.
-    std::function<juce::File (const juce::String&, const juce::File&, const juce::String&)> manualSaveStandIn;
 
     DravenneProcessor& processor;
     dvn::DravenneLookAndFeel lookAndFeel;

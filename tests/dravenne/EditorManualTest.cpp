@@ -1,6 +1,7 @@
 // The manual from the help menu: copied once and handed to the viewer, saved where the user
 // chooses when nothing opens it, and a refusal when the build carries none.
 #include "BinaryData.h"
+#include "common/ManualDelivery.h"
 #include "common/SystemOpener.h"
 #include "common/UserFolders.h"
 #include "dravenne/PluginEditor.h"
@@ -13,7 +14,11 @@ namespace
 struct ManualRig : cskl::test::TempHomeTest
 {
     ManualRig() { editor = std::make_unique<DravenneEditor> (processor); }
-    ~ManualRig() override { cskl::setOpenerProgramForTesting ({}); }
+    ~ManualRig() override
+    {
+        cskl::setOpenerProgramForTesting ({});
+        cskl::setManualSaveDialogForTesting ({});
+    }
 
     // An opener that records its argument and exits with the given status.
     void useOpener (bool works)
@@ -67,12 +72,12 @@ TEST_F (DravenneManual, WhenNothingOpensItTheUserCanSaveIt)
     juce::String askedTitle;
     juce::File proposed;
     const auto chosen = tempHome.home().getChildFile ("chosen.pdf");
-    editor->manualSaveStandIn = [&] (const juce::String& title, const juce::File& file, const juce::String&)
+    cskl::setManualSaveDialogForTesting ([&] (const juce::String& title, const juce::File& file, const juce::String&)
     {
         askedTitle = title;
         proposed = file;
         return chosen;
-    };
+    });
     editor->openManual();
     EXPECT_EQ (askedTitle, "Save the Dravenne manual");
     EXPECT_EQ (proposed.getFileName(), "Dravenne-v1.1-Manual.pdf");
