@@ -103,6 +103,9 @@ TEST_P (EveryRate, AutomationOfRandomParametersEvery32Samples)
 // tail never turns subnormal.
 TEST_P (EveryRate, SilenceAfterNoiseDiesAwayWithinTheTail)
 {
+    if (product().tailDependsOnTheDrawnSound.isNotEmpty())
+        GTEST_SKIP() << product().tailDependsOnTheDrawnSound.toStdString();
+
     auto processor = createChecked (subject());
     ASSERT_NE (processor, nullptr);
     ProcessorRenderer host (*processor, rate(), 512);

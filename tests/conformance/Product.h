@@ -102,6 +102,11 @@ struct Product
     // How far below the level during noise the output must have fallen once the reported tail
     // has passed in silence.
     double tailDecayDb = 60.0;
+
+    // Why the sound of a fresh instance may ring longer than the fixed tail the product reports
+    // (its definition draws the sound at random, feedback included); empty when the tail holds
+    // for every instance. The tail check is then skipped with this reason.
+    juce::String tailDependsOnTheDrawnSound {};
 };
 
 // Every product the suite knows, built or not.
