@@ -12,9 +12,9 @@ trap 'rm -rf "$work"' EXIT
 (cd "$work" && npm pack --silent @expo-google-fonts/jost@0.4.2 >/dev/null && tar xzf ./*.tgz)
 lato=/usr/share/fonts/truetype/lato
 mkdir -p "$out"
-for spec in "400Regular Jost-400-Book Lato-Regular" "500Medium Jost-500-Medium Lato-Medium" \
+for face in "400Regular Jost-400-Book Lato-Regular" "500Medium Jost-500-Medium Lato-Medium" \
             "600SemiBold Jost-600-Semi Lato-Semibold"; do
-    set -- $spec
+    set -- $face
     /usr/bin/python3 scripts/fonts/add_arrows.py "$work/package/$1/Jost_$1.ttf" "$lato/$3.ttf" "$out/$2.ttf"
 done
 cp "$work/package/LICENSE_FONT" "$out/OFL.txt"
