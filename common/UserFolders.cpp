@@ -122,4 +122,19 @@ bool writeFileAtomically (const juce::File& folder, const juce::String& name, co
     }
     return true;
 }
+juce::PropertiesFile::Options settingsOptions (const juce::String& product)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = product;
+    options.filenameSuffix = "settings";
+    options.folderName = "Caskerel";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
 } // namespace cskl

@@ -21,6 +21,9 @@ juce::File settingsFile (const juce::PropertiesFile::Options& options);
 // Opens the settings file on those options (not created until something is written).
 std::unique_ptr<juce::PropertiesFile> openSettings (const juce::PropertiesFile::Options& options);
 
+// The settings file of one product, "Caskerel/<product>.settings" as XML, saved 3 s after a change.
+juce::PropertiesFile::Options settingsOptions (const juce::String& product);
+
 // A private per-user folder for temporary copies such as the manual (mode 0700), created on
 // demand; an invalid File when it cannot be made private.
 juce::File privateTemporaryFolder();

@@ -105,18 +105,7 @@ DravenneEditor::~DravenneEditor()
 
 juce::PropertiesFile::Options DravenneEditor::settingsOptions()
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Dravenne";
-    options.filenameSuffix = "settings";
-    options.folderName = "Caskerel";
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.processLock = nullptr;
-    return options;
+    return cskl::settingsOptions ("Dravenne");
 }
 
 void DravenneEditor::applyScale()

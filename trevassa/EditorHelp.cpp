@@ -22,18 +22,7 @@ float limitedScale (float value)
 
 juce::PropertiesFile::Options TrevassaEditor::settingsOptions()
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Trevassa";
-    options.filenameSuffix = "settings";
-    options.folderName = "Caskerel";
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.processLock = nullptr;
-    return options;
+    return cskl::settingsOptions ("Trevassa");
 }
 
 void TrevassaEditor::readWindowScale()

@@ -169,18 +169,7 @@ PellonarEditor::~PellonarEditor()
 
 juce::PropertiesFile::Options PellonarEditor::settingsOptions()
 {
-    juce::PropertiesFile::Options options;
-    options.applicationName = "Pellonar";
-    options.filenameSuffix = "settings";
-    options.folderName = "Caskerel";
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.processLock = nullptr;
-    return options;
+    return cskl::settingsOptions ("Pellonar");
 }
 
 void PellonarEditor::applyScale()

@@ -43,6 +43,8 @@ TEST(LauvrinBlocks, NeverAboveTheCeilingWhateverIsRolledAndNothingAllocates)
 TEST(LauvrinBlocks, InvalidInputSamplesAreSilencedAndTheOutputRecovers)
 {
     const auto processor = makeProcessor();
+    // A known rack: a freshly rolled one may well be too quiet for the check below.
+    processor->setCurrentProgram(0);
     ProcessorRenderer renderer(*processor, kRate, 512);
     const int n = static_cast<int>(kRate * 2);
     auto left = cskl::test::sine(n, 220.0, kRate, 0.5f);
