@@ -63,6 +63,7 @@ TEST(LauvrinBlocks, InvalidInputSamplesAreSilencedAndTheOutputRecovers)
 TEST(LauvrinBlocks, MonoInputFeedsBothSidesAndExtraChannelsAreCleared)
 {
     const auto processor = makeProcessor();
+    processor->setCurrentProgram(0); // a known rack rather than a random roll
     ProcessorRenderer renderer(*processor, kRate, 512, 1, 2);
     ASSERT_TRUE(renderer.layoutAccepted());
     const int n = static_cast<int>(kRate);
