@@ -1,4 +1,5 @@
 #include "common/FiniteParameters.h"
+#include "support/ProcessorShell.h"
 
 #include <gtest/gtest.h>
 
@@ -6,29 +7,6 @@
 
 namespace
 {
-// The least a parameter tree needs: a processor that does nothing.
-class Shell final : public juce::AudioProcessor
-{
-public:
-    using juce::AudioProcessor::processBlock;
-    const juce::String getName() const override { return "Shell"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
 juce::AudioProcessorValueTreeState::ParameterLayout layout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout parameters;
@@ -43,7 +21,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout layout()
 // finite value is read as it is.
 TEST (FiniteParameters, ANonFiniteValueReadsAsTheLastFiniteOne)
 {
-    Shell processor;
+    cskl::test::ProcessorShell processor;
     juce::AudioProcessorValueTreeState tree (processor, nullptr, "Shell", layout());
     const cskl::FiniteParameters values (tree);
     auto& rawGain = *tree.getRawParameterValue ("gain");

@@ -2,6 +2,7 @@
 // every parameter value repaired before the parameter tree takes it.
 #include "common/FileKind.h"
 #include "common/PluginStateXml.h"
+#include "support/ProcessorShell.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 
 namespace
 {
-class TwoParameters final : public juce::AudioProcessor
+class TwoParameters final : public cskl::test::ProcessorShell
 {
 public:
     TwoParameters() : tree (*this, nullptr, "Two", layout()) {}
@@ -23,21 +24,6 @@ public:
     }
 
     const juce::String getName() const override { return "Two"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::AudioProcessorValueTreeState tree;
 };
