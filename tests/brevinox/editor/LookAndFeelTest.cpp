@@ -109,3 +109,22 @@ TEST (BrevinoxLook, ToggleButtonsDrawTheirLampAndFaceInThePalette)
     button.setLookAndFeel (nullptr);
 }
 } // namespace
+
+namespace
+{
+// Regression: text drawn in the default face before the first editor opened kept its system face
+// afterwards, since the framework caches the face each font resolved to.
+TEST (BrevinoxLook, TextDrawnBeforeTheFirstEditorDoesNotKeepItsOldFace)
+{
+    const auto before = brevinox::uiFont (15.0f, true).getTypefacePtr();
+    {
+        BrevinoxLookAndFeel look;
+        const auto during = brevinox::uiFont (15.0f, true).getTypefacePtr();
+        ASSERT_NE (during, nullptr);
+        EXPECT_EQ (during->getName(), "Lato");
+        EXPECT_EQ (during->getStyle(), "Bold");
+    }
+    const auto after = brevinox::uiFont (15.0f, true).getTypefacePtr();
+    EXPECT_TRUE (after == nullptr || after->getName() == before->getName());
+}
+} // namespace
