@@ -61,6 +61,8 @@ TrevassaEditor::TrevassaEditor (TrevassaProcessor& p)
     helpButton.setTooltip ("Window size and manual");
     surface.addAndMakeVisible (helpButton);
 
+    // The current program is none after a save, so the host's program display is brought up to date too.
+    presets.onSaved = [this] { processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true)); };
     rebuildPresetMenu();
 
     showPage (processor.easyRefs.mode->load() < 0.5f);
@@ -164,19 +166,12 @@ void TrevassaEditor::timerCallback()
         }
     }
 
-    if (processor.getCurrentProgram() != lastProgram || processor.getPresetName() != lastPresetName)
+    if (presets.isStale())
         refreshPresetBox();
 
     // Files added or removed outside the plug-in reach the menu, but never under an open menu.
-    if (++tickCount % 60 == 0 && ! presetBox.isPopupActive())
-    {
-        const auto listed = processor.getUserPresets();
-        bool changed = listed.size() != userPresets.size();
-        for (int i = 0; ! changed && i < listed.size(); ++i)
-            changed = ! listed[i].getFullPathName().equalsIgnoreCase (userPresets[i].getFullPathName());
-        if (changed)
-            rebuildPresetMenu();
-    }
+    if (++tickCount % 60 == 0)
+        presets.watchFolder();
 }
 
 void TrevassaEditor::paintBackground (juce::Graphics& g)
