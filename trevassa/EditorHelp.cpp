@@ -16,12 +16,7 @@ void TrevassaEditor::readWindowScale()
 
 void TrevassaEditor::applyScale()
 {
-    const int w = juce::roundToInt ((float) surfaceWidth * scale);
-    const int h = juce::roundToInt ((float) surfaceHeight * scale);
-    if (getWidth() == w && getHeight() == h)
-        resized(); // brings the surface transform up to date
-    else
-        setSize (w, h);
+    editorFrame::fitToScale (*this, surfaceWidth, surfaceHeight, scale);
 }
 
 juce::PopupMenu TrevassaEditor::createHelpMenu() const
@@ -31,28 +26,16 @@ juce::PopupMenu TrevassaEditor::createHelpMenu() const
 
 void TrevassaEditor::showHelpMenu()
 {
-    // Drawn inside the scaled surface, opening at the button.
-    const auto options = juce::PopupMenu::Options().withTargetComponent (&helpButton).withParentComponent (&surface);
-    createHelpMenu().showMenuAsync (options, [editor = juce::Component::SafePointer<TrevassaEditor> (this)] (int result)
-    {
-        if (editor != nullptr)
-            editor->helpMenuResult (result);
-    });
+    editorFrame::showHelpMenu (scale, helpButton, surface, *this, [this] (int result) { helpMenuResult (result); });
 }
 
 void TrevassaEditor::helpMenuResult (int result)
 {
     if (result == helpMenu::manualId)
-    {
         openManual();
-        return;
+    else if (const float chosen = helpMenu::storeChosenSize (result, settingsOptions()); chosen > 0.0f)
+    {
+        scale = chosen;
+        applyScale();
     }
-
-    const float chosen = helpMenu::scaleForResult (result);
-    if (chosen <= 0.0f)
-        return;
-
-    scale = chosen;
-    helpMenu::storeScale (settingsOptions(), scale);
-    applyScale();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tapedeck/widgets/EasyPage.h"
+#include "tapedeck/widgets/EditorFrame.h"
 #include "tapedeck/widgets/IconButton.h"
 #include "tapedeck/widgets/ModeSwitch.h"
 #include "tapedeck/widgets/PresetComboBox.h"
@@ -30,7 +31,7 @@ class TrevassaEditor : public juce::AudioProcessorEditor, public juce::Timer
 public:
     static constexpr int surfaceWidth = 1040;
     static constexpr int surfaceHeight = 532;
-    static constexpr int headerHeight = 64;
+    static constexpr int headerHeight = editorFrame::headerHeight;
 
     explicit TrevassaEditor (TrevassaProcessor& processor);
     ~TrevassaEditor() override;
@@ -101,7 +102,6 @@ private:
     int lastMode = -1;
 
     void paintBackground (juce::Graphics& g);
-    void closeOpenMenus();
     void showPage (bool easy);
     void readWindowScale();
 

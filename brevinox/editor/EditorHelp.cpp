@@ -15,40 +15,23 @@ juce::PropertiesFile::Options BrevinoxEditor::settingsOptions()
 
 void BrevinoxEditor::applyScale()
 {
-    const int w = juce::roundToInt ((float) surfaceWidth * scale);
-    const int h = juce::roundToInt ((float) surfaceHeight * scale);
-    if (getWidth() == w && getHeight() == h)
-        resized(); // brings the surface transform up to date
-    else
-        setSize (w, h);
+    editorFrame::fitToScale (*this, surfaceWidth, surfaceHeight, scale);
 }
 
 void BrevinoxEditor::showHelpMenu()
 {
-    // Drawn inside the scaled surface, opening at the button.
-    const auto options = juce::PopupMenu::Options().withTargetComponent (&helpButton).withParentComponent (&surface);
-    helpMenu::create (scale).showMenuAsync (options, [editor = juce::Component::SafePointer<BrevinoxEditor> (this)] (int result)
-    {
-        if (editor != nullptr)
-            editor->handleHelpMenuResult (result);
-    });
+    editorFrame::showHelpMenu (scale, helpButton, surface, *this, [this] (int result) { handleHelpMenuResult (result); });
 }
 
 void BrevinoxEditor::handleHelpMenuResult (int result)
 {
     if (result == helpMenu::manualId)
-    {
         openManual();
-        return;
+    else if (const float chosen = helpMenu::storeChosenSize (result, settingsOptions()); chosen > 0.0f)
+    {
+        scale = chosen;
+        applyScale();
     }
-
-    const float chosen = helpMenu::scaleForResult (result);
-    if (chosen <= 0.0f)
-        return;
-
-    scale = chosen;
-    helpMenu::storeScale (settingsOptions(), scale);
-    applyScale();
 }
 
 void BrevinoxEditor::openManual()

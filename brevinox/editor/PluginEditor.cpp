@@ -1,16 +1,8 @@
 #include "brevinox/editor/PluginEditor.h"
 
+#include "tapedeck/widgets/EditorFrame.h"
 #include "tapedeck/widgets/HelpMenu.h"
-#include "tapedeck/widgets/Palette.h"
 #include "tapedeck/widgets/VersionText.h"
-
-#include <algorithm>
-#include <cmath>
-
-namespace
-{
-const juce::Colour windowBody { 0xff3a352f };
-} // namespace
 
 BrevinoxEditor::BrevinoxEditor (BrevinoxProcessor& p)
     : juce::AudioProcessorEditor (p),
@@ -57,29 +49,14 @@ BrevinoxEditor::BrevinoxEditor (BrevinoxProcessor& p)
 BrevinoxEditor::~BrevinoxEditor()
 {
     stopTimer();
-    closeOpenMenus();
+    editorFrame::closeMenus (surface, { &tooltips, &easyPage, &proPage, &modeSwitch, &presetBox, &previousButton, &nextButton,
+                                        &randomButton, &helpButton, &presetDialog });
     setLookAndFeel (nullptr);
-}
-
-void BrevinoxEditor::closeOpenMenus()
-{
-    // Pop-up menus open inside the surface (the preset menu, the help menu) are the framework's
-    // windows: they let go of the looks they draw with and close before those looks go.
-    const juce::Component* const own[] = { &tooltips,  &easyPage,   &proPage,      &modeSwitch, &presetBox,
-                                           &previousButton, &nextButton, &randomButton, &helpButton, &presetDialog };
-    for (auto* child : juce::Array<juce::Component*> (surface.getChildren().begin(), surface.getNumChildComponents()))
-    {
-        if (std::find (std::begin (own), std::end (own), child) != std::end (own))
-            continue;
-        child->setLookAndFeel (nullptr);
-        if (child->isCurrentlyModal (false))
-            child->exitModalState (0);
-    }
 }
 
 void BrevinoxEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (windowBody); // shows only in a rounding gap at the edge
+    g.fillAll (editorFrame::body); // shows only in a rounding gap at the edge
 }
 
 void BrevinoxEditor::resized()
@@ -151,38 +128,15 @@ void BrevinoxEditor::timerCallback()
 
 void BrevinoxEditor::paintBackground (juce::Graphics& g)
 {
-    const int w = surface.getWidth();
-    const int h = surface.getHeight();
-
-    g.fillAll (windowBody);
-    g.setColour (palette::header);
-    g.fillRect (0, 0, w, juce::jmin (h, headerHeight));
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x66));
-    g.drawLine (0.0f, (float) headerHeight, (float) surfaceWidth, (float) headerHeight, 1.0f);
-
-    const juce::Rectangle<int> titleArea (20, 10, w - 40, 30);
-    const juce::Rectangle<int> taglineArea (20, 40, w - 40, 18);
-
-    g.setColour (palette::cream);
-    g.setFont (brevinox::uiFont (26.0f, true).withExtraKerningFactor (0.22f));
-    g.drawText ("BREVINOX", titleArea, juce::Justification::bottomLeft, true);
-
-    g.setColour (palette::cream.withAlpha ((juce::uint8) 0x8c));
-    g.setFont (brevinox::uiFont (11.5f, false).withExtraKerningFactor (0.08f));
-    g.drawText (juce::String::fromUTF8 ("ARTIFICIAL DOUBLE TRACKING  \xc2\xb7  TAPE ADT  \xc2\xb7  ") + versionText, taglineArea,
-                juce::Justification::topLeft, true);
+    editorFrame::paintBackground (g, surface.getWidth(), surface.getHeight(), "BREVINOX",
+                                  juce::String::fromUTF8 ("ARTIFICIAL DOUBLE TRACKING  \xc2\xb7  TAPE ADT  \xc2\xb7  ") + versionText,
+                                  brevinox::uiFont);
 }
 
 void BrevinoxEditor::showPage (bool easy)
 {
     shownPro = easy ? 0 : 1;
-    easyPage.setVisible (easy);
-    proPage.setVisible (! easy);
-    if (modeSwitch.easy != easy)
-    {
-        modeSwitch.easy = easy;
-        modeSwitch.repaint();
-    }
+    editorFrame::showPage (easy, easyPage, proPage, modeSwitch);
 }
 
 void BrevinoxEditor::randomButtonClicked()

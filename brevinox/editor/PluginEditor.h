@@ -4,6 +4,7 @@
 #include "brevinox/editor/BrevinoxLookAndFeel.h"
 #include "brevinox/editor/EasyPage.h"
 #include "brevinox/editor/ProPage.h"
+#include "tapedeck/widgets/EditorFrame.h"
 #include "tapedeck/widgets/IconButton.h"
 #include "tapedeck/widgets/ModeSwitch.h"
 #include "tapedeck/widgets/PresetComboBox.h"
@@ -30,7 +31,7 @@ class BrevinoxEditor : public juce::AudioProcessorEditor, public juce::Timer
 public:
     static constexpr int surfaceWidth = 940;
     static constexpr int surfaceHeight = 532;
-    static constexpr int headerHeight = 64;
+    static constexpr int headerHeight = editorFrame::headerHeight;
 
     explicit BrevinoxEditor (BrevinoxProcessor& processor);
     ~BrevinoxEditor() override;
@@ -82,7 +83,6 @@ public: // the window's parts, open to tests as a user would see them
 private:
     void paintBackground (juce::Graphics& g);
     void showPage (bool easy);
-    void closeOpenMenus();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BrevinoxEditor)
 };

@@ -48,4 +48,11 @@ void storeScale (const juce::PropertiesFile::Options& options, float scale)
     const auto settings = cskl::openSettings (options);
     settings->setValue (windowSizeKey, (double) scale);
 }
+float storeChosenSize (int result, const juce::PropertiesFile::Options& options)
+{
+    const float scale = scaleForResult (result);
+    if (scale > 0.0f)
+        storeScale (options, scale);
+    return scale;
+}
 } // namespace helpMenu

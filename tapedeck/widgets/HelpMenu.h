@@ -23,4 +23,8 @@ float readScale (const juce::PropertiesFile::Options& options);
 
 // Writes the scale at once (only when it changed).
 void storeScale (const juce::PropertiesFile::Options& options, float scale);
+
+// For a window-size result: the chosen scale, already stored; 0 (and nothing stored) for any
+// other result.
+float storeChosenSize (int result, const juce::PropertiesFile::Options& options);
 } // namespace helpMenu
