@@ -270,3 +270,18 @@ TEST_F (EditorPresets, ABuildWithoutAManualSaysSo)
     EXPECT_EQ (editor->presetDialog.message, "The manual is not included in this build.");
 }
 } // namespace
+
+namespace
+{
+TEST_F (EditorPresets, ShowPresetFolderMakesTheFolderFirstAndOpensIt)
+{
+    opener.useRecorder();
+    ASSERT_FALSE (presetFolder().exists());
+    const int program = processor.getCurrentProgram();
+    choose (3003);
+    EXPECT_TRUE (presetFolder().isDirectory());
+    EXPECT_EQ (opener.opened(), juce::StringArray (presetFolder().getFullPathName()));
+    EXPECT_EQ (processor.getCurrentProgram(), program);
+    EXPECT_EQ (editor->presetBox.getSelectedId(), program + 1) << "the box goes back to the current preset";
+}
+} // namespace
