@@ -1,6 +1,7 @@
 #include "brevinox/editor/EasyPage.h"
 
 #include "brevinox/PluginProcessor.h"
+#include "brevinox/editor/DeckStrips.h"
 #include "brevinox/editor/MacroKnob.h"
 #include "tapedeck/widgets/DrawPanel.h"
 #include "tapedeck/widgets/Palette.h"
@@ -46,13 +47,11 @@ void EasyPage::paint (juce::Graphics& g)
 
 void EasyPage::resized()
 {
-    const int W = juce::jmax (getWidth() - 2 * margin, 0);
-    const int H = juce::jmax (getHeight() - 2 * margin, 0);
-
-    const int a = juce::jmin (W, stripWidth);
-    deckA.setBounds (margin, margin, a, H);
-    const int b = juce::jmin (W - a, stripWidth);
-    deckB.setBounds (margin + W - b, margin, b, H);
+    const auto strips = DeckStrips::place (*this, deckA, deckB, stripWidth);
+    const int W = strips.innerWidth;
+    const int H = strips.innerHeight;
+    const int a = strips.widthA;
+    const int b = strips.widthB;
 
     // The centre column's content keeps 12 pixels inside the centre panel.
     const int cx = a + 40;

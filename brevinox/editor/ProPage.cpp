@@ -1,6 +1,7 @@
 #include "brevinox/editor/ProPage.h"
 
 #include "brevinox/editor/BrevinoxLookAndFeel.h"
+#include "brevinox/editor/DeckStrips.h"
 #include "tapedeck/widgets/DrawPanel.h"
 #include "tapedeck/widgets/Palette.h"
 #include "tapedeck/widgets/VersionText.h"
@@ -61,13 +62,11 @@ void ProPage::paint (juce::Graphics& g)
 
 void ProPage::resized()
 {
-    const int W = juce::jmax (getWidth() - 2 * margin, 0);
-    const int H = juce::jmax (getHeight() - 2 * margin, 0);
-
-    const int a = juce::jmin (W, stripWidth);
-    deckA.setBounds (margin, margin, a, H);
-    const int b = juce::jmin (W - a, stripWidth);
-    deckB.setBounds (margin + W - b, margin, b, H);
+    const auto strips = DeckStrips::place (*this, deckA, deckB, stripWidth);
+    const int W = strips.innerWidth;
+    const int H = strips.innerHeight;
+    const int a = strips.widthA;
+    const int b = strips.widthB;
 
     // The knobs are centred in the column between the strips, each on its own row.
     const int C = W - a - b - 2 * margin;
