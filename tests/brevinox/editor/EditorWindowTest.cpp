@@ -4,14 +4,12 @@
 #include "EditorRig.h"
 
 #include "common/UserFolders.h"
-#include "support/ProcessorRenderer.h"
+#include "support/BackgroundRender.h"
 #include "support/Snapshot.h"
 #include "tapedeck/widgets/HelpMenu.h"
 #include "tapedeck/widgets/Palette.h"
 
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 using brevinox_editor_test::EditorTest;
 
@@ -314,27 +312,8 @@ TEST_F (EditorWindow, PicturesOfBothPagesAt100And200Percent)
 TEST_F (EditorWindow, EditorsOpenAndCloseWhileAudioRuns)
 {
     editor.reset();
-    cskl::test::ProcessorRenderer renderer (processor, 48000.0, 256);
-    ASSERT_TRUE (renderer.layoutAccepted());
-
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-    std::atomic<bool> finite { true };
-    std::thread audio ([&]
-    {
-        std::vector<float> tone (2048);
-        for (size_t i = 0; i < tone.size(); ++i)
-            tone[i] = 0.5f * std::sin (0.05f * (float) i);
-        while (running)
-        {
-            const auto out = renderer.render ({ tone, tone }, cskl::test::BlockPlan::fixed (256));
-            for (const auto& channel : out)
-                for (float v : channel)
-                    if (! std::isfinite (v))
-                        finite = false;
-            blocks += 8;
-        }
-    });
+    cskl::test::BackgroundRender audio (processor);
+    ASSERT_TRUE (audio.layoutAccepted());
 
     for (int round = 0; round < 40; ++round)
     {
@@ -351,12 +330,8 @@ TEST_F (EditorWindow, EditorsOpenAndCloseWhileAudioRuns)
         EXPECT_EQ (processor.getActiveEditor(), nullptr);
     }
 
-    const int seen = blocks;
-    while (blocks < seen + 64)
-        std::this_thread::yield();
-    running = false;
-    audio.join();
-
-    EXPECT_TRUE (finite);
+    // Let the audio side get through some blocks with every editor gone, too.
+    audio.waitForBlocks (64);
+    EXPECT_TRUE (audio.stopAndCheckFinite());
 }
 } // namespace
