@@ -285,3 +285,26 @@ TEST_F (EditorPresets, ShowPresetFolderMakesTheFolderFirstAndOpensIt)
     EXPECT_EQ (editor->presetBox.getSelectedId(), program + 1) << "the box goes back to the current preset";
 }
 } // namespace
+
+namespace
+{
+TEST_F (EditorPresets, TheFolderWatchWaitsWhileThePresetMenuIsOpen)
+{
+    if (! uitest::hasDisplay())
+        GTEST_SKIP() << "pop-up menus need a display for their screen area";
+
+    tick (59); // the next tick is a watch tick
+    editor->presetBox.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); // opens the menu as a user would
+    uitest::pumpMessages();
+    ASSERT_TRUE (editor->presetBox.isPopupActive());
+    writePreset ("While Open");
+    tick (60);
+    EXPECT_FALSE (menuLines().contains ("1000 While Open"));
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    uitest::pumpMessages();
+    ASSERT_FALSE (editor->presetBox.isPopupActive());
+    tick (60);
+    EXPECT_TRUE (menuLines().contains ("1000 While Open"));
+}
+} // namespace
