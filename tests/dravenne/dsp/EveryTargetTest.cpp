@@ -1,0 +1,153 @@
+// Every vector build of the finishing chain this machine runs (Highway's targets: AVX-512, AVX2,
+// the baseline) gives the baseline build's sound: the drive on its own at several amounts with
+// its glide moving, and the whole chain with every stage at work.
+
+#include "dravenne/dsp/Chain.h"
+#include "dravenne/dsp/Drive.h"
+
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <hwy/highway.h>
+#include <hwy/targets.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dvn::test
+{
+namespace
+{
+
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+// Makes the chain run the build for `target` (and the narrower ones) until the end of the scope.
+class ScopedTarget
+{
+public:
+    explicit ScopedTarget(std::int64_t target)
+    {
+        std::int64_t mask = 0;
+        for (const auto t : hwy::SupportedAndGeneratedTargets())
+            if (t >= target)
+                mask |= t;
+        hwy::SetSupportedTargetsForTest(mask);
+    }
+    ~ScopedTarget() { hwy::SetSupportedTargetsForTest(0); }
+    ScopedTarget(const ScopedTarget&) = delete;
+    ScopedTarget& operator=(const ScopedTarget&) = delete;
+};
+
+// Noise whose level swells and falls, with a held stretch: every path of the shapers.
+Stereo varied(int n)
+{
+    Stereo s { cskl::test::noise(n, 71, 0.5f), cskl::test::noise(n, 72, 0.5f) };
+    for (int i = 0; i < n; ++i)
+    {
+        const float swell = 0.1f + std::abs(std::sin(0.0002f * static_cast<float>(i)));
+        s.left[static_cast<std::size_t>(i)] *= swell;
+        s.right[static_cast<std::size_t>(i)] *= swell;
+    }
+    std::fill(s.left.begin() + n / 3, s.left.begin() + n / 3 + 500, 0.3f);
+    return s;
+}
+
+Stereo renderDrive(const Stereo& input)
+{
+    auto drive = std::make_unique<Drive>();
+    drive->prepare(48000.0);
+    Stereo out = input;
+    const int n = static_cast<int>(input.left.size());
+    const float amounts[] = { 0.03f, 0.5f, 1.0f, 0.2f };
+    int call = 0;
+    for (int start = 0; start < n; ++call)
+    {
+        drive->ramp.setTarget(amounts[(call / 40) % 4]);
+        const int count = std::min(1 + (call * 37) % 256, n - start);
+        drive->process(out.left.data() + start, out.right.data() + start, count);
+        start += count;
+    }
+    return out;
+}
+
+Stereo renderChain(const Stereo& input)
+{
+    auto chain = std::make_unique<Chain>();
+    chain->prepare(48000.0);
+    Settings s;
+    s.tone = 0.3f;
+    s.drive = 0.7f;
+    s.compressor = 0.8f;
+    s.chorus = 0.6f;
+    s.doubleAmount = 0.4f;
+    s.echo = 0.6f;
+    s.space = 0.5f;
+    s.compressorMix = 0.9f;
+    s.echoMix = 0.8f;
+    s.spaceMix = 0.7f;
+    chain->set(s);
+    chain->reset();
+    Stereo out = input;
+    const int n = static_cast<int>(input.left.size());
+    for (int start = 0; start < n; start += 500)
+    {
+        float* channels[2] = { out.left.data() + start, out.right.data() + start };
+        chain->process(channels, 2, std::min(500, n - start));
+    }
+    return out;
+}
+
+// The largest difference from the reference, in dB below the reference's peak.
+double differenceBelowPeakDb(const std::vector<float>& reference, const std::vector<float>& other)
+{
+    double peak = 0.0, difference = 0.0;
+    for (std::size_t i = 0; i < reference.size(); ++i)
+    {
+        peak = std::max(peak, static_cast<double>(std::abs(reference[i])));
+        difference = std::max(difference, static_cast<double>(std::abs(reference[i] - other[i])));
+    }
+    return difference == 0.0 ? 1000.0 : 20.0 * std::log10(peak / difference);
+}
+
+// The vector builds evaluate exp and log with fused multiply-adds where the processor has them,
+// so they may differ from the baseline in the last bits; far below anything audible.
+constexpr double largestDifferenceDb = 120.0;
+
+void expectEveryTargetMatches(Stereo (*render)(const Stereo&), const Stereo& input)
+{
+    const auto targets = hwy::SupportedAndGeneratedTargets();
+    ASSERT_FALSE(targets.empty());
+    Stereo baseline;
+    {
+        const ScopedTarget choice(targets.back());
+        baseline = render(input);
+    }
+    for (std::size_t t = 0; t + 1 < targets.size(); ++t)
+    {
+        const ScopedTarget choice(targets[t]);
+        const Stereo out = render(input);
+        EXPECT_GT(differenceBelowPeakDb(baseline.left, out.left), largestDifferenceDb) << hwy::TargetName(targets[t]);
+        EXPECT_GT(differenceBelowPeakDb(baseline.right, out.right), largestDifferenceDb) << hwy::TargetName(targets[t]);
+    }
+}
+
+TEST(EveryTarget, TheDriveSoundsAsTheBaselineInEveryBuild)
+{
+    expectEveryTargetMatches(renderDrive, varied(3 * 48000));
+}
+
+TEST(EveryTarget, TheWholeChainSoundsAsTheBaselineInEveryBuild)
+{
+    expectEveryTargetMatches(renderChain, varied(2 * 48000));
+}
+
+} // namespace
+} // namespace dvn::test
