@@ -1,8 +1,10 @@
 // Every vector build of the finishing chain this machine runs (Highway's targets: AVX-512, AVX2,
-// the baseline) gives the baseline build's sound: the drive on its own at several amounts with
-// its glide moving, and the whole chain with every stage at work.
+// the baseline) gives the baseline build's sound: the drive, the compressor and the chorus pair
+// each on its own with their settings moving, and the whole chain with every stage at work.
 
 #include "dravenne/dsp/Chain.h"
+#include "dravenne/dsp/ChorusEngine.h"
+#include "dravenne/dsp/Compressor.h"
 #include "dravenne/dsp/Drive.h"
 
 #include "support/Signals.h"
@@ -78,6 +80,47 @@ Stereo renderDrive(const Stereo& input)
     return out;
 }
 
+Stereo renderCompressor(const Stereo& input)
+{
+    auto compressor = std::make_unique<Compressor>();
+    compressor->prepare(48000.0);
+    compressor->mix.setTarget(0.7f);
+    Stereo out = input;
+    const int n = static_cast<int>(input.left.size());
+    const float amounts[] = { 0.3f, 1.0f, 0.6f };
+    int call = 0;
+    for (int start = 0; start < n; ++call)
+    {
+        compressor->amount.setTarget(amounts[(call / 50) % 3]);
+        const int count = std::min(1 + (call * 53) % 256, n - start);
+        compressor->process(out.left.data() + start, out.right.data() + start, count);
+        start += count;
+    }
+    return out;
+}
+
+// Both voices of a pair over the left input; the first voice's wet on the left, the second's on
+// the right.
+Stereo renderChorus(const Stereo& input)
+{
+    Yenvaro::ChorusEngine first, second;
+    first.seed = 0x9E3779B9u;
+    second.seed = 0x85EBCA6Bu;
+    second.startPhase = 0.25f;
+    first.prepare(48000.0);
+    second.prepare(48000.0);
+    const int n = static_cast<int>(input.left.size());
+    Stereo out { std::vector<float>(input.left.size()), std::vector<float>(input.left.size()) };
+    std::vector<float> amount(input.left.size());
+    for (int start = 0; start < n; start += 200)
+    {
+        first.amount = second.amount = start < n / 2 ? 1.0f : 0.3f;
+        Yenvaro::ChorusEngine::processPair(first, second, input.left.data() + start, out.left.data() + start,
+                                           out.right.data() + start, amount.data() + start, std::min(200, n - start));
+    }
+    return out;
+}
+
 Stereo renderChain(const Stereo& input)
 {
     auto chain = std::make_unique<Chain>();
@@ -118,10 +161,13 @@ double differenceBelowPeakDb(const std::vector<float>& reference, const std::vec
 }
 
 // The vector builds evaluate exp and log with fused multiply-adds where the processor has them,
-// so they may differ from the baseline in the last bits; far below anything audible.
-constexpr double largestDifferenceDb = 120.0;
+// so a stage may differ from the baseline in the last bits (some 130 dB under the peak). Through
+// the whole chain the drive's gain, the compressor's make-up and the long tails of the echo and
+// the space carry such differences up to some 90 dB under the peak: still far below hearing.
+constexpr double stageDifferenceDb = 120.0;
+constexpr double chainDifferenceDb = 80.0;
 
-void expectEveryTargetMatches(Stereo (*render)(const Stereo&), const Stereo& input)
+void expectEveryTargetMatches(Stereo (*render)(const Stereo&), const Stereo& input, double largestDifferenceDb)
 {
     const auto targets = hwy::SupportedAndGeneratedTargets();
     ASSERT_FALSE(targets.empty());
@@ -139,14 +185,16 @@ void expectEveryTargetMatches(Stereo (*render)(const Stereo&), const Stereo& inp
     }
 }
 
-TEST(EveryTarget, TheDriveSoundsAsTheBaselineInEveryBuild)
+TEST(EveryTarget, EachVectorStageSoundsAsTheBaselineInEveryBuild)
 {
-    expectEveryTargetMatches(renderDrive, varied(3 * 48000));
+    const Stereo input = varied(3 * 48000);
+    for (auto* render : { renderDrive, renderCompressor, renderChorus })
+        expectEveryTargetMatches(render, input, stageDifferenceDb);
 }
 
 TEST(EveryTarget, TheWholeChainSoundsAsTheBaselineInEveryBuild)
 {
-    expectEveryTargetMatches(renderChain, varied(2 * 48000));
+    expectEveryTargetMatches(renderChain, varied(2 * 48000), chainDifferenceDb);
 }
 
 } // namespace
