@@ -200,7 +200,9 @@ void ChorusEngine::setFilters(float delay) noexcept
 template <int count>
 void ChorusEngine::render(ChorusEngine* const* voices, const float* in, float* const* out, float* amountOut, int n) noexcept
 {
-    float clipped[stretch];
+    // The stretch's results gather in local rows first: the compiler cannot tell the caller's
+    // buffers from the voices' states, and would store and reload every state at every sample.
+    float clipped[stretch], amounts[stretch], wet[count][stretch];
     for (int start = 0; start < n; start += stretch)
     {
         const int m = std::min(stretch, n - start);
@@ -213,7 +215,7 @@ void ChorusEngine::render(ChorusEngine* const* voices, const float* in, float* c
             ChorusEngine& voice = *voices[v];
             const float phaseStep = 1.0f / static_cast<float>(voice.sampleRate);
             for (int i = 0; i < m; ++i)
-                amountOut[start + i] = voice.steer(i, phaseStep);
+                amounts[i] = voice.steer(i, phaseStep);
             // The bucket clock integrates the delay's reciprocal sample after sample, so a delay
             // rounded differently would shift the ticks for good: the library's exponential,
             // the same in every build. The noise gain only scales the hiss: vector lanes.
@@ -224,7 +226,11 @@ void ChorusEngine::render(ChorusEngine* const* voices, const float* in, float* c
 
         for (int i = 0; i < m; ++i)
             for (int v = 0; v < count; ++v)
-                out[v][start + i] = voices[v]->sound(clipped[i], i);
+                wet[v][i] = voices[v]->sound(clipped[i], i);
+
+        std::copy(amounts, amounts + m, amountOut + start);
+        for (int v = 0; v < count; ++v)
+            std::copy(wet[v], wet[v] + m, out[v] + start);
     }
 }
 

@@ -128,23 +128,32 @@ void Compressor::process(float* left, float* right, int numSamples) noexcept
 
 void Compressor::processStretch(float* left, float* right, int n) noexcept
 {
-    // The sidechain's level and the detector follow the input alone; their decibels in vector lanes.
+    // The running values live in locals through the loops: the compiler cannot tell the rows and
+    // the samples from the members, and would store and reload each at every sample.
     float* levelDb = rows.levelDb;
     float* detectorDb = rows.detectorDb;
     float* gain = rows.gain;
+
+    // The sidechain's level and the detector follow the input alone; their decibels in vector lanes.
+    Biquad filter = sidechain;
+    float det = detector;
+    const float detectorStep = detectorCoefficient;
     for (int i = 0; i < n; ++i)
     {
         const float sc = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
-        const float level = std::abs(sidechain.process(sc));
-        detector += (level - detector) * detectorCoefficient;
+        const float level = std::abs(filter.process(sc));
+        det += (level - det) * detectorStep;
         levelDb[i] = level;
-        detectorDb[i] = detector;
+        detectorDb[i] = det;
     }
+    sidechain = filter;
+    detector = det;
     HWY_DYNAMIC_DISPATCH(toDecibels)(levelDb, n);
     HWY_DYNAMIC_DISPATCH(toDecibels)(detectorDb, n);
 
     // The envelope, its programme level and the make-up's slow envelope, sample by sample.
     const float rate = static_cast<float>(sampleRate);
+    float e = envelope, p = programme, slow = slowEnvelope;
     float deepest = 0.0f;
     for (int i = 0; i < n; ++i)
     {
@@ -159,27 +168,32 @@ void Compressor::processStretch(float* left, float* right, int n) noexcept
         // density. Both coefficients are at hand and one is chosen without a branch: which one
         // changes from sample to sample in a way the processor cannot predict.
         const float g = gainChangeDb(levelDb[i] - threshold);
-        const float tau = (1.4f * programme * programme + 0.08f) * releaseScale;
+        const float tau = (1.4f * p * p + 0.08f) * releaseScale;
         const float release = 1.0f - std::exp(-1.0f / (rate * tau));
-        envelope += (g - envelope) * (envelope > g ? attack : release);
+        e += (g - e) * (e > g ? attack : release);
 
-        programme += (std::min(envelope / -6.0f, 1.0f) - programme) * programmeCoefficient;
+        p += (std::min(e / -6.0f, 1.0f) - p) * programmeCoefficient;
 
         // The make-up holds in quiet passages.
         if (detectorDb[i] > threshold - 20.0f)
-            slowEnvelope += (envelope - slowEnvelope) * slowCoefficient;
+            slow += (e - slow) * slowCoefficient;
 
-        const float makeUp = std::min(-slowEnvelope * makeUpFactor, 18.0f);
-        gain[i] = (makeUp + envelope) / 20.0f;
+        const float makeUp = std::min(-slow * makeUpFactor, 18.0f);
+        gain[i] = (makeUp + e) / 20.0f;
         evens[i] = even;
-        deepest = std::min(deepest, envelope);
+        deepest = std::min(deepest, e);
     }
+    envelope = e;
+    programme = p;
+    slowEnvelope = slow;
     stretchDeepest = deepest;
     HWY_DYNAMIC_DISPATCH(powersOfTen)(gain, n);
 
     // Gain, a touch of even harmonics without their DC, and the mix; both channels side by side.
     float* channels[2] = { left, right };
     const int numChannels = right != nullptr ? 2 : 1;
+    float dc[2] = { dcState[0], dcState[1] };
+    const float dcStep = dcCoefficient;
     for (int i = 0; i < n; ++i)
     {
         const float m = mix.next();
@@ -189,11 +203,13 @@ void Compressor::processStretch(float* left, float* right, int n) noexcept
             const float x = channels[c][i];
             const float y = x * gain[i];
             const float h = evens[i] * y * y;
-            dcState[c] += (h - dcState[c]) * dcCoefficient;
-            const float wet = y + h - dcState[c];
+            dc[c] += (h - dc[c]) * dcStep;
+            const float wet = y + h - dc[c];
             channels[c][i] = fullyWet ? wet : x + m * (wet - x);
         }
     }
+    dcState[0] = dc[0];
+    dcState[1] = dc[1];
 }
 
 } // namespace dvn

@@ -129,6 +129,12 @@ void Drive::update(float drive) noexcept
 
 void Drive::shapeChunk(float* const* channels, int numChannels, int start, int n) noexcept
 {
+    // The filters work on local copies: the compiler cannot tell the samples from the filter
+    // states, and would store and reload every state at every sample.
+    Biquad pre[2] = { preShelf[0], preShelf[1] }, post[2] = { postShelf[0], postShelf[1] },
+           low[2] = { lowPass[0], lowPass[1] };
+    float dc[2] = { dcState[0], dcState[1] };
+
     // Pre-shelf and pre-gain; the channels side by side, so their filter chains overlap.
     for (int c = 0; c < numChannels; ++c)
     {
@@ -137,7 +143,7 @@ void Drive::shapeChunk(float* const* channels, int numChannels, int start, int n
     }
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < numChannels; ++c)
-            scratch[c].input[i + 1] = static_cast<double>(preShelf[c].process(channels[c][start + i])) * preGain;
+            scratch[c].input[i + 1] = static_cast<double>(pre[c].process(channels[c][start + i])) * preGain;
 
     // The antiderivative and its slopes in vector lanes.
     for (int c = 0; c < numChannels; ++c)
@@ -150,17 +156,27 @@ void Drive::shapeChunk(float* const* channels, int numChannels, int start, int n
     }
 
     // Where two inputs nearly meet, the slope is the tanh at their midpoint (no division by zero).
+    const double b = bias;
+    const double tb = static_cast<double>(tanhBias);
+    const float norm = normalisation, dcc = dcCoefficient;
     for (int i = 1; i <= n; ++i)
         for (int c = 0; c < numChannels; ++c)
         {
             const double* w = scratch[c].input;
-            const double y = std::abs(w[i] - w[i - 1]) > 1e-5 ? scratch[c].slope[i]
-                                                              : std::tanh((w[i - 1] + w[i]) * 0.5 + bias);
-            const float r = static_cast<float>(y - static_cast<double>(tanhBias)) * normalisation;
-            const float u = lowPass[c].process(postShelf[c].process(r));
-            dcState[c] += (u - dcState[c]) * dcCoefficient;
-            shaped[c][i - 1] = u - dcState[c];
+            const double y = std::abs(w[i] - w[i - 1]) > 1e-5 ? scratch[c].slope[i] : std::tanh((w[i - 1] + w[i]) * 0.5 + b);
+            const float r = static_cast<float>(y - tb) * norm;
+            const float u = low[c].process(post[c].process(r));
+            dc[c] += (u - dc[c]) * dcc;
+            shaped[c][i - 1] = u - dc[c];
         }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        preShelf[c] = pre[c];
+        postShelf[c] = post[c];
+        lowPass[c] = low[c];
+        dcState[c] = dc[c];
+    }
 }
 
 void Drive::process(float* left, float* right, int numSamples) noexcept
@@ -190,7 +206,10 @@ void Drive::process(float* left, float* right, int numSamples) noexcept
         update(ramp.current);
         shapeChunk(channels, numChannels, start, n);
 
-        // The auto gain follows the powers of both channels together, sample by sample.
+        // The auto gain follows the powers of both channels together, sample by sample (on
+        // locals, which the compiler can keep in registers while samples are stored).
+        float dry = dryPower, wetP = wetPower, autoGain = gain;
+        const float pc = powerCoefficient, gc = gainCoefficient, blend = wet;
         for (int i = 0; i < n; ++i)
         {
             float drySum = 0.0f, wetSum = 0.0f;
@@ -201,20 +220,23 @@ void Drive::process(float* left, float* right, int numSamples) noexcept
                 wetSum += shaped[c][i] * shaped[c][i];
             }
 
-            dryPower += (drySum - dryPower) * powerCoefficient;
-            wetPower += (wetSum - wetPower) * powerCoefficient;
-            if (dryPower > 1e-8f)
+            dry += (drySum - dry) * pc;
+            wetP += (wetSum - wetP) * pc;
+            if (dry > 1e-8f)
             {
-                const float q = std::clamp(std::sqrt(dryPower / (wetPower + 1e-12f)), 0.25f, 4.0f);
-                gain += (q - gain) * gainCoefficient;
+                const float q = std::clamp(std::sqrt(dry / (wetP + 1e-12f)), 0.25f, 4.0f);
+                autoGain += (q - autoGain) * gc;
             }
 
             for (int c = 0; c < numChannels; ++c)
             {
                 const float x = channels[c][start + i];
-                channels[c][start + i] = x + (gain * shaped[c][i] - x) * wet;
+                channels[c][start + i] = x + (autoGain * shaped[c][i] - x) * blend;
             }
         }
+        dryPower = dry;
+        wetPower = wetP;
+        gain = autoGain;
     }
 }
 

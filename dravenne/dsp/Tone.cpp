@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace dvn
 {
@@ -89,20 +90,28 @@ void Tone::process(float* left, float* right, int numSamples) noexcept
         ramp.advance(n);
         update(ramp.current);
 
+        // The filters work on local copies: the compiler cannot tell the output samples from
+        // the filter states, and would store and reload every state at every sample.
+        Biquad bank[2][bands];
+        std::copy(std::begin(filters[0]), std::end(filters[0]), std::begin(bank[0]));
         float* l = left + start;
         if (right == nullptr)
         {
             for (int i = 0; i < n; ++i)
-                l[i] = runBank(filters[0], l[i]);
+                l[i] = runBank(bank[0], l[i]);
+            std::copy(std::begin(bank[0]), std::end(bank[0]), std::begin(filters[0]));
             continue;
         }
         // Both channels in one loop: two independent filter chains side by side.
+        std::copy(std::begin(filters[1]), std::end(filters[1]), std::begin(bank[1]));
         float* r = right + start;
         for (int i = 0; i < n; ++i)
         {
-            l[i] = runBank(filters[0], l[i]);
-            r[i] = runBank(filters[1], r[i]);
+            l[i] = runBank(bank[0], l[i]);
+            r[i] = runBank(bank[1], r[i]);
         }
+        std::copy(std::begin(bank[0]), std::end(bank[0]), std::begin(filters[0]));
+        std::copy(std::begin(bank[1]), std::end(bank[1]), std::begin(filters[1]));
     }
 }
 
