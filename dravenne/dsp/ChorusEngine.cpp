@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <numbers>
 
@@ -49,6 +50,12 @@ constexpr float centreTarget = 0.6f;
 constexpr float lowQDamping = 1.84842885f;
 constexpr float highQDamping = 0.76511091f;
 constexpr float pi = std::numbers::pi_v<float>;
+
+template <typename T>
+bool sameBits(const T& a, const T& b) noexcept
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 [[gnu::always_inline]] inline float softClip(float in) noexcept
 {
@@ -120,17 +127,22 @@ void ChorusEngine::reset() noexcept
     return amountSmoother.value;
 }
 
-void ChorusEngine::setFilters(float delay) noexcept
+float ChorusEngine::filterAngleFor(float delay) const noexcept
 {
     const float sr = static_cast<float>(sampleRate);
     const double clockRate = static_cast<double>(buckets) / static_cast<double>(delay);
     const float fc = std::min(0.45f * static_cast<float>(clockRate), 7500.0f);
-    const float w = fc < 10.0f ? 10.0f * pi : pi * std::min(0.48f * sr, fc);
+    return fc < 10.0f ? 10.0f * pi : pi * std::min(0.48f * sr, fc);
+}
+
+void ChorusEngine::setFilters(float delay) noexcept
+{
     // Over the usual sweep the corner rests at 7.5 kHz.
+    const float w = filterAngleFor(delay);
     if (w == filterAngle)
         return;
     filterAngle = w;
-    const float g = std::tan(w / sr);
+    const float g = std::tan(w / static_cast<float>(sampleRate));
     for (auto& s : sections)
     {
         s.a1 = 1.0f / (1.0f + g * (g + s.k));
@@ -139,20 +151,46 @@ void ChorusEngine::setFilters(float delay) noexcept
     }
 }
 
+bool ChorusEngine::filtersHoldOver(int n) const noexcept
+{
+    int c = countdown;
+    for (int i = 0; i < n; ++i)
+    {
+        if (c < 2)
+        {
+            if (filterAngleFor(rows.delay[i]) != filterAngle)
+                return false;
+            c = 8;
+        }
+        else
+            --c;
+    }
+    return true;
+}
+
+void ChorusEngine::countDownOver(int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        countdown = countdown < 2 ? 8 : countdown - 1;
+}
+
 [[gnu::always_inline]] inline float ChorusEngine::sound(float x, int i) noexcept
 {
-    const float u = rows.control[i];
-    const float delay = rows.delay[i];
-
     if (countdown < 2)
     {
-        setFilters(delay);
+        setFilters(rows.delay[i]);
         countdown = 8;
     }
     else
         --countdown;
 
-    const float bandLimited = sections[1].process(sections[0].process(x));
+    return soundFromBand(sections[1].process(sections[0].process(x)), i);
+}
+
+[[gnu::always_inline]] inline float ChorusEngine::soundFromBand(float bandLimited, int i) noexcept
+{
+    const float u = rows.control[i];
+    const float delay = rows.delay[i];
 
     // Every clock tick inside this sample moves the line by one bucket: the oldest bucket goes
     // out, the input at the tick instant (between the previous and this sample) goes in. The
@@ -210,12 +248,18 @@ void ChorusEngine::render(ChorusEngine* const* voices, const float* in, float* c
         for (int i = 0; i < m; ++i)
             clipped[i] = softClip(in[start + i]);
 
+        // The control paths of the voices side by side (each waits on a division per sample);
+        // the amount handed back is the last voice's.
+        float phaseSteps[count];
+        for (int v = 0; v < count; ++v)
+            phaseSteps[v] = 1.0f / static_cast<float>(voices[v]->sampleRate);
+        for (int i = 0; i < m; ++i)
+            for (int v = 0; v < count; ++v)
+                amounts[i] = voices[v]->steer(i, phaseSteps[v]);
+
         for (int v = 0; v < count; ++v)
         {
             ChorusEngine& voice = *voices[v];
-            const float phaseStep = 1.0f / static_cast<float>(voice.sampleRate);
-            for (int i = 0; i < m; ++i)
-                amounts[i] = voice.steer(i, phaseStep);
             // The bucket clock integrates the delay's reciprocal sample after sample, so a delay
             // rounded differently would shift the ticks for good: the library's exponential,
             // the same in every build. The noise gain only scales the hiss: vector lanes.
@@ -224,9 +268,44 @@ void ChorusEngine::render(ChorusEngine* const* voices, const float* in, float* c
             HWY_DYNAMIC_DISPATCH(noiseGains)(voice.rows.control, voice.rows.noiseGain, m);
         }
 
-        for (int i = 0; i < m; ++i)
+        bool filtersHold = true;
+        for (int v = 0; v < count; ++v)
+            filtersHold = filtersHold && voices[v]->filtersHoldOver(m);
+        if (!filtersHold)
+        {
+            // The filters move within the stretch (after a reset, or with the clock below the
+            // corner's range): sample by sample, as they change.
+            for (int i = 0; i < m; ++i)
+                for (int v = 0; v < count; ++v)
+                    wet[v][i] = voices[v]->sound(clipped[i], i);
+        }
+        else
+        {
+            // The anti-alias filters hold: the voices hear the same signal, so while their
+            // filters are alike to the last bit (as over the usual sweep) they are one filter.
+            float band[count][stretch];
+            const bool alike = count == 2 && sameBits(voices[0]->sections[0], voices[count - 1]->sections[0])
+                               && sameBits(voices[0]->sections[1], voices[count - 1]->sections[1]);
+            const int distinct = alike ? 1 : count;
+            for (int i = 0; i < m; ++i)
+                for (int v = 0; v < distinct; ++v)
+                {
+                    auto& sections = voices[v]->sections;
+                    band[v][i] = sections[1].process(sections[0].process(clipped[i]));
+                }
+            if (alike)
+            {
+                std::copy(band[0], band[0] + m, band[count - 1]);
+                voices[count - 1]->sections[0] = voices[0]->sections[0];
+                voices[count - 1]->sections[1] = voices[0]->sections[1];
+            }
+
+            for (int i = 0; i < m; ++i)
+                for (int v = 0; v < count; ++v)
+                    wet[v][i] = voices[v]->soundFromBand(band[v][i], i);
             for (int v = 0; v < count; ++v)
-                wet[v][i] = voices[v]->sound(clipped[i], i);
+                voices[v]->countDownOver(m);
+        }
 
         std::copy(amounts, amounts + m, amountOut + start);
         for (int v = 0; v < count; ++v)

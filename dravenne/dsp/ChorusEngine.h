@@ -77,9 +77,17 @@ private:
     static void render(ChorusEngine* const* voices, const float* in, float* const* out, float* amountOut, int n) noexcept;
     // Control value of sample i of the stretch (LFO, smoothers, slew); returns the smoothed amount.
     float steer(int i, float phaseStep) noexcept;
-    // One output sample from the soft-clipped input, with the stretch's rows at hand.
+    // One output sample from the soft-clipped input, with the stretch's rows at hand: the
+    // filters' coefficients every 8th sample, the anti-alias filter, then the rest.
     float sound(float clippedInput, int i) noexcept;
+    // The same from the anti-alias filter's output on: bucket line, noise, reconstruction, DC.
+    float soundFromBand(float bandLimited, int i) noexcept;
+    float filterAngleFor(float delaySeconds) const noexcept;
     void setFilters(float delaySeconds) noexcept;
+    // Whether the coefficients the filters would take over the stretch's first n samples are
+    // the ones they have; then countDownOver keeps the 8-sample rhythm without touching them.
+    bool filtersHoldOver(int n) const noexcept;
+    void countDownOver(int n) noexcept;
 
     // The stretch's control values, bucket delays (s) and noise gains; they reach whole vectors
     // past the stretch (sixteen floats at most).
