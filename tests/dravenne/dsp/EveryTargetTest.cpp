@@ -8,10 +8,11 @@
 #include "dravenne/dsp/Drive.h"
 
 #include "support/Signals.h"
+// The choice of Highway build, shared with the Pellonar engine's tests.
+#include "tests/pellonar/engine/TargetChoice.h"
 
 #include <gtest/gtest.h>
 
-#include <hwy/highway.h>
 #include <hwy/targets.h>
 
 #include <algorithm>
@@ -29,23 +30,6 @@ namespace
 struct Stereo
 {
     std::vector<float> left, right;
-};
-
-// Makes the chain run the build for `target` (and the narrower ones) until the end of the scope.
-class ScopedTarget
-{
-public:
-    explicit ScopedTarget(std::int64_t target)
-    {
-        std::int64_t mask = 0;
-        for (const auto t : hwy::SupportedAndGeneratedTargets())
-            if (t >= target)
-                mask |= t;
-        hwy::SetSupportedTargetsForTest(mask);
-    }
-    ~ScopedTarget() { hwy::SetSupportedTargetsForTest(0); }
-    ScopedTarget(const ScopedTarget&) = delete;
-    ScopedTarget& operator=(const ScopedTarget&) = delete;
 };
 
 // Noise whose level swells and falls, with a held stretch: every path of the shapers.
@@ -169,16 +153,16 @@ constexpr double chainDifferenceDb = 80.0;
 
 void expectEveryTargetMatches(Stereo (*render)(const Stereo&), const Stereo& input, double largestDifferenceDb)
 {
-    const auto targets = hwy::SupportedAndGeneratedTargets();
+    const auto targets = plntest::runnableTargets();
     ASSERT_FALSE(targets.empty());
     Stereo baseline;
     {
-        const ScopedTarget choice(targets.back());
+        const plntest::ScopedTarget choice(targets.back());
         baseline = render(input);
     }
     for (std::size_t t = 0; t + 1 < targets.size(); ++t)
     {
-        const ScopedTarget choice(targets[t]);
+        const plntest::ScopedTarget choice(targets[t]);
         const Stereo out = render(input);
         EXPECT_GT(differenceBelowPeakDb(baseline.left, out.left), largestDifferenceDb) << hwy::TargetName(targets[t]);
         EXPECT_GT(differenceBelowPeakDb(baseline.right, out.right), largestDifferenceDb) << hwy::TargetName(targets[t]);
