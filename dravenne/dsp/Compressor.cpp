@@ -86,13 +86,14 @@ void Compressor::derive(float j) noexcept
     even = 0.2f * m + 0.15f * n;
     floorDb = -14.0f - 8.0f * m;
     makeUpFactor = 1.0f + 0.3f * m;
+    slopeAbove = 1.0f / ratio - 1.0f;
 }
 
 float Compressor::gainChangeDb(float over) const noexcept
 {
     // Below the knee, in it, above it: all three at hand and one chosen without a branch, as a
     // level near the threshold crosses the knee's edges at random.
-    const float k = 1.0f / ratio - 1.0f;
+    const float k = slopeAbove;
     const float half = knee * 0.5f;
     const float inKnee = k * (over + half) * (over + half) / (2.0f * knee);
     const float above = k * over;

@@ -63,6 +63,7 @@ private:
     float programmeCoefficient = 0.0f, slowCoefficient = 0.0f, detectorCoefficient = 0.0f;
     float lastAmount = -1.0f;
     float threshold = -10.0f, ratio = 1.6f, even = 0.0f, floorDb = -14.0f, makeUpFactor = 1.0f;
+    float slopeAbove = 1.0f / 1.6f - 1.0f; // the static curve's slope above the knee, 1 / ratio - 1
     Biquad sidechain;
     float dcCoefficient = 0.0f, dcState[2] = {};
     float stretchDeepest = 0.0f;
