@@ -26,6 +26,9 @@ using IntLanes = int __attribute__((vector_size(16)));
 
 inline constexpr int kLanes = 4;
 
+// Samples of one group in the rotary's eight-lane kernels (see lanes/GroupLanes.h).
+inline constexpr int kWide = 8;
+
 // For the small lane helpers of the hot loops, which the compiler would otherwise keep as calls.
 // Lambdas in a loop built for two processors (CSKL_CPU_CLONES) take the second form: a lambda left
 // as a call would run its plain build.

@@ -1,10 +1,20 @@
+// The room's passes are built once per processor family (see lanes/Targets.h): this file is
+// compiled again for each; the parts under the guards only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "pellonar/engine/Room.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "Room.h"
 
-#include "WideLanes.h"
+#include "Lanes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#ifndef PELLONAR_ROOM_ONCE
+#define PELLONAR_ROOM_ONCE
 namespace tvq
 {
 namespace
@@ -159,61 +169,41 @@ void Room::reset()
     decay = decayTarget;
     now = 0;
 }
+} // namespace tvq
+#endif // PELLONAR_ROOM_ONCE
 
-namespace narrow
+HWY_BEFORE_NAMESPACE();
+#include "lanes/GroupLanes.h"
+namespace tvq::HWY_NAMESPACE
+{
+namespace eight
 {
 #include "RoomStages.inc"
-} // namespace narrow
+} // namespace eight
 
-#if TVQ_WIDE_LANES
-#pragma GCC push_options
-#pragma GCC target("arch=x86-64-v3")
-namespace wide
+#if PLN_SIXTEEN_LANES
+namespace sixteen
 {
 #include "RoomStages.inc"
-} // namespace wide
-#pragma GCC pop_options
-
-// Sixteen lanes (AVX-512) where the processor has them.
-#pragma GCC push_options
-#pragma GCC target("arch=x86-64-v4")
-namespace widest
-{
-#include "RoomStages.inc"
-} // namespace widest
-#pragma GCC pop_options
+} // namespace sixteen
 #endif
 
-namespace
+// One pass, sixteen samples at a time where the processor has AVX-512, else eight.
+void roomPass(Room& room, const float* input, float* left, float* right, int count)
 {
-#if TVQ_WIDE_LANES
-__attribute__((target("arch=x86-64-v4"))) void runPass(Room& room, const float* input, float* left, float* right, int count)
-{
-    if (narrowLanesOnly) [[unlikely]]
-        narrow::RoomKernel::run(room, input, left, right, count);
-    else if (widestLanesOff) [[unlikely]]
-        wide::RoomKernel::run(room, input, left, right, count);
-    else
-        widest::RoomKernel::run(room, input, left, right, count);
-}
-__attribute__((target("default"))) void runPass(Room& room, const float* input, float* left, float* right, int count)
-{
-    narrow::RoomKernel::run(room, input, left, right, count);
-}
-__attribute__((target("arch=x86-64-v3"))) void runPass(Room& room, const float* input, float* left, float* right, int count)
-{
-    if (narrowLanesOnly) [[unlikely]]
-        narrow::RoomKernel::run(room, input, left, right, count);
-    else
-        wide::RoomKernel::run(room, input, left, right, count);
-}
+#if PLN_SIXTEEN_LANES
+    sixteen::RoomKernel::run(room, input, left, right, count);
 #else
-void runPass(Room& room, const float* input, float* left, float* right, int count)
-{
-    narrow::RoomKernel::run(room, input, left, right, count);
-}
+    eight::RoomKernel::run(room, input, left, right, count);
 #endif
-} // namespace
+}
+} // namespace tvq::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace tvq
+{
+HWY_EXPORT(roomPass);
 
 void Room::process(const float* input, float* left, float* right, int count)
 {
@@ -225,7 +215,7 @@ void Room::process(const float* input, float* left, float* right, int count)
         return;
     }
     for (int start = 0; start < count; start += passLength)
-        runPass(*this, input + start, left + start, right + start, std::min(passLength, count - start));
+        HWY_DYNAMIC_DISPATCH(roomPass)(*this, input + start, left + start, right + start, std::min(passLength, count - start));
 }
 
 // The same operations one sample at a time.
@@ -331,3 +321,4 @@ void Room::process(float input, float& left, float& right)
 }
 
 } // namespace tvq
+#endif // HWY_ONCE

@@ -1,16 +1,23 @@
+// The rotary speaker's cabinet and microphone paths are built once per processor family (see
+// lanes/Targets.h): this file is compiled again for each; the parts under the guards only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "pellonar/engine/Rotary.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "Rotary.h"
 
 #include "FastSine.h"
+#include "Lanes.h"
 #include "RotorSpin.h"
-#include "WideLanes.h"
-
-#include "common/CpuClones.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
 
+#ifndef PELLONAR_ROTARY_ONCE
+#define PELLONAR_ROTARY_ONCE
 namespace tvq
 {
 namespace
@@ -121,32 +128,26 @@ struct AmplifierJob
     float* bassFeed;
 };
 } // namespace
+} // namespace tvq
+#endif // PELLONAR_ROTARY_ONCE
 
-namespace narrow
+HWY_BEFORE_NAMESPACE();
+#include "lanes/GroupLanes.h"
+#include "lanes/DopplerReads.h"
+namespace tvq::HWY_NAMESPACE
+{
+namespace eight
 {
 namespace
 {
 #include "RotaryKernels.inc"
 } // namespace
-} // namespace narrow
+} // namespace eight
 
-#if TVQ_WIDE_LANES
-#pragma GCC push_options
-#pragma GCC target("arch=x86-64-v3")
-namespace wide
-{
-namespace
-{
-#include "RotaryKernels.inc"
-} // namespace
-} // namespace wide
-#pragma GCC pop_options
-
-// The microphone paths sixteen samples at a time (AVX-512), a group of eight left over as the wide
-// build takes it.
-#pragma GCC push_options
-#pragma GCC target("arch=x86-64-v4")
-namespace widest
+#if PLN_SIXTEEN_LANES
+// The microphone paths sixteen samples at a time (AVX-512), a group of eight left over as the
+// eight-lane kernel takes it; two cabinets side by side in one register.
+namespace sixteen
 {
 namespace
 {
@@ -180,8 +181,8 @@ struct CabinetRounds
     {
         CabinetFilters& filters = job.filters;
         const auto both = [&filters](int first, int second, auto field) TVQ_LAMBDA_INLINE {
-            return joinHalves(wide::load(filters.pairs[static_cast<std::size_t>(first)].*field),
-                              wide::load(filters.pairs[static_cast<std::size_t>(second)].*field));
+            return joinHalves(eight::load(filters.pairs[static_cast<std::size_t>(first)].*field),
+                              eight::load(filters.pairs[static_cast<std::size_t>(second)].*field));
         };
         using Pair = CabinetFilters::Pair;
         for (int k = 0; k < 2; ++k)
@@ -254,10 +255,10 @@ struct CabinetRounds
         CabinetFilters& filters = job.filters;
         for (int k = 0; k < 2; ++k)
         {
-            wide::store(filters.pairs[static_cast<std::size_t>(k)].s1, lowHalf(s1[k]));
-            wide::store(filters.pairs[static_cast<std::size_t>(k + 2)].s1, highHalf(s1[k]));
-            wide::store(filters.pairs[static_cast<std::size_t>(k)].s2, lowHalf(s2[k]));
-            wide::store(filters.pairs[static_cast<std::size_t>(k + 2)].s2, highHalf(s2[k]));
+            eight::store(filters.pairs[static_cast<std::size_t>(k)].s1, lowHalf(s1[k]));
+            eight::store(filters.pairs[static_cast<std::size_t>(k + 2)].s1, highHalf(s1[k]));
+            eight::store(filters.pairs[static_cast<std::size_t>(k)].s2, lowHalf(s2[k]));
+            eight::store(filters.pairs[static_cast<std::size_t>(k + 2)].s2, highHalf(s2[k]));
         }
         job.dcState = dcState;
         job.deEmphasis = deEmphasis;
@@ -307,113 +308,54 @@ void runMicrophonePaths(const PathJob& job)
     if (i < job.end)
     {
         HornGeometry g;
-        wide::Wide sinP, cosP;
-        wide::groupGeometry(job, i, g, sinP, cosP);
-        wide::microphoneGroup(job, i, g, 0, sinP, cosP, f);
+        eight::Wide sinP, cosP;
+        eight::groupGeometry(job, i, g, sinP, cosP);
+        eight::microphoneGroup(job, i, g, 0, sinP, cosP, f);
     }
     keepPathFilters(job, f);
 }
 } // namespace
-} // namespace widest
-#pragma GCC pop_options
+} // namespace sixteen
 #endif
 
-namespace
+void rotaryCabinet(const AmplifierJob& job)
 {
-#if TVQ_WIDE_LANES
-__attribute__((target("arch=x86-64-v4"))) void runCabinet(const AmplifierJob& job)
-{
-    if (narrowLanesOnly) [[unlikely]]
-        narrow::runCabinet(job);
-    else if (widestLanesOff) [[unlikely]]
-        wide::runCabinet(job);
-    else
-        widest::runCabinet(job);
-}
-__attribute__((target("arch=x86-64-v4"))) void runPaths(const PathJob& job)
-{
-    if (narrowLanesOnly) [[unlikely]]
-        narrow::runMicrophonePaths(job);
-    else if (widestLanesOff) [[unlikely]]
-        wide::runMicrophonePaths(job);
-    else
-        widest::runMicrophonePaths(job);
-}
-__attribute__((target("arch=x86-64-v4"))) void runCabinetPair(const AmplifierJob& a, const AmplifierJob& b)
-{
-    if (narrowLanesOnly) [[unlikely]]
-    {
-        narrow::runCabinet(a);
-        narrow::runCabinet(b);
-    }
-    else if (widestLanesOff) [[unlikely]]
-    {
-        wide::runCabinet(a);
-        wide::runCabinet(b);
-    }
-    else
-    {
-        widest::runCabinetPair(a, b);
-    }
-}
-__attribute__((target("default"))) void runCabinet(const AmplifierJob& job)
-{
-    narrow::runCabinet(job);
-}
-__attribute__((target("default"))) void runCabinetPair(const AmplifierJob& a, const AmplifierJob& b)
-{
-    narrow::runCabinet(a);
-    narrow::runCabinet(b);
-}
-__attribute__((target("arch=x86-64-v3"))) void runCabinetPair(const AmplifierJob& a, const AmplifierJob& b)
-{
-    if (narrowLanesOnly) [[unlikely]]
-    {
-        narrow::runCabinet(a);
-        narrow::runCabinet(b);
-    }
-    else
-    {
-        wide::runCabinet(a);
-        wide::runCabinet(b);
-    }
-}
-__attribute__((target("arch=x86-64-v3"))) void runCabinet(const AmplifierJob& job)
-{
-    if (narrowLanesOnly) [[unlikely]]
-        narrow::runCabinet(job);
-    else
-        wide::runCabinet(job);
-}
-__attribute__((target("default"))) void runPaths(const PathJob& job)
-{
-    narrow::runMicrophonePaths(job);
-}
-__attribute__((target("arch=x86-64-v3"))) void runPaths(const PathJob& job)
-{
-    if (narrowLanesOnly) [[unlikely]]
-        narrow::runMicrophonePaths(job);
-    else
-        wide::runMicrophonePaths(job);
-}
+#if PLN_SIXTEEN_LANES
+    sixteen::runCabinet(job);
 #else
-void runCabinet(const AmplifierJob& job)
-{
-    narrow::runCabinet(job);
-}
-void runCabinetPair(const AmplifierJob& a, const AmplifierJob& b)
-{
-    narrow::runCabinet(a);
-    narrow::runCabinet(b);
-}
-void runPaths(const PathJob& job)
-{
-    narrow::runMicrophonePaths(job);
-}
+    eight::runCabinet(job);
 #endif
-} // namespace
+}
 
-CSKL_CPU_CLONES bool Rotary::Ramp::run(float* values, int count)
+void rotaryCabinetPair(const AmplifierJob& a, const AmplifierJob& b)
+{
+#if PLN_SIXTEEN_LANES
+    sixteen::runCabinetPair(a, b);
+#else
+    eight::runCabinet(a);
+    eight::runCabinet(b);
+#endif
+}
+
+void rotaryPaths(const PathJob& job)
+{
+#if PLN_SIXTEEN_LANES
+    sixteen::runMicrophonePaths(job);
+#else
+    eight::runMicrophonePaths(job);
+#endif
+}
+} // namespace tvq::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace tvq
+{
+HWY_EXPORT(rotaryCabinet);
+HWY_EXPORT(rotaryCabinetPair);
+HWY_EXPORT(rotaryPaths);
+
+bool Rotary::Ramp::run(float* values, int count)
 {
     if (current + (target - current) * coefficient == current)
     {
@@ -631,7 +573,7 @@ void Rotary::processPair(Rotary& a, const float* inLeftA, const float* inRightA,
     }
 }
 
-CSKL_CPU_CLONES bool Rotary::beginChunk(const float* inLeft, const float* inRight, int count)
+bool Rotary::beginChunk(const float* inLeft, const float* inRight, int count)
 {
     // Everything is read before anything is written: the outputs may be the inputs. The dry
     // signal is the input 4 samples back, from the rings for the chunk's first four samples.
@@ -672,7 +614,7 @@ CSKL_CPU_CLONES bool Rotary::beginChunk(const float* inLeft, const float* inRigh
     return roomSendRamp.run(roomSends.data(), count);
 }
 
-CSKL_CPU_CLONES void Rotary::finishChunk(float* outLeft, float* outRight, int count, bool sendSteady)
+void Rotary::finishChunk(float* outLeft, float* outRight, int count, bool sendSteady)
 {
     runRotors(count);
     placeMicrophones(count);
@@ -731,7 +673,7 @@ void Rotary::runAmplifier(int count)
 {
     // Make-up gain, DC removal and de-emphasis, then the voicing and the crossover, eight lanes at
     // a time (see RotaryKernels.inc).
-    runCabinet({filters, dcState, dcCoefficient, deEmphasis, meanSquare, meanSquareCoefficient, signal.data(), makeUp.data(),
+    HWY_DYNAMIC_DISPATCH(rotaryCabinet)({filters, dcState, dcCoefficient, deEmphasis, meanSquare, meanSquareCoefficient, signal.data(), makeUp.data(),
                 count, hornFeed.data(), drumFeed.data(), bassFeed.data()});
     pushLines(count);
 }
@@ -739,7 +681,7 @@ void Rotary::runAmplifier(int count)
 void Rotary::runAmplifiers(Rotary& a, Rotary& b, int count)
 {
     // The two cabinets side by side where the processor has AVX-512, else one after the other.
-    runCabinetPair({a.filters, a.dcState, a.dcCoefficient, a.deEmphasis, a.meanSquare, a.meanSquareCoefficient,
+    HWY_DYNAMIC_DISPATCH(rotaryCabinetPair)({a.filters, a.dcState, a.dcCoefficient, a.deEmphasis, a.meanSquare, a.meanSquareCoefficient,
                     a.signal.data(), a.makeUp.data(), count, a.hornFeed.data(), a.drumFeed.data(), a.bassFeed.data()},
                    {b.filters, b.dcState, b.dcCoefficient, b.deEmphasis, b.meanSquare, b.meanSquareCoefficient,
                     b.signal.data(), b.makeUp.data(), count, b.hornFeed.data(), b.drumFeed.data(), b.bassFeed.data()});
@@ -768,7 +710,7 @@ void Rotary::runRotors(int count)
     drum.speed = drumSpin.speed;
 }
 
-CSKL_CPU_CLONES void Rotary::placeMicrophones(int count)
+void Rotary::placeMicrophones(int count)
 {
     // Each microphone sits at its distance and angle: x = d*sin(a), y = d*cos(a). The angles
     // hardly ever move, so their sines are mostly those of the angle the last chunk had.
@@ -842,10 +784,10 @@ void Rotary::runMicrophones(int count)
                       reflectionState,
                       micLeft.data(),
                       micRight.data()};
-    runPaths(job);
+    HWY_DYNAMIC_DISPATCH(rotaryPaths)(job);
 }
 
-CSKL_CPU_CLONES void Rotary::runRoom(int count, bool sendSteady)
+void Rotary::runRoom(int count, bool sendSteady)
 {
     // The room runs while it is fed and for two seconds after, so its tail rings out.
     if (sendSteady && roomSends[0] > kSilentSend)
@@ -913,3 +855,4 @@ CSKL_CPU_CLONES void Rotary::runRoom(int count, bool sendSteady)
 }
 
 } // namespace tvq
+#endif // HWY_ONCE

@@ -1,74 +1,41 @@
-#pragma once
-
-#include "Lanes.h"
-
-#include <cstring>
-
-// Eight float lanes for the rotary speaker's block kernels (microphone paths, room stages), in two
-// builds with the same names in two namespaces:
+// Eight float lanes (and, where the processor has AVX-512, sixteen) for the rotary speaker's block
+// kernels: its microphone paths, cabinet, preamp, room and Doppler lines. Compiled once per
+// Highway build (see Targets.h): include it between HWY_BEFORE_NAMESPACE() and
+// HWY_AFTER_NAMESPACE(), outside any namespace. It defines, in tvq::HWY_NAMESPACE:
 //
-//  - tvq::narrow: two four-lane halves, each operation done half by half with the Lanes helpers;
-//    runs on every processor the plug-ins run on.
-//  - tvq::wide: one AVX2 register (x86-64-v3), compiled under a target pragma so its helpers and
-//    the kernels written against them (see the *.inc files) may use the 256-bit instructions.
+//  - `eight`: `Wide` of eight floats and its helpers; one 256-bit register in the AVX2 and AVX-512
+//    builds, two four-lane halves (the Lanes helpers) in the others.
+//  - `sixteen` (AVX-512 builds only, PLN_SIXTEEN_LANES is 1 there): sixteen floats in one register.
 //
-// A kernel file is included once in each namespace, and a pair of multiversioned functions (GCC's
-// target("default") and target("arch=x86-64-v3"), resolved when the library is loaded, as
-// CSKL_CPU_CLONES is) calls the build the processor can run. Every operation rounds exactly like
-// its scalar counterpart in both builds, and the engine is compiled without fused multiply-adds,
-// so both builds give the same samples.
-//
-// A third build, tvq::widest (sixteen lanes, AVX-512, x86-64-v4; at the end of this file), serves the
-// kernels whose work is widest; a third multiversioned function (target("arch=x86-64-v4")) picks
-// it, and it too gives the same samples.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(__clang__) &&                            \
-    !defined(CASKEREL_NO_CPU_CLONES) && !defined(TVQ_PORTABLE_LANES)
- #define TVQ_WIDE_LANES 1
- // GCC 12 warns that the AVX-512 min/max intrinsics may read an uninitialised register: they start
- // from an undefined vector on purpose, and every lane of it is overwritten.
- #pragma GCC diagnostic push
- #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
- #include <immintrin.h>
- #pragma GCC diagnostic pop
+// A kernel written once against `Wide` and its helpers (the *.inc files) is included in the
+// namespace of each width it runs in. The includer includes Lanes.h and <cstring> first. Every operation rounds exactly like its scalar counterpart,
+// and the engine is compiled without fused multiply-adds, so all builds give the same samples.
+#if defined(PLN_GROUP_LANES_TOGGLE) == defined(HWY_TARGET_TOGGLE)
+#ifdef PLN_GROUP_LANES_TOGGLE
+#undef PLN_GROUP_LANES_TOGGLE
 #else
- #define TVQ_WIDE_LANES 0
+#define PLN_GROUP_LANES_TOGGLE
 #endif
 
-namespace tvq
-{
-inline constexpr int kWide = 8;
-
-// While set, the dispatchers call the narrow build even where the wide one could run: the tests
-// compare the two builds this way.
-inline bool narrowLanesOnly = false;
-
-// Whether this processor runs the wide build.
-inline bool wideLanesRun()
-{
-#if TVQ_WIDE_LANES
-    return __builtin_cpu_supports("x86-64-v3") > 0;
+#undef PLN_EIGHT_IN_ONE
+#undef PLN_SIXTEEN_LANES
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+#define PLN_EIGHT_IN_ONE 1
 #else
-    return false;
+#define PLN_EIGHT_IN_ONE 0
 #endif
-}
-
-// Sixteen float lanes (tvq::widest, AVX-512, x86-64-v4) for the kernels whose work is widest, the
-// rest of them taken from the wide build: the dispatchers pick it where the processor has AVX-512.
-// While set, they call the wide build instead (the tests compare the two builds this way).
-inline bool widestLanesOff = false;
-
-// Whether this processor runs the widest build.
-inline bool widestLanesRun()
-{
-#if TVQ_WIDE_LANES
-    return __builtin_cpu_supports("x86-64-v4") > 0;
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+#define PLN_SIXTEEN_LANES 1
 #else
-    return false;
+#define PLN_SIXTEEN_LANES 0
 #endif
-}
 
-namespace narrow
+namespace tvq::HWY_NAMESPACE
 {
+#if !PLN_EIGHT_IN_ONE
+namespace eight
+{
+inline constexpr int kWide = tvq::kWide;
 struct Wide
 {
     Lanes lo, hi;
@@ -210,14 +177,11 @@ TVQ_INLINE Wide cabinetShift(Wide first, Wide last, float x)
     const float voiced = last.hi[3];
     return {Lanes{voiced, voiced, voiced, x}, first.lo};
 }
-} // namespace narrow
-} // namespace tvq
-
-#if TVQ_WIDE_LANES
-#pragma GCC push_options
-#pragma GCC target("arch=x86-64-v3")
-namespace tvq::wide
+} // namespace eight
+#else
+namespace eight
 {
+inline constexpr int kWide = tvq::kWide;
 using Wide = float __attribute__((vector_size(32)));
 using WideInt = int __attribute__((vector_size(32)));
 
@@ -335,12 +299,11 @@ TVQ_INLINE Wide cabinetShift(Wide first, Wide last, float x)
     const __m256 spread = _mm256_permutevar_ps(joined, _mm256_setr_epi32(3, 3, 3, 3, 0, 1, 2, 3));
     return reinterpret_cast<Wide>(_mm256_blend_ps(spread, _mm256_set1_ps(x), 0x08));
 }
-} // namespace tvq::wide
-#pragma GCC pop_options
+} // namespace eight
+#endif
 
-#pragma GCC push_options
-#pragma GCC target("arch=x86-64-v4")
-namespace tvq::widest
+#if PLN_SIXTEEN_LANES
+namespace sixteen
 {
 inline constexpr int kWide = 16;
 
@@ -383,21 +346,21 @@ TVQ_INLINE void copyFloats(float* to, const float* from, int count)
     int n = 0;
     for (; n + kWide <= count; n += kWide)
         store(to + n, load(from + n));
-    if (n + tvq::kWide <= count)
+    if (n + eight::kWide <= count)
     {
-        wide::store(to + n, wide::load(from + n));
-        n += tvq::kWide;
+        eight::store(to + n, eight::load(from + n));
+        n += eight::kWide;
     }
     for (; n < count; ++n)
         to[n] = from[n];
 }
 
 // Lanes 0..7 and 8..15 as the wide build's vectors.
-TVQ_INLINE wide::Wide lowHalf(Wide x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7); }
-TVQ_INLINE wide::Wide highHalf(Wide x) { return __builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15); }
-TVQ_INLINE wide::WideInt lowHalf(WideInt x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7); }
-TVQ_INLINE wide::WideInt highHalf(WideInt x) { return __builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15); }
-TVQ_INLINE Wide joinHalves(wide::Wide lo, wide::Wide hi)
+TVQ_INLINE eight::Wide lowHalf(Wide x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7); }
+TVQ_INLINE eight::Wide highHalf(Wide x) { return __builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15); }
+TVQ_INLINE eight::WideInt lowHalf(WideInt x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7); }
+TVQ_INLINE eight::WideInt highHalf(WideInt x) { return __builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15); }
+TVQ_INLINE Wide joinHalves(eight::Wide lo, eight::Wide hi)
 {
     return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
@@ -416,12 +379,14 @@ TVQ_INLINE void gatherTwo(const float* pairs, const float* firsts, const float* 
         second = reinterpret_cast<Wide>(_mm512_permutexvar_ps(offset, _mm512_loadu_ps(seconds + lowest + 3)));
         return;
     }
-    wide::Wide firstLow, secondLow, firstHigh, secondHigh;
-    wide::gatherTwo(pairs, firsts, seconds, lowHalf(index), firstLow, secondLow);
-    wide::gatherTwo(pairs, firsts, seconds, highHalf(index), firstHigh, secondHigh);
+    eight::Wide firstLow, secondLow, firstHigh, secondHigh;
+    eight::gatherTwo(pairs, firsts, seconds, lowHalf(index), firstLow, secondLow);
+    eight::gatherTwo(pairs, firsts, seconds, highHalf(index), firstHigh, secondHigh);
     first = joinHalves(firstLow, firstHigh);
     second = joinHalves(secondLow, secondHigh);
 }
-} // namespace tvq::widest
-#pragma GCC pop_options
+} // namespace sixteen
 #endif
+} // namespace tvq::HWY_NAMESPACE
+
+#endif // PLN_GROUP_LANES_TOGGLE
