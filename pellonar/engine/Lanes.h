@@ -30,8 +30,8 @@ inline constexpr int kLanes = 4;
 inline constexpr int kWide = 8;
 
 // For the small lane helpers of the hot loops, which the compiler would otherwise keep as calls.
-// Lambdas in a loop built for two processors (CSKL_CPU_CLONES) take the second form: a lambda left
-// as a call would run its plain build.
+// Lambdas in a loop built once per processor family take the second form: a lambda left as a call
+// would be compiled without the loop's processor options.
 #define TVQ_INLINE inline __attribute__((always_inline))
 #define TVQ_LAMBDA_INLINE __attribute__((always_inline))
 
