@@ -345,17 +345,17 @@ void rotaryPaths(const PathJob& job)
     eight::runMicrophonePaths(job);
 #endif
 }
-} // namespace tvq::HWY_NAMESPACE
-HWY_AFTER_NAMESPACE();
 
-#if HWY_ONCE
+// Names this build's chunk steps (Rotary's *In member functions).
+struct RotaryBuild
+{
+};
+} // namespace tvq::HWY_NAMESPACE
+
 namespace tvq
 {
-HWY_EXPORT(rotaryCabinet);
-HWY_EXPORT(rotaryCabinetPair);
-HWY_EXPORT(rotaryPaths);
-
-bool Rotary::Ramp::run(float* values, int count)
+template <>
+bool Rotary::Ramp::runIn<HWY_NAMESPACE::RotaryBuild>(float* values, int count)
 {
     if (current + (target - current) * coefficient == current)
     {
@@ -370,6 +370,251 @@ bool Rotary::Ramp::run(float* values, int count)
     padGroup(values, count);
     return false;
 }
+
+template <>
+void Rotary::placeMicrophonesIn<HWY_NAMESPACE::RotaryBuild>(int count)
+{
+    using Build = HWY_NAMESPACE::RotaryBuild;
+    // Each microphone sits at its distance and angle: x = d*sin(a), y = d*cos(a). The angles
+    // hardly ever move, so their sines are mostly those of the angle the last chunk had.
+    const int end = wholeGroups(count);
+    const auto place = [count, end](Ramp& distanceRamp, Ramp& angleRamp, SteadySine& steadySine, Block& d, Block& x,
+                                    Block& y) TVQ_LAMBDA_INLINE {
+        distanceRamp.runIn<Build>(d.data(), count);
+        if (angleRamp.runIn<Build>(x.data(), count))
+        {
+            const float angle = x[0];
+            if (!(angle == steadySine.angle))
+            {
+                steadySine.angle = angle;
+                steadySine.sine = std::sin(angle);
+                steadySine.cosine = std::cos(angle);
+            }
+            const float s = steadySine.sine, c = steadySine.cosine;
+            for (int n = 0; n < end; ++n)
+            {
+                const auto i = static_cast<std::size_t>(n);
+                const float distance = d[i];
+                x[i] = distance * s;
+                y[i] = distance * c;
+            }
+            return;
+        }
+        for (int n = 0; n < end; n += kLanes)
+        {
+            Lanes s, c;
+            sinCos(loadLanes(x.data() + n), s, c);
+            const Lanes distanceLanes = loadLanes(d.data() + n);
+            storeLanes(x.data() + n, distanceLanes * s);
+            storeLanes(y.data() + n, distanceLanes * c);
+        }
+    };
+    place(hornMicDistance, hornMicAngle, hornMicSine, hornDistance, hornX, hornY);
+    place(drumMicDistance, drumMicAngle, drumMicSine, drumDistance, drumX, drumY);
+}
+
+template <>
+void Rotary::runRoomIn<HWY_NAMESPACE::RotaryBuild>(int count, bool sendSteady)
+{
+    // The room runs while it is fed and for two seconds after, so its tail rings out.
+    if (sendSteady && roomSends[0] > kSilentSend)
+    {
+        // Fed all through the chunk.
+        roomHold = static_cast<int>(2.0 * sampleRate);
+        const float send = roomSends[0];
+        for (int n = 0; n < count; ++n)
+        {
+            const auto i = static_cast<std::size_t>(n);
+            roomInput[i] = 0.5f * (micLeft[i] + micRight[i]);
+        }
+        room.process(roomInput.data(), roomLeft.data(), roomRight.data(), count);
+        for (int n = 0; n < count; ++n)
+        {
+            const auto i = static_cast<std::size_t>(n);
+            micLeft[i] = (1.0f - 0.7f * send) * micLeft[i] + send * roomLeft[i];
+            micRight[i] = (1.0f - 0.7f * send) * micRight[i] + send * roomRight[i];
+        }
+        return;
+    }
+    std::array<bool, kChunk> runs{};
+    for (int n = 0; n < count; ++n)
+    {
+        bool on = false;
+        if (roomSends[static_cast<std::size_t>(n)] > kSilentSend)
+        {
+            roomHold = static_cast<int>(2.0 * sampleRate);
+            on = true;
+        }
+        else if (roomHold > 0)
+        {
+            --roomHold;
+            on = true;
+        }
+        runs[static_cast<std::size_t>(n)] = on;
+    }
+
+    // The room takes each stretch of running samples as one block.
+    int n = 0;
+    while (n < count)
+    {
+        if (!runs[static_cast<std::size_t>(n)])
+        {
+            ++n;
+            continue;
+        }
+        const int from = n;
+        while (n < count && runs[static_cast<std::size_t>(n)])
+        {
+            const auto i = static_cast<std::size_t>(n);
+            roomInput[i] = 0.5f * (micLeft[i] + micRight[i]);
+            ++n;
+        }
+        const auto i = static_cast<std::size_t>(from);
+        room.process(roomInput.data() + i, roomLeft.data() + i, roomRight.data() + i, n - from);
+        for (int k = from; k < n; ++k)
+        {
+            const auto j = static_cast<std::size_t>(k);
+            const float send = roomSends[j];
+            micLeft[j] = (1.0f - 0.7f * send) * micLeft[j] + send * roomLeft[j];
+            micRight[j] = (1.0f - 0.7f * send) * micRight[j] + send * roomRight[j];
+        }
+    }
+}
+
+template <>
+bool Rotary::beginChunkIn<HWY_NAMESPACE::RotaryBuild>(const float* inLeft, const float* inRight, int count)
+{
+    using Build = HWY_NAMESPACE::RotaryBuild;
+    // Everything is read before anything is written: the outputs may be the inputs. The dry
+    // signal is the input 4 samples back, from the rings for the chunk's first four samples.
+    const float* right = inRight != nullptr ? inRight : inLeft;
+    const int fromRing = std::min(count, 4);
+    for (int n = 0; n < fromRing; ++n)
+    {
+        const auto back = static_cast<std::size_t>((ringIndex + n - 4) & 63);
+        dryLeft[static_cast<std::size_t>(n)] = ringLeft[back];
+        dryRight[static_cast<std::size_t>(n)] = ringRight[back];
+    }
+    for (int n = 4; n < count; ++n)
+    {
+        dryLeft[static_cast<std::size_t>(n)] = inLeft[n - 4];
+        dryRight[static_cast<std::size_t>(n)] = right[n - 4];
+    }
+    // Into the rings, in at most two straight runs.
+    const int straight = std::min(count, 64 - ringIndex);
+    for (int n = 0; n < straight; ++n)
+    {
+        ringLeft[static_cast<std::size_t>(ringIndex + n)] = inLeft[n];
+        ringRight[static_cast<std::size_t>(ringIndex + n)] = right[n];
+    }
+    for (int n = straight; n < count; ++n)
+    {
+        ringLeft[static_cast<std::size_t>(n - straight)] = inLeft[n];
+        ringRight[static_cast<std::size_t>(n - straight)] = right[n];
+    }
+    ringIndex = (ringIndex + count) & 63;
+    for (int n = 0; n < count; ++n)
+        signal[static_cast<std::size_t>(n)] = preEmphasis.process(0.5f * (inLeft[n] + right[n]));
+
+    preGainRamp.runIn<Build>(preGain.data(), count);
+    postGainRamp.runIn<Build>(postGain.data(), count);
+    makeUpRamp.runIn<Build>(makeUp.data(), count);
+    hornLevelRamp.runIn<Build>(hornLevels.data(), count);
+    drumLevelRamp.runIn<Build>(drumLevels.data(), count);
+    return roomSendRamp.runIn<Build>(roomSends.data(), count);
+}
+
+template <>
+void Rotary::finishChunkIn<HWY_NAMESPACE::RotaryBuild>(float* outLeft, float* outRight, int count, bool sendSteady)
+{
+    using Build = HWY_NAMESPACE::RotaryBuild;
+    runRotors(count);
+    placeMicrophonesIn<Build>(count);
+    runMicrophones(count);
+    runRoomIn<Build>(count, sendSteady);
+
+    // Equal-power mix; cos(a*pi/2) is taken as sin((1 - a)*pi/2) so that a full amount leaks
+    // exactly nothing of the input. While neither the amount nor the gain moves, the two gains
+    // hold for the whole chunk.
+    const bool amountSteady = amountRamp.runIn<Build>(amounts.data(), count);
+    const bool gainSteady = outputGainRamp.runIn<Build>(outputGains.data(), count);
+    const float quarter = static_cast<float>(kPi / 2.0);
+    const auto dryAt = [&](int n) { return std::sin((1.0f - amounts[static_cast<std::size_t>(n)]) * quarter) * outputGains[static_cast<std::size_t>(n)]; };
+    const auto wetAt = [&](int n) { return 0.56f * std::sin(amounts[static_cast<std::size_t>(n)] * quarter) * outputGains[static_cast<std::size_t>(n)]; };
+    if (amountSteady && gainSteady)
+    {
+        const float dry = dryAt(0), wet = wetAt(0);
+        if (outRight != nullptr)
+        {
+            for (int n = 0; n < count; ++n)
+            {
+                const auto i = static_cast<std::size_t>(n);
+                outLeft[n] = dry * dryLeft[i] + wet * micLeft[i];
+                outRight[n] = dry * dryRight[i] + wet * micRight[i];
+            }
+        }
+        else
+        {
+            for (int n = 0; n < count; ++n)
+            {
+                const auto i = static_cast<std::size_t>(n);
+                outLeft[n] = 0.5f * ((dry * dryLeft[i] + wet * micLeft[i]) + (dry * dryRight[i] + wet * micRight[i]));
+            }
+        }
+        return;
+    }
+    for (int n = 0; n < count; ++n)
+    {
+        const auto i = static_cast<std::size_t>(n);
+        const float dry = dryAt(n), wet = wetAt(n);
+        const float left = dry * dryLeft[i] + wet * micLeft[i];
+        const float right = dry * dryRight[i] + wet * micRight[i];
+        if (outRight != nullptr)
+        {
+            outLeft[n] = left;
+            outRight[n] = right;
+        }
+        else
+        {
+            outLeft[n] = 0.5f * (left + right);
+        }
+    }
+}
+} // namespace tvq
+
+namespace tvq::HWY_NAMESPACE
+{
+bool rotaryBeginChunk(Rotary& rotary, const float* inLeft, const float* inRight, int count)
+{
+    return rotary.beginChunkIn<RotaryBuild>(inLeft, inRight, count);
+}
+
+void rotaryFinishChunk(Rotary& rotary, float* outLeft, float* outRight, int count, bool sendSteady)
+{
+    rotary.finishChunkIn<RotaryBuild>(outLeft, outRight, count, sendSteady);
+}
+} // namespace tvq::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace tvq
+{
+HWY_EXPORT(rotaryCabinet);
+HWY_EXPORT(rotaryCabinetPair);
+HWY_EXPORT(rotaryPaths);
+HWY_EXPORT(rotaryBeginChunk);
+HWY_EXPORT(rotaryFinishChunk);
+
+bool Rotary::beginChunk(const float* inLeft, const float* inRight, int count)
+{
+    return HWY_DYNAMIC_DISPATCH(rotaryBeginChunk)(*this, inLeft, inRight, count);
+}
+
+void Rotary::finishChunk(float* outLeft, float* outRight, int count, bool sendSteady)
+{
+    HWY_DYNAMIC_DISPATCH(rotaryFinishChunk)(*this, outLeft, outRight, count, sendSteady);
+}
+
 
 double Rotary::Rotor::target() const
 {
@@ -573,101 +818,7 @@ void Rotary::processPair(Rotary& a, const float* inLeftA, const float* inRightA,
     }
 }
 
-bool Rotary::beginChunk(const float* inLeft, const float* inRight, int count)
-{
-    // Everything is read before anything is written: the outputs may be the inputs. The dry
-    // signal is the input 4 samples back, from the rings for the chunk's first four samples.
-    const float* right = inRight != nullptr ? inRight : inLeft;
-    const int fromRing = std::min(count, 4);
-    for (int n = 0; n < fromRing; ++n)
-    {
-        const auto back = static_cast<std::size_t>((ringIndex + n - 4) & 63);
-        dryLeft[static_cast<std::size_t>(n)] = ringLeft[back];
-        dryRight[static_cast<std::size_t>(n)] = ringRight[back];
-    }
-    for (int n = 4; n < count; ++n)
-    {
-        dryLeft[static_cast<std::size_t>(n)] = inLeft[n - 4];
-        dryRight[static_cast<std::size_t>(n)] = right[n - 4];
-    }
-    // Into the rings, in at most two straight runs.
-    const int straight = std::min(count, 64 - ringIndex);
-    for (int n = 0; n < straight; ++n)
-    {
-        ringLeft[static_cast<std::size_t>(ringIndex + n)] = inLeft[n];
-        ringRight[static_cast<std::size_t>(ringIndex + n)] = right[n];
-    }
-    for (int n = straight; n < count; ++n)
-    {
-        ringLeft[static_cast<std::size_t>(n - straight)] = inLeft[n];
-        ringRight[static_cast<std::size_t>(n - straight)] = right[n];
-    }
-    ringIndex = (ringIndex + count) & 63;
-    for (int n = 0; n < count; ++n)
-        signal[static_cast<std::size_t>(n)] = preEmphasis.process(0.5f * (inLeft[n] + right[n]));
 
-    preGainRamp.run(preGain.data(), count);
-    postGainRamp.run(postGain.data(), count);
-    makeUpRamp.run(makeUp.data(), count);
-    hornLevelRamp.run(hornLevels.data(), count);
-    drumLevelRamp.run(drumLevels.data(), count);
-    return roomSendRamp.run(roomSends.data(), count);
-}
-
-void Rotary::finishChunk(float* outLeft, float* outRight, int count, bool sendSteady)
-{
-    runRotors(count);
-    placeMicrophones(count);
-    runMicrophones(count);
-    runRoom(count, sendSteady);
-
-    // Equal-power mix; cos(a*pi/2) is taken as sin((1 - a)*pi/2) so that a full amount leaks
-    // exactly nothing of the input. While neither the amount nor the gain moves, the two gains
-    // hold for the whole chunk.
-    const bool amountSteady = amountRamp.run(amounts.data(), count);
-    const bool gainSteady = outputGainRamp.run(outputGains.data(), count);
-    const float quarter = static_cast<float>(kPi / 2.0);
-    const auto dryAt = [&](int n) { return std::sin((1.0f - amounts[static_cast<std::size_t>(n)]) * quarter) * outputGains[static_cast<std::size_t>(n)]; };
-    const auto wetAt = [&](int n) { return 0.56f * std::sin(amounts[static_cast<std::size_t>(n)] * quarter) * outputGains[static_cast<std::size_t>(n)]; };
-    if (amountSteady && gainSteady)
-    {
-        const float dry = dryAt(0), wet = wetAt(0);
-        if (outRight != nullptr)
-        {
-            for (int n = 0; n < count; ++n)
-            {
-                const auto i = static_cast<std::size_t>(n);
-                outLeft[n] = dry * dryLeft[i] + wet * micLeft[i];
-                outRight[n] = dry * dryRight[i] + wet * micRight[i];
-            }
-        }
-        else
-        {
-            for (int n = 0; n < count; ++n)
-            {
-                const auto i = static_cast<std::size_t>(n);
-                outLeft[n] = 0.5f * ((dry * dryLeft[i] + wet * micLeft[i]) + (dry * dryRight[i] + wet * micRight[i]));
-            }
-        }
-        return;
-    }
-    for (int n = 0; n < count; ++n)
-    {
-        const auto i = static_cast<std::size_t>(n);
-        const float dry = dryAt(n), wet = wetAt(n);
-        const float left = dry * dryLeft[i] + wet * micLeft[i];
-        const float right = dry * dryRight[i] + wet * micRight[i];
-        if (outRight != nullptr)
-        {
-            outLeft[n] = left;
-            outRight[n] = right;
-        }
-        else
-        {
-            outLeft[n] = 0.5f * (left + right);
-        }
-    }
-}
 
 void Rotary::runAmplifier(int count)
 {
@@ -710,45 +861,6 @@ void Rotary::runRotors(int count)
     drum.speed = drumSpin.speed;
 }
 
-void Rotary::placeMicrophones(int count)
-{
-    // Each microphone sits at its distance and angle: x = d*sin(a), y = d*cos(a). The angles
-    // hardly ever move, so their sines are mostly those of the angle the last chunk had.
-    const int end = wholeGroups(count);
-    const auto place = [count, end](Ramp& distanceRamp, Ramp& angleRamp, SteadySine& steadySine, Block& d, Block& x,
-                                    Block& y) TVQ_LAMBDA_INLINE {
-        distanceRamp.run(d.data(), count);
-        if (angleRamp.run(x.data(), count))
-        {
-            const float angle = x[0];
-            if (!(angle == steadySine.angle))
-            {
-                steadySine.angle = angle;
-                steadySine.sine = std::sin(angle);
-                steadySine.cosine = std::cos(angle);
-            }
-            const float s = steadySine.sine, c = steadySine.cosine;
-            for (int n = 0; n < end; ++n)
-            {
-                const auto i = static_cast<std::size_t>(n);
-                const float distance = d[i];
-                x[i] = distance * s;
-                y[i] = distance * c;
-            }
-            return;
-        }
-        for (int n = 0; n < end; n += kLanes)
-        {
-            Lanes s, c;
-            sinCos(loadLanes(x.data() + n), s, c);
-            const Lanes distanceLanes = loadLanes(d.data() + n);
-            storeLanes(x.data() + n, distanceLanes * s);
-            storeLanes(y.data() + n, distanceLanes * c);
-        }
-    };
-    place(hornMicDistance, hornMicAngle, hornMicSine, hornDistance, hornX, hornY);
-    place(drumMicDistance, drumMicAngle, drumMicSine, drumDistance, drumX, drumY);
-}
 
 // The microphones over the chunk, a group of eight or sixteen samples at a time: each kind of path
 // (a horn mouth's direct sound, its three images, the drum's direct sound with its image) over the
@@ -787,72 +899,6 @@ void Rotary::runMicrophones(int count)
     HWY_DYNAMIC_DISPATCH(rotaryPaths)(job);
 }
 
-void Rotary::runRoom(int count, bool sendSteady)
-{
-    // The room runs while it is fed and for two seconds after, so its tail rings out.
-    if (sendSteady && roomSends[0] > kSilentSend)
-    {
-        // Fed all through the chunk.
-        roomHold = static_cast<int>(2.0 * sampleRate);
-        const float send = roomSends[0];
-        for (int n = 0; n < count; ++n)
-        {
-            const auto i = static_cast<std::size_t>(n);
-            roomInput[i] = 0.5f * (micLeft[i] + micRight[i]);
-        }
-        room.process(roomInput.data(), roomLeft.data(), roomRight.data(), count);
-        for (int n = 0; n < count; ++n)
-        {
-            const auto i = static_cast<std::size_t>(n);
-            micLeft[i] = (1.0f - 0.7f * send) * micLeft[i] + send * roomLeft[i];
-            micRight[i] = (1.0f - 0.7f * send) * micRight[i] + send * roomRight[i];
-        }
-        return;
-    }
-    std::array<bool, kChunk> runs{};
-    for (int n = 0; n < count; ++n)
-    {
-        bool on = false;
-        if (roomSends[static_cast<std::size_t>(n)] > kSilentSend)
-        {
-            roomHold = static_cast<int>(2.0 * sampleRate);
-            on = true;
-        }
-        else if (roomHold > 0)
-        {
-            --roomHold;
-            on = true;
-        }
-        runs[static_cast<std::size_t>(n)] = on;
-    }
-
-    // The room takes each stretch of running samples as one block.
-    int n = 0;
-    while (n < count)
-    {
-        if (!runs[static_cast<std::size_t>(n)])
-        {
-            ++n;
-            continue;
-        }
-        const int from = n;
-        while (n < count && runs[static_cast<std::size_t>(n)])
-        {
-            const auto i = static_cast<std::size_t>(n);
-            roomInput[i] = 0.5f * (micLeft[i] + micRight[i]);
-            ++n;
-        }
-        const auto i = static_cast<std::size_t>(from);
-        room.process(roomInput.data() + i, roomLeft.data() + i, roomRight.data() + i, n - from);
-        for (int k = from; k < n; ++k)
-        {
-            const auto j = static_cast<std::size_t>(k);
-            const float send = roomSends[j];
-            micLeft[j] = (1.0f - 0.7f * send) * micLeft[j] + send * roomLeft[j];
-            micRight[j] = (1.0f - 0.7f * send) * micRight[j] + send * roomRight[j];
-        }
-    }
-}
 
 } // namespace tvq
 #endif // HWY_ONCE
