@@ -181,21 +181,10 @@ namespace eight
 #include "RoomStages.inc"
 } // namespace eight
 
-#if PLN_SIXTEEN_LANES
-namespace sixteen
-{
-#include "RoomStages.inc"
-} // namespace sixteen
-#endif
-
-// One pass, sixteen samples at a time where the processor has AVX-512, else eight.
+// One pass, eight samples at a time (sixteen at a time with AVX-512 gained under 5 %).
 void roomPass(Room& room, const float* input, float* left, float* right, int count)
 {
-#if PLN_SIXTEEN_LANES
-    sixteen::RoomKernel::run(room, input, left, right, count);
-#else
     eight::RoomKernel::run(room, input, left, right, count);
-#endif
 }
 } // namespace tvq::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();

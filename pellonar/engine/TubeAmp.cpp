@@ -87,41 +87,6 @@ namespace eight
 #include "TubeAmpStages.inc"
 
 #if PLN_EIGHT_IN_ONE
-#if PLN_SIXTEEN_LANES
-// fastTanhOf on sixteen lanes: the same rational function, clamped where it ends.
-TVQ_INLINE sixteen::Wide fastTanhOfSixteen(sixteen::Wide x)
-{
-    using namespace fastTanhDetail;
-    x = sixteen::minOf(sixteen::maxOf(x, sixteen::splat(-kEnd)), sixteen::splat(kEnd));
-    const sixteen::Wide x2 = x * x;
-    sixteen::Wide p = kNumerator[6] * x2 + kNumerator[5];
-    p = p * x2 + kNumerator[4];
-    p = p * x2 + kNumerator[3];
-    p = p * x2 + kNumerator[2];
-    p = p * x2 + kNumerator[1];
-    p = p * x2 + kNumerator[0];
-    sixteen::Wide q = kDenominator[3] * x2 + kDenominator[2];
-    q = q * x2 + kDenominator[1];
-    q = q * x2 + kDenominator[0];
-    return x * p / q;
-}
-
-// Stage one's and stage two's tanh of a pair round in one sixteen-lane call.
-TVQ_INLINE void tanhsOfRound(Wide stageOne, Wide sag, Wide& stageOneTanh, Wide& sagTanh)
-{
-    const sixteen::Wide both = fastTanhOfSixteen(sixteen::joinHalves(stageOne, sag));
-    stageOneTanh = sixteen::lowHalf(both);
-    sagTanh = sixteen::highHalf(both);
-}
-#else
-// Stage one's and stage two's tanh of a pair round, one eight-lane call each.
-TVQ_INLINE void tanhsOfRound(Wide stageOne, Wide sag, Wide& stageOneTanh, Wide& sagTanh)
-{
-    stageOneTanh = fastTanhOf(stageOne);
-    sagTanh = fastTanhOf(sag);
-}
-#endif
-
 #include "TubeAmpPairStages.inc"
 #endif
 } // namespace eight
