@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Lanes.h"
+#include "lanes/FloatLanes.h"
 
 #include <array>
 

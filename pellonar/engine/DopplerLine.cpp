@@ -7,7 +7,7 @@
 
 #include "DopplerLine.h"
 
-#include "Lanes.h"
+#include "lanes/FloatLanes.h"
 
 #include <algorithm>
 #include <cstring>

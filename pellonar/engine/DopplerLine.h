@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Lanes.h"
+#include "lanes/FloatLanes.h"
 
 #include <algorithm>
 #include <array>
@@ -91,7 +91,7 @@ public:
 
     // Reads four consecutive samples: lane k is the sample whose push left the write index at
     // `writeAfterFirst + k`, read `delay[k]` samples back (delay 1 is that sample itself).
-    TVQ_INLINE Lanes read(int writeAfterFirst, Lanes delay) const
+    PLN_LANES_INLINE Lanes read(int writeAfterFirst, Lanes delay) const
     {
         // The whole sample at or above each delay; the interpolation runs from it toward the newer one.
         const IntLanes truncated = truncateLanes(delay);

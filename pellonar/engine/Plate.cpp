@@ -7,7 +7,7 @@
 
 #include "Plate.h"
 
-#include "Lanes.h"
+#include "lanes/FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,14 +146,14 @@ struct PlateBuild
 
 namespace
 {
-using tvq::IntLanes;
-using tvq::Lanes;
-using tvq::splat;
-using tvq::splatInt;
+using lanes::IntLanes;
+using lanes::Lanes;
+using lanes::splat;
+using lanes::splatInt;
 
 PLN_PLATE_INLINE Lanes lanesOf(const float* p)
 {
-    return tvq::loadLanes(p);
+    return lanes::loadLanes(p);
 }
 
 PLN_PLATE_INLINE IntLanes intLanesOf(const int* p)
@@ -298,11 +298,11 @@ void Plate::diffuseIn<HWY_NAMESPACE::PlateBuild>(const float* input, float* diff
                     storeWide(buffer + write + k, wideOf(input + n + k));
                     storeWide(diffused + n + k, wideOf(buffer + read + k));
                 }
-            if (delay >= tvq::kLanes)
-                for (; k + tvq::kLanes <= run; k += tvq::kLanes)
+            if (delay >= lanes::kLanes)
+                for (; k + lanes::kLanes <= run; k += lanes::kLanes)
                 {
-                    tvq::storeLanes(buffer + write + k, lanesOf(input + n + k));
-                    tvq::storeLanes(diffused + n + k, lanesOf(buffer + read + k));
+                    lanes::storeLanes(buffer + write + k, lanesOf(input + n + k));
+                    lanes::storeLanes(diffused + n + k, lanesOf(buffer + read + k));
                 }
             for (; k < run; ++k)
             {
@@ -336,13 +336,13 @@ void Plate::diffuseIn<HWY_NAMESPACE::PlateBuild>(const float* input, float* diff
                     storeWide(buffer + write + k, v);
                     storeWide(diffused + n + k, z - kDiffusion * v);
                 }
-            if (delay + 1 >= tvq::kLanes)
-                for (; k + tvq::kLanes <= run; k += tvq::kLanes)
+            if (delay + 1 >= lanes::kLanes)
+                for (; k + lanes::kLanes <= run; k += lanes::kLanes)
                 {
                     const Lanes z = lanesOf(buffer + read + k);
                     const Lanes v = lanesOf(diffused + n + k) + kDiffusion * z;
-                    tvq::storeLanes(buffer + write + k, v);
-                    tvq::storeLanes(diffused + n + k, z - kDiffusion * v);
+                    lanes::storeLanes(buffer + write + k, v);
+                    lanes::storeLanes(diffused + n + k, z - kDiffusion * v);
                 }
             for (; k < run; ++k)
             {
@@ -380,12 +380,12 @@ void Plate::innerTapsIn<HWY_NAMESPACE::PlateBuild>(float* left, float* right, in
         storeWide(left + n, L(0) - L(1) + L(2) - L(3) - L(4) + L(5) - L(6) + L(7));
         storeWide(right + n, -R(0) + R(1) + R(2) - R(3) + R(4) - R(5) - R(6) + R(7));
     }
-    for (; n + tvq::kLanes <= count; n += tvq::kLanes)
+    for (; n + lanes::kLanes <= count; n += lanes::kLanes)
     {
         const auto L = [&](std::size_t i) { return lanesOf(l[i] + n); };
         const auto R = [&](std::size_t i) { return lanesOf(r[i] + n); };
-        tvq::storeLanes(left + n, L(0) - L(1) + L(2) - L(3) - L(4) + L(5) - L(6) + L(7));
-        tvq::storeLanes(right + n, -R(0) + R(1) + R(2) - R(3) + R(4) - R(5) - R(6) + R(7));
+        lanes::storeLanes(left + n, L(0) - L(1) + L(2) - L(3) - L(4) + L(5) - L(6) + L(7));
+        lanes::storeLanes(right + n, -R(0) + R(1) + R(2) - R(3) + R(4) - R(5) - R(6) + R(7));
     }
     for (; n < count; ++n)
     {
@@ -662,11 +662,11 @@ void Plate::runLinesIn<HWY_NAMESPACE::PlateBuild>(const float* input, const floa
             const auto start = [&](Lanes modOldLanes, Lanes modStep, Lanes length, Lanes maxDelay, IntLanes mask,
                                    IntLanes offset, float* fractionOut) {
                 const Lanes mod = modOldLanes + modStep * place;
-                const Lanes delay = tvq::clampLanes(length + mod, four, maxDelay);
-                const IntLanes whole = tvq::truncateLanes(delay);
-                const Lanes rest = delay - tvq::toLanes(whole);
+                const Lanes delay = lanes::clampLanes(length + mod, four, maxDelay);
+                const IntLanes whole = lanes::truncateLanes(delay);
+                const Lanes rest = delay - lanes::toLanes(whole);
                 const IntLanes past = rest > zero; // all bits set where the read falls between samples
-                tvq::storeLanes(fractionOut, tvq::select(past, one - rest, zero));
+                lanes::storeLanes(fractionOut, lanes::select(past, one - rest, zero));
                 return (((write - whole + past) - 1) & mask) + offset;
             };
             const IntLanes start0 = start(modOld0, modStep0, length0, maxDelay0, mask0, offset0, fraction[n]);
@@ -739,8 +739,8 @@ void Plate::runLinesIn<HWY_NAMESPACE::PlateBuild>(const float* input, const floa
         if ((write & shortestMask) < guard)
         {
             alignas(16) float value[kLines];
-            tvq::storeLanes(value, value0);
-            tvq::storeLanes(value + 4, value1);
+            lanes::storeLanes(value, value0);
+            lanes::storeLanes(value + 4, value1);
             for (std::size_t i = 0; i < kLines; ++i)
                 if ((write & lineMask[i]) < guard)
                     lines[into[i] + lineMask[i] + 1] = value[i];
@@ -748,8 +748,8 @@ void Plate::runLinesIn<HWY_NAMESPACE::PlateBuild>(const float* input, const floa
         write = (write + 1) & longestMask;
     }
 
-    tvq::storeLanes(damp.data(), damp0);
-    tvq::storeLanes(damp.data() + 4, damp1);
+    lanes::storeLanes(damp.data(), damp0);
+    lanes::storeLanes(damp.data() + 4, damp1);
     lineWrite = write;
 }
 #endif

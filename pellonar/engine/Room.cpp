@@ -7,7 +7,7 @@
 
 #include "Room.h"
 
-#include "Lanes.h"
+#include "lanes/FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -223,11 +223,11 @@ float Room::readTaps(const std::array<TapRead, kTapsPerSide>& reads, std::uint32
     return sum;
 }
 
-TVQ_INLINE float Room::runHalf(Half& half, float x, float modulation, std::uint32_t t)
+PLN_LANES_INLINE float Room::runHalf(Half& half, float x, float modulation, std::uint32_t t)
 {
     // All-pass with coefficient g around a line whose output d was read before: v = x - g*d is
     // written at `t`, y = d + g*v.
-    const auto allPass = [t](Line& line, float input, float d, float g) TVQ_LAMBDA_INLINE {
+    const auto allPass = [t](Line& line, float input, float d, float g) PLN_LANES_LAMBDA {
         const float v = input - g * d;
         line.put(t, v);
         return d + g * v;

@@ -7,8 +7,8 @@
 
 #include "Rotary.h"
 
-#include "FastSine.h"
-#include "Lanes.h"
+#include "lanes/FastSine.h"
+#include "lanes/FloatLanes.h"
 #include "RotorSpin.h"
 
 #include <algorithm>
@@ -174,13 +174,13 @@ struct CabinetRounds
     const float meanSquareCoefficient;
     Wide x = splat(0.0f);
 
-    TVQ_INLINE explicit CabinetRounds(const AmplifierJob& j)
+    PLN_LANES_INLINE explicit CabinetRounds(const AmplifierJob& j)
         : job(j), count(j.count), signal(j.signal), makeUp(j.makeUp), hornFeed(j.hornFeed), drumFeed(j.drumFeed),
           bassFeed(j.bassFeed), dcState(j.dcState), dcCoefficient(j.dcCoefficient), deEmphasis(j.deEmphasis),
           meanSquare(j.meanSquare), meanSquareCoefficient(j.meanSquareCoefficient)
     {
         CabinetFilters& filters = job.filters;
-        const auto both = [&filters](int first, int second, auto field) TVQ_LAMBDA_INLINE {
+        const auto both = [&filters](int first, int second, auto field) PLN_LANES_LAMBDA {
             return joinHalves(eight::load(filters.pairs[static_cast<std::size_t>(first)].*field),
                               eight::load(filters.pairs[static_cast<std::size_t>(second)].*field));
         };
@@ -201,7 +201,7 @@ struct CabinetRounds
     // whose sample is outside the block. `fresh` tells whether the round takes a new sample
     // (round < count), as a constant where the caller knows it.
     template <bool kMasked>
-    TVQ_INLINE void run(int round, bool fresh)
+    PLN_LANES_INLINE void run(int round, bool fresh)
     {
         float emphasised = 0.0f;
         if (fresh)
@@ -250,7 +250,7 @@ struct CabinetRounds
         }
     }
 
-    TVQ_INLINE void keep() const
+    PLN_LANES_INLINE void keep() const
     {
         CabinetFilters& filters = job.filters;
         for (int k = 0; k < 2; ++k)
@@ -269,7 +269,7 @@ struct CabinetRounds
 // The rounds of `count` samples through every cabinet in `cabinets`, round by round side by side:
 // each cabinet's chain of dependent operations runs beside the others'.
 template <typename... Cabinets>
-TVQ_INLINE void runCabinetRounds(int count, Cabinets&... cabinets)
+PLN_LANES_INLINE void runCabinetRounds(int count, Cabinets&... cabinets)
 {
     const int full = std::max(7, count); // rounds 7..count-1 have a sample in every lane
     for (int round = 0; round < std::min(7, count + 7); ++round)
@@ -379,7 +379,7 @@ void Rotary::placeMicrophonesIn<HWY_NAMESPACE::RotaryBuild>(int count)
     // hardly ever move, so their sines are mostly those of the angle the last chunk had.
     const int end = wholeGroups(count);
     const auto place = [count, end](Ramp& distanceRamp, Ramp& angleRamp, SteadySine& steadySine, Block& d, Block& x,
-                                    Block& y) TVQ_LAMBDA_INLINE {
+                                    Block& y) PLN_LANES_LAMBDA {
         distanceRamp.runIn<Build>(d.data(), count);
         if (angleRamp.runIn<Build>(x.data(), count))
         {

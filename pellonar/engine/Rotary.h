@@ -3,7 +3,7 @@
 #include "CabinetFilters.h"
 #include "DirectivityTable.h"
 #include "DopplerLine.h"
-#include "Lanes.h"
+#include "lanes/FloatLanes.h"
 #include "Room.h"
 #include "RotaryFilters.h"
 #include "RotarySettings.h"

@@ -7,8 +7,8 @@
 
 #include "TubeAmp.h"
 
-#include "FastTanh.h"
-#include "Lanes.h"
+#include "lanes/FastTanh.h"
+#include "lanes/FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "HalfBand.h"
-#include "Lanes.h"
+#include "lanes/FloatLanes.h"
 #include "RotaryFilters.h"
 
 #include <array>

@@ -11,7 +11,7 @@
 
 namespace tvq::HWY_NAMESPACE::eight
 {
-#include "pellonar/engine/DopplerLanes.inc"
+#include "pellonar/engine/lanes/DopplerLanes.inc"
 } // namespace tvq::HWY_NAMESPACE::eight
 
 #if PLN_SIXTEEN_LANES
@@ -34,7 +34,7 @@ namespace tvq::HWY_NAMESPACE::sixteen
     if ((atUpper | atLower) == 0xffff && upper >= 4) [[likely]]
     {
         const int slot = (writeAfterFirst - 1 - upper) & line.mask;
-        const auto cubic = [&](int j) TVQ_LAMBDA_INLINE {
+        const auto cubic = [&](int j) PLN_LANES_LAMBDA {
             return reinterpret_cast<Wide>(_mm512_mask_blend_ps(atUpper, _mm512_loadu_ps(line.cubic[static_cast<std::size_t>(j)] + slot + 1),
                                                                _mm512_loadu_ps(line.cubic[static_cast<std::size_t>(j)] + slot)));
         };

@@ -8,8 +8,10 @@
 //  - `sixteen` (AVX-512 builds only, PLN_SIXTEEN_LANES is 1 there): sixteen floats in one register.
 //
 // A kernel written once against `Wide` and its helpers (the *.inc files) is included in the
-// namespace of each width it runs in. The includer includes Lanes.h and <cstring> first. Every operation rounds exactly like its scalar counterpart,
-// and the engine is compiled without fused multiply-adds, so all builds give the same samples.
+// namespace of each width it runs in; the includer includes lanes/FloatLanes.h and <cstring> first.
+// Every operation rounds exactly like its scalar counterpart, and the engine is compiled without
+// fused multiply-adds, so all builds give the same samples. They live in the rotary speaker's
+// namespace (tvq), whose kernels are their only users.
 #if defined(PLN_GROUP_LANES_TOGGLE) == defined(HWY_TARGET_TOGGLE)
 #ifdef PLN_GROUP_LANES_TOGGLE
 #undef PLN_GROUP_LANES_TOGGLE
@@ -35,7 +37,7 @@ namespace tvq::HWY_NAMESPACE
 #if !PLN_EIGHT_IN_ONE
 namespace eight
 {
-inline constexpr int kWide = tvq::kWide;
+inline constexpr int kWide = pln::lanes::kWide;
 struct Wide
 {
     Lanes lo, hi;
@@ -46,81 +48,81 @@ struct WideInt
     IntLanes lo, hi;
 };
 
-TVQ_INLINE Wide splat(float x) { return {tvq::splat(x), tvq::splat(x)}; }
-TVQ_INLINE WideInt splatInt(int x) { return {tvq::splatInt(x), tvq::splatInt(x)}; }
-TVQ_INLINE Wide load(const float* p) { return {loadLanes(p), loadLanes(p + 4)}; }
-TVQ_INLINE void store(float* p, Wide v)
+PLN_LANES_INLINE Wide splat(float x) { return {pln::lanes::splat(x), pln::lanes::splat(x)}; }
+PLN_LANES_INLINE WideInt splatInt(int x) { return {pln::lanes::splatInt(x), pln::lanes::splatInt(x)}; }
+PLN_LANES_INLINE Wide load(const float* p) { return {loadLanes(p), loadLanes(p + 4)}; }
+PLN_LANES_INLINE void store(float* p, Wide v)
 {
     storeLanes(p, v.lo);
     storeLanes(p + 4, v.hi);
 }
-TVQ_INLINE WideInt loadInt(const int* p)
+PLN_LANES_INLINE WideInt loadInt(const int* p)
 {
     WideInt v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-TVQ_INLINE Wide operator+(Wide a, Wide b) { return {a.lo + b.lo, a.hi + b.hi}; }
-TVQ_INLINE Wide operator-(Wide a, Wide b) { return {a.lo - b.lo, a.hi - b.hi}; }
-TVQ_INLINE Wide operator*(Wide a, Wide b) { return {a.lo * b.lo, a.hi * b.hi}; }
-TVQ_INLINE Wide operator/(Wide a, Wide b) { return {a.lo / b.lo, a.hi / b.hi}; }
-TVQ_INLINE Wide operator+(Wide a, float b) { return {a.lo + b, a.hi + b}; }
-TVQ_INLINE Wide operator-(Wide a, float b) { return {a.lo - b, a.hi - b}; }
-TVQ_INLINE Wide operator*(Wide a, float b) { return {a.lo * b, a.hi * b}; }
-TVQ_INLINE Wide operator/(Wide a, float b) { return {a.lo / b, a.hi / b}; }
-TVQ_INLINE Wide operator+(float a, Wide b) { return {a + b.lo, a + b.hi}; }
-TVQ_INLINE Wide operator-(float a, Wide b) { return {a - b.lo, a - b.hi}; }
-TVQ_INLINE Wide operator*(float a, Wide b) { return {a * b.lo, a * b.hi}; }
-TVQ_INLINE Wide operator/(float a, Wide b) { return {a / b.lo, a / b.hi}; }
-TVQ_INLINE Wide operator-(Wide a) { return {-a.lo, -a.hi}; }
-TVQ_INLINE Wide& operator+=(Wide& a, Wide b) { return a = a + b; }
-TVQ_INLINE WideInt operator<(Wide a, Wide b) { return {a.lo < b.lo, a.hi < b.hi}; }
-TVQ_INLINE WideInt operator<=(Wide a, Wide b) { return {a.lo <= b.lo, a.hi <= b.hi}; }
+PLN_LANES_INLINE Wide operator+(Wide a, Wide b) { return {a.lo + b.lo, a.hi + b.hi}; }
+PLN_LANES_INLINE Wide operator-(Wide a, Wide b) { return {a.lo - b.lo, a.hi - b.hi}; }
+PLN_LANES_INLINE Wide operator*(Wide a, Wide b) { return {a.lo * b.lo, a.hi * b.hi}; }
+PLN_LANES_INLINE Wide operator/(Wide a, Wide b) { return {a.lo / b.lo, a.hi / b.hi}; }
+PLN_LANES_INLINE Wide operator+(Wide a, float b) { return {a.lo + b, a.hi + b}; }
+PLN_LANES_INLINE Wide operator-(Wide a, float b) { return {a.lo - b, a.hi - b}; }
+PLN_LANES_INLINE Wide operator*(Wide a, float b) { return {a.lo * b, a.hi * b}; }
+PLN_LANES_INLINE Wide operator/(Wide a, float b) { return {a.lo / b, a.hi / b}; }
+PLN_LANES_INLINE Wide operator+(float a, Wide b) { return {a + b.lo, a + b.hi}; }
+PLN_LANES_INLINE Wide operator-(float a, Wide b) { return {a - b.lo, a - b.hi}; }
+PLN_LANES_INLINE Wide operator*(float a, Wide b) { return {a * b.lo, a * b.hi}; }
+PLN_LANES_INLINE Wide operator/(float a, Wide b) { return {a / b.lo, a / b.hi}; }
+PLN_LANES_INLINE Wide operator-(Wide a) { return {-a.lo, -a.hi}; }
+PLN_LANES_INLINE Wide& operator+=(Wide& a, Wide b) { return a = a + b; }
+PLN_LANES_INLINE WideInt operator<(Wide a, Wide b) { return {a.lo < b.lo, a.hi < b.hi}; }
+PLN_LANES_INLINE WideInt operator<=(Wide a, Wide b) { return {a.lo <= b.lo, a.hi <= b.hi}; }
 
-TVQ_INLINE WideInt operator+(WideInt a, WideInt b) { return {a.lo + b.lo, a.hi + b.hi}; }
-TVQ_INLINE WideInt operator-(WideInt a, WideInt b) { return {a.lo - b.lo, a.hi - b.hi}; }
-TVQ_INLINE WideInt operator+(WideInt a, int b) { return {a.lo + b, a.hi + b}; }
-TVQ_INLINE WideInt operator+(int a, WideInt b) { return {a + b.lo, a + b.hi}; }
-TVQ_INLINE WideInt operator-(int a, WideInt b) { return {a - b.lo, a - b.hi}; }
-TVQ_INLINE WideInt operator&(WideInt a, int b) { return {a.lo & b, a.hi & b}; }
-TVQ_INLINE WideInt operator&(WideInt a, WideInt b) { return {a.lo & b.lo, a.hi & b.hi}; }
-TVQ_INLINE WideInt operator|(WideInt a, WideInt b) { return {a.lo | b.lo, a.hi | b.hi}; }
-TVQ_INLINE WideInt operator==(WideInt a, WideInt b) { return {a.lo == b.lo, a.hi == b.hi}; }
-TVQ_INLINE WideInt operator<(WideInt a, int b) { return {a.lo < b, a.hi < b}; }
-TVQ_INLINE WideInt operator<(WideInt a, WideInt b) { return {a.lo < b.lo, a.hi < b.hi}; }
-TVQ_INLINE WideInt operator>=(WideInt a, WideInt b) { return {a.lo >= b.lo, a.hi >= b.hi}; }
+PLN_LANES_INLINE WideInt operator+(WideInt a, WideInt b) { return {a.lo + b.lo, a.hi + b.hi}; }
+PLN_LANES_INLINE WideInt operator-(WideInt a, WideInt b) { return {a.lo - b.lo, a.hi - b.hi}; }
+PLN_LANES_INLINE WideInt operator+(WideInt a, int b) { return {a.lo + b, a.hi + b}; }
+PLN_LANES_INLINE WideInt operator+(int a, WideInt b) { return {a + b.lo, a + b.hi}; }
+PLN_LANES_INLINE WideInt operator-(int a, WideInt b) { return {a - b.lo, a - b.hi}; }
+PLN_LANES_INLINE WideInt operator&(WideInt a, int b) { return {a.lo & b, a.hi & b}; }
+PLN_LANES_INLINE WideInt operator&(WideInt a, WideInt b) { return {a.lo & b.lo, a.hi & b.hi}; }
+PLN_LANES_INLINE WideInt operator|(WideInt a, WideInt b) { return {a.lo | b.lo, a.hi | b.hi}; }
+PLN_LANES_INLINE WideInt operator==(WideInt a, WideInt b) { return {a.lo == b.lo, a.hi == b.hi}; }
+PLN_LANES_INLINE WideInt operator<(WideInt a, int b) { return {a.lo < b, a.hi < b}; }
+PLN_LANES_INLINE WideInt operator<(WideInt a, WideInt b) { return {a.lo < b.lo, a.hi < b.hi}; }
+PLN_LANES_INLINE WideInt operator>=(WideInt a, WideInt b) { return {a.lo >= b.lo, a.hi >= b.hi}; }
 
 // std::min and std::max lane by lane (the first argument wins over NaN).
-TVQ_INLINE Wide minOf(Wide a, Wide b) { return {minLanes(a.lo, b.lo), minLanes(a.hi, b.hi)}; }
-TVQ_INLINE Wide maxOf(Wide a, Wide b) { return {maxLanes(a.lo, b.lo), maxLanes(a.hi, b.hi)}; }
-TVQ_INLINE Wide sqrtOf(Wide a) { return {sqrtLanes(a.lo), sqrtLanes(a.hi)}; }
-TVQ_INLINE Wide absOf(Wide a) { return {absLanes(a.lo), absLanes(a.hi)}; }
-TVQ_INLINE Wide select(WideInt mask, Wide yes, Wide no)
+PLN_LANES_INLINE Wide minOf(Wide a, Wide b) { return {minLanes(a.lo, b.lo), minLanes(a.hi, b.hi)}; }
+PLN_LANES_INLINE Wide maxOf(Wide a, Wide b) { return {maxLanes(a.lo, b.lo), maxLanes(a.hi, b.hi)}; }
+PLN_LANES_INLINE Wide sqrtOf(Wide a) { return {sqrtLanes(a.lo), sqrtLanes(a.hi)}; }
+PLN_LANES_INLINE Wide absOf(Wide a) { return {absLanes(a.lo), absLanes(a.hi)}; }
+PLN_LANES_INLINE Wide select(WideInt mask, Wide yes, Wide no)
 {
-    return {tvq::select(mask.lo, yes.lo, no.lo), tvq::select(mask.hi, yes.hi, no.hi)};
+    return {pln::lanes::select(mask.lo, yes.lo, no.lo), pln::lanes::select(mask.hi, yes.hi, no.hi)};
 }
-TVQ_INLINE WideInt truncateToInt(Wide x) { return {truncateLanes(x.lo), truncateLanes(x.hi)}; }
-TVQ_INLINE Wide toFloat(WideInt x) { return {toLanes(x.lo), toLanes(x.hi)}; }
-TVQ_INLINE bool allOf(WideInt mask) { return allLanes(mask.lo) && allLanes(mask.hi); }
-TVQ_INLINE bool noneOf(WideInt mask)
+PLN_LANES_INLINE WideInt truncateToInt(Wide x) { return {truncateLanes(x.lo), truncateLanes(x.hi)}; }
+PLN_LANES_INLINE Wide toFloat(WideInt x) { return {toLanes(x.lo), toLanes(x.hi)}; }
+PLN_LANES_INLINE bool allOf(WideInt mask) { return allLanes(mask.lo) && allLanes(mask.hi); }
+PLN_LANES_INLINE bool noneOf(WideInt mask)
 {
-#if TVQ_LANES_SSE2
+#if PLN_LANES_SSE2
     return (_mm_movemask_ps(reinterpret_cast<__m128>(mask.lo)) | _mm_movemask_ps(reinterpret_cast<__m128>(mask.hi))) == 0;
 #else
     return ((mask.lo[0] | mask.lo[1] | mask.lo[2] | mask.lo[3]) | (mask.hi[0] | mask.hi[1] | mask.hi[2] | mask.hi[3])) == 0;
 #endif
 }
-TVQ_INLINE int lane0(WideInt x) { return x.lo[0]; }
-TVQ_INLINE int lane7(WideInt x) { return x.hi[3]; }
-TVQ_INLINE WideInt laneNumbers() { return {IntLanes{0, 1, 2, 3}, IntLanes{4, 5, 6, 7}}; }
-TVQ_INLINE float laneOf(Wide x, int k) { return k < 4 ? x.lo[k] : x.hi[k - 4]; }
-TVQ_INLINE Lanes lowHalf(Wide x) { return x.lo; }
-TVQ_INLINE Lanes highHalf(Wide x) { return x.hi; }
-TVQ_INLINE Wide joinHalves(Lanes lo, Lanes hi) { return {lo, hi}; }
+PLN_LANES_INLINE int lane0(WideInt x) { return x.lo[0]; }
+PLN_LANES_INLINE int lane7(WideInt x) { return x.hi[3]; }
+PLN_LANES_INLINE WideInt laneNumbers() { return {IntLanes{0, 1, 2, 3}, IntLanes{4, 5, 6, 7}}; }
+PLN_LANES_INLINE float laneOf(Wide x, int k) { return k < 4 ? x.lo[k] : x.hi[k - 4]; }
+PLN_LANES_INLINE Lanes lowHalf(Wide x) { return x.lo; }
+PLN_LANES_INLINE Lanes highHalf(Wide x) { return x.hi; }
+PLN_LANES_INLINE Wide joinHalves(Lanes lo, Lanes hi) { return {lo, hi}; }
 
 // Lane k is base[index[k]].
-TVQ_INLINE Wide gather(const float* base, WideInt index)
+PLN_LANES_INLINE Wide gather(const float* base, WideInt index)
 {
     int at[kWide];
     std::memcpy(at, &index, sizeof at);
@@ -128,21 +130,21 @@ TVQ_INLINE Wide gather(const float* base, WideInt index)
 }
 
 // Pair k at base + 2*index[k]: the first of each pair into `first`, the second into `second`.
-TVQ_INLINE void gatherPairs(const float* base, WideInt index, Wide& first, Wide& second)
+PLN_LANES_INLINE void gatherPairs(const float* base, WideInt index, Wide& first, Wide& second)
 {
-    tvq::gatherPairs(base, index.lo, first.lo, second.lo);
-    tvq::gatherPairs(base, index.hi, first.hi, second.hi);
+    pln::lanes::gatherPairs(base, index.lo, first.lo, second.lo);
+    pln::lanes::gatherPairs(base, index.hi, first.hi, second.hi);
 }
 
 // The same two values per lane from a table kept both ways: as pairs (first, second side by side)
 // and as two arrays padded by three slots before and five after (value i at firsts[i + 3]). This
 // build reads the pairs.
-TVQ_INLINE void gatherTwo(const float* pairs, const float*, const float*, WideInt index, Wide& first, Wide& second)
+PLN_LANES_INLINE void gatherTwo(const float* pairs, const float*, const float*, WideInt index, Wide& first, Wide& second)
 {
     gatherPairs(pairs, index, first, second);
 }
 // `count` floats (a few dozen at most) from `from` to `to`, eight at a time.
-TVQ_INLINE void copyFloats(float* to, const float* from, int count)
+PLN_LANES_INLINE void copyFloats(float* to, const float* from, int count)
 {
     // Written out in eights, so the compiler keeps it here rather than calling the library.
     int n = 0;
@@ -164,15 +166,15 @@ TVQ_INLINE void copyFloats(float* to, const float* from, int count)
 // The rotary's cabinet rounds (see CabinetFilters): the first vector's next input takes 0.708
 // times lane 7 of `last` in lanes 0..2, `x` in lane 3 and lanes 0..3 of `first` in lanes 4..7; the
 // second's takes lanes 4..7 of `first` and lanes 0..3 of `last`.
-TVQ_INLINE Wide cabinetFeed(Wide first, Wide last, float x)
+PLN_LANES_INLINE Wide cabinetFeed(Wide first, Wide last, float x)
 {
     const float voiced = 0.708f * last.hi[3];
     return {Lanes{voiced, voiced, voiced, x}, first.lo};
 }
-TVQ_INLINE Wide cabinetPass(Wide first, Wide last) { return {first.hi, last.lo}; }
+PLN_LANES_INLINE Wide cabinetPass(Wide first, Wide last) { return {first.hi, last.lo}; }
 // The same as cabinetFeed for a voicing chain whose last section does the scaling: lanes 0..2
 // take lane 7 of `last` as it is.
-TVQ_INLINE Wide cabinetShift(Wide first, Wide last, float x)
+PLN_LANES_INLINE Wide cabinetShift(Wide first, Wide last, float x)
 {
     const float voiced = last.hi[3];
     return {Lanes{voiced, voiced, voiced, x}, first.lo};
@@ -181,48 +183,48 @@ TVQ_INLINE Wide cabinetShift(Wide first, Wide last, float x)
 #else
 namespace eight
 {
-inline constexpr int kWide = tvq::kWide;
+inline constexpr int kWide = pln::lanes::kWide;
 using Wide = float __attribute__((vector_size(32)));
 using WideInt = int __attribute__((vector_size(32)));
 
-TVQ_INLINE Wide splat(float x) { return Wide{} + x; }
-TVQ_INLINE WideInt splatInt(int x) { return WideInt{} + x; }
-TVQ_INLINE Wide load(const float* p)
+PLN_LANES_INLINE Wide splat(float x) { return Wide{} + x; }
+PLN_LANES_INLINE WideInt splatInt(int x) { return WideInt{} + x; }
+PLN_LANES_INLINE Wide load(const float* p)
 {
     Wide v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-TVQ_INLINE void store(float* p, Wide v) { std::memcpy(p, &v, sizeof v); }
-TVQ_INLINE WideInt loadInt(const int* p)
+PLN_LANES_INLINE void store(float* p, Wide v) { std::memcpy(p, &v, sizeof v); }
+PLN_LANES_INLINE WideInt loadInt(const int* p)
 {
     WideInt v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
 
-TVQ_INLINE Wide minOf(Wide a, Wide b) { return reinterpret_cast<Wide>(_mm256_min_ps(reinterpret_cast<__m256>(b), reinterpret_cast<__m256>(a))); }
-TVQ_INLINE Wide maxOf(Wide a, Wide b) { return reinterpret_cast<Wide>(_mm256_max_ps(reinterpret_cast<__m256>(b), reinterpret_cast<__m256>(a))); }
-TVQ_INLINE Wide sqrtOf(Wide a) { return reinterpret_cast<Wide>(_mm256_sqrt_ps(reinterpret_cast<__m256>(a))); }
-TVQ_INLINE Wide absOf(Wide a) { return reinterpret_cast<Wide>(reinterpret_cast<WideInt>(a) & splatInt(0x7fffffff)); }
-TVQ_INLINE Wide select(WideInt mask, Wide yes, Wide no)
+PLN_LANES_INLINE Wide minOf(Wide a, Wide b) { return reinterpret_cast<Wide>(_mm256_min_ps(reinterpret_cast<__m256>(b), reinterpret_cast<__m256>(a))); }
+PLN_LANES_INLINE Wide maxOf(Wide a, Wide b) { return reinterpret_cast<Wide>(_mm256_max_ps(reinterpret_cast<__m256>(b), reinterpret_cast<__m256>(a))); }
+PLN_LANES_INLINE Wide sqrtOf(Wide a) { return reinterpret_cast<Wide>(_mm256_sqrt_ps(reinterpret_cast<__m256>(a))); }
+PLN_LANES_INLINE Wide absOf(Wide a) { return reinterpret_cast<Wide>(reinterpret_cast<WideInt>(a) & splatInt(0x7fffffff)); }
+PLN_LANES_INLINE Wide select(WideInt mask, Wide yes, Wide no)
 {
     return reinterpret_cast<Wide>(_mm256_blendv_ps(reinterpret_cast<__m256>(no), reinterpret_cast<__m256>(yes),
                                                    reinterpret_cast<__m256>(mask)));
 }
-TVQ_INLINE WideInt truncateToInt(Wide x) { return __builtin_convertvector(x, WideInt); }
-TVQ_INLINE Wide toFloat(WideInt x) { return __builtin_convertvector(x, Wide); }
-TVQ_INLINE bool allOf(WideInt mask) { return _mm256_movemask_ps(reinterpret_cast<__m256>(mask)) == 0xff; }
-TVQ_INLINE bool noneOf(WideInt mask) { return _mm256_movemask_ps(reinterpret_cast<__m256>(mask)) == 0; }
-TVQ_INLINE int lane0(WideInt x) { return x[0]; }
-TVQ_INLINE int lane7(WideInt x) { return x[7]; }
-TVQ_INLINE WideInt laneNumbers() { return WideInt{0, 1, 2, 3, 4, 5, 6, 7}; }
-TVQ_INLINE float laneOf(Wide x, int k) { return x[k]; }
-TVQ_INLINE Lanes lowHalf(Wide x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3); }
-TVQ_INLINE Lanes highHalf(Wide x) { return __builtin_shufflevector(x, x, 4, 5, 6, 7); }
-TVQ_INLINE Wide joinHalves(Lanes lo, Lanes hi) { return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7); }
+PLN_LANES_INLINE WideInt truncateToInt(Wide x) { return __builtin_convertvector(x, WideInt); }
+PLN_LANES_INLINE Wide toFloat(WideInt x) { return __builtin_convertvector(x, Wide); }
+PLN_LANES_INLINE bool allOf(WideInt mask) { return _mm256_movemask_ps(reinterpret_cast<__m256>(mask)) == 0xff; }
+PLN_LANES_INLINE bool noneOf(WideInt mask) { return _mm256_movemask_ps(reinterpret_cast<__m256>(mask)) == 0; }
+PLN_LANES_INLINE int lane0(WideInt x) { return x[0]; }
+PLN_LANES_INLINE int lane7(WideInt x) { return x[7]; }
+PLN_LANES_INLINE WideInt laneNumbers() { return WideInt{0, 1, 2, 3, 4, 5, 6, 7}; }
+PLN_LANES_INLINE float laneOf(Wide x, int k) { return x[k]; }
+PLN_LANES_INLINE Lanes lowHalf(Wide x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3); }
+PLN_LANES_INLINE Lanes highHalf(Wide x) { return __builtin_shufflevector(x, x, 4, 5, 6, 7); }
+PLN_LANES_INLINE Wide joinHalves(Lanes lo, Lanes hi) { return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7); }
 
-TVQ_INLINE Wide gather(const float* base, WideInt index)
+PLN_LANES_INLINE Wide gather(const float* base, WideInt index)
 {
     return reinterpret_cast<Wide>(_mm256_i32gather_ps(base, reinterpret_cast<__m256i>(index), 4));
 }
@@ -231,8 +233,8 @@ TVQ_INLINE Wide gather(const float* base, WideInt index)
 // them, when all lanes' indices lie within three below and four above lane 0's (as for the
 // cosines of eight neighbouring samples, which move by a fraction of a table step per sample);
 // else the pairs.
-TVQ_INLINE void gatherPairs(const float* base, WideInt index, Wide& first, Wide& second);
-TVQ_INLINE void gatherTwo(const float* pairs, const float* firsts, const float* seconds, WideInt index, Wide& first,
+PLN_LANES_INLINE void gatherPairs(const float* base, WideInt index, Wide& first, Wide& second);
+PLN_LANES_INLINE void gatherTwo(const float* pairs, const float* firsts, const float* seconds, WideInt index, Wide& first,
                           Wide& second)
 {
     const int lowest = index[0] - 3;
@@ -247,7 +249,7 @@ TVQ_INLINE void gatherTwo(const float* pairs, const float* firsts, const float* 
     gatherPairs(pairs, index, first, second);
 }
 
-TVQ_INLINE void gatherPairs(const float* base, WideInt index, Wide& first, Wide& second)
+PLN_LANES_INLINE void gatherPairs(const float* base, WideInt index, Wide& first, Wide& second)
 {
     // Through memory: eight 64-bit loads and two shuffles.
     alignas(32) int at[kWide];
@@ -261,7 +263,7 @@ TVQ_INLINE void gatherPairs(const float* base, WideInt index, Wide& first, Wide&
     first = reinterpret_cast<Wide>(_mm256_shuffle_ps(evenPairs, oddPairs, 0x88));
     second = reinterpret_cast<Wide>(_mm256_shuffle_ps(evenPairs, oddPairs, 0xdd));
 }
-TVQ_INLINE void copyFloats(float* to, const float* from, int count)
+PLN_LANES_INLINE void copyFloats(float* to, const float* from, int count)
 {
     // Written out in eights, so the compiler keeps it here rather than calling the library.
     int n = 0;
@@ -280,18 +282,18 @@ TVQ_INLINE void copyFloats(float* to, const float* from, int count)
         to[n] = from[n];
 }
 
-TVQ_INLINE Wide cabinetFeed(Wide first, Wide last, float x)
+PLN_LANES_INLINE Wide cabinetFeed(Wide first, Wide last, float x)
 {
     const __m256 voiced = _mm256_mul_ps(_mm256_permutevar8x32_ps(reinterpret_cast<__m256>(last), _mm256_set1_epi32(7)),
                                         _mm256_set1_ps(0.708f));
     const __m256 low = _mm256_blend_ps(voiced, _mm256_set1_ps(x), 0x08);
     return reinterpret_cast<Wide>(_mm256_permute2f128_ps(low, reinterpret_cast<__m256>(first), 0x20));
 }
-TVQ_INLINE Wide cabinetPass(Wide first, Wide last)
+PLN_LANES_INLINE Wide cabinetPass(Wide first, Wide last)
 {
     return reinterpret_cast<Wide>(_mm256_permute2f128_ps(reinterpret_cast<__m256>(first), reinterpret_cast<__m256>(last), 0x21));
 }
-TVQ_INLINE Wide cabinetShift(Wide first, Wide last, float x)
+PLN_LANES_INLINE Wide cabinetShift(Wide first, Wide last, float x)
 {
     // Lanes 4..7 of `last` and 0..3 of `first`, then lane 3 of that spread over 0..2 and x into 3:
     // one lane-crossing step, the others within the halves.
@@ -310,36 +312,36 @@ inline constexpr int kWide = 16;
 using Wide = float __attribute__((vector_size(64)));
 using WideInt = int __attribute__((vector_size(64)));
 
-TVQ_INLINE Wide splat(float x) { return Wide{} + x; }
-TVQ_INLINE WideInt splatInt(int x) { return WideInt{} + x; }
-TVQ_INLINE Wide load(const float* p)
+PLN_LANES_INLINE Wide splat(float x) { return Wide{} + x; }
+PLN_LANES_INLINE WideInt splatInt(int x) { return WideInt{} + x; }
+PLN_LANES_INLINE Wide load(const float* p)
 {
     Wide v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-TVQ_INLINE void store(float* p, Wide v) { std::memcpy(p, &v, sizeof v); }
+PLN_LANES_INLINE void store(float* p, Wide v) { std::memcpy(p, &v, sizeof v); }
 
 // As in the other builds: the first argument wins over NaN, as with std::min and std::max.
-TVQ_INLINE Wide minOf(Wide a, Wide b) { return reinterpret_cast<Wide>(_mm512_min_ps(reinterpret_cast<__m512>(b), reinterpret_cast<__m512>(a))); }
-TVQ_INLINE Wide maxOf(Wide a, Wide b) { return reinterpret_cast<Wide>(_mm512_max_ps(reinterpret_cast<__m512>(b), reinterpret_cast<__m512>(a))); }
-TVQ_INLINE Wide sqrtOf(Wide a) { return reinterpret_cast<Wide>(_mm512_sqrt_ps(reinterpret_cast<__m512>(a))); }
-TVQ_INLINE Wide select(WideInt mask, Wide yes, Wide no) { return mask != 0 ? yes : no; }
-TVQ_INLINE WideInt truncateToInt(Wide x) { return __builtin_convertvector(x, WideInt); }
-TVQ_INLINE Wide toFloat(WideInt x) { return __builtin_convertvector(x, Wide); }
+PLN_LANES_INLINE Wide minOf(Wide a, Wide b) { return reinterpret_cast<Wide>(_mm512_min_ps(reinterpret_cast<__m512>(b), reinterpret_cast<__m512>(a))); }
+PLN_LANES_INLINE Wide maxOf(Wide a, Wide b) { return reinterpret_cast<Wide>(_mm512_max_ps(reinterpret_cast<__m512>(b), reinterpret_cast<__m512>(a))); }
+PLN_LANES_INLINE Wide sqrtOf(Wide a) { return reinterpret_cast<Wide>(_mm512_sqrt_ps(reinterpret_cast<__m512>(a))); }
+PLN_LANES_INLINE Wide select(WideInt mask, Wide yes, Wide no) { return mask != 0 ? yes : no; }
+PLN_LANES_INLINE WideInt truncateToInt(Wide x) { return __builtin_convertvector(x, WideInt); }
+PLN_LANES_INLINE Wide toFloat(WideInt x) { return __builtin_convertvector(x, Wide); }
 
-TVQ_INLINE int lane0(WideInt x) { return x[0]; }
-TVQ_INLINE bool allOf(WideInt mask) { return _mm512_movepi32_mask(reinterpret_cast<__m512i>(mask)) == 0xffff; }
-TVQ_INLINE WideInt laneNumbers() { return WideInt{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}; }
+PLN_LANES_INLINE int lane0(WideInt x) { return x[0]; }
+PLN_LANES_INLINE bool allOf(WideInt mask) { return _mm512_movepi32_mask(reinterpret_cast<__m512i>(mask)) == 0xffff; }
+PLN_LANES_INLINE WideInt laneNumbers() { return WideInt{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}; }
 
 // Lane k is base[index[k]].
-TVQ_INLINE Wide gather(const float* base, WideInt index)
+PLN_LANES_INLINE Wide gather(const float* base, WideInt index)
 {
     return reinterpret_cast<Wide>(_mm512_i32gather_ps(reinterpret_cast<__m512i>(index), base, 4));
 }
 
 // `count` floats (a few dozen at most) from `from` to `to`.
-TVQ_INLINE void copyFloats(float* to, const float* from, int count)
+PLN_LANES_INLINE void copyFloats(float* to, const float* from, int count)
 {
     // Written out in sixteens and eights, so the compiler keeps it here rather than calling the
     // library.
@@ -356,11 +358,11 @@ TVQ_INLINE void copyFloats(float* to, const float* from, int count)
 }
 
 // Lanes 0..7 and 8..15 as the wide build's vectors.
-TVQ_INLINE eight::Wide lowHalf(Wide x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7); }
-TVQ_INLINE eight::Wide highHalf(Wide x) { return __builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15); }
-TVQ_INLINE eight::WideInt lowHalf(WideInt x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7); }
-TVQ_INLINE eight::WideInt highHalf(WideInt x) { return __builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15); }
-TVQ_INLINE Wide joinHalves(eight::Wide lo, eight::Wide hi)
+PLN_LANES_INLINE eight::Wide lowHalf(Wide x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7); }
+PLN_LANES_INLINE eight::Wide highHalf(Wide x) { return __builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15); }
+PLN_LANES_INLINE eight::WideInt lowHalf(WideInt x) { return __builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7); }
+PLN_LANES_INLINE eight::WideInt highHalf(WideInt x) { return __builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15); }
+PLN_LANES_INLINE Wide joinHalves(eight::Wide lo, eight::Wide hi)
 {
     return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
@@ -368,7 +370,7 @@ TVQ_INLINE Wide joinHalves(eight::Wide lo, eight::Wide hi)
 // As the wide build's gatherTwo, sixteen at once: sixteen neighbouring values of each array are
 // read and each lane picks its own, when all lanes' indices lie within three below and twelve
 // above lane 0's (the arrays are padded for that); else the wide build's reading, half by half.
-TVQ_INLINE void gatherTwo(const float* pairs, const float* firsts, const float* seconds, WideInt index, Wide& first,
+PLN_LANES_INLINE void gatherTwo(const float* pairs, const float* firsts, const float* seconds, WideInt index, Wide& first,
                           Wide& second)
 {
     const int lowest = index[0] - 3;

@@ -10,7 +10,7 @@
 #include "pellonar/engine/DopplerLine.h"
 #include "pellonar/engine/Room.h"
 #include "pellonar/engine/Rotary.h"
-#include "pellonar/engine/Lanes.h"
+#include "pellonar/engine/lanes/FloatLanes.h"
 
 #include "support/Signals.h"
 
@@ -27,7 +27,7 @@ namespace
 // The eight-sample reads of the lanes' builds against the plain ring read.
 void checkEightSampleReads()
 {
-    tvqtest::checkRingReads<tvq::kWide>(
+    tvqtest::checkRingReads<pln::lanes::kWide>(
         [](const tvq::DopplerLine& line, int writeAfterFirst, const float* delays, float* out) {
             line.readEight(writeAfterFirst, delays, out);
         },
