@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Lanes.h"
+#include "lanes/FloatLanes.h"
 
 #include <array>
 
@@ -17,7 +17,7 @@ struct DirectivityTable
 
     // Each entry with the step to the next, side by side for the four-cosine reading, and the
     // entries and steps apart, entry i at windowEntries[i + kWindowBefore] (see gatherTwo in
-    // WideLanes.h, which reads up to sixteen from three before an entry on); made from the
+    // lanes/GroupLanes.h, which reads up to sixteen from three before an entry on); made from the
     // entries by seal().
     static constexpr int kWindowBefore = 3;
     std::array<float, 2 * kSteps> segments{};

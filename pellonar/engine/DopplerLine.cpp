@@ -1,63 +1,52 @@
+// The Doppler line's pushes and reads are built once per processor family (see lanes/Targets.h):
+// this file is compiled again for each; the part under HWY_ONCE only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "pellonar/engine/DopplerLine.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "DopplerLine.h"
 
-namespace tvq
-{
-namespace
-{
-#if TVQ_WIDE_LANES
-__attribute__((target("default"))) void readEightOf(const DopplerLine::View& line, int writeAfterFirst, const float* delays,
-                                                     float* out)
-{
-    narrow::store(out, narrow::readLine(line, writeAfterFirst, narrow::load(delays)));
-}
+#include "lanes/FloatLanes.h"
 
-__attribute__((target("arch=x86-64-v3"))) void readEightOf(const DopplerLine::View& line, int writeAfterFirst,
-                                                            const float* delays, float* out)
+#include <algorithm>
+#include <cstring>
+
+HWY_BEFORE_NAMESPACE();
+#include "lanes/GroupLanes.h"
+#include "lanes/DopplerReads.h"
+namespace tvq::HWY_NAMESPACE
 {
-    if (narrowLanesOnly)
-        narrow::store(out, narrow::readLine(line, writeAfterFirst, narrow::load(delays)));
-    else
-        wide::store(out, wide::readLine(line, writeAfterFirst, wide::load(delays)));
-}
-#else
 void readEightOf(const DopplerLine::View& line, int writeAfterFirst, const float* delays, float* out)
 {
-    narrow::store(out, narrow::readLine(line, writeAfterFirst, narrow::load(delays)));
+    eight::store(out, eight::readLine(line, writeAfterFirst, eight::load(delays)));
 }
+
+void readSixteenOf(const DopplerLine::View& line, int writeAfterFirst, const float* delays, float* out)
+{
+#if PLN_SIXTEEN_LANES
+    sixteen::store(out, sixteen::readLine(line, writeAfterFirst, sixteen::load(delays)));
+#else
+    readEightOf(line, writeAfterFirst, delays, out);
+    readEightOf(line, writeAfterFirst + kWide, delays + kWide, out + kWide);
 #endif
-#if TVQ_WIDE_LANES
-__attribute__((target("default"))) void pushInto(const DopplerLine::Slots& line, int first, const float* x, int count)
-{
-    narrow::pushSamples(line, first, x, count);
 }
 
-__attribute__((target("arch=x86-64-v3"))) void pushInto(const DopplerLine::Slots& line, int first, const float* x, int count)
-{
-    if (narrowLanesOnly)
-        narrow::pushSamples(line, first, x, count);
-    else
-        wide::pushSamples(line, first, x, count);
-}
-
+#if PLN_SIXTEEN_LANES
 // Whole groups of sixteen that reach neither ring's end sixteen at a time (the same expressions as
-// pushSamples in DopplerLanes.inc), anything else as the wide build pushes it.
-__attribute__((target("arch=x86-64-v4"))) void pushInto(const DopplerLine::Slots& line, int first, const float* x, int count)
+// pushSamples in DopplerLanes.inc), anything else eight at a time.
+void pushInto(const DopplerLine::Slots& line, int first, const float* x, int count)
 {
-    if (narrowLanesOnly)
-    {
-        narrow::pushSamples(line, first, x, count);
-        return;
-    }
-    using widest::Wide;
-    using widest::load;
-    using widest::store;
-    using widest::copyFloats;
-    constexpr int kSixteen = widest::kWide;
+    using sixteen::Wide;
+    using sixteen::load;
+    using sixteen::store;
+    using sixteen::copyFloats;
+    constexpr int kSixteen = sixteen::kWide;
     const int size = line.mask + 1;
     const int from = (first - 3) & line.mask;
-    if (widestLanesOff || count % kSixteen != 0 || first + count > size || from + count > size || line.cubic[0] == nullptr)
+    if (count % kSixteen != 0 || first + count > size || from + count > size || line.cubic[0] == nullptr)
     {
-        wide::pushSamples(line, first, x, count);
+        eight::pushSamples(line, first, x, count);
         return;
     }
     for (int i = 0; i < count; i += kSixteen)
@@ -80,21 +69,35 @@ __attribute__((target("arch=x86-64-v4"))) void pushInto(const DopplerLine::Slots
 #else
 void pushInto(const DopplerLine::Slots& line, int first, const float* x, int count)
 {
-    narrow::pushSamples(line, first, x, count);
+    eight::pushSamples(line, first, x, count);
 }
 #endif
-} // namespace
+} // namespace tvq::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace tvq
+{
+HWY_EXPORT(readEightOf);
+HWY_EXPORT(readSixteenOf);
+HWY_EXPORT(pushInto);
 
 void DopplerLine::push(const float* x, int count)
 {
     const auto cubicData = [this](std::size_t j) { return cubic[j].empty() ? nullptr : cubic[j].data(); };
-    pushInto({buffer.data(), {cubicData(0), cubicData(1), cubicData(2), cubicData(3)}, mask}, write, x, count);
+    HWY_DYNAMIC_DISPATCH(pushInto)({buffer.data(), {cubicData(0), cubicData(1), cubicData(2), cubicData(3)}, mask}, write, x, count);
     write = (write + count) & mask;
 }
 
 void DopplerLine::readEight(int writeAfterFirst, const float* delays, float* out) const
 {
-    readEightOf(view(), writeAfterFirst, delays, out);
+    HWY_DYNAMIC_DISPATCH(readEightOf)(view(), writeAfterFirst, delays, out);
+}
+
+void DopplerLine::readSixteen(int writeAfterFirst, const float* delays, float* out) const
+{
+    HWY_DYNAMIC_DISPATCH(readSixteenOf)(view(), writeAfterFirst, delays, out);
 }
 
 } // namespace tvq
+#endif // HWY_ONCE

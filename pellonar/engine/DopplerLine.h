@@ -1,7 +1,6 @@
 #pragma once
 
-#include "Lanes.h"
-#include "WideLanes.h"
+#include "lanes/FloatLanes.h"
 
 #include <algorithm>
 #include <array>
@@ -66,9 +65,10 @@ public:
 
     float maximumDelay() const { return longestDelay; }
 
-    // Eight consecutive reads as the rotary's kernels make them (see DopplerRead.inc), in the
-    // build for this processor: lane k as read(writeAfterFirst, ...) gives lane k of four.
+    // Eight (sixteen) consecutive reads as the rotary's kernels make them (see DopplerLanes.inc and
+    // lanes/DopplerReads.h), in the build Highway picks: lane k as read(writeAfterFirst + k, ...).
     void readEight(int writeAfterFirst, const float* delays, float* out) const;
+    void readSixteen(int writeAfterFirst, const float* delays, float* out) const;
 
     View view() const
     {
@@ -91,7 +91,7 @@ public:
 
     // Reads four consecutive samples: lane k is the sample whose push left the write index at
     // `writeAfterFirst + k`, read `delay[k]` samples back (delay 1 is that sample itself).
-    TVQ_INLINE Lanes read(int writeAfterFirst, Lanes delay) const
+    PLN_LANES_INLINE Lanes read(int writeAfterFirst, Lanes delay) const
     {
         // The whole sample at or above each delay; the interpolation runs from it toward the newer one.
         const IntLanes truncated = truncateLanes(delay);
@@ -153,66 +153,3 @@ private:
 };
 
 } // namespace tvq
-
-namespace tvq::narrow
-{
-#include "DopplerLanes.inc"
-} // namespace tvq::narrow
-
-#if TVQ_WIDE_LANES
-#pragma GCC push_options
-#pragma GCC target("arch=x86-64-v3")
-namespace tvq::wide
-{
-#include "DopplerLanes.inc"
-} // namespace tvq::wide
-#pragma GCC pop_options
-#endif
-
-#if TVQ_WIDE_LANES
-#pragma GCC push_options
-#pragma GCC target("arch=x86-64-v4")
-namespace tvq::widest
-{
-// Sixteen consecutive reads, as readLine in DopplerLanes.inc reads eight: lane k is the sample
-// whose push left the write index at `writeAfterFirst + k`, read `delay[k]` samples back. Mostly
-// the delays round up to one whole sample or to two neighbouring ones, the larger at one end; the
-// lanes of the smaller one take their cubics a slot later (what a read of eight whose delays all
-// round up alike takes). Else the wide build's reads, eight at a time.
-[[gnu::always_inline]] static inline Wide readLine(const DopplerLine::View& line, int writeAfterFirst, Wide delay)
-{
-    const WideInt truncated = truncateToInt(delay);
-    const WideInt above = truncated - (toFloat(truncated) < delay); // a true lane is -1
-    const Wide f = toFloat(above) - delay;
-    const int upper = std::max(above[0], above[kWide - 1]);
-    const __m512i aboveBits = reinterpret_cast<__m512i>(above);
-    const __mmask16 atUpper = _mm512_cmpeq_epi32_mask(aboveBits, _mm512_set1_epi32(upper));
-    const __mmask16 atLower = _mm512_cmpeq_epi32_mask(aboveBits, _mm512_set1_epi32(upper - 1));
-    if ((atUpper | atLower) == 0xffff && upper >= 4) [[likely]]
-    {
-        const int slot = (writeAfterFirst - 1 - upper) & line.mask;
-        const auto cubic = [&](int j) TVQ_LAMBDA_INLINE {
-            return reinterpret_cast<Wide>(_mm512_mask_blend_ps(atUpper, _mm512_loadu_ps(line.cubic[static_cast<std::size_t>(j)] + slot + 1),
-                                                               _mm512_loadu_ps(line.cubic[static_cast<std::size_t>(j)] + slot)));
-        };
-        const Wide c0 = cubic(0), c1 = cubic(1), c2 = cubic(2), c3 = cubic(3);
-        return c0 + f * (c1 + f * (c2 + f * c3));
-    }
-    return joinHalves(wide::readLine(line, writeAfterFirst, lowHalf(delay)),
-                      wide::readLine(line, writeAfterFirst + tvq::kWide, highHalf(delay)));
-}
-
-// Sixteen consecutive reads at one delay of at least 3 samples from the taps, as readAtOneDelay
-// in DopplerLanes.inc reads eight.
-[[gnu::always_inline]] static inline Wide readAtOneDelay(const DopplerLine::View& line, int writeAfterFirst, float delay)
-{
-    const int truncated = static_cast<int>(delay);
-    const int above = truncated + (static_cast<float>(truncated) < delay ? 1 : 0);
-    const float f = static_cast<float>(above) - delay;
-    const float* p = line.taps + ((writeAfterFirst - 1 - above) & line.mask);
-    const Wide a = load(p), b = load(p + 1), c = load(p + 2), e = load(p + 3);
-    return b + f * (0.5f * (c - a) + f * (a - 2.5f * b + 2.0f * c - 0.5f * e + f * (0.5f * (e - a) + 1.5f * (b - c))));
-}
-} // namespace tvq::widest
-#pragma GCC pop_options
-#endif

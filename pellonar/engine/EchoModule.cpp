@@ -8,8 +8,8 @@
 #include "EchoModule.h"
 
 #include "CatmullRom.h"
-#include "DoubleLanes.h"
-#include "Lanes.h"
+#include "lanes/DoubleLanes.h"
+#include "lanes/FloatLanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
@@ -22,6 +22,8 @@
 #include <limits>
 #include <numbers>
 #include <type_traits>
+
+using namespace pln::lanes; // the double and float lanes
 
 // The double lanes are passed by value only between always-inlined helpers of one build.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -305,13 +307,13 @@ namespace
 {
 constexpr int kSpan = 32; // samples per pass; longer calls run in several passes
 
-using Pair = tvq::Lanes; // lane 0 left, lane 1 right (lanes 2 and 3 idle)
+using Pair = lanes::Lanes; // lane 0 left, lane 1 right (lanes 2 and 3 idle)
 
 // Reads `m` samples of a line for consecutive write indices from `write` on, each at its own
 // fractional delay, with the 4-point Catmull-Rom cubic. `ceiling[k]` is the whole delay rounded
 // up (where the fraction is 0, the whole delay itself) and `fraction[k]` the cubic's position.
 // When all reads round up alike they lie side by side in memory and need no index arithmetic.
-TVQ_INLINE void readLine(const float* ring, int mask, int write, const int* ceiling, const float* fraction, int m,
+PLN_LANES_INLINE void readLine(const float* ring, int mask, int write, const int* ceiling, const float* fraction, int m,
                          float* out)
 {
     const int first = (write - ceiling[0] - 1) & mask; // the first read's first tap
@@ -349,7 +351,7 @@ PLN_LANES_INLINE float EchoState::process(float* left, float* right, const Call&
     const int size = mask + 1;
     int write = l.line.write;
     Pair low{l.lowPass, r.lowPass, 0.0f, 0.0f}, high{l.highPass, r.highPass, 0.0f, 0.0f};
-    const Pair lowCoefficient = tvq::splat(lowPassCoefficient);
+    const Pair lowCoefficient = lanes::splat(lowPassCoefficient);
     const Pair highCoefficient{l.highPassCoefficient, r.highPassCoefficient, 0.0f, 0.0f};
     double inputLeft = l.saturatorInput, inputRight = r.saturatorInput;
     double integralLeft = l.saturatorIntegral, integralRight = r.saturatorIntegral;
@@ -357,7 +359,7 @@ PLN_LANES_INLINE float EchoState::process(float* left, float* right, const Call&
     double panCos = call.panCos, panSin = call.panSin;
     const float fb = call.feedback;
     constexpr double kDriveDouble = kDrive;
-    tvq::Lanes peaks = tvq::splat(0.0f);
+    lanes::Lanes peaks = lanes::splat(0.0f);
     constexpr bool wide = lanes == 8;
 
     for (int first = 0; first < count; first += kSpan)
@@ -377,20 +379,20 @@ PLN_LANES_INLINE float EchoState::process(float* left, float* right, const Call&
         int whole4 = 0;
         {
             // Four at a time (the same operations lane by lane).
-            using Ints = tvq::IntLanes;
+            using Ints = lanes::IntLanes;
             const double startDelay = call.startDelay, span = call.endDelay - call.startDelay;
             for (; whole4 + 4 <= length; whole4 += 4)
             {
-                const Doubles tt = __builtin_convertvector(tvq::loadLanes(t + whole4), Doubles);
+                const Doubles tt = __builtin_convertvector(lanes::loadLanes(t + whole4), Doubles);
                 const Doubles sum = startDelay + span * tt;
                 const Doubles four = splatLanes<Doubles>(4.0);
                 const Doubles d = four < sum ? sum : four; // std::max(4.0, sum), NaN giving 4
                 const Ints whole = __builtin_convertvector(d, Ints); // d >= 4: truncation is the floor
-                const tvq::Lanes part = __builtin_convertvector(d - __builtin_convertvector(whole, Doubles), tvq::Lanes);
+                const lanes::Lanes part = __builtin_convertvector(d - __builtin_convertvector(whole, Doubles), lanes::Lanes);
                 const Ints positive = part > 0.0f;
                 const Ints up = whole - positive; // all ones is -1
                 std::memcpy(ceiling + whole4, &up, sizeof up);
-                tvq::storeLanes(fraction + whole4, tvq::select(positive, 1.0f - part, tvq::splat(0.0f)));
+                lanes::storeLanes(fraction + whole4, lanes::select(positive, 1.0f - part, lanes::splat(0.0f)));
             }
         }
         for (int j = whole4; j < length; ++j)
@@ -503,7 +505,7 @@ PLN_LANES_INLINE float EchoState::process(float* left, float* right, const Call&
                 const auto close = lessLanes(absLanes(d), splatLanes<Doubles>(0.00001));
                 if (anyLane(close))
                     y = selectLanes(close, tanhLanes(Doubles{(x + before) * 0.5}), y);
-                tvq::storeLanes(shaped + k, __builtin_convertvector(y / kDriveDouble, tvq::Lanes));
+                lanes::storeLanes(shaped + k, __builtin_convertvector(y / kDriveDouble, lanes::Lanes));
             }
 
             // 4. Write the lines.
@@ -525,8 +527,8 @@ PLN_LANES_INLINE float EchoState::process(float* left, float* right, const Call&
             k = 0;
             for (; k + 4 <= m; k += 4)
             {
-                peaks = tvq::maxLanes(peaks, tvq::absLanes(tvq::loadLanes(writtenLeft + k)));
-                peaks = tvq::maxLanes(peaks, tvq::absLanes(tvq::loadLanes(writtenRight + k)));
+                peaks = lanes::maxLanes(peaks, lanes::absLanes(lanes::loadLanes(writtenLeft + k)));
+                peaks = lanes::maxLanes(peaks, lanes::absLanes(lanes::loadLanes(writtenRight + k)));
             }
             for (; k < m; ++k)
             {

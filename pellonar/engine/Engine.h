@@ -73,6 +73,11 @@ public:
     // `latency` to the host when it changed.
     void prepare(double rate, int maximumBlockSize, const Settings& snapshot);
 
+    // Two running racks run their rotors as a pair (see renderRacks); a test calls this with false
+    // before `prepare` to compare with the racks run one after the other. Not while the audio
+    // thread runs.
+    void setRotorsPaired(bool pair) { pairRotors = pair; }
+
     // The block driver. Processes `numSamples` samples of the buffer's channels in place:
     // `snapshot` is the parameter snapshot of this block (kept out while `hold` is set), `time`
     // the play head's facts; `inputChannels` and `outputChannels` are the processor's bus widths
@@ -193,9 +198,6 @@ public:
     float dry[2][kSubBlock] = {};
     float work[2][2][kSubBlock] = {}; // [rack][left, right]
 
-    // While set, two running racks run their rotors as a pair (see renderRacks); the tests clear it
-    // to compare with the racks run one after the other.
-    bool pairRotors = true;
     float wet[2][kSubBlock] = {};
 
     // A rack's sub-block in three steps, so that the two racks' rotors can run as a pair between
@@ -221,6 +223,7 @@ public:
     void runInputStageBody(float* left, float* right, int n, float& chunkPeak);
 
 private:
+    bool pairRotors = true;
     // Per-sample coefficients of the output stage, set by prepare.
     struct OutputCoefficients
     {

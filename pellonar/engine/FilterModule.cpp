@@ -12,16 +12,18 @@
 #include "FilterModule.h"
 #include "lanes/Targets.h"
 
-#include "Lanes.h"
+#include "lanes/FloatLanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
-#include "DoubleLanes.h"
+#include "lanes/DoubleLanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+
+using namespace pln::lanes; // the double and float lanes
 
 #ifndef PELLONAR_FILTER_MODULE_ONCE
 #define PELLONAR_FILTER_MODULE_ONCE
@@ -118,7 +120,7 @@ PLN_FILTER_INLINE void saturateStereo(const float* const (&in)[2], int count, fl
         const auto still = lessLanes(absLanes(d), splatLanes<Doubles>(0.00001));
         if (anyLane(still))
             y = selectLanes(still, tanhLanes((now + before) * 0.5), y);
-        const auto result = __builtin_convertvector(y / driveLanes, tvq::Lanes);
+        const auto result = __builtin_convertvector(y / driveLanes, lanes::Lanes);
         std::memcpy(out[c] + n, &result, sizeof result); // out has room for whole groups of four
     };
     for (int n = 0; n < padded; n += 4)
@@ -292,8 +294,8 @@ PLN_BUILD_INLINE void FilterState::processSamplesBody(float* left, float* right,
                                                  const std::array<float, 3>& startWeights, bool saturate,
                                                  float drive, float levelStart, float levelEnd)
 {
-    using tvq::Lanes;
-    using tvq::splat;
+    using lanes::Lanes;
+    using lanes::splat;
     const Lanes a1Lanes = splat(a1);
     const Lanes a2Lanes = splat(a2);
     const Lanes a3Lanes = splat(a3);

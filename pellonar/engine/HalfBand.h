@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Lanes.h"
+#include "lanes/FloatLanes.h"
 
 namespace tvq
 {
@@ -21,7 +21,7 @@ public:
     // down-sampler's branches in lanes 2 and 3 (see downOutput). A filter whose flag is false has
     // no sample this time and keeps its state.
     template <bool kUp, bool kDown>
-    TVQ_INLINE Lanes run(Lanes in)
+    PLN_LANES_INLINE Lanes run(Lanes in)
     {
 #pragma GCC unroll 3
         for (int i = 0; i < 3; ++i)
@@ -79,7 +79,7 @@ private:
 
     // The new state in the lanes of the filters that ran, the old one in the others.
     template <bool kUp, bool kDown>
-    TVQ_INLINE static Lanes keep(Lanes old, Lanes updated)
+    PLN_LANES_INLINE static Lanes keep(Lanes old, Lanes updated)
     {
         if constexpr (kUp && kDown)
             return updated;

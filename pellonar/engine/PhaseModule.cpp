@@ -9,7 +9,7 @@
 #include "lanes/Targets.h"
 
 #include "CatmullRom.h"
-#include "Lanes.h"
+#include "lanes/FloatLanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
@@ -162,7 +162,7 @@ namespace
 constexpr int kSpan = 32; // samples per pass; longer calls run in several passes
 
 // Both channels' all-pass chains side by side: lane 0 left, lane 1 right (lanes 2 and 3 idle).
-using Pair = tvq::Lanes;
+using Pair = lanes::Lanes;
 
 // Per-sample values of one pass, shared by both channels.
 struct Ramps
@@ -175,7 +175,7 @@ struct Ramps
 
 // One sample of both channels through the six all-passes: returns the sixth stage's output, which
 // is also what the feedback takes back to the next sample.
-TVQ_INLINE Pair allPassChain(Pair (&state)[PhaseState::kStages], Pair a, Pair input)
+PLN_LANES_INLINE Pair allPassChain(Pair (&state)[PhaseState::kStages], Pair a, Pair input)
 {
     Pair u = input;
 #pragma GCC unroll 6
@@ -191,7 +191,7 @@ TVQ_INLINE Pair allPassChain(Pair (&state)[PhaseState::kStages], Pair a, Pair in
 // The six all-passes in their feedback loop for the samples whose type mix is below 1; writes the
 // sixth stage's output (0 where the stages are skipped). Both channels run in one pass, so their
 // two chains of dependent multiplies and adds overlap.
-TVQ_INLINE void runPhaser(PhaseState::Channel& l, PhaseState::Channel& r, const Ramps& ramps, const float* left,
+PLN_LANES_INLINE void runPhaser(PhaseState::Channel& l, PhaseState::Channel& r, const Ramps& ramps, const float* left,
                           const float* right, float* outLeft, float* outRight, float feedbackGain)
 {
     Pair state[PhaseState::kStages];
@@ -200,7 +200,7 @@ TVQ_INLINE void runPhaser(PhaseState::Channel& l, PhaseState::Channel& r, const 
     Pair feedback{l.feedback, r.feedback, 0.0f, 0.0f};
     const Pair from{l.coefficientOld, r.coefficientOld, 0.0f, 0.0f};
     const Pair span{l.coefficient - l.coefficientOld, r.coefficient - r.coefficientOld, 0.0f, 0.0f};
-    const Pair gain = tvq::splat(feedbackGain);
+    const Pair gain = lanes::splat(feedbackGain);
     for (int j = 0; j < ramps.length; ++j)
     {
         if (!(ramps.mix[j] < 1.0f)) // skipped stages keep their states
@@ -209,7 +209,7 @@ TVQ_INLINE void runPhaser(PhaseState::Channel& l, PhaseState::Channel& r, const 
             continue;
         }
         const Pair s{left[j], right[j], 0.0f, 0.0f};
-        const Pair a = from + span * tvq::splat(ramps.x[j]);
+        const Pair a = from + span * lanes::splat(ramps.x[j]);
         const Pair u = allPassChain(state, a, s + gain * feedback);
         feedback = u;
         outLeft[j] = u[0];
@@ -227,7 +227,7 @@ TVQ_INLINE void runPhaser(PhaseState::Channel& l, PhaseState::Channel& r, const 
 // The usual case, the phaser alone (type mix 0 or below all through the call): everything of a
 // sample in one loop. The chain of dependent multiplies and adds through the six stages and the
 // feedback sets the pace; the ramps, the crossfade and the line writes fit in beside it.
-TVQ_INLINE void runPhaserOnly(PhaseState::Channel& l, PhaseState::Channel& r, float* left, float* right, int count,
+PLN_LANES_INLINE void runPhaserOnly(PhaseState::Channel& l, PhaseState::Channel& r, float* left, float* right, int count,
                               float typeOld, float typeNew, float feedbackGain, float depthFactor, float levelStart,
                               float levelEnd)
 {
@@ -237,7 +237,7 @@ TVQ_INLINE void runPhaserOnly(PhaseState::Channel& l, PhaseState::Channel& r, fl
     Pair feedback{l.feedback, r.feedback, 0.0f, 0.0f};
     const Pair from{l.coefficientOld, r.coefficientOld, 0.0f, 0.0f};
     const Pair span{l.coefficient - l.coefficientOld, r.coefficient - r.coefficientOld, 0.0f, 0.0f};
-    const Pair gain = tvq::splat(feedbackGain);
+    const Pair gain = lanes::splat(feedbackGain);
     float* ringLeft = l.line.samples.data();
     float* ringRight = r.line.samples.data();
     const int mask = l.line.mask; // both lines have the same length and write index
@@ -247,13 +247,13 @@ TVQ_INLINE void runPhaserOnly(PhaseState::Channel& l, PhaseState::Channel& r, fl
         const float x = static_cast<float>(n) / static_cast<float>(count);
         const float mix = typeOld + (typeNew - typeOld) * x;
         const Pair s{left[n], right[n], 0.0f, 0.0f};
-        const Pair a = from + span * tvq::splat(x);
+        const Pair a = from + span * lanes::splat(x);
         const Pair u = allPassChain(state, a, s + gain * feedback);
         feedback = u;
         ringLeft[(write + n) & mask] = s[0];
         ringRight[(write + n) & mask] = s[1];
-        const Pair wet = tvq::splat(0.5f * (1.0f - mix)) * (u + s);
-        const Pair out = s + (wet - s) * tvq::splat(levelAt(levelStart, levelEnd, n, count) * depthFactor);
+        const Pair wet = lanes::splat(0.5f * (1.0f - mix)) * (u + s);
+        const Pair out = s + (wet - s) * lanes::splat(levelAt(levelStart, levelEnd, n, count) * depthFactor);
         left[n] = out[0];
         right[n] = out[1];
     }
@@ -271,7 +271,7 @@ TVQ_INLINE void runPhaserOnly(PhaseState::Channel& l, PhaseState::Channel& r, fl
 // the fed-back read (the input alone where the type mix is 0 or below). A read reaches back to
 // the slot floor(delay) - 2 behind its own write index, so runs of that many samples can read
 // first and write afterwards and still see exactly what a sample-by-sample loop sees.
-TVQ_INLINE void runFlanger(PhaseState::Channel& channel, const Ramps& ramps, const float* samples, float* reads,
+PLN_LANES_INLINE void runFlanger(PhaseState::Channel& channel, const Ramps& ramps, const float* samples, float* reads,
                            float feedbackGain)
 {
     // Each delay split as readCatmullRom does: the whole samples rounded up (where the fraction is
@@ -335,7 +335,7 @@ TVQ_INLINE void runFlanger(PhaseState::Channel& channel, const Ramps& ramps, con
 }
 
 // Without the flanger the line just records the input.
-TVQ_INLINE void recordDry(PhaseState::Channel& channel, const float* samples, int length)
+PLN_LANES_INLINE void recordDry(PhaseState::Channel& channel, const float* samples, int length)
 {
     DelayLine& line = channel.line;
     float* ring = line.samples.data();
@@ -346,7 +346,7 @@ TVQ_INLINE void recordDry(PhaseState::Channel& channel, const float* samples, in
 }
 
 // wet = phaser share (type mix below 1) plus flanger share (type mix above 0), then the crossfade.
-TVQ_INLINE void mixOut(const Ramps& ramps, float* samples, const float* phaser, const float* flanger, bool flanging)
+PLN_LANES_INLINE void mixOut(const Ramps& ramps, float* samples, const float* phaser, const float* flanger, bool flanging)
 {
     for (int j = 0; j < ramps.length; ++j)
     {

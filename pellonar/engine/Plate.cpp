@@ -1,15 +1,27 @@
+// The plate's passes are built once per processor family (see lanes/Targets.h): this file is
+// compiled again for each; the parts under the guards only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "pellonar/engine/Plate.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "Plate.h"
 
-#include "common/CpuClones.h"
-#include "Lanes.h"
+#include "lanes/FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-// The wide vectors only travel between always-inlined helpers, so the warning that 32-byte vectors
-// are passed differently with AVX is only noise here.
+// The eight-float vectors only travel between always-inlined helpers, so the warning that 32-byte
+// vectors are passed differently with AVX is only noise here.
 #pragma GCC diagnostic ignored "-Wpsabi"
+
+#ifndef PELLONAR_PLATE_ONCE
+#define PELLONAR_PLATE_ONCE
+
+#define PLN_PLATE_INLINE inline __attribute__((always_inline))
+#define PLN_PLATE_INLINE_LAMBDA __attribute__((always_inline))
 
 namespace pln
 {
@@ -33,74 +45,6 @@ int powerOfTwoAtLeast(int minimum)
         length *= 2;
     return length;
 }
-
-// The eight lines travel as two groups of four lanes: lines 0..3 and lines 4..7.
-using tvq::IntLanes;
-using tvq::Lanes;
-using tvq::splat;
-using tvq::splatInt;
-
-#define PLN_PLATE_INLINE inline __attribute__((always_inline))
-#define PLN_PLATE_INLINE_LAMBDA __attribute__((always_inline))
-
-PLN_PLATE_INLINE Lanes lanesOf(const float* p)
-{
-    return tvq::loadLanes(p);
-}
-
-PLN_PLATE_INLINE IntLanes intLanesOf(const int* p)
-{
-    IntLanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-// Four rows of four neighbours (a, b, c, e of one line each) turned into four lanes of a, of b,
-// of c and of e.
-PLN_PLATE_INLINE void transpose(Lanes r0, Lanes r1, Lanes r2, Lanes r3, Lanes& a, Lanes& b, Lanes& c, Lanes& e)
-{
-    const Lanes t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5); // a0 a1 b0 b1
-    const Lanes t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5); // a2 a3 b2 b3
-    const Lanes t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7); // c0 c1 e0 e1
-    const Lanes t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7); // c2 c3 e2 e3
-    a = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
-    b = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
-    c = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
-    e = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
-}
-
-// The Catmull-Rom formula of CatmullRom.h, term for term, on four lanes.
-PLN_PLATE_INLINE Lanes catmullRomLanes(Lanes a, Lanes b, Lanes c, Lanes e, Lanes f)
-{
-    return b + f * (0.5f * (c - a) + f * (a - 2.5f * b + 2.0f * c - 0.5f * e + f * (0.5f * (e - a) + 1.5f * (b - c))));
-}
-
-// The butterflies of spans 1 and 2 of the 8-point Walsh-Hadamard transform inside one group of
-// four lines (a - b computed as a + (-1)·b, which is the same number).
-PLN_PLATE_INLINE Lanes hadamard4(Lanes v)
-{
-    const Lanes ones1{1.0f, -1.0f, 1.0f, -1.0f};
-    const Lanes ones2{1.0f, 1.0f, -1.0f, -1.0f};
-    v = __builtin_shufflevector(v, v, 0, 0, 2, 2) + __builtin_shufflevector(v, v, 1, 1, 3, 3) * ones1;
-    return __builtin_shufflevector(v, v, 0, 1, 0, 1) + __builtin_shufflevector(v, v, 2, 3, 2, 3) * ones2;
-}
-
-// Eight samples in a row (two groups of four lanes in the baseline build, one vector with AVX).
-using Wide = float __attribute__((vector_size(32)));
-constexpr int kWide = 8;
-
-PLN_PLATE_INLINE Wide wideOf(const float* p)
-{
-    Wide v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-PLN_PLATE_INLINE void storeWide(float* p, Wide v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
 } // namespace
 
 void Plate::Ring::allocate(int minimumLength)
@@ -160,21 +104,7 @@ void Plate::prepare(double sampleRate, float size, float predelayMs, float dampH
     const double pi = 3.14159265358979323846;
     dampCoefficient = static_cast<float>(1.0 - std::exp(-2.0 * pi * std::min(0.45 * sampleRate, double(dampHz)) / sampleRate));
 
-    eightLanes = eightLanesAvailable();
     reset();
-}
-
-bool Plate::eightLanesAvailable()
-{
-#if PLN_PLATE_EIGHT_LANES
-    static const bool available = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("x86-64-v3") != 0;
-    }();
-    return available;
-#else
-    return false;
-#endif
 }
 
 void Plate::reset()
@@ -194,40 +124,163 @@ void Plate::process(float input, float t, float& left, float& right)
     process(&input, &t, &left, &right, 1);
 }
 
-void Plate::process(const float* input, const float* t, float* left, float* right, int count)
-{
-    alignas(16) float tapLeftSum[kPass];
-    alignas(16) float tapRightSum[kPass];
-    // The extra taps of a pass are read before its lines run, so a pass must not reach the
-    // samples it writes itself.
-    const int pass = innerLevel > 0.0f ? std::min(kPass, shortestTap) : kPass;
-    for (int start = 0; start < count; start += pass)
-    {
-        const int length = std::min(pass, count - start);
-        const float* tapsLeft = nullptr;
-        const float* tapsRight = nullptr;
-        if (innerLevel > 0.0f)
-        {
-            innerTaps(tapLeftSum, tapRightSum, length);
-            tapsLeft = tapLeftSum;
-            tapsRight = tapRightSum;
-        }
-#if PLN_PLATE_EIGHT_LANES
-        if (eightLanes)
-        {
-            runLinesEight(input + start, t + start, tapsLeft, tapsRight, left + start, right + start, length);
-            continue;
-        }
+} // namespace pln
+#endif // PELLONAR_PLATE_ONCE
+
+// The feedback network works on eight lines at once where eight floats are one vector (AVX2 and
+// AVX-512 builds), else on two groups of four.
+#undef PLN_PLATE_EIGHT_IN_ONE
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+#define PLN_PLATE_EIGHT_IN_ONE 1
+#else
+#define PLN_PLATE_EIGHT_IN_ONE 0
 #endif
-        runLines(input + start, t + start, tapsLeft, tapsRight, left + start, right + start, length);
-    }
+
+HWY_BEFORE_NAMESPACE();
+namespace pln::HWY_NAMESPACE
+{
+// Names this build's passes (Plate's *In member functions).
+struct PlateBuild
+{
+};
+
+namespace
+{
+using lanes::IntLanes;
+using lanes::Lanes;
+using lanes::splat;
+using lanes::splatInt;
+
+PLN_PLATE_INLINE Lanes lanesOf(const float* p)
+{
+    return lanes::loadLanes(p);
 }
 
+PLN_PLATE_INLINE IntLanes intLanesOf(const int* p)
+{
+    IntLanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Four rows of four neighbours (a, b, c, e of one line each) turned into four lanes of a, of b,
+// of c and of e.
+PLN_PLATE_INLINE void transpose(Lanes r0, Lanes r1, Lanes r2, Lanes r3, Lanes& a, Lanes& b, Lanes& c, Lanes& e)
+{
+    const Lanes t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5); // a0 a1 b0 b1
+    const Lanes t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5); // a2 a3 b2 b3
+    const Lanes t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7); // c0 c1 e0 e1
+    const Lanes t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7); // c2 c3 e2 e3
+    a = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+    b = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+    c = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+    e = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
+
+// The Catmull-Rom formula of CatmullRom.h, term for term, on four lanes.
+PLN_PLATE_INLINE Lanes catmullRomLanes(Lanes a, Lanes b, Lanes c, Lanes e, Lanes f)
+{
+    return b + f * (0.5f * (c - a) + f * (a - 2.5f * b + 2.0f * c - 0.5f * e + f * (0.5f * (e - a) + 1.5f * (b - c))));
+}
+
+// The butterflies of spans 1 and 2 of the 8-point Walsh-Hadamard transform inside one group of
+// four lines (a - b computed as a + (-1)·b, which is the same number).
+PLN_PLATE_INLINE Lanes hadamard4(Lanes v)
+{
+    const Lanes ones1{1.0f, -1.0f, 1.0f, -1.0f};
+    const Lanes ones2{1.0f, 1.0f, -1.0f, -1.0f};
+    v = __builtin_shufflevector(v, v, 0, 0, 2, 2) + __builtin_shufflevector(v, v, 1, 1, 3, 3) * ones1;
+    return __builtin_shufflevector(v, v, 0, 1, 0, 1) + __builtin_shufflevector(v, v, 2, 3, 2, 3) * ones2;
+}
+
+// Eight samples in a row (two groups of four lanes in the baseline build, one vector with AVX).
+using Wide = float __attribute__((vector_size(32)));
+constexpr int kWide = 8;
+
+PLN_PLATE_INLINE Wide wideOf(const float* p)
+{
+    Wide v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+PLN_PLATE_INLINE void storeWide(float* p, Wide v)
+{
+    std::memcpy(p, &v, sizeof v);
+}
+
+using Eight = float __attribute__((vector_size(32)));
+using EightInt = int __attribute__((vector_size(32)));
+
+
+PLN_PLATE_INLINE Eight eightOf(const float* p)
+{
+    Eight v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+PLN_PLATE_INLINE EightInt eightIntOf(const int* p)
+{
+    EightInt v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+PLN_PLATE_INLINE Eight eightSplat(float x)
+{
+    return Eight{x, x, x, x, x, x, x, x};
+}
+
+// Four neighbours of one line of the first group and four of its partner in the second.
+PLN_PLATE_INLINE Eight pairOf(const float* low, const float* high)
+{
+    return __builtin_shufflevector(lanesOf(low), lanesOf(high), 0, 1, 2, 3, 4, 5, 6, 7);
+}
+
+// Four vectors of two halves of four, r_i = (A_i0..A_i3 | B_i0..B_i3), transposed half by half:
+// u_j = (A_0j..A_3j | B_0j..B_3j).
+PLN_PLATE_INLINE void transposeFour(Eight r0, Eight r1, Eight r2, Eight r3, Eight& u0, Eight& u1, Eight& u2, Eight& u3)
+{
+    const Eight t0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Eight t1 = __builtin_shufflevector(r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Eight t2 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Eight t3 = __builtin_shufflevector(r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
+    u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+    u1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+    u2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+    u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
+// The eight lanes of sample n's row of `rows` for eight samples in a row, turned into one vector
+// per line holding its eight samples.
+PLN_PLATE_INLINE void transposeEight(const float (*rows)[Plate::kLines], Eight (&line)[Plate::kLines])
+{
+    Eight u0, u1, u2, u3, u4, u5, u6, u7;
+    // Lines 0 and 4, 1 and 5, 2 and 6, 3 and 7 of rows 0..3, then the same of rows 4..7.
+    transposeFour(eightOf(rows[0]), eightOf(rows[1]), eightOf(rows[2]), eightOf(rows[3]), u0, u1, u2, u3);
+    transposeFour(eightOf(rows[4]), eightOf(rows[5]), eightOf(rows[6]), eightOf(rows[7]), u4, u5, u6, u7);
+    line[0] = __builtin_shufflevector(u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
+    line[1] = __builtin_shufflevector(u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
+    line[2] = __builtin_shufflevector(u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
+    line[3] = __builtin_shufflevector(u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
+    line[4] = __builtin_shufflevector(u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
+    line[5] = __builtin_shufflevector(u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
+    line[6] = __builtin_shufflevector(u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
+    line[7] = __builtin_shufflevector(u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
+}
+} // namespace
+} // namespace pln::HWY_NAMESPACE
+
+namespace pln
+{
 // Predelay and the four all-pass diffusers, each stage over the whole pass before the next.
 // Within a stretch where neither the stage's read nor its write index wraps, eight (then four)
 // samples go at once when none of them reads what they write.
-CSKL_CPU_CLONES void Plate::diffuse(const float* input, float* diffused, int count)
+template <>
+void Plate::diffuseIn<HWY_NAMESPACE::PlateBuild>(const float* input, float* diffused, int count)
 {
+    using namespace HWY_NAMESPACE;
     {
         // Predelay: the value written `delay` samples ago (the input itself for a delay of 0).
         float* const buffer = predelay.ring.buffer.data();
@@ -245,11 +298,11 @@ CSKL_CPU_CLONES void Plate::diffuse(const float* input, float* diffused, int cou
                     storeWide(buffer + write + k, wideOf(input + n + k));
                     storeWide(diffused + n + k, wideOf(buffer + read + k));
                 }
-            if (delay >= tvq::kLanes)
-                for (; k + tvq::kLanes <= run; k += tvq::kLanes)
+            if (delay >= lanes::kLanes)
+                for (; k + lanes::kLanes <= run; k += lanes::kLanes)
                 {
-                    tvq::storeLanes(buffer + write + k, lanesOf(input + n + k));
-                    tvq::storeLanes(diffused + n + k, lanesOf(buffer + read + k));
+                    lanes::storeLanes(buffer + write + k, lanesOf(input + n + k));
+                    lanes::storeLanes(diffused + n + k, lanesOf(buffer + read + k));
                 }
             for (; k < run; ++k)
             {
@@ -283,13 +336,13 @@ CSKL_CPU_CLONES void Plate::diffuse(const float* input, float* diffused, int cou
                     storeWide(buffer + write + k, v);
                     storeWide(diffused + n + k, z - kDiffusion * v);
                 }
-            if (delay + 1 >= tvq::kLanes)
-                for (; k + tvq::kLanes <= run; k += tvq::kLanes)
+            if (delay + 1 >= lanes::kLanes)
+                for (; k + lanes::kLanes <= run; k += lanes::kLanes)
                 {
                     const Lanes z = lanesOf(buffer + read + k);
                     const Lanes v = lanesOf(diffused + n + k) + kDiffusion * z;
-                    tvq::storeLanes(buffer + write + k, v);
-                    tvq::storeLanes(diffused + n + k, z - kDiffusion * v);
+                    lanes::storeLanes(buffer + write + k, v);
+                    lanes::storeLanes(diffused + n + k, z - kDiffusion * v);
                 }
             for (; k < run; ++k)
             {
@@ -308,8 +361,10 @@ CSKL_CPU_CLONES void Plate::diffuse(const float* input, float* diffused, int cou
 // The signed sums of the extra taps for the samples of a pass, eight (then four) at a time (the
 // pass-long guard behind each ring keeps every tap's run of samples unbroken):
 // left L0 - L1 + L2 - L3 - L4 + L5 - L6 + L7, right -R0 + R1 + R2 - R3 + R4 - R5 - R6 + R7.
-CSKL_CPU_CLONES void Plate::innerTaps(float* left, float* right, int count) const
+template <>
+void Plate::innerTapsIn<HWY_NAMESPACE::PlateBuild>(float* left, float* right, int count) const
 {
+    using namespace HWY_NAMESPACE;
     std::array<const float*, kLines> l{}, r{};
     for (std::size_t i = 0; i < kLines; ++i)
     {
@@ -325,12 +380,12 @@ CSKL_CPU_CLONES void Plate::innerTaps(float* left, float* right, int count) cons
         storeWide(left + n, L(0) - L(1) + L(2) - L(3) - L(4) + L(5) - L(6) + L(7));
         storeWide(right + n, -R(0) + R(1) + R(2) - R(3) + R(4) - R(5) - R(6) + R(7));
     }
-    for (; n + tvq::kLanes <= count; n += tvq::kLanes)
+    for (; n + lanes::kLanes <= count; n += lanes::kLanes)
     {
         const auto L = [&](std::size_t i) { return lanesOf(l[i] + n); };
         const auto R = [&](std::size_t i) { return lanesOf(r[i] + n); };
-        tvq::storeLanes(left + n, L(0) - L(1) + L(2) - L(3) - L(4) + L(5) - L(6) + L(7));
-        tvq::storeLanes(right + n, -R(0) + R(1) + R(2) - R(3) + R(4) - R(5) - R(6) + R(7));
+        lanes::storeLanes(left + n, L(0) - L(1) + L(2) - L(3) - L(4) + L(5) - L(6) + L(7));
+        lanes::storeLanes(right + n, -R(0) + R(1) + R(2) - R(3) + R(4) - R(5) - R(6) + R(7));
     }
     for (; n < count; ++n)
     {
@@ -341,199 +396,10 @@ CSKL_CPU_CLONES void Plate::innerTaps(float* left, float* right, int count) cons
     }
 }
 
-// The feedback network. First, for every sample of the pass and every line, where it is read
-// (the four neighbours' start in lineStorage and the Catmull-Rom fraction) and where it is
-// written: none of that depends on the signal, so it comes before the input is diffused. Then
-// the samples one by one, each step across the eight lines at once, as two groups of four (the
-// baseline build; see runLinesEight).
-void Plate::runLines(const float* input, const float* t, const float* tapLeftSum,
-                                     const float* tapRightSum, float* left, float* right, int count)
-{
-    alignas(16) int from[kPass][kLines];
-    alignas(16) float fraction[kPass][kLines];
-    alignas(16) int to[kPass][kLines];
-    {
-        const Lanes modOld0 = lanesOf(modOld.data()), modOld1 = lanesOf(modOld.data() + 4);
-        const Lanes modNew0 = lanesOf(modNew.data()), modNew1 = lanesOf(modNew.data() + 4);
-        const Lanes modStep0 = modNew0 - modOld0, modStep1 = modNew1 - modOld1;
-        const Lanes length0 = lanesOf(nominalLength.data()), length1 = lanesOf(nominalLength.data() + 4);
-        const Lanes maxDelay0 = lanesOf(lineMaxDelay.data()), maxDelay1 = lanesOf(lineMaxDelay.data() + 4);
-        const IntLanes mask0 = intLanesOf(lineMask.data()), mask1 = intLanesOf(lineMask.data() + 4);
-        const IntLanes offset0 = intLanesOf(lineOffset.data()), offset1 = intLanesOf(lineOffset.data() + 4);
-        const Lanes four = splat(4.0f);
-        const Lanes zero = splat(0.0f);
-        const Lanes one = splat(1.0f);
-        for (int n = 0; n < count; ++n)
-        {
-            // The modulated delay, clamped so that a modulation deeper than a short line cannot
-            // read ahead of the write index into stale samples, split for the Catmull-Rom read
-            // (the delay is at least 4, so truncation is the floor). The four neighbours start one
-            // sample before the read index.
-            const Lanes place = splat(t[n]);
-            const IntLanes write = splatInt((lineWrite + n) & longestMask);
-            const auto start = [&](Lanes modOldLanes, Lanes modStep, Lanes length, Lanes maxDelay, IntLanes mask,
-                                   IntLanes offset, float* fractionOut) {
-                const Lanes mod = modOldLanes + modStep * place;
-                const Lanes delay = tvq::clampLanes(length + mod, four, maxDelay);
-                const IntLanes whole = tvq::truncateLanes(delay);
-                const Lanes rest = delay - tvq::toLanes(whole);
-                const IntLanes past = rest > zero; // all bits set where the read falls between samples
-                tvq::storeLanes(fractionOut, tvq::select(past, one - rest, zero));
-                return (((write - whole + past) - 1) & mask) + offset;
-            };
-            const IntLanes start0 = start(modOld0, modStep0, length0, maxDelay0, mask0, offset0, fraction[n]);
-            const IntLanes start1 = start(modOld1, modStep1, length1, maxDelay1, mask1, offset1, fraction[n] + 4);
-            const IntLanes at0 = (write & mask0) + offset0;
-            const IntLanes at1 = (write & mask1) + offset1;
-            std::memcpy(from[n], &start0, sizeof start0);
-            std::memcpy(from[n] + 4, &start1, sizeof start1);
-            std::memcpy(to[n], &at0, sizeof at0);
-            std::memcpy(to[n] + 4, &at1, sizeof at1);
-        }
-    }
-
-    alignas(16) float diffused[kPass];
-    diffuse(input, diffused, count);
-
-    float* const lines = lineStorage.data();
-    const Lanes gain0 = lanesOf(gain.data()), gain1 = lanesOf(gain.data() + 4);
-    const Lanes coefficient = splat(dampCoefficient);
-    const Lanes keep = splat(1.0f - dampMix);
-    const float inner = innerLevel;
-    Lanes damp0 = lanesOf(damp.data()), damp1 = lanesOf(damp.data() + 4);
-    int write = lineWrite;
-    for (int n = 0; n < count; ++n)
-    {
-        const int* const at = from[n];
-        Lanes a0, b0, c0, e0, a1, b1, c1, e1;
-        transpose(lanesOf(lines + at[0]), lanesOf(lines + at[1]), lanesOf(lines + at[2]), lanesOf(lines + at[3]), a0,
-                  b0, c0, e0);
-        transpose(lanesOf(lines + at[4]), lanesOf(lines + at[5]), lanesOf(lines + at[6]), lanesOf(lines + at[7]), a1,
-                  b1, c1, e1);
-        const Lanes y0 = catmullRomLanes(a0, b0, c0, e0, lanesOf(fraction[n]));
-        const Lanes y1 = catmullRomLanes(a1, b1, c1, e1, lanesOf(fraction[n] + 4));
-        damp0 += coefficient * (y0 - damp0);
-        damp1 += coefficient * (y1 - damp1);
-        const Lanes out0 = damp0 + (y0 - damp0) * keep;
-        const Lanes out1 = damp1 + (y1 - damp1) * keep;
-
-        // left = o0 + o2 + o4 + o6, right = o1 + o3 + o5 + o7, added in that order.
-        const Lanes sides = ((out0 + __builtin_shufflevector(out0, out0, 2, 3, 2, 3)) + out1) +
-                            __builtin_shufflevector(out1, out1, 2, 3, 2, 3);
-        if (tapLeftSum != nullptr)
-        {
-            left[n] = sides[0] + inner * tapLeftSum[n];
-            right[n] = sides[1] + inner * tapRightSum[n];
-        }
-        else
-        {
-            left[n] = sides[0];
-            right[n] = sides[1];
-        }
-
-        // Feedback: the gains, the Hadamard transform (spans 1 and 2 inside each group of four,
-        // then span 4 between the groups), and the diffused input on top.
-        const Lanes h0 = hadamard4(out0 * gain0);
-        const Lanes h1 = hadamard4(out1 * gain1);
-        const Lanes d = splat(diffused[n]);
-        const Lanes value0 = kHadamardScale * (h0 + h1) + d;
-        const Lanes value1 = kHadamardScale * (h0 - h1) + d;
-        const int* const into = to[n];
-        lines[into[0]] = value0[0];
-        lines[into[1]] = value0[1];
-        lines[into[2]] = value0[2];
-        lines[into[3]] = value0[3];
-        lines[into[4]] = value1[0];
-        lines[into[5]] = value1[1];
-        lines[into[6]] = value1[2];
-        lines[into[7]] = value1[3];
-        // The first samples of a ring are copied into its guard as well.
-        if ((write & shortestMask) < guard)
-        {
-            alignas(16) float value[kLines];
-            tvq::storeLanes(value, value0);
-            tvq::storeLanes(value + 4, value1);
-            for (std::size_t i = 0; i < kLines; ++i)
-                if ((write & lineMask[i]) < guard)
-                    lines[into[i] + lineMask[i] + 1] = value[i];
-        }
-        write = (write + 1) & longestMask;
-    }
-
-    tvq::storeLanes(damp.data(), damp0);
-    tvq::storeLanes(damp.data() + 4, damp1);
-    lineWrite = write;
-}
-
-#if PLN_PLATE_EIGHT_LANES
-namespace
-{
-using Eight = float __attribute__((vector_size(32)));
-using EightInt = int __attribute__((vector_size(32)));
-
-#define PLN_EIGHT_INLINE inline __attribute__((always_inline, target("arch=x86-64-v3")))
-#define PLN_EIGHT_LAMBDA __attribute__((always_inline, target("arch=x86-64-v3")))
-
-PLN_EIGHT_INLINE Eight eightOf(const float* p)
-{
-    Eight v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-PLN_EIGHT_INLINE EightInt eightIntOf(const int* p)
-{
-    EightInt v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-PLN_EIGHT_INLINE Eight eightSplat(float x)
-{
-    return Eight{x, x, x, x, x, x, x, x};
-}
-
-// Four neighbours of one line of the first group and four of its partner in the second.
-PLN_EIGHT_INLINE Eight pairOf(const float* low, const float* high)
-{
-    return __builtin_shufflevector(lanesOf(low), lanesOf(high), 0, 1, 2, 3, 4, 5, 6, 7);
-}
-
-// Four vectors of two halves of four, r_i = (A_i0..A_i3 | B_i0..B_i3), transposed half by half:
-// u_j = (A_0j..A_3j | B_0j..B_3j).
-PLN_EIGHT_INLINE void transposeFour(Eight r0, Eight r1, Eight r2, Eight r3, Eight& u0, Eight& u1, Eight& u2, Eight& u3)
-{
-    const Eight t0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
-    const Eight t1 = __builtin_shufflevector(r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
-    const Eight t2 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
-    const Eight t3 = __builtin_shufflevector(r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
-    u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
-    u1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
-    u2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
-    u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
-}
-
-// The eight lanes of sample n's row of `rows` for eight samples in a row, turned into one vector
-// per line holding its eight samples.
-PLN_EIGHT_INLINE void transposeEight(const float (*rows)[Plate::kLines], Eight (&line)[Plate::kLines])
-{
-    Eight u0, u1, u2, u3, u4, u5, u6, u7;
-    // Lines 0 and 4, 1 and 5, 2 and 6, 3 and 7 of rows 0..3, then the same of rows 4..7.
-    transposeFour(eightOf(rows[0]), eightOf(rows[1]), eightOf(rows[2]), eightOf(rows[3]), u0, u1, u2, u3);
-    transposeFour(eightOf(rows[4]), eightOf(rows[5]), eightOf(rows[6]), eightOf(rows[7]), u4, u5, u6, u7);
-    line[0] = __builtin_shufflevector(u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
-    line[1] = __builtin_shufflevector(u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
-    line[2] = __builtin_shufflevector(u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
-    line[3] = __builtin_shufflevector(u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
-    line[4] = __builtin_shufflevector(u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
-    line[5] = __builtin_shufflevector(u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
-    line[6] = __builtin_shufflevector(u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
-    line[7] = __builtin_shufflevector(u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
-}
-} // namespace
-
-// The same feedback loop as runLines with the eight lines in one vector: every lane computes
-// what the four-lane build computes for its line, in the same order.
+#if PLN_PLATE_EIGHT_IN_ONE
+// The feedback network: for every sample of the pass and every line, where it is read (the four
+// neighbours' start in lineStorage and the Catmull-Rom fraction), worked out before the input is
+// diffused since none of it depends on the signal; then the eight lines in one vector of eight.
 //
 // Usually no read of a pass reaches a sample the pass itself writes (the lines are far longer
 // than a pass unless a deep modulation pulls a short line's reads in close). Then the pass runs in
@@ -541,9 +407,11 @@ PLN_EIGHT_INLINE void transposeEight(const float (*rows)[Plate::kLines], Eight (
 // damping and the Hadamard feedback (the damping state is the only chain from sample to sample),
 // and last the outputs and the writes into the lines, eight samples of a line at a time. The
 // operations on each value are the ones of the sample-by-sample loop, so are the samples.
-PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* input, const float* t, const float* tapLeftSum,
-                                                       const float* tapRightSum, float* left, float* right, int count)
+template <>
+void Plate::runLinesIn<HWY_NAMESPACE::PlateBuild>(const float* input, const float* t, const float* tapLeftSum,
+                                          const float* tapRightSum, float* left, float* right, int count)
 {
+    using namespace HWY_NAMESPACE;
     alignas(32) int from[kPass][kLines];
     alignas(32) float fraction[kPass][kLines];
     // Where each sample's four neighbours start, before wrapping: the write index less one and
@@ -590,7 +458,7 @@ PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* input, const
     }
 
     alignas(32) float diffused[kPass];
-    diffuse(input, diffused, count);
+    diffuseIn<HWY_NAMESPACE::PlateBuild>(input, diffused, count);
 
     float* const lines = lineStorage.data();
     const Eight gains = eightOf(gain.data());
@@ -603,7 +471,7 @@ PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* input, const
     Eight state = eightOf(damp.data());
 
     // The interpolated read of one sample's eight lines.
-    const auto readLines = [&](int n) PLN_EIGHT_LAMBDA {
+    const auto readLines = [&](int n) PLN_PLATE_INLINE_LAMBDA {
         const int* const at = from[n];
         const Eight r0 = pairOf(lines + at[0], lines + at[4]);
         const Eight r1 = pairOf(lines + at[1], lines + at[5]);
@@ -615,13 +483,13 @@ PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* input, const
         return b + f * (0.5f * (c - a) + f * (a - 2.5f * b + 2.0f * c - 0.5f * e + f * (0.5f * (e - a) + 1.5f * (b - c))));
     };
     // Damping: the state moves toward the read, and the line's output mixes the two.
-    const auto dampLines = [&](Eight y) PLN_EIGHT_LAMBDA {
+    const auto dampLines = [&](Eight y) PLN_PLATE_INLINE_LAMBDA {
         state += coefficient * (y - state);
         return state + (y - state) * keep;
     };
     // Feedback: the gains, the Hadamard butterflies of spans 1, 2 and 4 (a - b computed as
     // a + (-1)·b), and the diffused input on top.
-    const auto feedback = [&](Eight out, float d) PLN_EIGHT_LAMBDA {
+    const auto feedback = [&](Eight out, float d) PLN_PLATE_INLINE_LAMBDA {
         Eight v = out * gains;
         v = __builtin_shufflevector(v, v, 0, 0, 2, 2, 4, 4, 6, 6) + __builtin_shufflevector(v, v, 1, 1, 3, 3, 5, 5, 7, 7) * span1;
         v = __builtin_shufflevector(v, v, 0, 1, 0, 1, 4, 5, 4, 5) + __builtin_shufflevector(v, v, 2, 3, 2, 3, 6, 7, 6, 7) * span2;
@@ -757,6 +625,176 @@ PLN_PLATE_EIGHT_LANES_TARGET void Plate::runLinesEight(const float* input, const
     std::memcpy(damp.data(), &state, sizeof state);
     lineWrite = write;
 }
+#else
+// The feedback network. First, for every sample of the pass and every line, where it is read
+// (the four neighbours' start in lineStorage and the Catmull-Rom fraction) and where it is
+// written: none of that depends on the signal, so it comes before the input is diffused. Then
+// the samples one by one, each step across the eight lines at once, as two groups of four: the
+// builds whose vectors hold four floats (an eight-float vector split in two runs this loop at a
+// quarter of the speed).
+template <>
+void Plate::runLinesIn<HWY_NAMESPACE::PlateBuild>(const float* input, const float* t, const float* tapLeftSum,
+                                          const float* tapRightSum, float* left, float* right, int count)
+{
+    using namespace HWY_NAMESPACE;
+    alignas(16) int from[kPass][kLines];
+    alignas(16) float fraction[kPass][kLines];
+    alignas(16) int to[kPass][kLines];
+    {
+        const Lanes modOld0 = lanesOf(modOld.data()), modOld1 = lanesOf(modOld.data() + 4);
+        const Lanes modNew0 = lanesOf(modNew.data()), modNew1 = lanesOf(modNew.data() + 4);
+        const Lanes modStep0 = modNew0 - modOld0, modStep1 = modNew1 - modOld1;
+        const Lanes length0 = lanesOf(nominalLength.data()), length1 = lanesOf(nominalLength.data() + 4);
+        const Lanes maxDelay0 = lanesOf(lineMaxDelay.data()), maxDelay1 = lanesOf(lineMaxDelay.data() + 4);
+        const IntLanes mask0 = intLanesOf(lineMask.data()), mask1 = intLanesOf(lineMask.data() + 4);
+        const IntLanes offset0 = intLanesOf(lineOffset.data()), offset1 = intLanesOf(lineOffset.data() + 4);
+        const Lanes four = splat(4.0f);
+        const Lanes zero = splat(0.0f);
+        const Lanes one = splat(1.0f);
+        for (int n = 0; n < count; ++n)
+        {
+            // The modulated delay, clamped so that a modulation deeper than a short line cannot
+            // read ahead of the write index into stale samples, split for the Catmull-Rom read
+            // (the delay is at least 4, so truncation is the floor). The four neighbours start one
+            // sample before the read index.
+            const Lanes place = splat(t[n]);
+            const IntLanes write = splatInt((lineWrite + n) & longestMask);
+            const auto start = [&](Lanes modOldLanes, Lanes modStep, Lanes length, Lanes maxDelay, IntLanes mask,
+                                   IntLanes offset, float* fractionOut) {
+                const Lanes mod = modOldLanes + modStep * place;
+                const Lanes delay = lanes::clampLanes(length + mod, four, maxDelay);
+                const IntLanes whole = lanes::truncateLanes(delay);
+                const Lanes rest = delay - lanes::toLanes(whole);
+                const IntLanes past = rest > zero; // all bits set where the read falls between samples
+                lanes::storeLanes(fractionOut, lanes::select(past, one - rest, zero));
+                return (((write - whole + past) - 1) & mask) + offset;
+            };
+            const IntLanes start0 = start(modOld0, modStep0, length0, maxDelay0, mask0, offset0, fraction[n]);
+            const IntLanes start1 = start(modOld1, modStep1, length1, maxDelay1, mask1, offset1, fraction[n] + 4);
+            const IntLanes at0 = (write & mask0) + offset0;
+            const IntLanes at1 = (write & mask1) + offset1;
+            std::memcpy(from[n], &start0, sizeof start0);
+            std::memcpy(from[n] + 4, &start1, sizeof start1);
+            std::memcpy(to[n], &at0, sizeof at0);
+            std::memcpy(to[n] + 4, &at1, sizeof at1);
+        }
+    }
+
+    alignas(16) float diffused[kPass];
+    diffuseIn<HWY_NAMESPACE::PlateBuild>(input, diffused, count);
+
+    float* const lines = lineStorage.data();
+    const Lanes gain0 = lanesOf(gain.data()), gain1 = lanesOf(gain.data() + 4);
+    const Lanes coefficient = splat(dampCoefficient);
+    const Lanes keep = splat(1.0f - dampMix);
+    const float inner = innerLevel;
+    Lanes damp0 = lanesOf(damp.data()), damp1 = lanesOf(damp.data() + 4);
+    int write = lineWrite;
+    for (int n = 0; n < count; ++n)
+    {
+        const int* const at = from[n];
+        Lanes a0, b0, c0, e0, a1, b1, c1, e1;
+        transpose(lanesOf(lines + at[0]), lanesOf(lines + at[1]), lanesOf(lines + at[2]), lanesOf(lines + at[3]), a0,
+                  b0, c0, e0);
+        transpose(lanesOf(lines + at[4]), lanesOf(lines + at[5]), lanesOf(lines + at[6]), lanesOf(lines + at[7]), a1,
+                  b1, c1, e1);
+        const Lanes y0 = catmullRomLanes(a0, b0, c0, e0, lanesOf(fraction[n]));
+        const Lanes y1 = catmullRomLanes(a1, b1, c1, e1, lanesOf(fraction[n] + 4));
+        damp0 += coefficient * (y0 - damp0);
+        damp1 += coefficient * (y1 - damp1);
+        const Lanes out0 = damp0 + (y0 - damp0) * keep;
+        const Lanes out1 = damp1 + (y1 - damp1) * keep;
+
+        // left = o0 + o2 + o4 + o6, right = o1 + o3 + o5 + o7, added in that order.
+        const Lanes sides = ((out0 + __builtin_shufflevector(out0, out0, 2, 3, 2, 3)) + out1) +
+                            __builtin_shufflevector(out1, out1, 2, 3, 2, 3);
+        if (tapLeftSum != nullptr)
+        {
+            left[n] = sides[0] + inner * tapLeftSum[n];
+            right[n] = sides[1] + inner * tapRightSum[n];
+        }
+        else
+        {
+            left[n] = sides[0];
+            right[n] = sides[1];
+        }
+
+        // Feedback: the gains, the Hadamard transform (spans 1 and 2 inside each group of four,
+        // then span 4 between the groups), and the diffused input on top.
+        const Lanes h0 = hadamard4(out0 * gain0);
+        const Lanes h1 = hadamard4(out1 * gain1);
+        const Lanes d = splat(diffused[n]);
+        const Lanes value0 = kHadamardScale * (h0 + h1) + d;
+        const Lanes value1 = kHadamardScale * (h0 - h1) + d;
+        const int* const into = to[n];
+        lines[into[0]] = value0[0];
+        lines[into[1]] = value0[1];
+        lines[into[2]] = value0[2];
+        lines[into[3]] = value0[3];
+        lines[into[4]] = value1[0];
+        lines[into[5]] = value1[1];
+        lines[into[6]] = value1[2];
+        lines[into[7]] = value1[3];
+        // The first samples of a ring are copied into its guard as well.
+        if ((write & shortestMask) < guard)
+        {
+            alignas(16) float value[kLines];
+            lanes::storeLanes(value, value0);
+            lanes::storeLanes(value + 4, value1);
+            for (std::size_t i = 0; i < kLines; ++i)
+                if ((write & lineMask[i]) < guard)
+                    lines[into[i] + lineMask[i] + 1] = value[i];
+        }
+        write = (write + 1) & longestMask;
+    }
+
+    lanes::storeLanes(damp.data(), damp0);
+    lanes::storeLanes(damp.data() + 4, damp1);
+    lineWrite = write;
+}
 #endif
 
+template <>
+void Plate::runPassesIn<HWY_NAMESPACE::PlateBuild>(const float* input, const float* t, float* left, float* right, int count)
+{
+    alignas(16) float tapLeftSum[kPass];
+    alignas(16) float tapRightSum[kPass];
+    // The extra taps of a pass are read before its lines run, so a pass must not reach the
+    // samples it writes itself.
+    const int pass = innerLevel > 0.0f ? std::min(kPass, shortestTap) : kPass;
+    for (int start = 0; start < count; start += pass)
+    {
+        const int length = std::min(pass, count - start);
+        const float* tapsLeft = nullptr;
+        const float* tapsRight = nullptr;
+        if (innerLevel > 0.0f)
+        {
+            innerTapsIn<HWY_NAMESPACE::PlateBuild>(tapLeftSum, tapRightSum, length);
+            tapsLeft = tapLeftSum;
+            tapsRight = tapRightSum;
+        }
+        runLinesIn<HWY_NAMESPACE::PlateBuild>(input + start, t + start, tapsLeft, tapsRight, left + start, right + start, length);
+    }
+}
 } // namespace pln
+
+namespace pln::HWY_NAMESPACE
+{
+void platePasses(Plate& plate, const float* input, const float* t, float* left, float* right, int count)
+{
+    plate.runPassesIn<PlateBuild>(input, t, left, right, count);
+}
+} // namespace pln::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace pln
+{
+HWY_EXPORT(platePasses);
+
+void Plate::process(const float* input, const float* t, float* left, float* right, int count)
+{
+    HWY_DYNAMIC_DISPATCH(platePasses)(*this, input, t, left, right, count);
+}
+} // namespace pln
+#endif // HWY_ONCE

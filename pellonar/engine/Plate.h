@@ -3,16 +3,6 @@
 #include <array>
 #include <vector>
 
-// The feedback loop has a second build with all eight lines in one 256-bit vector, for x86-64
-// processors with AVX2 (x86-64-v3), chosen at prepare; elsewhere only the four-lane build exists.
-#if defined(__x86_64__) && defined(__ELF__) && defined(__GNUC__) && !defined(CASKEREL_NO_CPU_CLONES)
- #define PLN_PLATE_EIGHT_LANES 1
- #define PLN_PLATE_EIGHT_LANES_TARGET __attribute__((target("arch=x86-64-v3")))
-#else
- #define PLN_PLATE_EIGHT_LANES 0
- #define PLN_PLATE_EIGHT_LANES_TARGET
-#endif
-
 namespace pln
 {
 
@@ -58,15 +48,14 @@ public:
     int predelaySamples() const { return predelay.delay; }
     int diffuserDelay(int stage) const { return diffusers[static_cast<std::size_t>(stage)].delay; }
 
-    // Whether this processor can run the eight-lane feedback loop, and the choice itself: prepare
-    // takes it when it can. Both loops compute the same samples; tests switch to check that.
-    static bool eightLanesAvailable();
-    void useEightLanes(bool on) { eightLanes = on && eightLanesAvailable(); }
-    bool usesEightLanes() const { return eightLanes; }
-
     // Samples processed in one pass of the run: the predelayed, diffused input of a pass is
     // worked out before its lines run.
     static constexpr int kPass = 32;
+
+    // process's run in one processor family's build: Plate.cpp defines it once per Highway build,
+    // `Build` naming the build, and process calls the one this processor runs.
+    template <class Build>
+    void runPassesIn(const float* input, const float* t, float* left, float* right, int count);
 
 private:
     struct Ring
@@ -91,14 +80,14 @@ private:
     static constexpr int kNeighbourGuard = 3;
     static constexpr int kPassGuard = kPass + 3;
 
-    void diffuse(const float* input, float* diffused, int count);
-    void innerTaps(float* left, float* right, int count) const;
-    void runLines(const float* input, const float* t, const float* tapLeft, const float* tapRight, float* left,
-                  float* right, int count);
-    PLN_PLATE_EIGHT_LANES_TARGET void runLinesEight(const float* input, const float* t, const float* tapLeft,
-                                                    const float* tapRight, float* left, float* right, int count);
-
-    bool eightLanes = false;
+    // Its parts, defined like runPassesIn once per build.
+    template <class Build>
+    void diffuseIn(const float* input, float* diffused, int count);
+    template <class Build>
+    void innerTapsIn(float* left, float* right, int count) const;
+    template <class Build>
+    void runLinesIn(const float* input, const float* t, const float* tapLeft, const float* tapRight, float* left,
+                    float* right, int count);
 
     double rate = 48000.0;
     float sizeScale = 1.0f;

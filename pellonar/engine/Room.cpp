@@ -1,10 +1,20 @@
+// The room's passes are built once per processor family (see lanes/Targets.h): this file is
+// compiled again for each; the parts under the guards only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "pellonar/engine/Room.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "Room.h"
 
-#include "WideLanes.h"
+#include "lanes/FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#ifndef PELLONAR_ROOM_ONCE
+#define PELLONAR_ROOM_ONCE
 namespace tvq
 {
 namespace
@@ -159,61 +169,30 @@ void Room::reset()
     decay = decayTarget;
     now = 0;
 }
+} // namespace tvq
+#endif // PELLONAR_ROOM_ONCE
 
-namespace narrow
+HWY_BEFORE_NAMESPACE();
+#include "lanes/GroupLanes.h"
+namespace tvq::HWY_NAMESPACE
+{
+namespace eight
 {
 #include "RoomStages.inc"
-} // namespace narrow
+} // namespace eight
 
-#if TVQ_WIDE_LANES
-#pragma GCC push_options
-#pragma GCC target("arch=x86-64-v3")
-namespace wide
+// One pass, eight samples at a time (sixteen at a time with AVX-512 gained under 5 %).
+void roomPass(Room& room, const float* input, float* left, float* right, int count)
 {
-#include "RoomStages.inc"
-} // namespace wide
-#pragma GCC pop_options
+    eight::RoomKernel::run(room, input, left, right, count);
+}
+} // namespace tvq::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
 
-// Sixteen lanes (AVX-512) where the processor has them.
-#pragma GCC push_options
-#pragma GCC target("arch=x86-64-v4")
-namespace widest
+#if HWY_ONCE
+namespace tvq
 {
-#include "RoomStages.inc"
-} // namespace widest
-#pragma GCC pop_options
-#endif
-
-namespace
-{
-#if TVQ_WIDE_LANES
-__attribute__((target("arch=x86-64-v4"))) void runPass(Room& room, const float* input, float* left, float* right, int count)
-{
-    if (narrowLanesOnly) [[unlikely]]
-        narrow::RoomKernel::run(room, input, left, right, count);
-    else if (widestLanesOff) [[unlikely]]
-        wide::RoomKernel::run(room, input, left, right, count);
-    else
-        widest::RoomKernel::run(room, input, left, right, count);
-}
-__attribute__((target("default"))) void runPass(Room& room, const float* input, float* left, float* right, int count)
-{
-    narrow::RoomKernel::run(room, input, left, right, count);
-}
-__attribute__((target("arch=x86-64-v3"))) void runPass(Room& room, const float* input, float* left, float* right, int count)
-{
-    if (narrowLanesOnly) [[unlikely]]
-        narrow::RoomKernel::run(room, input, left, right, count);
-    else
-        wide::RoomKernel::run(room, input, left, right, count);
-}
-#else
-void runPass(Room& room, const float* input, float* left, float* right, int count)
-{
-    narrow::RoomKernel::run(room, input, left, right, count);
-}
-#endif
-} // namespace
+HWY_EXPORT(roomPass);
 
 void Room::process(const float* input, float* left, float* right, int count)
 {
@@ -225,7 +204,7 @@ void Room::process(const float* input, float* left, float* right, int count)
         return;
     }
     for (int start = 0; start < count; start += passLength)
-        runPass(*this, input + start, left + start, right + start, std::min(passLength, count - start));
+        HWY_DYNAMIC_DISPATCH(roomPass)(*this, input + start, left + start, right + start, std::min(passLength, count - start));
 }
 
 // The same operations one sample at a time.
@@ -244,11 +223,11 @@ float Room::readTaps(const std::array<TapRead, kTapsPerSide>& reads, std::uint32
     return sum;
 }
 
-TVQ_INLINE float Room::runHalf(Half& half, float x, float modulation, std::uint32_t t)
+PLN_LANES_INLINE float Room::runHalf(Half& half, float x, float modulation, std::uint32_t t)
 {
     // All-pass with coefficient g around a line whose output d was read before: v = x - g*d is
     // written at `t`, y = d + g*v.
-    const auto allPass = [t](Line& line, float input, float d, float g) TVQ_LAMBDA_INLINE {
+    const auto allPass = [t](Line& line, float input, float d, float g) PLN_LANES_LAMBDA {
         const float v = input - g * d;
         line.put(t, v);
         return d + g * v;
@@ -331,3 +310,4 @@ void Room::process(float input, float& left, float& right)
 }
 
 } // namespace tvq
+#endif // HWY_ONCE

@@ -8,18 +8,6 @@
 
 namespace tvq
 {
-namespace narrow
-{
-struct RoomKernel;
-}
-namespace wide
-{
-struct RoomKernel;
-}
-namespace widest
-{
-struct RoomKernel;
-}
 
 // The rotary speaker's small room: the 1997 plate-class reverberator with input diffusers and a
 // figure-eight tank of two cross-coupled halves. Its published lengths and taps (given at
@@ -52,11 +40,8 @@ public:
     // reads only what was written before it (see RoomStages.inc).
     static constexpr int kMaxPass = 32;
 
-private:
-    friend struct narrow::RoomKernel;
-    friend struct wide::RoomKernel;
-    friend struct widest::RoomKernel;
-
+    // The state below is worked on by the lane kernels (RoomStages.inc), built once per processor
+    // family; nothing else touches it.
     // Every line takes exactly one sample per sample, so one running count serves as the write
     // index of all of them. The buffer keeps a copy of its first kMaxPass slots past its end, so
     // the samples of a pass lie side by side wherever they start.

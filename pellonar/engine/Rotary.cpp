@@ -1,16 +1,23 @@
+// The rotary speaker's cabinet and microphone paths are built once per processor family (see
+// lanes/Targets.h): this file is compiled again for each; the parts under the guards only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "pellonar/engine/Rotary.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "Rotary.h"
 
-#include "FastSine.h"
+#include "lanes/FastSine.h"
+#include "lanes/FloatLanes.h"
 #include "RotorSpin.h"
-#include "WideLanes.h"
-
-#include "common/CpuClones.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <type_traits>
 
+#ifndef PELLONAR_ROTARY_ONCE
+#define PELLONAR_ROTARY_ONCE
 namespace tvq
 {
 namespace
@@ -121,32 +128,26 @@ struct AmplifierJob
     float* bassFeed;
 };
 } // namespace
+} // namespace tvq
+#endif // PELLONAR_ROTARY_ONCE
 
-namespace narrow
+HWY_BEFORE_NAMESPACE();
+#include "lanes/GroupLanes.h"
+#include "lanes/DopplerReads.h"
+namespace tvq::HWY_NAMESPACE
+{
+namespace eight
 {
 namespace
 {
 #include "RotaryKernels.inc"
 } // namespace
-} // namespace narrow
+} // namespace eight
 
-#if TVQ_WIDE_LANES
-#pragma GCC push_options
-#pragma GCC target("arch=x86-64-v3")
-namespace wide
-{
-namespace
-{
-#include "RotaryKernels.inc"
-} // namespace
-} // namespace wide
-#pragma GCC pop_options
-
-// The microphone paths sixteen samples at a time (AVX-512), a group of eight left over as the wide
-// build takes it.
-#pragma GCC push_options
-#pragma GCC target("arch=x86-64-v4")
-namespace widest
+#if PLN_SIXTEEN_LANES
+// The microphone paths sixteen samples at a time (AVX-512), a group of eight left over as the
+// eight-lane kernel takes it; two cabinets side by side in one register.
+namespace sixteen
 {
 namespace
 {
@@ -173,15 +174,15 @@ struct CabinetRounds
     const float meanSquareCoefficient;
     Wide x = splat(0.0f);
 
-    TVQ_INLINE explicit CabinetRounds(const AmplifierJob& j)
+    PLN_LANES_INLINE explicit CabinetRounds(const AmplifierJob& j)
         : job(j), count(j.count), signal(j.signal), makeUp(j.makeUp), hornFeed(j.hornFeed), drumFeed(j.drumFeed),
           bassFeed(j.bassFeed), dcState(j.dcState), dcCoefficient(j.dcCoefficient), deEmphasis(j.deEmphasis),
           meanSquare(j.meanSquare), meanSquareCoefficient(j.meanSquareCoefficient)
     {
         CabinetFilters& filters = job.filters;
-        const auto both = [&filters](int first, int second, auto field) TVQ_LAMBDA_INLINE {
-            return joinHalves(wide::load(filters.pairs[static_cast<std::size_t>(first)].*field),
-                              wide::load(filters.pairs[static_cast<std::size_t>(second)].*field));
+        const auto both = [&filters](int first, int second, auto field) PLN_LANES_LAMBDA {
+            return joinHalves(eight::load(filters.pairs[static_cast<std::size_t>(first)].*field),
+                              eight::load(filters.pairs[static_cast<std::size_t>(second)].*field));
         };
         using Pair = CabinetFilters::Pair;
         for (int k = 0; k < 2; ++k)
@@ -200,7 +201,7 @@ struct CabinetRounds
     // whose sample is outside the block. `fresh` tells whether the round takes a new sample
     // (round < count), as a constant where the caller knows it.
     template <bool kMasked>
-    TVQ_INLINE void run(int round, bool fresh)
+    PLN_LANES_INLINE void run(int round, bool fresh)
     {
         float emphasised = 0.0f;
         if (fresh)
@@ -249,15 +250,15 @@ struct CabinetRounds
         }
     }
 
-    TVQ_INLINE void keep() const
+    PLN_LANES_INLINE void keep() const
     {
         CabinetFilters& filters = job.filters;
         for (int k = 0; k < 2; ++k)
         {
-            wide::store(filters.pairs[static_cast<std::size_t>(k)].s1, lowHalf(s1[k]));
-            wide::store(filters.pairs[static_cast<std::size_t>(k + 2)].s1, highHalf(s1[k]));
-            wide::store(filters.pairs[static_cast<std::size_t>(k)].s2, lowHalf(s2[k]));
-            wide::store(filters.pairs[static_cast<std::size_t>(k + 2)].s2, highHalf(s2[k]));
+            eight::store(filters.pairs[static_cast<std::size_t>(k)].s1, lowHalf(s1[k]));
+            eight::store(filters.pairs[static_cast<std::size_t>(k + 2)].s1, highHalf(s1[k]));
+            eight::store(filters.pairs[static_cast<std::size_t>(k)].s2, lowHalf(s2[k]));
+            eight::store(filters.pairs[static_cast<std::size_t>(k + 2)].s2, highHalf(s2[k]));
         }
         job.dcState = dcState;
         job.deEmphasis = deEmphasis;
@@ -268,7 +269,7 @@ struct CabinetRounds
 // The rounds of `count` samples through every cabinet in `cabinets`, round by round side by side:
 // each cabinet's chain of dependent operations runs beside the others'.
 template <typename... Cabinets>
-TVQ_INLINE void runCabinetRounds(int count, Cabinets&... cabinets)
+PLN_LANES_INLINE void runCabinetRounds(int count, Cabinets&... cabinets)
 {
     const int full = std::max(7, count); // rounds 7..count-1 have a sample in every lane
     for (int round = 0; round < std::min(7, count + 7); ++round)
@@ -307,113 +308,54 @@ void runMicrophonePaths(const PathJob& job)
     if (i < job.end)
     {
         HornGeometry g;
-        wide::Wide sinP, cosP;
-        wide::groupGeometry(job, i, g, sinP, cosP);
-        wide::microphoneGroup(job, i, g, 0, sinP, cosP, f);
+        eight::Wide sinP, cosP;
+        eight::groupGeometry(job, i, g, sinP, cosP);
+        eight::microphoneGroup(job, i, g, 0, sinP, cosP, f);
     }
     keepPathFilters(job, f);
 }
 } // namespace
-} // namespace widest
-#pragma GCC pop_options
+} // namespace sixteen
 #endif
 
-namespace
+void rotaryCabinet(const AmplifierJob& job)
 {
-#if TVQ_WIDE_LANES
-__attribute__((target("arch=x86-64-v4"))) void runCabinet(const AmplifierJob& job)
-{
-    if (narrowLanesOnly) [[unlikely]]
-        narrow::runCabinet(job);
-    else if (widestLanesOff) [[unlikely]]
-        wide::runCabinet(job);
-    else
-        widest::runCabinet(job);
-}
-__attribute__((target("arch=x86-64-v4"))) void runPaths(const PathJob& job)
-{
-    if (narrowLanesOnly) [[unlikely]]
-        narrow::runMicrophonePaths(job);
-    else if (widestLanesOff) [[unlikely]]
-        wide::runMicrophonePaths(job);
-    else
-        widest::runMicrophonePaths(job);
-}
-__attribute__((target("arch=x86-64-v4"))) void runCabinetPair(const AmplifierJob& a, const AmplifierJob& b)
-{
-    if (narrowLanesOnly) [[unlikely]]
-    {
-        narrow::runCabinet(a);
-        narrow::runCabinet(b);
-    }
-    else if (widestLanesOff) [[unlikely]]
-    {
-        wide::runCabinet(a);
-        wide::runCabinet(b);
-    }
-    else
-    {
-        widest::runCabinetPair(a, b);
-    }
-}
-__attribute__((target("default"))) void runCabinet(const AmplifierJob& job)
-{
-    narrow::runCabinet(job);
-}
-__attribute__((target("default"))) void runCabinetPair(const AmplifierJob& a, const AmplifierJob& b)
-{
-    narrow::runCabinet(a);
-    narrow::runCabinet(b);
-}
-__attribute__((target("arch=x86-64-v3"))) void runCabinetPair(const AmplifierJob& a, const AmplifierJob& b)
-{
-    if (narrowLanesOnly) [[unlikely]]
-    {
-        narrow::runCabinet(a);
-        narrow::runCabinet(b);
-    }
-    else
-    {
-        wide::runCabinet(a);
-        wide::runCabinet(b);
-    }
-}
-__attribute__((target("arch=x86-64-v3"))) void runCabinet(const AmplifierJob& job)
-{
-    if (narrowLanesOnly) [[unlikely]]
-        narrow::runCabinet(job);
-    else
-        wide::runCabinet(job);
-}
-__attribute__((target("default"))) void runPaths(const PathJob& job)
-{
-    narrow::runMicrophonePaths(job);
-}
-__attribute__((target("arch=x86-64-v3"))) void runPaths(const PathJob& job)
-{
-    if (narrowLanesOnly) [[unlikely]]
-        narrow::runMicrophonePaths(job);
-    else
-        wide::runMicrophonePaths(job);
-}
+#if PLN_SIXTEEN_LANES
+    sixteen::runCabinet(job);
 #else
-void runCabinet(const AmplifierJob& job)
-{
-    narrow::runCabinet(job);
-}
-void runCabinetPair(const AmplifierJob& a, const AmplifierJob& b)
-{
-    narrow::runCabinet(a);
-    narrow::runCabinet(b);
-}
-void runPaths(const PathJob& job)
-{
-    narrow::runMicrophonePaths(job);
-}
+    eight::runCabinet(job);
 #endif
-} // namespace
+}
 
-CSKL_CPU_CLONES bool Rotary::Ramp::run(float* values, int count)
+void rotaryCabinetPair(const AmplifierJob& a, const AmplifierJob& b)
+{
+#if PLN_SIXTEEN_LANES
+    sixteen::runCabinetPair(a, b);
+#else
+    eight::runCabinet(a);
+    eight::runCabinet(b);
+#endif
+}
+
+void rotaryPaths(const PathJob& job)
+{
+#if PLN_SIXTEEN_LANES
+    sixteen::runMicrophonePaths(job);
+#else
+    eight::runMicrophonePaths(job);
+#endif
+}
+
+// Names this build's chunk steps (Rotary's *In member functions).
+struct RotaryBuild
+{
+};
+} // namespace tvq::HWY_NAMESPACE
+
+namespace tvq
+{
+template <>
+bool Rotary::Ramp::runIn<HWY_NAMESPACE::RotaryBuild>(float* values, int count)
 {
     if (current + (target - current) * coefficient == current)
     {
@@ -428,6 +370,251 @@ CSKL_CPU_CLONES bool Rotary::Ramp::run(float* values, int count)
     padGroup(values, count);
     return false;
 }
+
+template <>
+void Rotary::placeMicrophonesIn<HWY_NAMESPACE::RotaryBuild>(int count)
+{
+    using Build = HWY_NAMESPACE::RotaryBuild;
+    // Each microphone sits at its distance and angle: x = d*sin(a), y = d*cos(a). The angles
+    // hardly ever move, so their sines are mostly those of the angle the last chunk had.
+    const int end = wholeGroups(count);
+    const auto place = [count, end](Ramp& distanceRamp, Ramp& angleRamp, SteadySine& steadySine, Block& d, Block& x,
+                                    Block& y) PLN_LANES_LAMBDA {
+        distanceRamp.runIn<Build>(d.data(), count);
+        if (angleRamp.runIn<Build>(x.data(), count))
+        {
+            const float angle = x[0];
+            if (!(angle == steadySine.angle))
+            {
+                steadySine.angle = angle;
+                steadySine.sine = std::sin(angle);
+                steadySine.cosine = std::cos(angle);
+            }
+            const float s = steadySine.sine, c = steadySine.cosine;
+            for (int n = 0; n < end; ++n)
+            {
+                const auto i = static_cast<std::size_t>(n);
+                const float distance = d[i];
+                x[i] = distance * s;
+                y[i] = distance * c;
+            }
+            return;
+        }
+        for (int n = 0; n < end; n += kLanes)
+        {
+            Lanes s, c;
+            sinCos(loadLanes(x.data() + n), s, c);
+            const Lanes distanceLanes = loadLanes(d.data() + n);
+            storeLanes(x.data() + n, distanceLanes * s);
+            storeLanes(y.data() + n, distanceLanes * c);
+        }
+    };
+    place(hornMicDistance, hornMicAngle, hornMicSine, hornDistance, hornX, hornY);
+    place(drumMicDistance, drumMicAngle, drumMicSine, drumDistance, drumX, drumY);
+}
+
+template <>
+void Rotary::runRoomIn<HWY_NAMESPACE::RotaryBuild>(int count, bool sendSteady)
+{
+    // The room runs while it is fed and for two seconds after, so its tail rings out.
+    if (sendSteady && roomSends[0] > kSilentSend)
+    {
+        // Fed all through the chunk.
+        roomHold = static_cast<int>(2.0 * sampleRate);
+        const float send = roomSends[0];
+        for (int n = 0; n < count; ++n)
+        {
+            const auto i = static_cast<std::size_t>(n);
+            roomInput[i] = 0.5f * (micLeft[i] + micRight[i]);
+        }
+        room.process(roomInput.data(), roomLeft.data(), roomRight.data(), count);
+        for (int n = 0; n < count; ++n)
+        {
+            const auto i = static_cast<std::size_t>(n);
+            micLeft[i] = (1.0f - 0.7f * send) * micLeft[i] + send * roomLeft[i];
+            micRight[i] = (1.0f - 0.7f * send) * micRight[i] + send * roomRight[i];
+        }
+        return;
+    }
+    std::array<bool, kChunk> runs{};
+    for (int n = 0; n < count; ++n)
+    {
+        bool on = false;
+        if (roomSends[static_cast<std::size_t>(n)] > kSilentSend)
+        {
+            roomHold = static_cast<int>(2.0 * sampleRate);
+            on = true;
+        }
+        else if (roomHold > 0)
+        {
+            --roomHold;
+            on = true;
+        }
+        runs[static_cast<std::size_t>(n)] = on;
+    }
+
+    // The room takes each stretch of running samples as one block.
+    int n = 0;
+    while (n < count)
+    {
+        if (!runs[static_cast<std::size_t>(n)])
+        {
+            ++n;
+            continue;
+        }
+        const int from = n;
+        while (n < count && runs[static_cast<std::size_t>(n)])
+        {
+            const auto i = static_cast<std::size_t>(n);
+            roomInput[i] = 0.5f * (micLeft[i] + micRight[i]);
+            ++n;
+        }
+        const auto i = static_cast<std::size_t>(from);
+        room.process(roomInput.data() + i, roomLeft.data() + i, roomRight.data() + i, n - from);
+        for (int k = from; k < n; ++k)
+        {
+            const auto j = static_cast<std::size_t>(k);
+            const float send = roomSends[j];
+            micLeft[j] = (1.0f - 0.7f * send) * micLeft[j] + send * roomLeft[j];
+            micRight[j] = (1.0f - 0.7f * send) * micRight[j] + send * roomRight[j];
+        }
+    }
+}
+
+template <>
+bool Rotary::beginChunkIn<HWY_NAMESPACE::RotaryBuild>(const float* inLeft, const float* inRight, int count)
+{
+    using Build = HWY_NAMESPACE::RotaryBuild;
+    // Everything is read before anything is written: the outputs may be the inputs. The dry
+    // signal is the input 4 samples back, from the rings for the chunk's first four samples.
+    const float* right = inRight != nullptr ? inRight : inLeft;
+    const int fromRing = std::min(count, 4);
+    for (int n = 0; n < fromRing; ++n)
+    {
+        const auto back = static_cast<std::size_t>((ringIndex + n - 4) & 63);
+        dryLeft[static_cast<std::size_t>(n)] = ringLeft[back];
+        dryRight[static_cast<std::size_t>(n)] = ringRight[back];
+    }
+    for (int n = 4; n < count; ++n)
+    {
+        dryLeft[static_cast<std::size_t>(n)] = inLeft[n - 4];
+        dryRight[static_cast<std::size_t>(n)] = right[n - 4];
+    }
+    // Into the rings, in at most two straight runs.
+    const int straight = std::min(count, 64 - ringIndex);
+    for (int n = 0; n < straight; ++n)
+    {
+        ringLeft[static_cast<std::size_t>(ringIndex + n)] = inLeft[n];
+        ringRight[static_cast<std::size_t>(ringIndex + n)] = right[n];
+    }
+    for (int n = straight; n < count; ++n)
+    {
+        ringLeft[static_cast<std::size_t>(n - straight)] = inLeft[n];
+        ringRight[static_cast<std::size_t>(n - straight)] = right[n];
+    }
+    ringIndex = (ringIndex + count) & 63;
+    for (int n = 0; n < count; ++n)
+        signal[static_cast<std::size_t>(n)] = preEmphasis.process(0.5f * (inLeft[n] + right[n]));
+
+    preGainRamp.runIn<Build>(preGain.data(), count);
+    postGainRamp.runIn<Build>(postGain.data(), count);
+    makeUpRamp.runIn<Build>(makeUp.data(), count);
+    hornLevelRamp.runIn<Build>(hornLevels.data(), count);
+    drumLevelRamp.runIn<Build>(drumLevels.data(), count);
+    return roomSendRamp.runIn<Build>(roomSends.data(), count);
+}
+
+template <>
+void Rotary::finishChunkIn<HWY_NAMESPACE::RotaryBuild>(float* outLeft, float* outRight, int count, bool sendSteady)
+{
+    using Build = HWY_NAMESPACE::RotaryBuild;
+    runRotors(count);
+    placeMicrophonesIn<Build>(count);
+    runMicrophones(count);
+    runRoomIn<Build>(count, sendSteady);
+
+    // Equal-power mix; cos(a*pi/2) is taken as sin((1 - a)*pi/2) so that a full amount leaks
+    // exactly nothing of the input. While neither the amount nor the gain moves, the two gains
+    // hold for the whole chunk.
+    const bool amountSteady = amountRamp.runIn<Build>(amounts.data(), count);
+    const bool gainSteady = outputGainRamp.runIn<Build>(outputGains.data(), count);
+    const float quarter = static_cast<float>(kPi / 2.0);
+    const auto dryAt = [&](int n) { return std::sin((1.0f - amounts[static_cast<std::size_t>(n)]) * quarter) * outputGains[static_cast<std::size_t>(n)]; };
+    const auto wetAt = [&](int n) { return 0.56f * std::sin(amounts[static_cast<std::size_t>(n)] * quarter) * outputGains[static_cast<std::size_t>(n)]; };
+    if (amountSteady && gainSteady)
+    {
+        const float dry = dryAt(0), wet = wetAt(0);
+        if (outRight != nullptr)
+        {
+            for (int n = 0; n < count; ++n)
+            {
+                const auto i = static_cast<std::size_t>(n);
+                outLeft[n] = dry * dryLeft[i] + wet * micLeft[i];
+                outRight[n] = dry * dryRight[i] + wet * micRight[i];
+            }
+        }
+        else
+        {
+            for (int n = 0; n < count; ++n)
+            {
+                const auto i = static_cast<std::size_t>(n);
+                outLeft[n] = 0.5f * ((dry * dryLeft[i] + wet * micLeft[i]) + (dry * dryRight[i] + wet * micRight[i]));
+            }
+        }
+        return;
+    }
+    for (int n = 0; n < count; ++n)
+    {
+        const auto i = static_cast<std::size_t>(n);
+        const float dry = dryAt(n), wet = wetAt(n);
+        const float left = dry * dryLeft[i] + wet * micLeft[i];
+        const float right = dry * dryRight[i] + wet * micRight[i];
+        if (outRight != nullptr)
+        {
+            outLeft[n] = left;
+            outRight[n] = right;
+        }
+        else
+        {
+            outLeft[n] = 0.5f * (left + right);
+        }
+    }
+}
+} // namespace tvq
+
+namespace tvq::HWY_NAMESPACE
+{
+bool rotaryBeginChunk(Rotary& rotary, const float* inLeft, const float* inRight, int count)
+{
+    return rotary.beginChunkIn<RotaryBuild>(inLeft, inRight, count);
+}
+
+void rotaryFinishChunk(Rotary& rotary, float* outLeft, float* outRight, int count, bool sendSteady)
+{
+    rotary.finishChunkIn<RotaryBuild>(outLeft, outRight, count, sendSteady);
+}
+} // namespace tvq::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace tvq
+{
+HWY_EXPORT(rotaryCabinet);
+HWY_EXPORT(rotaryCabinetPair);
+HWY_EXPORT(rotaryPaths);
+HWY_EXPORT(rotaryBeginChunk);
+HWY_EXPORT(rotaryFinishChunk);
+
+bool Rotary::beginChunk(const float* inLeft, const float* inRight, int count)
+{
+    return HWY_DYNAMIC_DISPATCH(rotaryBeginChunk)(*this, inLeft, inRight, count);
+}
+
+void Rotary::finishChunk(float* outLeft, float* outRight, int count, bool sendSteady)
+{
+    HWY_DYNAMIC_DISPATCH(rotaryFinishChunk)(*this, outLeft, outRight, count, sendSteady);
+}
+
 
 double Rotary::Rotor::target() const
 {
@@ -631,107 +818,13 @@ void Rotary::processPair(Rotary& a, const float* inLeftA, const float* inRightA,
     }
 }
 
-CSKL_CPU_CLONES bool Rotary::beginChunk(const float* inLeft, const float* inRight, int count)
-{
-    // Everything is read before anything is written: the outputs may be the inputs. The dry
-    // signal is the input 4 samples back, from the rings for the chunk's first four samples.
-    const float* right = inRight != nullptr ? inRight : inLeft;
-    const int fromRing = std::min(count, 4);
-    for (int n = 0; n < fromRing; ++n)
-    {
-        const auto back = static_cast<std::size_t>((ringIndex + n - 4) & 63);
-        dryLeft[static_cast<std::size_t>(n)] = ringLeft[back];
-        dryRight[static_cast<std::size_t>(n)] = ringRight[back];
-    }
-    for (int n = 4; n < count; ++n)
-    {
-        dryLeft[static_cast<std::size_t>(n)] = inLeft[n - 4];
-        dryRight[static_cast<std::size_t>(n)] = right[n - 4];
-    }
-    // Into the rings, in at most two straight runs.
-    const int straight = std::min(count, 64 - ringIndex);
-    for (int n = 0; n < straight; ++n)
-    {
-        ringLeft[static_cast<std::size_t>(ringIndex + n)] = inLeft[n];
-        ringRight[static_cast<std::size_t>(ringIndex + n)] = right[n];
-    }
-    for (int n = straight; n < count; ++n)
-    {
-        ringLeft[static_cast<std::size_t>(n - straight)] = inLeft[n];
-        ringRight[static_cast<std::size_t>(n - straight)] = right[n];
-    }
-    ringIndex = (ringIndex + count) & 63;
-    for (int n = 0; n < count; ++n)
-        signal[static_cast<std::size_t>(n)] = preEmphasis.process(0.5f * (inLeft[n] + right[n]));
 
-    preGainRamp.run(preGain.data(), count);
-    postGainRamp.run(postGain.data(), count);
-    makeUpRamp.run(makeUp.data(), count);
-    hornLevelRamp.run(hornLevels.data(), count);
-    drumLevelRamp.run(drumLevels.data(), count);
-    return roomSendRamp.run(roomSends.data(), count);
-}
-
-CSKL_CPU_CLONES void Rotary::finishChunk(float* outLeft, float* outRight, int count, bool sendSteady)
-{
-    runRotors(count);
-    placeMicrophones(count);
-    runMicrophones(count);
-    runRoom(count, sendSteady);
-
-    // Equal-power mix; cos(a*pi/2) is taken as sin((1 - a)*pi/2) so that a full amount leaks
-    // exactly nothing of the input. While neither the amount nor the gain moves, the two gains
-    // hold for the whole chunk.
-    const bool amountSteady = amountRamp.run(amounts.data(), count);
-    const bool gainSteady = outputGainRamp.run(outputGains.data(), count);
-    const float quarter = static_cast<float>(kPi / 2.0);
-    const auto dryAt = [&](int n) { return std::sin((1.0f - amounts[static_cast<std::size_t>(n)]) * quarter) * outputGains[static_cast<std::size_t>(n)]; };
-    const auto wetAt = [&](int n) { return 0.56f * std::sin(amounts[static_cast<std::size_t>(n)] * quarter) * outputGains[static_cast<std::size_t>(n)]; };
-    if (amountSteady && gainSteady)
-    {
-        const float dry = dryAt(0), wet = wetAt(0);
-        if (outRight != nullptr)
-        {
-            for (int n = 0; n < count; ++n)
-            {
-                const auto i = static_cast<std::size_t>(n);
-                outLeft[n] = dry * dryLeft[i] + wet * micLeft[i];
-                outRight[n] = dry * dryRight[i] + wet * micRight[i];
-            }
-        }
-        else
-        {
-            for (int n = 0; n < count; ++n)
-            {
-                const auto i = static_cast<std::size_t>(n);
-                outLeft[n] = 0.5f * ((dry * dryLeft[i] + wet * micLeft[i]) + (dry * dryRight[i] + wet * micRight[i]));
-            }
-        }
-        return;
-    }
-    for (int n = 0; n < count; ++n)
-    {
-        const auto i = static_cast<std::size_t>(n);
-        const float dry = dryAt(n), wet = wetAt(n);
-        const float left = dry * dryLeft[i] + wet * micLeft[i];
-        const float right = dry * dryRight[i] + wet * micRight[i];
-        if (outRight != nullptr)
-        {
-            outLeft[n] = left;
-            outRight[n] = right;
-        }
-        else
-        {
-            outLeft[n] = 0.5f * (left + right);
-        }
-    }
-}
 
 void Rotary::runAmplifier(int count)
 {
     // Make-up gain, DC removal and de-emphasis, then the voicing and the crossover, eight lanes at
     // a time (see RotaryKernels.inc).
-    runCabinet({filters, dcState, dcCoefficient, deEmphasis, meanSquare, meanSquareCoefficient, signal.data(), makeUp.data(),
+    HWY_DYNAMIC_DISPATCH(rotaryCabinet)({filters, dcState, dcCoefficient, deEmphasis, meanSquare, meanSquareCoefficient, signal.data(), makeUp.data(),
                 count, hornFeed.data(), drumFeed.data(), bassFeed.data()});
     pushLines(count);
 }
@@ -739,7 +832,7 @@ void Rotary::runAmplifier(int count)
 void Rotary::runAmplifiers(Rotary& a, Rotary& b, int count)
 {
     // The two cabinets side by side where the processor has AVX-512, else one after the other.
-    runCabinetPair({a.filters, a.dcState, a.dcCoefficient, a.deEmphasis, a.meanSquare, a.meanSquareCoefficient,
+    HWY_DYNAMIC_DISPATCH(rotaryCabinetPair)({a.filters, a.dcState, a.dcCoefficient, a.deEmphasis, a.meanSquare, a.meanSquareCoefficient,
                     a.signal.data(), a.makeUp.data(), count, a.hornFeed.data(), a.drumFeed.data(), a.bassFeed.data()},
                    {b.filters, b.dcState, b.dcCoefficient, b.deEmphasis, b.meanSquare, b.meanSquareCoefficient,
                     b.signal.data(), b.makeUp.data(), count, b.hornFeed.data(), b.drumFeed.data(), b.bassFeed.data()});
@@ -768,45 +861,6 @@ void Rotary::runRotors(int count)
     drum.speed = drumSpin.speed;
 }
 
-CSKL_CPU_CLONES void Rotary::placeMicrophones(int count)
-{
-    // Each microphone sits at its distance and angle: x = d*sin(a), y = d*cos(a). The angles
-    // hardly ever move, so their sines are mostly those of the angle the last chunk had.
-    const int end = wholeGroups(count);
-    const auto place = [count, end](Ramp& distanceRamp, Ramp& angleRamp, SteadySine& steadySine, Block& d, Block& x,
-                                    Block& y) TVQ_LAMBDA_INLINE {
-        distanceRamp.run(d.data(), count);
-        if (angleRamp.run(x.data(), count))
-        {
-            const float angle = x[0];
-            if (!(angle == steadySine.angle))
-            {
-                steadySine.angle = angle;
-                steadySine.sine = std::sin(angle);
-                steadySine.cosine = std::cos(angle);
-            }
-            const float s = steadySine.sine, c = steadySine.cosine;
-            for (int n = 0; n < end; ++n)
-            {
-                const auto i = static_cast<std::size_t>(n);
-                const float distance = d[i];
-                x[i] = distance * s;
-                y[i] = distance * c;
-            }
-            return;
-        }
-        for (int n = 0; n < end; n += kLanes)
-        {
-            Lanes s, c;
-            sinCos(loadLanes(x.data() + n), s, c);
-            const Lanes distanceLanes = loadLanes(d.data() + n);
-            storeLanes(x.data() + n, distanceLanes * s);
-            storeLanes(y.data() + n, distanceLanes * c);
-        }
-    };
-    place(hornMicDistance, hornMicAngle, hornMicSine, hornDistance, hornX, hornY);
-    place(drumMicDistance, drumMicAngle, drumMicSine, drumDistance, drumX, drumY);
-}
 
 // The microphones over the chunk, a group of eight or sixteen samples at a time: each kind of path
 // (a horn mouth's direct sound, its three images, the drum's direct sound with its image) over the
@@ -842,74 +896,9 @@ void Rotary::runMicrophones(int count)
                       reflectionState,
                       micLeft.data(),
                       micRight.data()};
-    runPaths(job);
+    HWY_DYNAMIC_DISPATCH(rotaryPaths)(job);
 }
 
-CSKL_CPU_CLONES void Rotary::runRoom(int count, bool sendSteady)
-{
-    // The room runs while it is fed and for two seconds after, so its tail rings out.
-    if (sendSteady && roomSends[0] > kSilentSend)
-    {
-        // Fed all through the chunk.
-        roomHold = static_cast<int>(2.0 * sampleRate);
-        const float send = roomSends[0];
-        for (int n = 0; n < count; ++n)
-        {
-            const auto i = static_cast<std::size_t>(n);
-            roomInput[i] = 0.5f * (micLeft[i] + micRight[i]);
-        }
-        room.process(roomInput.data(), roomLeft.data(), roomRight.data(), count);
-        for (int n = 0; n < count; ++n)
-        {
-            const auto i = static_cast<std::size_t>(n);
-            micLeft[i] = (1.0f - 0.7f * send) * micLeft[i] + send * roomLeft[i];
-            micRight[i] = (1.0f - 0.7f * send) * micRight[i] + send * roomRight[i];
-        }
-        return;
-    }
-    std::array<bool, kChunk> runs{};
-    for (int n = 0; n < count; ++n)
-    {
-        bool on = false;
-        if (roomSends[static_cast<std::size_t>(n)] > kSilentSend)
-        {
-            roomHold = static_cast<int>(2.0 * sampleRate);
-            on = true;
-        }
-        else if (roomHold > 0)
-        {
-            --roomHold;
-            on = true;
-        }
-        runs[static_cast<std::size_t>(n)] = on;
-    }
-
-    // The room takes each stretch of running samples as one block.
-    int n = 0;
-    while (n < count)
-    {
-        if (!runs[static_cast<std::size_t>(n)])
-        {
-            ++n;
-            continue;
-        }
-        const int from = n;
-        while (n < count && runs[static_cast<std::size_t>(n)])
-        {
-            const auto i = static_cast<std::size_t>(n);
-            roomInput[i] = 0.5f * (micLeft[i] + micRight[i]);
-            ++n;
-        }
-        const auto i = static_cast<std::size_t>(from);
-        room.process(roomInput.data() + i, roomLeft.data() + i, roomRight.data() + i, n - from);
-        for (int k = from; k < n; ++k)
-        {
-            const auto j = static_cast<std::size_t>(k);
-            const float send = roomSends[j];
-            micLeft[j] = (1.0f - 0.7f * send) * micLeft[j] + send * roomLeft[j];
-            micRight[j] = (1.0f - 0.7f * send) * micRight[j] + send * roomRight[j];
-        }
-    }
-}
 
 } // namespace tvq
+#endif // HWY_ONCE

@@ -3,7 +3,7 @@
 #include "CabinetFilters.h"
 #include "DirectivityTable.h"
 #include "DopplerLine.h"
-#include "Lanes.h"
+#include "lanes/FloatLanes.h"
 #include "Room.h"
 #include "RotaryFilters.h"
 #include "RotarySettings.h"
@@ -63,6 +63,14 @@ public:
     float makeUpGain() const { return makeUpRamp.target; }
     const Settings& settings() const { return record; }
 
+    // beginChunk's and finishChunk's work in one processor family's build: Rotary.cpp defines them
+    // once per Highway build, `Build` naming the build, and the two call the one this processor
+    // runs.
+    template <class Build>
+    bool beginChunkIn(const float* inLeft, const float* inRight, int count);
+    template <class Build>
+    void finishChunkIn(float* outLeft, float* outRight, int count, bool sendSteady);
+
 private:
     using Block = std::array<float, kChunk>;
 
@@ -75,8 +83,10 @@ private:
         void settle() { current = target; }
 
         // The next `count` values, one per sample. True when they are all equal, which they are
-        // once the ramp has arrived (or stopped moving in float).
-        bool run(float* values, int count);
+        // once the ramp has arrived (or stopped moving in float). Built per processor family like
+        // beginChunkIn.
+        template <class Build>
+        bool runIn(float* values, int count);
     };
 
     struct Rotor
@@ -105,9 +115,11 @@ private:
     static void runAmplifiers(Rotary& a, Rotary& b, int count); // runAmplifier of two rotaries
     void pushLines(int count);
     void runRotors(int count);
-    void placeMicrophones(int count);
+    template <class Build>
+    void placeMicrophonesIn(int count);
     void runMicrophones(int count);
-    void runRoom(int count, bool sendSteady);
+    template <class Build>
+    void runRoomIn(int count, bool sendSteady);
 
     Settings record;
     double sampleRate = 48000.0;

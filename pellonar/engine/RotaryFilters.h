@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Lanes.h"
+#include "lanes/FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,7 +99,7 @@ struct BiquadLanes
     Lanes b0 = splat(1.0f), b1{}, b2{}, a1{}, a2{};
     Lanes s1{}, s2{};
 
-    TVQ_INLINE Lanes process(Lanes x)
+    PLN_LANES_INLINE Lanes process(Lanes x)
     {
         const Lanes y = b0 * x + s1;
         s1 = b1 * x - a1 * y + s2;

@@ -3,13 +3,15 @@
 #include "Moment.h"
 #include "Settings.h"
 
-#include "DoubleLanes.h"
-#include "Lanes.h"
+#include "lanes/DoubleLanes.h"
+#include "lanes/FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+
+using namespace pln::lanes; // the double and float lanes
 
 // The double lanes only travel between always-inlined helpers, so the warning that 32-byte vectors
 // are passed differently with AVX is only noise here.
@@ -193,18 +195,18 @@ PLN_SPACE_INLINE void SpaceState::readEarly(const std::array<int, kTaps>& taps, 
         }
         std::memcpy(out + j, &sum, sizeof sum);
     }
-    for (; j + tvq::kLanes <= count; j += tvq::kLanes)
+    for (; j + lanes::kLanes <= count; j += lanes::kLanes)
     {
-        tvq::Lanes sum = tvq::splat(0.0f);
+        lanes::Lanes sum = lanes::splat(0.0f);
         for (int i = 0; i < kTaps; ++i)
         {
             const int at = (first + j + 1 - taps[static_cast<std::size_t>(i)]) & mask;
-            const tvq::Lanes x = at + tvq::kLanes - 1 <= mask
-                                     ? tvq::loadLanes(ring + at)
-                                     : tvq::Lanes{ring[at], ring[(at + 1) & mask], ring[(at + 2) & mask], ring[(at + 3) & mask]};
+            const lanes::Lanes x = at + lanes::kLanes - 1 <= mask
+                                     ? lanes::loadLanes(ring + at)
+                                     : lanes::Lanes{ring[at], ring[(at + 1) & mask], ring[(at + 2) & mask], ring[(at + 3) & mask]};
             sum += kTapWeights[i] * x;
         }
-        tvq::storeLanes(out + j, sum);
+        lanes::storeLanes(out + j, sum);
     }
     for (; j < count; ++j)
     {

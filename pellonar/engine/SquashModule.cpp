@@ -7,7 +7,7 @@
 
 #include "SquashModule.h"
 
-#include "DoubleLanes.h"
+#include "lanes/DoubleLanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+using namespace pln::lanes; // the double and float lanes
 
 // Four double lanes (Double4) are used only inside the sample loops and never passed to a call, so
 // the warning that their calling convention depends on AVX does not apply.

@@ -7,8 +7,8 @@
 
 #include "TapeModule.h"
 
-#include "DoubleLanes.h"
-#include "Lanes.h"
+#include "lanes/DoubleLanes.h"
+#include "lanes/FloatLanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+
+using namespace pln::lanes; // the double and float lanes
 
 // The double lanes only travel between always-inlined helpers, so the warning that 32-byte vectors
 // are passed differently with AVX is only noise here.
@@ -149,12 +151,12 @@ PLN_TAPE_INLINE ReadPoint readPoint(int write, double delay)
     return {whole, static_cast<float>(position - static_cast<double>(whole))};
 }
 
-using tvq::Lanes;
+using lanes::Lanes;
 
 // A left-right pair into the low two lanes (the others 0), and back.
 PLN_TAPE_INLINE Lanes loadPair(const float* p)
 {
-#if TVQ_LANES_SSE2
+#if PLN_LANES_SSE2
     // One 8-byte load (a plain copy into a vector would go through memory).
     double two = 0.0;
     std::memcpy(&two, p, sizeof two);
@@ -529,15 +531,15 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
             std::memcpy(to, in, sizeof in);
         };
         int j = 0;
-        for (; j + tvq::kLanes <= length; j += tvq::kLanes)
+        for (; j + lanes::kLanes <= length; j += lanes::kLanes)
         {
-            const Lanes env = tvq::loadLanes(envelopes + j);
-            const Lanes u = 1.0f / tvq::sqrtLanes(env * env + 1.0f);
-            const Lanes uFirst = __builtin_shuffle(u, tvq::IntLanes{0, 0, 1, 1});
-            const Lanes uSecond = __builtin_shuffle(u, tvq::IntLanes{2, 2, 3, 3});
-            toInputs(input + 2 + 2 * j, (uFirst * tvq::loadLanes(high + 2 * j) + tvq::loadLanes(low + 2 * j)) * G);
+            const Lanes env = lanes::loadLanes(envelopes + j);
+            const Lanes u = 1.0f / lanes::sqrtLanes(env * env + 1.0f);
+            const Lanes uFirst = __builtin_shuffle(u, lanes::IntLanes{0, 0, 1, 1});
+            const Lanes uSecond = __builtin_shuffle(u, lanes::IntLanes{2, 2, 3, 3});
+            toInputs(input + 2 + 2 * j, (uFirst * lanes::loadLanes(high + 2 * j) + lanes::loadLanes(low + 2 * j)) * G);
             toInputs(input + 6 + 2 * j,
-                     (uSecond * tvq::loadLanes(high + 2 * j + 4) + tvq::loadLanes(low + 2 * j + 4)) * G);
+                     (uSecond * lanes::loadLanes(high + 2 * j + 4) + lanes::loadLanes(low + 2 * j + 4)) * G);
         }
         for (; j < length; ++j)
         {

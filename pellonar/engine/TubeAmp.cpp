@@ -1,7 +1,14 @@
+// The preamp's stages are built once per processor family (see lanes/Targets.h): this file is
+// compiled again for each; the parts under the guards only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "pellonar/engine/TubeAmp.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "TubeAmp.h"
 
-#include "FastTanh.h"
-#include "WideLanes.h"
+#include "lanes/FastTanh.h"
+#include "lanes/FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +16,8 @@
 #include <type_traits>
 #include <utility>
 
+#ifndef PELLONAR_TUBE_AMP_ONCE
+#define PELLONAR_TUBE_AMP_ONCE
 namespace tvq
 {
 namespace
@@ -66,162 +75,58 @@ inline void TubeAmp::expand(const Tanh& at, SagExpansion& x)
     storeLanes(x.w[1], a1 - 2.0f * e0 * a2);
     storeLanes(x.w[0], g0 - e0 * a1 + e0 * e0 * a2);
 }
+} // namespace tvq
+#endif // PELLONAR_TUBE_AMP_ONCE
 
-namespace narrow
+HWY_BEFORE_NAMESPACE();
+#include "lanes/GroupLanes.h"
+namespace tvq::HWY_NAMESPACE
+{
+namespace eight
 {
 #include "TubeAmpStages.inc"
-} // namespace narrow
 
-#if TVQ_WIDE_LANES
-#pragma GCC push_options
-#pragma GCC target("arch=x86-64-v3")
-namespace wide
-{
-#include "TubeAmpStages.inc"
-
-// Stage one's and stage two's tanh of a pair round, one eight-lane call each.
-TVQ_INLINE void tanhsOfRound(Wide stageOne, Wide sag, Wide& stageOneTanh, Wide& sagTanh)
-{
-    stageOneTanh = fastTanhOf(stageOne);
-    sagTanh = fastTanhOf(sag);
-}
-
+#if PLN_EIGHT_IN_ONE
 #include "TubeAmpPairStages.inc"
-} // namespace wide
-#pragma GCC pop_options
-
-// The pair kernel built for AVX-512 (x86-64-v4): the same eight-lane code with 32 registers, and
-// the two tanh of a round in one sixteen-lane call.
-#pragma GCC push_options
-#pragma GCC target("arch=x86-64-v4")
-namespace widest::pair
-{
-using wide::absOf;
-using wide::highHalf;
-using wide::joinHalves;
-using wide::load;
-using wide::lowHalf;
-using wide::maxOf;
-using wide::minOf;
-using wide::select;
-using wide::splat;
-using wide::store;
-using wide::Wide;
-using wide::WideInt;
-
-#include "TubeAmpStages.inc"
-
-// fastTanhOf on sixteen lanes: the same rational function, clamped where it ends.
-TVQ_INLINE widest::Wide fastTanhOfSixteen(widest::Wide x)
-{
-    using namespace fastTanhDetail;
-    x = widest::minOf(widest::maxOf(x, widest::splat(-kEnd)), widest::splat(kEnd));
-    const widest::Wide x2 = x * x;
-    widest::Wide p = kNumerator[6] * x2 + kNumerator[5];
-    p = p * x2 + kNumerator[4];
-    p = p * x2 + kNumerator[3];
-    p = p * x2 + kNumerator[2];
-    p = p * x2 + kNumerator[1];
-    p = p * x2 + kNumerator[0];
-    widest::Wide q = kDenominator[3] * x2 + kDenominator[2];
-    q = q * x2 + kDenominator[1];
-    q = q * x2 + kDenominator[0];
-    return x * p / q;
-}
-
-TVQ_INLINE void tanhsOfRound(Wide stageOne, Wide sag, Wide& stageOneTanh, Wide& sagTanh)
-{
-    const widest::Wide both = fastTanhOfSixteen(widest::joinHalves(stageOne, sag));
-    stageOneTanh = widest::lowHalf(both);
-    sagTanh = widest::highHalf(both);
-}
-
-#include "TubeAmpPairStages.inc"
-} // namespace widest::pair
-#pragma GCC pop_options
 #endif
+} // namespace eight
 
-namespace
+void ampStages(TubeAmp& amp, const float* in, const float* preGain, const float* postGain, float* out, int count)
 {
-#if TVQ_WIDE_LANES
-__attribute__((target("default"))) void runStages(TubeAmp& amp, const float* in, const float* preGain, const float* postGain,
-                                                   float* out, int count)
-{
-    narrow::TubeAmpKernel::run(amp, in, preGain, postGain, out, count);
+    eight::TubeAmpKernel::run(amp, in, preGain, postGain, out, count);
 }
-__attribute__((target("arch=x86-64-v3"))) void runStages(TubeAmp& amp, const float* in, const float* preGain,
-                                                          const float* postGain, float* out, int count)
-{
-    if (narrowLanesOnly) [[unlikely]]
-        narrow::TubeAmpKernel::run(amp, in, preGain, postGain, out, count);
-    else
-        wide::TubeAmpKernel::run(amp, in, preGain, postGain, out, count);
-}
-__attribute__((target("arch=x86-64-v4"))) void runPairStages(TubeAmp& a, const float* inA, const float* preA,
-                                                              const float* postA, float* outA, TubeAmp& b,
-                                                              const float* inB, const float* preB, const float* postB,
-                                                              float* outB, int count)
-{
-    if (narrowLanesOnly) [[unlikely]]
-    {
-        narrow::TubeAmpKernel::run(a, inA, preA, postA, outA, count);
-        narrow::TubeAmpKernel::run(b, inB, preB, postB, outB, count);
-    }
-    else if (widestLanesOff) [[unlikely]]
-    {
-        wide::TubeAmpPairKernel::run(a, inA, preA, postA, outA, b, inB, preB, postB, outB, count);
-    }
-    else
-    {
-        widest::pair::TubeAmpPairKernel::run(a, inA, preA, postA, outA, b, inB, preB, postB, outB, count);
-    }
-}
-__attribute__((target("default"))) void runPairStages(TubeAmp& a, const float* inA, const float* preA, const float* postA,
-                                                       float* outA, TubeAmp& b, const float* inB, const float* preB,
-                                                       const float* postB, float* outB, int count)
-{
-    narrow::TubeAmpKernel::run(a, inA, preA, postA, outA, count);
-    narrow::TubeAmpKernel::run(b, inB, preB, postB, outB, count);
-}
-__attribute__((target("arch=x86-64-v3"))) void runPairStages(TubeAmp& a, const float* inA, const float* preA,
-                                                              const float* postA, float* outA, TubeAmp& b,
-                                                              const float* inB, const float* preB, const float* postB,
-                                                              float* outB, int count)
-{
-    if (narrowLanesOnly) [[unlikely]]
-    {
-        narrow::TubeAmpKernel::run(a, inA, preA, postA, outA, count);
-        narrow::TubeAmpKernel::run(b, inB, preB, postB, outB, count);
-    }
-    else
-    {
-        wide::TubeAmpPairKernel::run(a, inA, preA, postA, outA, b, inB, preB, postB, outB, count);
-    }
-}
-#else
-void runStages(TubeAmp& amp, const float* in, const float* preGain, const float* postGain, float* out, int count)
-{
-    narrow::TubeAmpKernel::run(amp, in, preGain, postGain, out, count);
-}
-void runPairStages(TubeAmp& a, const float* inA, const float* preA, const float* postA, float* outA, TubeAmp& b,
+
+// Where eight lanes are one register the two amplifiers share every instruction; else they run one
+// after the other.
+void ampPairStages(TubeAmp& a, const float* inA, const float* preA, const float* postA, float* outA, TubeAmp& b,
                    const float* inB, const float* preB, const float* postB, float* outB, int count)
 {
-    narrow::TubeAmpKernel::run(a, inA, preA, postA, outA, count);
-    narrow::TubeAmpKernel::run(b, inB, preB, postB, outB, count);
-}
+#if PLN_EIGHT_IN_ONE
+    eight::TubeAmpPairKernel::run(a, inA, preA, postA, outA, b, inB, preB, postB, outB, count);
+#else
+    eight::TubeAmpKernel::run(a, inA, preA, postA, outA, count);
+    eight::TubeAmpKernel::run(b, inB, preB, postB, outB, count);
 #endif
-} // namespace
+}
+} // namespace tvq::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace tvq
+{
+HWY_EXPORT(ampStages);
+HWY_EXPORT(ampPairStages);
 
 void TubeAmp::process(const float* in, const float* preGain, const float* postGain, float* out, int count)
 {
-    runStages(*this, in, preGain, postGain, out, count);
+    HWY_DYNAMIC_DISPATCH(ampStages)(*this, in, preGain, postGain, out, count);
 }
 
 void TubeAmp::processPair(TubeAmp& a, const float* inA, const float* preGainA, const float* postGainA, float* outA,
                           TubeAmp& b, const float* inB, const float* preGainB, const float* postGainB, float* outB,
                           int count)
 {
-    runPairStages(a, inA, preGainA, postGainA, outA, b, inB, preGainB, postGainB, outB, count);
+    HWY_DYNAMIC_DISPATCH(ampPairStages)(a, inA, preGainA, postGainA, outA, b, inB, preGainB, postGainB, outB, count);
 }
 
 float TubeAmp::makeUpGain(float preGain, float postGain)
@@ -241,3 +146,4 @@ float TubeAmp::makeUpGain(float preGain, float postGain)
 }
 
 } // namespace tvq
+#endif // HWY_ONCE

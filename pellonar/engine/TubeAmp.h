@@ -1,7 +1,7 @@
 #pragma once
 
 #include "HalfBand.h"
-#include "Lanes.h"
+#include "lanes/FloatLanes.h"
 #include "RotaryFilters.h"
 
 #include <array>
@@ -9,20 +9,6 @@
 
 namespace tvq
 {
-namespace narrow
-{
-struct TubeAmpKernel;
-}
-namespace wide
-{
-struct TubeAmpKernel;
-struct TubeAmpPairKernel;
-}
-namespace widest::pair
-{
-struct TubeAmpKernel;
-struct TubeAmpPairKernel;
-}
 
 // The rotary speaker's two-stage tube preamp with supply sag, run four times oversampled.
 // Stage one is a biased tanh; stage two a tanh whose headroom sags with the signal envelope,
@@ -66,13 +52,8 @@ public:
     // the static curve of both stages; finite for every gain.
     static float makeUpGain(float preGain, float postGain);
 
-private:
-    friend struct narrow::TubeAmpKernel;
-    friend struct wide::TubeAmpKernel;
-    friend struct wide::TubeAmpPairKernel;
-    friend struct widest::pair::TubeAmpKernel;
-    friend struct widest::pair::TubeAmpPairKernel;
-
+    // The state below is worked on by the lane kernels (TubeAmpStages.inc and TubeAmpPairStages.inc), built once per processor
+    // family; nothing else touches it.
     // Stage two's tanh for the four sub-samples of one base sample, taken with the headroom of
     // the envelope value `envelope`: its argument (clamped to where the curve ends) and value.
     struct Tanh

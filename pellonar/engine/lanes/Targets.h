@@ -15,6 +15,13 @@
 // `#if HWY_ONCE` (or a guard of their own) and call the kernel through HWY_EXPORT and
 // HWY_DYNAMIC_DISPATCH, which picks the best build the processor runs.
 //
+// A loop that works on a class's private state (Plate, tvq::Rotary) is a member function template
+// `template <class Build> ...In(...)`: the per-build part defines its specialisation for a tag type
+// of its own namespace (pln::HWY_NAMESPACE::PlateBuild) and a free function there that calls it,
+// which is what HWY_EXPORT takes. The rotary's kernels use the eight- and sixteen-lane groups of
+// GroupLanes.h; the helpers every module may use are in namespace pln::lanes (FloatLanes.h,
+// DoubleLanes.h, FastTanh.h, FastSine.h).
+//
 // Every build rounds each operation like scalar code (the engine is compiled with
 // -ffp-contract=off and no kernel uses a fused multiply-add), so all builds give the same samples;
 // tests/pellonar/engine/EveryTargetTest.cpp runs each build the machine supports

@@ -18,9 +18,9 @@ namespace
 // The four-sample read against the plain ring read it replaces.
 TEST(DopplerLine, ReadsExactlyWhatARingReadSampleBySampleGives)
 {
-    tvqtest::checkRingReads<tvq::kLanes>(
+    tvqtest::checkRingReads<pln::lanes::kLanes>(
         [](const tvq::DopplerLine& line, int writeAfterFirst, const float* delays, float* out) {
-            tvq::storeLanes(out, line.read(writeAfterFirst, tvq::loadLanes(delays)));
+            pln::lanes::storeLanes(out, line.read(writeAfterFirst, pln::lanes::loadLanes(delays)));
         },
         400, 3u);
 }
@@ -34,9 +34,9 @@ TEST(DirectivityTable, FourCosinesReadAsOneAtATime)
     for (double c = -1.2; c <= 1.2; c += 1e-4)
     {
         const float cf = static_cast<float>(c);
-        const tvq::Lanes cosines{cf, -cf, 0.5f * cf, std::nanf("")};
-        const tvq::Lanes got = table.at(tvq::DirectivityTable::place(cosines));
-        for (int k = 0; k < tvq::kLanes; ++k)
+        const pln::lanes::Lanes cosines{cf, -cf, 0.5f * cf, std::nanf("")};
+        const pln::lanes::Lanes got = table.at(tvq::DirectivityTable::place(cosines));
+        for (int k = 0; k < pln::lanes::kLanes; ++k)
             ASSERT_EQ(got[k], table.at(cosines[k])) << cosines[k];
     }
 }

@@ -1,4 +1,4 @@
-#include "pellonar/engine/DoubleLanes.h"
+#include "pellonar/engine/lanes/DoubleLanes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 // swap is a matter of speed only.
 namespace
 {
-using pln::Doubles;
-using pln::DoublesPair;
+using pln::lanes::Doubles;
+using pln::lanes::DoublesPair;
 
 std::uint64_t bitsOf(double x)
 {
@@ -78,13 +78,13 @@ TEST(DoubleLanesBlend, TheTanhIntegralFromBlendsHasTheSameBitsAsTheOneFromIntege
         double plain[8], blended[8], pairPlain[8], pairBlended[8];
         for (int half = 0; half < 2; ++half)
         {
-            const auto in = pln::loadLanes<Doubles>(x.data() + i + 4 * half);
-            pln::storeLanes(plain + 4 * half, pln::tanhIntegralLanes(in));
-            pln::storeLanes(blended + 4 * half, pln::tanhIntegralBlendLanes(in));
+            const auto in = pln::lanes::loadLanes<Doubles>(x.data() + i + 4 * half);
+            pln::lanes::storeLanes(plain + 4 * half, pln::lanes::tanhIntegralLanes(in));
+            pln::lanes::storeLanes(blended + 4 * half, pln::lanes::tanhIntegralBlendLanes(in));
         }
-        const auto pair = pln::loadLanes<DoublesPair>(x.data() + i);
-        pln::storeLanes(pairPlain, pln::tanhIntegralLanes(pair));
-        pln::storeLanes(pairBlended, pln::tanhIntegralBlendLanes(pair));
+        const auto pair = pln::lanes::loadLanes<DoublesPair>(x.data() + i);
+        pln::lanes::storeLanes(pairPlain, pln::lanes::tanhIntegralLanes(pair));
+        pln::lanes::storeLanes(pairBlended, pln::lanes::tanhIntegralBlendLanes(pair));
         for (int k = 0; k < 8; ++k)
             if (bitsOf(plain[k]) != bitsOf(blended[k]) || bitsOf(pairPlain[k]) != bitsOf(blended[k]))
             {
@@ -104,13 +104,13 @@ TEST(DoubleLanesBlend, TheWideTanhIntegralsHaveTheSameBitsAsTheOneFromIntegerCho
     std::vector<double> x = inputs();
     x.resize(x.size() / 8 * 8);
     std::vector<double> wide(x.size());
-    pln::tanhIntegralsWide(x.data(), wide.data(), static_cast<int>(x.size()));
+    pln::lanes::tanhIntegralsWide(x.data(), wide.data(), static_cast<int>(x.size()));
     long differing = 0;
     double firstAt = 0.0;
     for (std::size_t i = 0; i < x.size(); i += 4)
     {
         double plain[4];
-        pln::storeLanes(plain, pln::tanhIntegralLanes(pln::loadLanes<Doubles>(x.data() + i)));
+        pln::lanes::storeLanes(plain, pln::lanes::tanhIntegralLanes(pln::lanes::loadLanes<Doubles>(x.data() + i)));
         for (int k = 0; k < 4; ++k)
             if (bitsOf(plain[k]) != bitsOf(wide[i + static_cast<std::size_t>(k)]))
             {

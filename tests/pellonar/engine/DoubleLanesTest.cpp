@@ -1,4 +1,4 @@
-#include "pellonar/engine/DoubleLanes.h"
+#include "pellonar/engine/lanes/DoubleLanes.h"
 
 #include <gtest/gtest.h>
 
@@ -35,32 +35,32 @@ std::vector<double> evaluate(const std::vector<double>& inputs, Lanes lanes)
     return out;
 }
 
-using pln::Doubles;
-using pln::loadLanes;
-using pln::storeLanes;
+using pln::lanes::Doubles;
+using pln::lanes::loadLanes;
+using pln::lanes::storeLanes;
 
 void expm1Of(const double* in, double* out)
 {
     Doubles m, e;
-    pln::expm1AndExpLanes(loadLanes<Doubles>(in), m, e);
+    pln::lanes::expm1AndExpLanes(loadLanes<Doubles>(in), m, e);
     storeLanes(out, m);
 }
 
 void expOf(const double* in, double* out)
 {
     Doubles m, e;
-    pln::expm1AndExpLanes(loadLanes<Doubles>(in), m, e);
+    pln::lanes::expm1AndExpLanes(loadLanes<Doubles>(in), m, e);
     storeLanes(out, e);
 }
 
 void tanhOf(const double* in, double* out)
 {
-    storeLanes(out, pln::tanhLanes(loadLanes<Doubles>(in)));
+    storeLanes(out, pln::lanes::tanhLanes(loadLanes<Doubles>(in)));
 }
 
 void tanhIntegralOf(const double* in, double* out)
 {
-    storeLanes(out, pln::tanhIntegralLanes(loadLanes<Doubles>(in)));
+    storeLanes(out, pln::lanes::tanhIntegralLanes(loadLanes<Doubles>(in)));
 }
 
 // A dense even grid over [from, to] plus values spread evenly in the logarithm from 1e-300 to
@@ -404,14 +404,14 @@ TEST(DoubleLanesOneAtATime, NeighbouringInputsGiveTheLibraryDifferenceQuotientFa
 double oneSine(double x)
 {
     double out[4];
-    storeLanes(out, pln::sineLanes(Doubles{x, x, x, x}));
+    storeLanes(out, pln::lanes::sineLanes(Doubles{x, x, x, x}));
     return out[0];
 }
 
 double oneCosine(double x)
 {
     double out[4];
-    storeLanes(out, pln::sineOrCosineLanes(Doubles{x, x, x, x}, pln::MaskOf<Doubles>{-1, -1, -1, -1}));
+    storeLanes(out, pln::lanes::sineOrCosineLanes(Doubles{x, x, x, x}, pln::lanes::MaskOf<Doubles>{-1, -1, -1, -1}));
     return out[0];
 }
 
@@ -462,8 +462,8 @@ TEST(DoubleLanes, LanesChooseSineOrCosineEachOnTheirOwn)
     for (const double x : {0.0, 0.3, -1.7, 2.5, 1000.25, -123456.5})
     {
         double mixed[4], sines[4];
-        storeLanes(mixed, pln::sineOrCosineLanes(Doubles{x, x, x, x}, pln::MaskOf<Doubles>{-1, 0, -1, 0}));
-        storeLanes(sines, pln::sineLanes(Doubles{x, x, x, x}));
+        storeLanes(mixed, pln::lanes::sineOrCosineLanes(Doubles{x, x, x, x}, pln::lanes::MaskOf<Doubles>{-1, 0, -1, 0}));
+        storeLanes(sines, pln::lanes::sineLanes(Doubles{x, x, x, x}));
         EXPECT_EQ(mixed[1], sines[1]) << x;
         EXPECT_EQ(mixed[3], sines[3]) << x;
         EXPECT_EQ(mixed[0], oneCosine(x)) << x;

@@ -6,6 +6,7 @@
 #include "PlateReference.h"
 #include "PlateRunComparison.h"
 #include "ReferenceRendering.h"
+#include "TargetChoice.h"
 
 #include "pellonar/engine/Plate.h"
 
@@ -39,12 +40,12 @@ class PlatePasses : public ::testing::TestWithParam<Swing>
 {
 };
 
-float renderAgainstReference(const Swing& c, bool eightLanes, std::uint32_t seed)
+float renderAgainstReference(const Swing& c, std::int64_t target, std::uint32_t seed)
 {
+    const plntest::ScopedTarget choice(target);
     auto plate = std::make_unique<pln::Plate>();
     auto reference = std::make_unique<pln::plate_reference::ReferencePlate>();
     plate->prepare(c.rate, c.size, c.predelayMs, c.dampHz, c.inner);
-    plate->useEightLanes(eightLanes);
     reference->prepare(c.rate, c.size, c.predelayMs, c.dampHz, c.inner);
 
     const pln::reference::Stereo input = pln::reference::loudQuietSilent(2 * static_cast<int>(c.rate), c.rate, seed);
@@ -61,12 +62,8 @@ float renderAgainstReference(const Swing& c, bool eightLanes, std::uint32_t seed
 TEST_P(PlatePasses, RunsAcrossTheBorderOfBothRoutesComputeThePlainPlatesSamples)
 {
     const Swing& c = GetParam();
-    for (const bool eightLanes : {false, true})
-    {
-        EXPECT_EQ(renderAgainstReference(c, eightLanes, 41u), 0.0f) << (eightLanes ? "eight lanes" : "four lanes");
-        if (!pln::Plate::eightLanesAvailable())
-            break;
-    }
+    for (const auto target : plntest::runnableTargets())
+        EXPECT_EQ(renderAgainstReference(c, target, 41u), 0.0f) << hwy::TargetName(target);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -86,12 +83,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Swing>& info) { return std::string(info.param.name); });
 
 // A line modulation that turns NaN for a while (nothing the space module writes, but the plate
-// takes what it is given): the eight-lane loop still computes bit for bit what the four-lane loop
-// computes, which goes sample by sample throughout.
+// takes what it is given): the best build this processor runs still computes bit for bit what the
+// baseline build computes.
 TEST(PlatePasses, NaNModulationGivesTheSameBitsInBothBuilds)
 {
-    if (!pln::Plate::eightLanesAvailable())
-        GTEST_SKIP() << "this processor has only the four-lane loop";
     constexpr double rate = 48000.0;
     auto four = std::make_unique<pln::Plate>();
     auto eight = std::make_unique<pln::Plate>();
@@ -101,8 +96,6 @@ TEST(PlatePasses, NaNModulationGivesTheSameBitsInBothBuilds)
         plate->gain.fill(0.9f);
         plate->dampMix = 0.5f;
     }
-    four->useEightLanes(false);
-    eight->useEightLanes(true);
 
     const pln::reference::Stereo input = pln::reference::loudQuietSilent(48000, rate, 43u);
     std::vector<float> t(32), l4(32), r4(32), l8(32), r8(32);
@@ -118,7 +111,10 @@ TEST(PlatePasses, NaNModulationGivesTheSameBitsInBothBuilds)
                 plate->modOld[k] = plate->modNew[k];
                 plate->modNew[k] = broken && k == 3 ? std::numeric_limits<float>::quiet_NaN() : 2.0f;
             }
-        four->process(input.left.data() + start, t.data(), l4.data(), r4.data(), 32);
+        {
+            const plntest::ScopedTarget baseline(plntest::baselineTarget());
+            four->process(input.left.data() + start, t.data(), l4.data(), r4.data(), 32);
+        }
         eight->process(input.left.data() + start, t.data(), l8.data(), r8.data(), 32);
         differing += std::memcmp(l4.data(), l8.data(), 32 * sizeof(float)) != 0;
         differing += std::memcmp(r4.data(), r8.data(), 32 * sizeof(float)) != 0;

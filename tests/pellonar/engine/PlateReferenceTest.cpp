@@ -1,6 +1,7 @@
 #include "PlateReference.h"
 #include "PlateRunComparison.h"
 #include "ReferenceRendering.h"
+#include "TargetChoice.h"
 
 #include "pellonar/engine/CatmullRom.h"
 #include "pellonar/engine/Plate.h"
@@ -23,13 +24,13 @@ struct Case
     float gain, dampMix, modDepth; // modDepth: samples of line modulation, changing per block
 };
 
-void compare(const Case& c, bool eightLanes)
+void compare(const Case& c, std::int64_t target)
 {
+    const plntest::ScopedTarget choice(target);
     constexpr double rate = 48000.0;
     auto plate = std::make_unique<pln::Plate>();
     auto reference = std::make_unique<pln::plate_reference::ReferencePlate>();
     plate->prepare(rate, c.size, c.predelayMs, c.dampHz, c.inner);
-    plate->useEightLanes(eightLanes);
     reference->prepare(rate, c.size, c.predelayMs, c.dampHz, c.inner);
 
     const pln::reference::Stereo input = pln::reference::loudQuietSilent(3 * 48000, rate, 31u);
@@ -63,7 +64,7 @@ void compare(const Case& c, bool eightLanes)
     // Truncation equals floor for these positive delays and the butterflies run in the same order.
     EXPECT_EQ(worst, 0.0f) << "size " << c.size;
     std::printf("plate size %.3f inner %.1f, %s: max difference %.3g\n", c.size, c.inner,
-                plate->usesEightLanes() ? "eight lanes" : "four lanes", worst);
+                hwy::TargetName(target), worst);
 }
 
 } // namespace
@@ -78,23 +79,23 @@ TEST(PlateReference, ComputesTheSameSamplesAsThePlainPlate)
         {1.0f, 0.0f, 8500.0f, 0.5f, 1.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases)
-        for (const bool eightLanes : {false, true})
-            compare(c, eightLanes);
+        for (const auto target : plntest::runnableTargets())
+            compare(c, target);
 }
 
 namespace
 {
 
 // The same comparison with the plate processing runs of samples: sub-blocks of every length from
-// 1 to 45 (longer than one of the plate's passes too), t stepping through each sub-block. Both
-// builds of the feedback loop are checked (the eight-lane one where the processor has it).
-void compareRuns(const Case& c, bool eightLanes)
+// 1 to 45 (longer than one of the plate's passes too), t stepping through each sub-block. Every
+// build this processor runs is checked.
+void compareRuns(const Case& c, std::int64_t target)
 {
+    const plntest::ScopedTarget choice(target);
     constexpr double rate = 48000.0;
     auto plate = std::make_unique<pln::Plate>();
     auto reference = std::make_unique<pln::plate_reference::ReferencePlate>();
     plate->prepare(rate, c.size, c.predelayMs, c.dampHz, c.inner);
-    plate->useEightLanes(eightLanes);
     reference->prepare(rate, c.size, c.predelayMs, c.dampHz, c.inner);
 
     const pln::reference::Stereo input = pln::reference::loudQuietSilent(3 * 48000, rate, 37u);
@@ -104,7 +105,7 @@ void compareRuns(const Case& c, bool eightLanes)
     EXPECT_TRUE(finite);
     EXPECT_EQ(worst, 0.0f) << "size " << c.size;
     std::printf("plate runs, size %.3f inner %.1f, %s: max difference %.3g\n", c.size, c.inner,
-                plate->usesEightLanes() ? "eight lanes" : "four lanes", worst);
+                hwy::TargetName(target), worst);
 }
 
 } // namespace
@@ -120,6 +121,6 @@ TEST(PlateReference, RunsOfSamplesComputeTheSameSamplesAsThePlainPlate)
         {0.02f, 0.0f, 8500.0f, 0.5f, 0.9f, 0.2f, 4.0f}, // extra taps closer than one pass
     };
     for (const Case& c : cases)
-        for (const bool eightLanes : {false, true})
-            compareRuns(c, eightLanes);
+        for (const auto target : plntest::runnableTargets())
+            compareRuns(c, target);
 }

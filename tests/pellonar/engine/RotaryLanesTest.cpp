@@ -1,14 +1,16 @@
 // The rotary speaker's eight-lane kernels: the line read against the ring read it replaces, the
-// drum's directivity line against its table, and the narrow (any processor) and wide (AVX2) builds
-// against each other, which must give the same samples.
+// drum's directivity line against its table, and every build this processor runs (Highway's
+// targets: sixteen lanes with AVX-512, eight with AVX2, two halves of four else) against each
+// other, which must give the same samples.
 #include "DopplerRingCheck.h"
+#include "TargetChoice.h"
 
 #include "pellonar/engine/CatmullRom.h"
 #include "pellonar/engine/DirectivityTable.h"
 #include "pellonar/engine/DopplerLine.h"
 #include "pellonar/engine/Room.h"
 #include "pellonar/engine/Rotary.h"
-#include "pellonar/engine/WideLanes.h"
+#include "pellonar/engine/lanes/FloatLanes.h"
 
 #include "support/Signals.h"
 
@@ -25,7 +27,7 @@ namespace
 // The eight-sample reads of the lanes' builds against the plain ring read.
 void checkEightSampleReads()
 {
-    tvqtest::checkRingReads<tvq::kWide>(
+    tvqtest::checkRingReads<pln::lanes::kWide>(
         [](const tvq::DopplerLine& line, int writeAfterFirst, const float* delays, float* out) {
             line.readEight(writeAfterFirst, delays, out);
         },
@@ -34,10 +36,11 @@ void checkEightSampleReads()
 
 TEST(DopplerLine, EightSampleReadsAreExactlyTheRingRead)
 {
-    checkEightSampleReads(); // the build for this processor
-    tvq::narrowLanesOnly = true;
-    checkEightSampleReads();
-    tvq::narrowLanesOnly = false;
+    for (const auto target : plntest::runnableTargets())
+    {
+        const plntest::ScopedTarget choice(target);
+        checkEightSampleReads();
+    }
 }
 
 TEST(DrumDirectivity, IsItsTableReadWithinAFloatStep)
@@ -91,38 +94,30 @@ TEST(Room, PassesOfAnyLengthAndEveryBuildGiveTheSameSamples)
             return left;
         };
         const std::vector<float> one = render(true);
-        const std::vector<float> passes = render(false);
-        tvq::widestLanesOff = true;
-        const std::vector<float> widePasses = render(false);
-        tvq::widestLanesOff = false;
-        tvq::narrowLanesOnly = true;
-        const std::vector<float> narrowPasses = render(false);
-        tvq::narrowLanesOnly = false;
         ASSERT_GT(cskl::test::rms(one.data(), n), 0.01);
-        for (std::size_t i = 0; i < one.size(); ++i)
+        for (const auto target : plntest::runnableTargets())
         {
-            ASSERT_EQ(passes[i], one[i]) << rate << " " << i;
-            ASSERT_EQ(widePasses[i], one[i]) << rate << " " << i;
-            ASSERT_EQ(narrowPasses[i], one[i]) << rate << " " << i;
+            const plntest::ScopedTarget choice(target);
+            const std::vector<float> passes = render(false);
+            for (std::size_t i = 0; i < one.size(); ++i)
+                ASSERT_EQ(passes[i], one[i]) << rate << " " << i << " " << hwy::TargetName(target);
         }
     }
 }
 
-#if TVQ_WIDE_LANES
-// Sixteen consecutive reads of the AVX-512 build.
-__attribute__((target("arch=x86-64-v4"))) void readSixteen(const tvq::DopplerLine& line, int writeAfterFirst,
-                                                           const float* delays, float* out)
-{
-    tvq::widest::store(out, tvq::widest::readLine(line.view(), writeAfterFirst, tvq::widest::load(delays)));
-}
-
+// Sixteen consecutive reads (one sixteen-lane read with AVX-512, two of eight else).
 TEST(DopplerLine, SixteenSampleReadsAreExactlyTheRingRead)
 {
-    if (!tvq::widestLanesRun())
-        GTEST_SKIP() << "this processor has no AVX-512";
-    tvqtest::checkRingReads<16>(readSixteen, 800, 4u);
+    for (const auto target : plntest::runnableTargets())
+    {
+        const plntest::ScopedTarget choice(target);
+        tvqtest::checkRingReads<16>(
+            [](const tvq::DopplerLine& line, int writeAfterFirst, const float* delays, float* out) {
+                line.readSixteen(writeAfterFirst, delays, out);
+            },
+            800, 4u);
+    }
 }
-#endif
 
 struct Stereo
 {
@@ -162,12 +157,10 @@ void expectSame(const Stereo& a, const Stereo& b, const char* build)
     }
 }
 
-// The build the processor picks (sixteen lanes with AVX-512, else eight), the eight-lane one and
-// the four-lane one give the same samples, with settings that change halfway.
+// Every build this processor runs (sixteen lanes with AVX-512, eight with AVX2, two halves of four
+// else) gives the same samples, with settings that change halfway.
 TEST(Rotary, EveryBuildGivesTheSameSamples)
 {
-    if (!tvq::wideLanesRun())
-        GTEST_SKIP() << "this processor runs only the narrow build";
     struct Case
     {
         double rate;
@@ -198,14 +191,11 @@ TEST(Rotary, EveryBuildGivesTheSameSamples)
         for (const bool randomBlocks : {false, true})
         {
             const Stereo picked = render(c.rate, c.first, c.later, randomBlocks);
-            tvq::widestLanesOff = true;
-            const Stereo wide = render(c.rate, c.first, c.later, randomBlocks);
-            tvq::widestLanesOff = false;
-            tvq::narrowLanesOnly = true;
-            const Stereo narrow = render(c.rate, c.first, c.later, randomBlocks);
-            tvq::narrowLanesOnly = false;
-            expectSame(picked, wide, "eight lanes");
-            expectSame(picked, narrow, "four lanes");
+            for (const auto target : plntest::runnableTargets())
+            {
+                const plntest::ScopedTarget choice(target);
+                expectSame(picked, render(c.rate, c.first, c.later, randomBlocks), hwy::TargetName(target));
+            }
         }
 }
 

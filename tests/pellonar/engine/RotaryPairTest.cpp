@@ -1,5 +1,5 @@
 #include "pellonar/engine/Rotary.h"
-#include "pellonar/engine/WideLanes.h"
+#include "TargetChoice.h"
 
 #include "support/Signals.h"
 
@@ -15,7 +15,7 @@ namespace
 // Two rotaries run as a pair give, bit for bit, what each gives on its own: different settings
 // for each, changed halfway, host calls of 1..100 samples (several chunks, and chunks that end
 // inside a group of lanes), the second one fed mono and giving mono, in the build the processor
-// picks (the AVX-512 build where it has that), in the eight-lane one and in the narrow one.
+// picks and in every narrower build it runs (Highway targets).
 TEST(RotaryPair, EachRotaryGivesExactlyWhatItsOwnCallsGive)
 {
     constexpr double kRate = 48000.0;
@@ -37,11 +37,9 @@ TEST(RotaryPair, EachRotaryGivesExactlyWhatItsOwnCallsGive)
     const std::vector<float> leftA = cskl::test::noise(kLength, 51u, 0.6f), rightA = cskl::test::noise(kLength, 52u, 0.5f);
     const std::vector<float> monoB = cskl::test::sine(kLength, 220.0, kRate, 0.8f);
 
-    enum Build { picked, eightLanes, narrow };
-    for (const Build build : {picked, eightLanes, narrow})
+    for (const auto build : plntest::runnableTargets())
     {
-        tvq::narrowLanesOnly = build == narrow;
-        tvq::widestLanesOff = build == eightLanes;
+        const plntest::ScopedTarget choice(build);
         tvq::Rotary singleA, singleB, pairA, pairB;
         for (tvq::Rotary* r : {&singleA, &singleB, &pairA, &pairB})
             r->prepare(kRate);
@@ -74,13 +72,11 @@ TEST(RotaryPair, EachRotaryGivesExactlyWhatItsOwnCallsGive)
                                      outPairB.data() + k, nullptr, count);
             start += count;
         }
-        tvq::narrowLanesOnly = false;
-        tvq::widestLanesOff = false;
 
-        EXPECT_GT(cskl::test::rms(outSingleA.data(), 2 * kLength), 0.01) << "build " << build;
-        EXPECT_GT(cskl::test::rms(outSingleB.data(), kLength), 0.01) << "build " << build;
-        EXPECT_EQ(0, std::memcmp(outSingleA.data(), outPairA.data(), sizeof(float) * 2 * kLength)) << "build " << build;
-        EXPECT_EQ(0, std::memcmp(outSingleB.data(), outPairB.data(), sizeof(float) * kLength)) << "build " << build;
+        EXPECT_GT(cskl::test::rms(outSingleA.data(), 2 * kLength), 0.01) << "build " << hwy::TargetName(build);
+        EXPECT_GT(cskl::test::rms(outSingleB.data(), kLength), 0.01) << "build " << hwy::TargetName(build);
+        EXPECT_EQ(0, std::memcmp(outSingleA.data(), outPairA.data(), sizeof(float) * 2 * kLength)) << "build " << hwy::TargetName(build);
+        EXPECT_EQ(0, std::memcmp(outSingleB.data(), outPairB.data(), sizeof(float) * kLength)) << "build " << hwy::TargetName(build);
     }
 }
 } // namespace

@@ -4,8 +4,8 @@
 // and the room.
 #include "RotaryReference.h"
 
-#include "pellonar/engine/FastSine.h"
-#include "pellonar/engine/FastTanh.h"
+#include "pellonar/engine/lanes/FastSine.h"
+#include "pellonar/engine/lanes/FastTanh.h"
 #include "pellonar/engine/Room.h"
 #include "pellonar/engine/TubeAmp.h"
 
@@ -27,16 +27,16 @@ TEST(FastTanh, StaysWithinFourTenthsOfAMillionthOfTanh)
     for (double x = -12.0; x <= 12.0; x += 1e-4)
     {
         const float xf = static_cast<float>(x);
-        const float y = tvq::fastTanh(xf);
+        const float y = pln::lanes::fastTanh(xf);
         worst = std::max(worst, std::fabs(y - std::tanh(static_cast<double>(xf))));
         ASSERT_LE(std::fabs(y), 1.0f) << xf;
-        ASSERT_EQ(y, -tvq::fastTanh(-xf)) << xf;
-        ASSERT_EQ(tvq::fastTanh(tvq::splat(xf))[2], y) << "four lanes round as one";
+        ASSERT_EQ(y, -pln::lanes::fastTanh(-xf)) << xf;
+        ASSERT_EQ(pln::lanes::fastTanh(pln::lanes::splat(xf))[2], y) << "four lanes round as one";
     }
     EXPECT_LT(worst, 4.1e-7);
-    EXPECT_EQ(tvq::fastTanh(0.0f), 0.0f);
-    EXPECT_EQ(tvq::fastTanh(1e30f), tvq::fastTanh(8.0f));
-    EXPECT_EQ(tvq::fastTanh(std::numeric_limits<float>::infinity()), tvq::fastTanh(8.0f));
+    EXPECT_EQ(pln::lanes::fastTanh(0.0f), 0.0f);
+    EXPECT_EQ(pln::lanes::fastTanh(1e30f), pln::lanes::fastTanh(8.0f));
+    EXPECT_EQ(pln::lanes::fastTanh(std::numeric_limits<float>::infinity()), pln::lanes::fastTanh(8.0f));
 }
 
 TEST(FastSine, StaysWithinATenthOfAMillionthOverATurn)
@@ -45,8 +45,8 @@ TEST(FastSine, StaysWithinATenthOfAMillionthOverATurn)
     for (double a = 0.0; a <= 2.0 * M_PI + 1e-9; a += 1e-5)
     {
         const float af = static_cast<float>(a);
-        tvq::Lanes s, c;
-        tvq::sinCos(tvq::Lanes{af, 0.5f * af, 0.25f * af, af}, s, c);
+        pln::lanes::Lanes s, c;
+        pln::lanes::sinCos(pln::lanes::Lanes{af, 0.5f * af, 0.25f * af, af}, s, c);
         worstSine = std::max(worstSine, std::fabs(s[0] - std::sin(static_cast<double>(af))));
         worstCosine = std::max(worstCosine, std::fabs(c[0] - std::cos(static_cast<double>(af))));
         ASSERT_EQ(s[3], s[0]);
@@ -57,7 +57,7 @@ TEST(FastSine, StaysWithinATenthOfAMillionthOverATurn)
 
 float engineTanh(float x)
 {
-    return tvq::fastTanh(x);
+    return pln::lanes::fastTanh(x);
 }
 
 struct PreampCase

@@ -35,9 +35,10 @@ TEST(RotorPair, TwoRacksGiveExactlyWhatTheyGiveOneAfterTheOther)
     {
         engine = std::make_unique<pln::Engine>();
         engine->offerOther(other, 0, true);
-        engine->prepare(48000.0, 512, sound);
     }
-    engines[1]->pairRotors = false;
+    engines[1]->setRotorsPaired(false);
+    for (auto& engine : engines)
+        engine->prepare(48000.0, 512, sound);
 
     // Each segment changes the sound, then runs half a second.
     const auto segment = [](int index, pln::Settings& s) {

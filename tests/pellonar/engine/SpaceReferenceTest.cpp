@@ -1,5 +1,6 @@
 #include "PlateReference.h"
 #include "ReferenceRendering.h"
+#include "TargetChoice.h"
 
 #include "pellonar/engine/CatmullRom.h"
 #include "pellonar/engine/ModuleHead.h"
@@ -273,17 +274,16 @@ struct Script
     int blocks;
     bool changeKinds, changeSizes, changeKaputt, switchOff;
     int longest; // the longest sub-block
-    bool eightLanes; // the plates' eight-lane loop where the processor has it
+    bool best; // the best build this processor runs, else the baseline one
 };
 
 void compare(const Script& s)
 {
+    const plntest::ScopedTarget choice(s.best ? plntest::runnableTargets().front() : plntest::baselineTarget());
     auto space = std::make_unique<pln::SpaceState>();
     auto reference = std::make_unique<pln::space_reference::ReferenceSpace>();
     space->prepare(s.rate);
     reference->prepare(s.rate);
-    for (pln::Plate& plate : space->plates)
-        plate.useEightLanes(s.eightLanes);
 
     const Stereo input = pln::reference::loudQuietSilent(s.blocks * 32, s.rate, s.seed);
     Stereo out = input, expected = input;
@@ -335,7 +335,7 @@ TEST(SpaceReference, ComputesTheSameSamplesAsThePlainModule)
         {3u, 44100.0, 6000, true, true, true, true, 32, true},     // and switched off and on, tails and sleep
         {4u, 96000.0, 4000, true, false, true, true, 32, true},
         {5u, 22050.0, 3000, true, true, true, true, 70, true},     // calls longer than the module's passes
-        {6u, 48000.0, 6000, true, true, true, true, 32, false},    // the plates' four-lane loop
+        {6u, 48000.0, 6000, true, true, true, true, 32, false},    // the baseline build
     };
     for (const Script& s : scripts)
         compare(s);

@@ -3,7 +3,7 @@
 #include "ReferenceRendering.h"
 #include "TargetChoice.h"
 
-#include "pellonar/engine/DoubleLanes.h"
+#include "pellonar/engine/lanes/DoubleLanes.h"
 #include "pellonar/engine/Moment.h"
 #include "pellonar/engine/Settings.h"
 #include "pellonar/engine/SignalHelpers.h"

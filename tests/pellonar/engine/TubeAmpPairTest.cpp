@@ -1,5 +1,5 @@
 #include "pellonar/engine/TubeAmp.h"
-#include "pellonar/engine/WideLanes.h"
+#include "TargetChoice.h"
 
 #include "support/Signals.h"
 
@@ -15,15 +15,12 @@ namespace
 {
 // Two amplifiers run as a pair give, bit for bit, what each gives on its own: with different
 // drives moving differently, loud bursts in silence for one, and calls of every length up to the
-// largest, in the build the processor picks (the AVX-512 build where it has that), in the eight-lane
-// one and in the narrow one.
+// largest, in the build the processor picks and in every narrower build it runs (Highway targets).
 TEST(TubeAmpPair, EachAmplifierGivesExactlyWhatItsOwnCallsGive)
 {
-    enum Build { picked, eightLanes, narrow };
-    for (const Build build : {picked, eightLanes, narrow})
+    for (const auto build : plntest::runnableTargets())
     {
-        tvq::narrowLanesOnly = build == narrow;
-        tvq::widestLanesOff = build == eightLanes;
+        const plntest::ScopedTarget choice(build);
         constexpr double kRate = 48000.0;
         constexpr int kLength = 24000;
         const std::vector<float> inA = cskl::test::noise(kLength, 11u, 0.6f);
@@ -59,13 +56,11 @@ TEST(TubeAmpPair, EachAmplifierGivesExactlyWhatItsOwnCallsGive)
                                       count);
             start += count;
         }
-        tvq::narrowLanesOnly = false;
-        tvq::widestLanesOff = false;
 
         EXPECT_GT(cskl::test::peak(outSingleA.data(), kLength), 0.3f);
         EXPECT_GT(cskl::test::peak(outSingleB.data(), kLength), 0.3f);
-        EXPECT_EQ(0, std::memcmp(outSingleA.data(), outPairA.data(), sizeof(float) * kLength)) << "build " << build;
-        EXPECT_EQ(0, std::memcmp(outSingleB.data(), outPairB.data(), sizeof(float) * kLength)) << "build " << build;
+        EXPECT_EQ(0, std::memcmp(outSingleA.data(), outPairA.data(), sizeof(float) * kLength)) << "build " << hwy::TargetName(build);
+        EXPECT_EQ(0, std::memcmp(outSingleB.data(), outPairB.data(), sizeof(float) * kLength)) << "build " << hwy::TargetName(build);
     }
 }
 } // namespace

@@ -15,7 +15,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-namespace pln
+namespace pln::lanes
 {
 
 using Doubles = double __attribute__((vector_size(32)));   // 4 lanes
@@ -333,6 +333,6 @@ PLN_LANES_INLINE Doubles sineOrCosineLanes(Doubles x, MaskOf<Doubles> cosine)
 // sin x in every lane.
 PLN_LANES_INLINE Doubles sineLanes(Doubles x) { return sineOrCosineLanes(x, MaskOf<Doubles>{}); }
 
-} // namespace pln
+} // namespace pln::lanes
 
 #pragma GCC diagnostic pop

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Lanes.h"
+#include "FloatLanes.h"
 
 #include <algorithm>
 
-namespace tvq
+namespace pln::lanes
 {
 
 // tanh as an odd rational function of degree 13 over 6, clamped where it reaches its end value.
@@ -47,4 +47,4 @@ inline Lanes fastTanh(Lanes x)
     return fastTanhDetail::rational(clampLanes(x, splat(-fastTanhDetail::kEnd), splat(fastTanhDetail::kEnd)));
 }
 
-} // namespace tvq
+} // namespace pln::lanes

@@ -3,22 +3,22 @@
 #include <cmath>
 #include <cstring>
 
-
-// TVQ_PORTABLE_LANES keeps to the plain vector extensions (for checking that path on x86).
-#if defined(TVQ_PORTABLE_LANES)
+// PLN_PORTABLE_LANES keeps to the plain vector extensions (for checking that path on x86).
+#if defined(PLN_PORTABLE_LANES)
 #elif defined(__SSE2__) || defined(__x86_64__) || defined(_M_X64)
  #include <emmintrin.h>
- #define TVQ_LANES_SSE2 1
+ #define PLN_LANES_SSE2 1
 #elif defined(__ARM_NEON) || defined(__aarch64__)
  #include <arm_neon.h>
- #define TVQ_LANES_NEON 1
+ #define PLN_LANES_NEON 1
 #endif
 
-// Four float lanes handled by one instruction: the rotary speaker works on four consecutive
-// samples at once where they do not depend on each other (geometry, table reads, tanh). Built on
+// pln::lanes holds the engine's vector helpers. Here: four float lanes handled by one instruction,
+// for four consecutive samples (or four lines, or four sub-samples) that do not depend on each
+// other. Built on
 // the GCC/Clang vector extensions, which both compilers the plug-ins are built with provide on
 // x86 and ARM; every operation rounds exactly like its scalar counterpart.
-namespace tvq
+namespace pln::lanes
 {
 
 using Lanes = float __attribute__((vector_size(16)));
@@ -26,11 +26,14 @@ using IntLanes = int __attribute__((vector_size(16)));
 
 inline constexpr int kLanes = 4;
 
+// Samples of one group in the rotary's eight-lane kernels (see lanes/GroupLanes.h).
+inline constexpr int kWide = 8;
+
 // For the small lane helpers of the hot loops, which the compiler would otherwise keep as calls.
-// Lambdas in a loop built for two processors (CSKL_CPU_CLONES) take the second form: a lambda left
-// as a call would run its plain build.
-#define TVQ_INLINE inline __attribute__((always_inline))
-#define TVQ_LAMBDA_INLINE __attribute__((always_inline))
+// Lambdas in a loop built once per processor family take the second form: a lambda left as a call
+// would be compiled without the loop's processor options.
+#define PLN_LANES_INLINE inline __attribute__((always_inline))
+#define PLN_LANES_LAMBDA __attribute__((always_inline))
 
 inline Lanes splat(float x) { return Lanes{x, x, x, x}; }
 inline IntLanes splatInt(int x) { return IntLanes{x, x, x, x}; }
@@ -48,7 +51,7 @@ inline void storeLanes(float* p, Lanes v) { std::memcpy(p, &v, sizeof v); }
 // x86 that is exactly minps and maxps with the arguments swapped.
 inline Lanes minLanes(Lanes a, Lanes b)
 {
-#if TVQ_LANES_SSE2
+#if PLN_LANES_SSE2
     return reinterpret_cast<Lanes>(_mm_min_ps(reinterpret_cast<__m128>(b), reinterpret_cast<__m128>(a)));
 #else
     return b < a ? b : a;
@@ -57,7 +60,7 @@ inline Lanes minLanes(Lanes a, Lanes b)
 
 inline Lanes maxLanes(Lanes a, Lanes b)
 {
-#if TVQ_LANES_SSE2
+#if PLN_LANES_SSE2
     return reinterpret_cast<Lanes>(_mm_max_ps(reinterpret_cast<__m128>(b), reinterpret_cast<__m128>(a)));
 #else
     return a < b ? b : a;
@@ -77,9 +80,9 @@ inline Lanes select(IntLanes mask, Lanes yes, Lanes no)
 
 inline Lanes sqrtLanes(Lanes x)
 {
-#if TVQ_LANES_SSE2
+#if PLN_LANES_SSE2
     return reinterpret_cast<Lanes>(_mm_sqrt_ps(reinterpret_cast<__m128>(x)));
-#elif TVQ_LANES_NEON && defined(__aarch64__)
+#elif PLN_LANES_NEON && defined(__aarch64__)
     return reinterpret_cast<Lanes>(vsqrtq_f32(reinterpret_cast<float32x4_t>(x)));
 #else
     return Lanes{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])};
@@ -94,7 +97,7 @@ inline Lanes toLanes(IntLanes x) { return __builtin_convertvector(x, Lanes); }
 // `first`, the second into `second`.
 inline void gatherPairs(const float* base, IntLanes index, Lanes& first, Lanes& second)
 {
-#if TVQ_LANES_SSE2
+#if PLN_LANES_SSE2
     // Through memory: four plain loads of the doubled indices beat taking the vector apart.
     alignas(16) int at[4];
     std::memcpy(at, &index, sizeof at);
@@ -119,7 +122,7 @@ inline void gatherPairs(const float* base, IntLanes index, Lanes& first, Lanes& 
 // Runs `next(n)` for n = 0..count-1 in order and stores the results four at a time: a vector load
 // right after four single-lane stores stalls the processor, a vector store does not.
 template <typename Next>
-TVQ_INLINE void fillInFours(float* out, int count, Next&& next)
+PLN_LANES_INLINE void fillInFours(float* out, int count, Next&& next)
 {
     int n = 0;
     for (; n + kLanes <= count; n += kLanes)
@@ -136,11 +139,17 @@ TVQ_INLINE void fillInFours(float* out, int count, Next&& next)
 
 inline bool allLanes(IntLanes mask)
 {
-#if TVQ_LANES_SSE2
+#if PLN_LANES_SSE2
     return _mm_movemask_ps(reinterpret_cast<__m128>(mask)) == 0xf;
 #else
     return (mask[0] & mask[1] & mask[2] & mask[3]) != 0;
 #endif
 }
 
+} // namespace pln::lanes
+
+// The rotary speaker's code uses the lanes as its own.
+namespace tvq
+{
+using namespace pln::lanes;
 } // namespace tvq

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Lanes.h"
+#include "FloatLanes.h"
 
-namespace tvq
+namespace pln::lanes
 {
 
 // Sine and cosine of four angles at once, for angles from 0 to a few turns (the rotor angles stay
@@ -27,4 +27,4 @@ inline void sinCos(Lanes angle, Lanes& sine, Lanes& cosine)
     cosine = select(((turn + 1) & 2) != 0, -cosineBase, cosineBase);
 }
 
-} // namespace tvq
+} // namespace pln::lanes
