@@ -1,5 +1,7 @@
 #include "TapeDeck.h"
 
+#include "DeckLanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -176,15 +178,9 @@ inline void TapeDeck::Channel::push (float input) noexcept
     ring[static_cast<size_t> (writePos)] = input;
 }
 
-void TapeDeck::TapReads::locate (const float* delaySamples, float offset, float lastPosition, int n) noexcept
+int TapeDeck::TapReads::locate (const float* delaySamples, float offset, float lastPosition, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
-    {
-        const float position = std::min (std::max (delaySamples[i] + offset, 0.0f), lastPosition);
-        const int w = static_cast<int> (position);
-        whole[i] = w;
-        fraction[i] = position - static_cast<float> (w);
-    }
+    return lanes::locateTaps (delaySamples, offset, lastPosition, whole, fraction, n);
 }
 
 inline void TapeDeck::TapReads::gather (const Channel& ch, int i) noexcept
@@ -199,16 +195,12 @@ inline void TapeDeck::TapReads::gather (const Channel& ch, int i) noexcept
 
 void TapeDeck::TapReads::interpolate (float* out, int n) const noexcept
 {
-    for (int i = 0; i < n; ++i)
-    {
-        const float t = fraction[i];
-        const float y1 = older[i], y2 = oldest[i];
-        const float ym1 = bitSelect (whole[i] > 0, newer[i], y0[i]);
-        const float c1 = 0.5f * (y1 - ym1);
-        const float c2 = ym1 - 2.5f * y0[i] + 2.0f * y1 - 0.5f * y2;
-        const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0[i] - y1);
-        out[i] = bitSelect (t <= 0.0f, y0[i], y0[i] + t * (c1 + t * (c2 + t * c3)));
-    }
+    lanes::interpolateTaps (whole, fraction, newer, y0, older, oldest, out, n);
+}
+
+void TapeDeck::TapReads::readRing (const Channel& ch, int firstWrite, float* out, int n) const noexcept
+{
+    lanes::readRing (ch.ring.data(), ch.mask, firstWrite, whole, fraction, out, n);
 }
 
 template <TapeDeck::Path path>
@@ -268,22 +260,12 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
             left.flutter.render (c.flutterValue[0], n, flutterWanted);
         }
 
-        for (int i = 0; i < n; ++i)
-            c.delaySamples[0][i] = std::max (0.0f, (c.delay[i] + c.depth[i] * c.lfo[0][i] + 1.5f * c.wow[i] * c.wowValue[0][i]
-                                                    + 0.12f * c.flutter[i] * c.flutterValue[0][i]) * samplesPerMs);
-
+        const lanes::DelayInputs amounts { c.delay, c.depth, c.wow, c.flutter };
+        lanes::leftDelay (amounts, c.lfo[0], c.wowValue[0], c.flutterValue[0], samplesPerMs, c.delaySamples[0], n);
+        // spread 0: the right channel follows the left channel's wow and flutter exactly.
         if constexpr (stereo)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                // spread 0: the right channel follows the left channel's wow and flutter exactly.
-                const float sp = c.spread[i];
-                const float wowR = (1.0f - sp) * c.wowValue[0][i] + sp * c.wowValue[1][i];
-                const float flutterR = (1.0f - sp) * c.flutterValue[0][i] + sp * c.flutterValue[1][i];
-                c.delaySamples[1][i] = std::max (0.0f, (c.delay[i] + c.depth[i] * c.lfo[1][i] + 1.5f * c.wow[i] * wowR
-                                                        + 0.12f * c.flutter[i] * flutterR) * samplesPerMs);
-            }
-        }
+            lanes::rightDelay (amounts, c.lfo[1], c.spread, c.wowValue[0], c.wowValue[1], c.flutterValue[0],
+                               c.flutterValue[1], samplesPerMs, c.delaySamples[1], n);
 
         if (start == 0)
             firstDelay = c.delaySamples[0][0];
@@ -297,34 +279,56 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
             saturating |= c.saturationMix[i] >= threshold;
 
         constexpr int channelCount = stereo ? 2 : 1;
+        int farthest = 0;
         for (int ch = 0; ch < channelCount; ++ch)
         {
-            c.cleanReads[ch].locate (c.delaySamples[ch], static_cast<float> (halfbandDelay), lastPosition, n);
+            farthest = std::max (farthest, c.cleanReads[ch].locate (c.delaySamples[ch], static_cast<float> (halfbandDelay),
+                                                                    lastPosition, n));
             if (saturating)
-                c.earlyReads[ch].locate (c.delaySamples[ch], 0.0f, lastPosition, n);
+                farthest = std::max (farthest, c.earlyReads[ch].locate (c.delaySamples[ch], 0.0f, lastPosition, n));
         }
 
         // Each sample is written before its own reads, exactly as a sample-by-sample delay line.
-        for (int i = 0; i < n; ++i)
+        // A read reaches back at most farthest + 2 samples; while that stays clear of the
+        // positions the rest of the chunk overwrites (a ring length back), the whole chunk is
+        // written first and read straight from the ring.
+        if (farthest + 2 + n < left.mask)
         {
-            left.push (inL[start + i]);
-            c.cleanReads[0].gather (left, i);
-            if (saturating)
-                c.earlyReads[0].gather (left, i);
-            if constexpr (stereo)
+            const float* inputs[2] = { inL + start, inR != nullptr ? inR + start : nullptr };
+            for (int ch = 0; ch < channelCount; ++ch)
             {
-                right.push (inR[start + i]);
-                c.cleanReads[1].gather (right, i);
+                auto& line = channels[ch];
+                const int firstWrite = line.writePos + 1;
+                for (int i = 0; i < n; ++i)
+                    line.push (inputs[ch][i]);
+                c.cleanReads[ch].readRing (line, firstWrite, c.tap[ch], n);
                 if (saturating)
-                    c.earlyReads[1].gather (right, i);
+                    c.earlyReads[ch].readRing (line, firstWrite, c.early[ch], n);
             }
         }
-
-        for (int ch = 0; ch < channelCount; ++ch)
+        else
         {
-            c.cleanReads[ch].interpolate (c.tap[ch], n);
-            if (saturating)
-                c.earlyReads[ch].interpolate (c.early[ch], n);
+            for (int i = 0; i < n; ++i)
+            {
+                left.push (inL[start + i]);
+                c.cleanReads[0].gather (left, i);
+                if (saturating)
+                    c.earlyReads[0].gather (left, i);
+                if constexpr (stereo)
+                {
+                    right.push (inR[start + i]);
+                    c.cleanReads[1].gather (right, i);
+                    if (saturating)
+                        c.earlyReads[1].gather (right, i);
+                }
+            }
+
+            for (int ch = 0; ch < channelCount; ++ch)
+            {
+                c.cleanReads[ch].interpolate (c.tap[ch], n);
+                if (saturating)
+                    c.earlyReads[ch].interpolate (c.early[ch], n);
+            }
         }
 
         saturateChunk<stereo> (n);

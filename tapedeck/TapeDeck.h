@@ -99,10 +99,14 @@ private:
         float fraction[chunkSize];
         float newer[chunkSize], y0[chunkSize], older[chunkSize], oldest[chunkSize];
 
-        // Read positions: delaySamples + offset clamped to 0..lastPosition.
-        void locate (const float* delaySamples, float offset, float lastPosition, int n) noexcept;
+        // Read positions: delaySamples + offset clamped to 0..lastPosition; returns the largest
+        // whole position.
+        int locate (const float* delaySamples, float offset, float lastPosition, int n) noexcept;
         void gather (const Channel& ch, int i) noexcept;
         void interpolate (float* out, int n) const noexcept;
+        // Gather and interpolate in one, for a chunk written to the ring before it is read;
+        // sample i of the chunk was written at (firstWrite + i) & mask.
+        void readRing (const Channel& ch, int firstWrite, float* out, int n) const noexcept;
     };
 
     enum class Path { mono, monoToStereo, stereo };

@@ -1,8 +1,8 @@
 #include "TapeLfo.h"
 
+#include "DeckLanes.h"
+
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 namespace bvx
 {
@@ -13,19 +13,6 @@ namespace
 int clampShape (int s) noexcept
 {
     return std::clamp (s, static_cast<int> (TapeLfo::sine), static_cast<int> (TapeLfo::random));
-}
-
-// x - floor (x) for |x| < 2^31, without a library call so that loops vectorise.
-inline float fraction (float x) noexcept
-{
-    const float whole = static_cast<float> (static_cast<int> (x));
-    return x - bitSelect (whole > x, whole - 1.0f, whole);
-}
-
-// In phase with the sine: 0 at phase 0, +1 at 0.25, -1 at 0.75.
-inline float triangleAt (float x) noexcept
-{
-    return 1.0f - 4.0f * std::abs (fraction (x + 0.25f) - 0.5f);
 }
 
 } // namespace
@@ -139,40 +126,8 @@ void TapeLfo::render (int requestedShape, float step, const float* spread, float
 
 void TapeLfo::shapeValues (int s, const Run& r, const float* spread, float* left, float* right, int n) noexcept
 {
-    constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
-
-    if (s == sine)
-    {
-        for (int i = 0; i < n; ++i)
-            left[i] = fastSin (twoPi * r.phase[i]);
-        if (right != nullptr)
-            for (int i = 0; i < n; ++i)
-                right[i] = fastSin (twoPi * (r.phase[i] + 0.5f * spread[i]));
-    }
-    else if (s == triangle)
-    {
-        for (int i = 0; i < n; ++i)
-            left[i] = triangleAt (r.phase[i]);
-        if (right != nullptr)
-            for (int i = 0; i < n; ++i)
-                right[i] = triangleAt (r.phase[i] + 0.5f * spread[i]);
-    }
-    else
-    {
-        // A raised-cosine glide from the previous to the current random value each half cycle.
-        float glide[maxRun];
-        for (int i = 0; i < n; ++i)
-        {
-            glide[i] = 0.5f - 0.5f * fastCos (std::numbers::pi_v<float> * (2.0f * r.phase[i] - r.half[i]));
-            left[i] = r.previousL[i] + glide[i] * (r.currentL[i] - r.previousL[i]);
-        }
-        if (right != nullptr)
-            for (int i = 0; i < n; ++i)
-            {
-                const float towardsR = r.previousR[i] + glide[i] * (r.currentR[i] - r.previousR[i]);
-                right[i] = left[i] + spread[i] * (towardsR - left[i]);
-            }
-    }
+    const lanes::LfoRun values { r.phase, r.half, r.previousL, r.currentL, r.previousR, r.currentR };
+    lanes::lfoShape (s, values, spread, left, right, n);
 }
 
 } // namespace bvx

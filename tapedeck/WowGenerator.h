@@ -1,11 +1,10 @@
 #pragma once
 
-#include "FastSine.h"
+#include "DeckLanes.h"
 #include "Xorshift32.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <numbers>
 
 namespace bvx
 {
@@ -34,24 +33,22 @@ struct WowGenerator
 
     void render (float* out, int n, double sampleRate, bool wanted) noexcept
     {
-        Run run;
         for (int i = 0; i < n; ++i)
-            step (run, i, sampleRate);
-        finish (run, out, n, wanted);
+            step (values, i, sampleRate);
+        finish (values, out, n, wanted);
     }
 
     // Two generators at once (the deck's left and right), so their sequential parts overlap.
     static void renderPair (WowGenerator& a, WowGenerator& b, float* outA, float* outB, int n, double sampleRate,
                             bool wanted) noexcept
     {
-        Run runA, runB;
         for (int i = 0; i < n; ++i)
         {
-            a.step (runA, i, sampleRate);
-            b.step (runB, i, sampleRate);
+            a.step (a.values, i, sampleRate);
+            b.step (b.values, i, sampleRate);
         }
-        a.finish (runA, outA, n, wanted);
-        b.finish (runB, outB, n, wanted);
+        a.finish (a.values, outA, n, wanted);
+        b.finish (b.values, outB, n, wanted);
     }
 
 private:
@@ -59,6 +56,9 @@ private:
     {
         float start[maxRun], target[maxRun], count[maxRun], length[maxRun];
     };
+
+    // The sequential pass's values for the one across the run; kept here, off the stack.
+    Run values;
 
     void step (Run& run, int i, double sampleRate) noexcept
     {
@@ -85,11 +85,7 @@ private:
             std::fill (out, out + n, 0.0f);
             return;
         }
-        for (int i = 0; i < n; ++i)
-        {
-            const float w = 0.5f - 0.5f * fastCos (std::numbers::pi_v<float> * run.count[i] / run.length[i]);
-            out[i] = run.start[i] + w * (run.target[i] - run.start[i]);
-        }
+        lanes::wowGlide (run.start, run.target, run.count, run.length, out, n);
         if (n > 0)
             wowValue = out[n - 1];
     }
