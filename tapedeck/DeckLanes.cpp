@@ -338,6 +338,137 @@ void LfoShape (int shape, const LfoRun& run, const float* spread, float* left, f
     }
 }
 
+// One biquad per lane (Biquad::process in each): lane k holds channel k's coefficients and state.
+template <class D>
+struct LaneBiquad
+{
+    using V = hn::Vec<D>;
+    V b0, b1, b2, a1, a2, z1, z2;
+
+    LaneBiquad (D d, Biquad* const* filters)
+    {
+        const auto lanes = hn::Lanes (d);
+        const auto gather = [&] (auto member) {
+            float values[2] = {};
+            for (std::size_t k = 0; k < lanes; ++k)
+                values[k] = member (*filters[k]);
+            return hn::LoadU (d, values);
+        };
+        b0 = gather ([] (const Biquad& f) { return f.c.b0; });
+        b1 = gather ([] (const Biquad& f) { return f.c.b1; });
+        b2 = gather ([] (const Biquad& f) { return f.c.b2; });
+        a1 = gather ([] (const Biquad& f) { return f.c.a1; });
+        a2 = gather ([] (const Biquad& f) { return f.c.a2; });
+        z1 = gather ([] (const Biquad& f) { return f.z1; });
+        z2 = gather ([] (const Biquad& f) { return f.z2; });
+    }
+
+    HWY_INLINE V process (V x)
+    {
+        const V y = hn::Add (hn::Mul (b0, x), z1);
+        z1 = hn::Add (hn::Sub (hn::Mul (b1, x), hn::Mul (a1, y)), z2);
+        z2 = hn::Sub (hn::Mul (b2, x), hn::Mul (a2, y));
+        return y;
+    }
+
+    void keepState (D d, Biquad* const* filters) const
+    {
+        float first[2] = {}, second[2] = {};
+        hn::StoreU (z1, d, first);
+        hn::StoreU (z2, d, second);
+        for (std::size_t k = 0; k < hn::Lanes (d); ++k)
+        {
+            filters[k]->z1 = first[k];
+            filters[k]->z2 = second[k];
+        }
+    }
+};
+
+// The two channels' samples side by side (left, right, left, ...), so that one two-lane step
+// advances both recursions.
+void interleave (const float* left, const float* right, float* both, int n)
+{
+    acrossRun (n, [&] (auto d, std::size_t i) { hn::StoreInterleaved2 (hn::LoadU (d, left + i), hn::LoadU (d, right + i), d, both + 2 * i); });
+}
+
+void deinterleave (const float* both, float* left, float* right, int n)
+{
+    acrossRun (n, [&] (auto d, std::size_t i) {
+        hn::Vec<decltype (d)> l, r;
+        hn::LoadInterleaved2 (d, both + 2 * i, l, r);
+        hn::StoreU (l, d, left + i);
+        hn::StoreU (r, d, right + i);
+    });
+}
+
+// Runs body (d, lines, first) over the channels from first on, side by side in lines (one lane
+// per channel) and written back into io afterwards. A build whose vectors hold one lane runs the
+// channels one after the other, which gives the same samples: they are independent.
+template <class Body>
+HWY_INLINE void withChannelLanes (float* const* io, int channels, int n, const Body& body)
+{
+#if HWY_TARGET != HWY_SCALAR
+    if (channels == 2)
+    {
+        alignas (64) float lines[2 * TapeSaturation::maxRun];
+        interleave (io[0], io[1], lines, n);
+        body (hn::FixedTag<float, 2>(), lines, 0);
+        deinterleave (lines, io[0], io[1], n);
+        return;
+    }
+#endif
+    for (int k = 0; k < channels; ++k)
+        body (hn::CappedTag<float, 1>(), io[k], k);
+}
+
+void FinishSaturation (Biquad* const* emphasis, Biquad* const* bump, float* const* io, const float* const* shaped,
+                       const float* mix, int channels, int n)
+{
+    withChannelLanes (io, channels, n, [&] (auto d, float* lines, int first) {
+        const std::size_t lanes = hn::Lanes (d);
+        alignas (64) float shapedLines[2 * TapeSaturation::maxRun];
+        const float* shapedSide = shaped[first];
+        if (lanes == 2)
+        {
+            interleave (shaped[0], shaped[1], shapedLines, n);
+            shapedSide = shapedLines;
+        }
+
+        LaneBiquad<decltype (d)> e (d, emphasis + first), b (d, bump + first);
+        for (std::size_t i = 0; i < static_cast<std::size_t> (n); ++i)
+        {
+            // Soften only what the curve added, then the head bump on the whole; fade against clean.
+            const auto clean = hn::LoadU (d, lines + lanes * i);
+            const auto u = hn::Add (clean, e.process (hn::Sub (hn::LoadU (d, shapedSide + lanes * i), clean)));
+            const auto v = b.process (u);
+            const auto m = hn::Set (d, mix[i]);
+            const auto faded = hn::Add (clean, hn::Mul (m, hn::Sub (v, clean)));
+            hn::StoreU (hn::IfThenElse (hn::Gt (m, hn::Set (d, 0.9999f)), v, faded), d, lines + lanes * i);
+        }
+        e.keepState (d, emphasis + first);
+        b.keepState (d, bump + first);
+    });
+}
+
+void CutAndGain (Biquad* const* lowCut, Biquad* const* highCut, float* const* io, const float* lowCutMix,
+                 const float* highCutMix, const float* gain, int channels, int n)
+{
+    withChannelLanes (io, channels, n, [&] (auto d, float* lines, int first) {
+        const std::size_t lanes = hn::Lanes (d);
+        LaneBiquad<decltype (d)> low (d, lowCut + first), high (d, highCut + first);
+        for (std::size_t i = 0; i < static_cast<std::size_t> (n); ++i)
+        {
+            // Both filters run on every sample, so enabling one fades it in without a transient.
+            auto x = hn::LoadU (d, lines + lanes * i);
+            x = hn::Add (x, hn::Mul (hn::Set (d, lowCutMix[i]), hn::Sub (low.process (x), x)));
+            x = hn::Add (x, hn::Mul (hn::Set (d, highCutMix[i]), hn::Sub (high.process (x), x)));
+            hn::StoreU (hn::Mul (x, hn::Set (d, gain[i])), d, lines + lanes * i);
+        }
+        low.keepState (d, lowCut + first);
+        high.keepState (d, highCut + first);
+    });
+}
+
 } // namespace bvx::lanes::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -354,6 +485,8 @@ HWY_EXPORT (RightDelay);
 HWY_EXPORT (WowGlide);
 HWY_EXPORT (FlutterWave);
 HWY_EXPORT (LfoShape);
+HWY_EXPORT (FinishSaturation);
+HWY_EXPORT (CutAndGain);
 
 void oversampleShape (const SaturationCurve& curve, const float* up, float* even, float* odd, float* shaped, int n) noexcept
 {
@@ -405,6 +538,18 @@ void flutterWave (const float* level, const float* phase1, const float* phase2, 
 void lfoShape (int shape, const LfoRun& run, const float* spread, float* left, float* right, int n) noexcept
 {
     HWY_DYNAMIC_DISPATCH (LfoShape) (shape, run, spread, left, right, n);
+}
+
+void finishSaturation (Biquad* const* emphasis, Biquad* const* bump, float* const* io, const float* const* shaped,
+                       const float* mix, int channels, int n) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (FinishSaturation) (emphasis, bump, io, shaped, mix, channels, n);
+}
+
+void cutAndGain (Biquad* const* lowCut, Biquad* const* highCut, float* const* io, const float* lowCutMix,
+                 const float* highCutMix, const float* gain, int channels, int n) noexcept
+{
+    HWY_DYNAMIC_DISPATCH (CutAndGain) (lowCut, highCut, io, lowCutMix, highCutMix, gain, channels, n);
 }
 
 } // namespace bvx::lanes

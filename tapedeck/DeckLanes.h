@@ -62,4 +62,15 @@ struct LfoRun
 };
 void lfoShape (int shape, const LfoRun& run, const float* spread, float* left, float* right, int n) noexcept;
 
+// The recursive filters of one or two channels (channels), side by side in one lane each; n is
+// at most TapeSaturation::maxRun. The saturation's finish over a run where it is active: the
+// emphasis low-pass on what the curve added (shaped - io), the head bump on the whole, faded in
+// against the clean io by mix.
+void finishSaturation (Biquad* const* emphasis, Biquad* const* bump, float* const* io, const float* const* shaped,
+                       const float* mix, int channels, int n) noexcept;
+
+// The low cut and high cut (each faded in by its mix) and the gain.
+void cutAndGain (Biquad* const* lowCut, Biquad* const* highCut, float* const* io, const float* lowCutMix,
+                 const float* highCutMix, const float* gain, int channels, int n) noexcept;
+
 } // namespace bvx::lanes

@@ -27,12 +27,15 @@ constexpr float cutQ = 0.707f;
 
 constexpr float enableTarget (bool on) noexcept { return on ? 1.0f : 0.0f; }
 
-bool anyNonZero (const float* values, int n) noexcept
+// Whether any of a smoother's n values is not 0; held: the smoother was at rest, so all are alike.
+bool anyNonZero (const float* values, int n, bool held) noexcept
 {
-    bool any = false;
+    if (held)
+        return values[0] != 0.0f;
     for (int i = 0; i < n; ++i)
-        any |= values[i] != 0.0f;
-    return any;
+        if (values[i] != 0.0f)
+            return true;
+    return false;
 }
 
 int ringLengthFor (double sampleRate)
@@ -231,22 +234,22 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
         const int n = std::min (chunkSize, numSamples - start);
 
         delaySmoother.render (c.delay, n, s.delayMs);
-        depthSmoother.render (c.depth, n, s.depthMs);
-        wowSmoother.render (c.wow, n, s.wow);
-        flutterSmoother.render (c.flutter, n, s.flutter);
+        const bool depthHeld = depthSmoother.render (c.depth, n, s.depthMs);
+        const bool wowHeld = wowSmoother.render (c.wow, n, s.wow);
+        const bool flutterHeld = flutterSmoother.render (c.flutter, n, s.flutter);
         gainSmoother.render (c.gain, n, gainGoal);
-        panSmoother.render (c.pan, n, s.pan);
+        const bool panHeld = panSmoother.render (c.pan, n, s.pan);
         spreadSmoother.render (c.spread, n, s.spread);
         lowCutEnable.render (c.lowCutMix, n, lowCutGoal);
         highCutEnable.render (c.highCutMix, n, highCutGoal);
-        saturationEnable.render (c.saturationMix, n, saturationGoal);
+        const bool saturationHeld = saturationEnable.render (c.saturationMix, n, saturationGoal);
 
         // A source whose amount is 0 throughout the chunk adds exactly nothing to the delay:
         // its generator still moves on (so the sequence never depends on the amount) but its
         // values are not evaluated. The signal deck of a doubler has all three at 0.
-        const bool lfoWanted = anyNonZero (c.depth, n);
-        const bool wowWanted = anyNonZero (c.wow, n);
-        const bool flutterWanted = anyNonZero (c.flutter, n);
+        const bool lfoWanted = anyNonZero (c.depth, n, depthHeld);
+        const bool wowWanted = anyNonZero (c.wow, n, wowHeld);
+        const bool flutterWanted = anyNonZero (c.flutter, n, flutterHeld);
 
         lfo.render (s.shape, lfoStep, c.spread, c.lfo[0], stereo ? c.lfo[1] : nullptr, n, lfoWanted);
         if constexpr (stereo)
@@ -274,9 +277,10 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
         // The clean tap sits halfbandDelay samples behind the early tap that feeds the
         // saturation stage, so the two paths line up. The early taps are read only while
         // the stage runs somewhere in the chunk.
-        bool saturating = false;
-        for (int i = 0; i < n; ++i)
-            saturating |= c.saturationMix[i] >= threshold;
+        bool saturating = c.saturationMix[0] >= threshold;
+        if (! saturationHeld)
+            for (int i = 1; i < n && ! saturating; ++i)
+                saturating = c.saturationMix[i] >= threshold;
 
         constexpr int channelCount = stereo ? 2 : 1;
         int farthest = 0;
@@ -345,13 +349,15 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
         else if constexpr (path == Path::monoToStereo)
         {
             // Equal power, -3 dB each side at the centre; exactly nothing on the far side at the ends.
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < (panHeld ? 1 : n); ++i)
             {
                 const float p = c.pan[i];
                 const bool hardLeft = p <= -0.99999f, hardRight = p >= 0.99999f;
                 c.panLeft[i] = bitSelect (hardLeft, 1.0f, bitSelect (hardRight, 0.0f, fastCos ((p + 1.0f) * quarterPi)));
                 c.panRight[i] = bitSelect (hardLeft, 0.0f, bitSelect (hardRight, 1.0f, fastSin ((p + 1.0f) * quarterPi)));
             }
+            if (panHeld)
+                holdPanGains (n);
             float* oR = outR + start;
             for (int i = 0; i < n; ++i)
             {
@@ -362,13 +368,15 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
         else
         {
             // Balance: unity at the centre, far side silent and near side +3 dB at the ends.
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < (panHeld ? 1 : n); ++i)
             {
                 const float p = c.pan[i];
                 const bool centred = std::abs (p) <= 0.000001f;
                 c.panLeft[i] = bitSelect (centred, 1.0f, sqrt2 * fastCos ((p + 1.0f) * quarterPi));
                 c.panRight[i] = bitSelect (centred, 1.0f, sqrt2 * fastSin ((p + 1.0f) * quarterPi));
             }
+            if (panHeld)
+                holdPanGains (n);
             // yL and yR already carry the gain: it is applied once per channel.
             float* oR = outR + start;
             for (int i = 0; i < n; ++i)
@@ -382,6 +390,12 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
     if (numSamples >= 2)
         tapeSpeed = 1.0f - (lastDelay - firstDelay) / static_cast<float> (numSamples - 1);
     currentDelayMs = lastDelay / samplesPerMs;
+}
+
+void TapeDeck::holdPanGains (int n) noexcept
+{
+    std::fill (chunk.panLeft + 1, chunk.panLeft + n, chunk.panLeft[0]);
+    std::fill (chunk.panRight + 1, chunk.panRight + n, chunk.panRight[0]);
 }
 
 template <bool stereo>
@@ -422,29 +436,10 @@ template <bool stereo>
 void TapeDeck::filterChunk (int n) noexcept
 {
     auto& c = chunk;
-    const auto filter = [&c] (Biquad& lowCut, Biquad& highCut, float x, int i) {
-        // Both filters run on every sample, so enabling one fades it in without a transient.
-        const float lowCutOut = lowCut.process (x);
-        x += c.lowCutMix[i] * (lowCutOut - x);
-        const float highCutOut = highCut.process (x);
-        x += c.highCutMix[i] * (highCutOut - x);
-        return x * c.gain[i];
-    };
-
-    // Local copies keep the filter states in registers; the two channels share one loop so
-    // that their recursions overlap.
-    Biquad lowL = channels[0].lowCut, highL = channels[0].highCut;
-    Biquad lowR = channels[1].lowCut, highR = channels[1].highCut;
-    for (int i = 0; i < n; ++i)
-    {
-        c.tap[0][i] = filter (lowL, highL, c.tap[0][i], i);
-        if constexpr (stereo)
-            c.tap[1][i] = filter (lowR, highR, c.tap[1][i], i);
-    }
-    channels[0].lowCut = lowL;
-    channels[0].highCut = highL;
-    channels[1].lowCut = lowR;
-    channels[1].highCut = highR;
+    Biquad* lowCuts[2] = { &channels[0].lowCut, &channels[1].lowCut };
+    Biquad* highCuts[2] = { &channels[0].highCut, &channels[1].highCut };
+    float* io[2] = { c.tap[0], c.tap[1] };
+    lanes::cutAndGain (lowCuts, highCuts, io, c.lowCutMix, c.highCutMix, c.gain, stereo ? 2 : 1, n);
 }
 
 } // namespace bvx

@@ -141,6 +141,10 @@ private:
 
     float gainTarget() const noexcept;
 
+    // The pan gains of the chunk's first sample for all n: the pan was at rest, and the gains
+    // depend on it alone.
+    void holdPanGains (int n) noexcept;
+
     double sampleRate = 48000.0;
     std::uint32_t seed = 1;
     Channel channels[2];

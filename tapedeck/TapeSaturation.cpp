@@ -44,43 +44,15 @@ void TapeSaturation::setCoefficients (const Biquad::Coefficients& emphasisCoeffi
     bump.c = bumpCoefficients;
 }
 
-namespace
-{
-
-// Soften only what the curve added, then the head bump on the whole; fade against clean.
-inline float finishSample (Biquad& emphasis, Biquad& bump, float clean, float shaped, float mix) noexcept
-{
-    const float u = clean + emphasis.process (shaped - clean);
-    const float v = bump.process (u);
-    return mix > 0.9999f ? v : clean + mix * (v - clean);
-}
-
-} // namespace
-
 void TapeSaturation::finishRun (TapeSaturation& first, float* firstIo, const float* firstShaped,
                                 TapeSaturation* second, float* secondIo, const float* secondShaped,
                                 const float* mix, int n) noexcept
 {
-    // Local copies keep the filter states in registers across the loop.
-    Biquad e1 = first.emphasis, b1 = first.bump;
-    if (second == nullptr)
-    {
-        for (int i = 0; i < n; ++i)
-            firstIo[i] = finishSample (e1, b1, firstIo[i], firstShaped[i], mix[i]);
-    }
-    else
-    {
-        Biquad e2 = second->emphasis, b2 = second->bump;
-        for (int i = 0; i < n; ++i)
-        {
-            firstIo[i] = finishSample (e1, b1, firstIo[i], firstShaped[i], mix[i]);
-            secondIo[i] = finishSample (e2, b2, secondIo[i], secondShaped[i], mix[i]);
-        }
-        second->emphasis = e2;
-        second->bump = b2;
-    }
-    first.emphasis = e1;
-    first.bump = b1;
+    Biquad* emphasis[2] = { &first.emphasis, second != nullptr ? &second->emphasis : nullptr };
+    Biquad* bump[2] = { &first.bump, second != nullptr ? &second->bump : nullptr };
+    float* io[2] = { firstIo, secondIo };
+    const float* shaped[2] = { firstShaped, secondShaped };
+    lanes::finishSaturation (emphasis, bump, io, shaped, mix, second != nullptr ? 2 : 1, n);
 }
 
 void TapeSaturation::shapeRun (const SaturationCurve& curve, const float* early, float* shaped, int n) noexcept
