@@ -213,10 +213,25 @@ void ReadRing (const float* ring, int mask, int firstWrite, const int* whole, co
     acrossRun (n, [&] (auto d, std::size_t i) {
         const hn::RebindToSigned<decltype (d)> di;
         const auto w = hn::LoadU (di, whole + i);
+        const auto t = hn::LoadU (d, fraction + i);
+
+        // Mostly the delay moves by less than a sample across the lanes: then the reads are
+        // consecutive samples of the ring, loaded as they lie unless they wrap round its end.
+        const int w0 = hn::GetLane (w);
+        const int first = (firstWrite + static_cast<int> (i) - w0) & mask;
+        const int lanes = static_cast<int> (hn::Lanes (d));
+        if (hn::AllTrue (di, hn::Eq (w, hn::Set (di, w0))) && first >= 2 && first + lanes < mask)
+        {
+            const float* y0 = ring + first;
+            hn::StoreU (catmullRom (d, w, t, hn::LoadU (d, y0 + 1), hn::LoadU (d, y0), hn::LoadU (d, y0 - 1), hn::LoadU (d, y0 - 2)),
+                        d, out + i);
+            return;
+        }
+
         const auto at = hn::Sub (hn::Iota (di, firstWrite + static_cast<int> (i)), w);
         const auto m = hn::Set (di, mask);
         const auto read = [&] (int step) { return hn::GatherIndex (d, ring, hn::And (hn::Add (at, hn::Set (di, step)), m)); };
-        hn::StoreU (catmullRom (d, w, hn::LoadU (d, fraction + i), read (1), read (0), read (-1), read (-2)), d, out + i);
+        hn::StoreU (catmullRom (d, w, t, read (1), read (0), read (-1), read (-2)), d, out + i);
     });
 }
 

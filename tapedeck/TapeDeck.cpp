@@ -181,6 +181,16 @@ inline void TapeDeck::Channel::push (float input) noexcept
     ring[static_cast<size_t> (writePos)] = input;
 }
 
+void TapeDeck::Channel::write (const float* input, int n) noexcept
+{
+    // In at most two copies, the second from the start of the ring when the first reaches its end.
+    const int first = (writePos + 1) & mask;
+    const int untilEnd = std::min (n, mask + 1 - first);
+    std::copy (input, input + untilEnd, ring.begin() + first);
+    std::copy (input + untilEnd, input + n, ring.begin());
+    writePos = (writePos + n) & mask;
+}
+
 int TapeDeck::TapReads::locate (const float* delaySamples, float offset, float lastPosition, int n) noexcept
 {
     return lanes::locateTaps (delaySamples, offset, lastPosition, whole, fraction, n);
@@ -303,8 +313,7 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
             {
                 auto& line = channels[ch];
                 const int firstWrite = line.writePos + 1;
-                for (int i = 0; i < n; ++i)
-                    line.push (inputs[ch][i]);
+                line.write (inputs[ch], n);
                 c.cleanReads[ch].readRing (line, firstWrite, c.tap[ch], n);
                 if (saturating)
                     c.earlyReads[ch].readRing (line, firstWrite, c.early[ch], n);

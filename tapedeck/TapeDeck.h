@@ -83,6 +83,8 @@ private:
 
         // Writes the next input sample into the delay line.
         void push (float input) noexcept;
+        // Writes the next n (at most the ring's length) input samples, as n pushes do.
+        void write (const float* input, int n) noexcept;
     };
 
     // Blocks are rendered in chunks of up to this many samples: the sequential state
