@@ -64,6 +64,19 @@ void TapeLfo::render (int requestedShape, float step, const float* spread, float
         shapeFade = 0.0f;
     }
 
+    // The random values hold for a half cycle: they are written once per stretch between two
+    // half-cycle changes rather than sample by sample.
+    int stretchStart = 0;
+    const auto holdStretch = [this, &stretchStart] (int end) {
+        const auto fill = [stretchStart, end] (float* values, float value) { std::fill (values + stretchStart, values + end, value); };
+        fill (run.half, static_cast<float> (halfCycle));
+        fill (run.previousL, previousRandomL);
+        fill (run.currentL, currentRandomL);
+        fill (run.previousR, previousRandomR);
+        fill (run.currentR, currentRandomR);
+        stretchStart = end;
+    };
+
     bool fading = false;
     for (int i = 0; i < n; ++i)
     {
@@ -75,6 +88,7 @@ void TapeLfo::render (int requestedShape, float step, const float* spread, float
         const int h = lfoPhase >= 0.5f ? 1 : 0;
         if (h != halfCycle)
         {
+            holdStretch (i);
             halfCycle = h;
             previousRandomL = currentRandomL;
             previousRandomR = currentRandomR;
@@ -83,11 +97,6 @@ void TapeLfo::render (int requestedShape, float step, const float* spread, float
         }
 
         run.phase[i] = lfoPhase;
-        run.half[i] = static_cast<float> (h);
-        run.previousL[i] = previousRandomL;
-        run.currentL[i] = currentRandomL;
-        run.previousR[i] = previousRandomR;
-        run.currentR[i] = currentRandomR;
         run.fade[i] = shapeFade;
         if (shapeFade < 1.0f)
         {
@@ -95,6 +104,7 @@ void TapeLfo::render (int requestedShape, float step, const float* spread, float
             shapeFade = std::min (1.0f, shapeFade + shapeFadeStep);
         }
     }
+    holdStretch (n);
 
     if (! wanted)
     {

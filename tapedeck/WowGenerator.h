@@ -33,22 +33,16 @@ struct WowGenerator
 
     void render (float* out, int n, double sampleRate, bool wanted) noexcept
     {
-        for (int i = 0; i < n; ++i)
-            step (values, i, sampleRate);
+        advance (values, n, sampleRate);
         finish (values, out, n, wanted);
     }
 
-    // Two generators at once (the deck's left and right), so their sequential parts overlap.
+    // Two generators at once (the deck's left and right).
     static void renderPair (WowGenerator& a, WowGenerator& b, float* outA, float* outB, int n, double sampleRate,
                             bool wanted) noexcept
     {
-        for (int i = 0; i < n; ++i)
-        {
-            a.step (a.values, i, sampleRate);
-            b.step (b.values, i, sampleRate);
-        }
-        a.finish (a.values, outA, n, wanted);
-        b.finish (b.values, outB, n, wanted);
+        a.render (outA, n, sampleRate, wanted);
+        b.render (outB, n, sampleRate, wanted);
     }
 
 private:
@@ -60,22 +54,30 @@ private:
     // The sequential pass's values for the one across the run; kept here, off the stack.
     Run values;
 
-    void step (Run& run, int i, double sampleRate) noexcept
+    // The segments' values for n samples: a new segment begins wherever the last one has run
+    // its length, and within one only the count moves.
+    void advance (Run& run, int n, double sampleRate) noexcept
     {
-        if (wowCount >= wowLength)
+        for (int i = 0; i < n;)
         {
-            wowStart = wowTarget;
-            wowTarget = xorshift32::nextUniform (wowState);
-            const float u = xorshift32::nextUniform (wowState);
-            const int segment = static_cast<int> ((0.15f + 0.225f * (u + 1.0f)) * sampleRate);
-            wowLength = segment > 1 ? segment : 1;
-            wowCount = 0;
+            if (wowCount >= wowLength)
+            {
+                wowStart = wowTarget;
+                wowTarget = xorshift32::nextUniform (wowState);
+                const float u = xorshift32::nextUniform (wowState);
+                const int segment = static_cast<int> ((0.15f + 0.225f * (u + 1.0f)) * sampleRate);
+                wowLength = segment > 1 ? segment : 1;
+                wowCount = 0;
+            }
+            const int m = std::min (n - i, wowLength - wowCount);
+            std::fill (run.start + i, run.start + i + m, wowStart);
+            std::fill (run.target + i, run.target + i + m, wowTarget);
+            std::fill (run.length + i, run.length + i + m, static_cast<float> (wowLength));
+            for (int k = 0; k < m; ++k)
+                run.count[i + k] = static_cast<float> (wowCount + k);
+            wowCount += m;
+            i += m;
         }
-        run.start[i] = wowStart;
-        run.target[i] = wowTarget;
-        run.count[i] = static_cast<float> (wowCount);
-        run.length[i] = static_cast<float> (wowLength);
-        ++wowCount;
     }
 
     void finish (const Run& run, float* out, int n, bool wanted) noexcept
