@@ -48,7 +48,7 @@ struct FlutterGenerator
     }
 
     // The next n values (n <= maxRun). Phases, noise and level run sample by sample; the
-    // sines are then evaluated across the run, where they vectorise. When the values are
+    // sines are then evaluated across the run in vector lanes. When the values are
     // not wanted (the flutter amount is 0) only the generator moves on and out is zeroed.
     static constexpr int maxRun = 128;
 

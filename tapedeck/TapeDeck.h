@@ -88,8 +88,8 @@ private:
     };
 
     // Blocks are rendered in chunks of up to this many samples: the sequential state
-    // (smoothers, generators, delay lines, filters) runs sample by sample, the arithmetic in
-    // between runs across the chunk, where it vectorises.
+    // (smoothers, generators, filters) runs sample by sample, the arithmetic in between
+    // runs across the chunk in vector lanes (DeckLanes.h).
     static constexpr int chunkSize = TapeSaturation::maxRun;
 
     // A 4-point Catmull-Rom read of a delay line for each sample of a chunk, in three passes:

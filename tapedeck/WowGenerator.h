@@ -26,8 +26,8 @@ struct WowGenerator
         wowValue = 0.0f;
     }
 
-    // The next n values (n <= maxRun). The segment bookkeeping runs sample by sample; the
-    // glide shape is then evaluated across the run, where it vectorises. When the values
+    // The next n values (n <= maxRun). The segment bookkeeping runs segment by segment; the
+    // glide shape is then evaluated across the run in vector lanes. When the values
     // are not wanted (the wow amount is 0) only the generator moves on and out is zeroed.
     static constexpr int maxRun = 128;
 
