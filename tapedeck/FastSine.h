@@ -12,7 +12,8 @@ namespace bvx
 // Single-precision sine and cosine within about one unit in the last place for the
 // arguments the deck uses (a few turns at most), inline and branch-free. The deck evaluates
 // up to ten of them per stereo sample; calls into the C library cost more than the maths.
-// Reduction to the nearest quarter turn in three parts and polynomials after Cephes.
+// Reduction to the nearest quarter turn in three parts and polynomials after Cephes; the
+// deck's vector lanes (DeckLanes.cpp) run the same operations.
 namespace detail
 {
 

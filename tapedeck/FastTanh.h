@@ -10,8 +10,8 @@ namespace bvx
 {
 
 // Single-precision tanh within about two units in the last place, written without branches
-// or library calls so that loops over it vectorise. The saturation stage evaluates tanh
-// twice per channel and sample, where the C library's tanhf dominated the deck's cost.
+// or library calls so that loops over it vectorise. The tape deck's saturation runs the same
+// operations in vector lanes (DeckLanes.cpp), where the C library's tanhf once dominated.
 // Polynomials after Cephes: an odd polynomial below 0.625, 1 - 2 / (exp (2|x|) + 1) above.
 inline float fastTanh (float x) noexcept
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FastSine.h"
+#include "DeckLanes.h"
 #include "Xorshift32.h"
 
 #include <algorithm>
@@ -48,29 +48,27 @@ struct FlutterGenerator
     }
 
     // The next n values (n <= maxRun). Phases, noise and level run sample by sample; the
-    // sines are then evaluated across the run, where they vectorise. When the values are
+    // sines are then evaluated across the run in vector lanes. When the values are
     // not wanted (the flutter amount is 0) only the generator moves on and out is zeroed.
     static constexpr int maxRun = 128;
 
     void render (float* out, int n, bool wanted) noexcept
     {
-        Run run;
         for (int i = 0; i < n; ++i)
-            step (run, i);
-        finish (run, out, n, wanted);
+            step (values, i);
+        finish (values, out, n, wanted);
     }
 
     // Two generators at once (the deck's left and right), so their sequential parts overlap.
     static void renderPair (FlutterGenerator& a, FlutterGenerator& b, float* outA, float* outB, int n, bool wanted) noexcept
     {
-        Run runA, runB;
         for (int i = 0; i < n; ++i)
         {
-            a.step (runA, i);
-            b.step (runB, i);
+            a.step (a.values, i);
+            b.step (b.values, i);
         }
-        a.finish (runA, outA, n, wanted);
-        b.finish (runB, outB, n, wanted);
+        a.finish (a.values, outA, n, wanted);
+        b.finish (b.values, outB, n, wanted);
     }
 
 private:
@@ -78,6 +76,9 @@ private:
     {
         float phase1[maxRun], phase2[maxRun], noise[maxRun], level[maxRun];
     };
+
+    // The sequential pass's values for the one across the run; kept here, off the stack.
+    Run values;
 
     void step (Run& run, int i) noexcept
     {
@@ -109,13 +110,7 @@ private:
             std::fill (out, out + n, 0.0f);
             return;
         }
-        constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
-        for (int i = 0; i < n; ++i)
-        {
-            const float raw = run.level[i] * (0.5f * fastSin (twoPi * run.phase1[i]) + 0.3f * fastSin (twoPi * run.phase2[i])
-                                              + run.noise[i]);
-            out[i] = std::min (std::max (raw, -1.0f), 1.0f);
-        }
+        lanes::flutterWave (run.level, run.phase1, run.phase2, run.noise, out, n);
         if (n > 0)
             flutterValue = out[n - 1];
     }

@@ -20,13 +20,14 @@ struct Smoother
     void snapTo (float target) noexcept { value = target; }
 
     // The next n values. A smoother that has come to rest (a step no longer changes it)
-    // stays where it is, so the run is filled without iterating.
-    void render (float* out, int n, float target) noexcept
+    // stays where it is, so the run is filled without iterating; returns whether it was, so
+    // that the caller can work out what depends on the value once for the whole run.
+    bool render (float* out, int n, float target) noexcept
     {
         if (target + coefficient * (value - target) == value)
         {
             std::fill (out, out + n, value);
-            return;
+            return true;
         }
         float v = value;
         for (int i = 0; i < n; ++i)
@@ -35,6 +36,7 @@ struct Smoother
             out[i] = v;
         }
         value = v;
+        return false;
     }
 };
 

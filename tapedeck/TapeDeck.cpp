@@ -1,5 +1,7 @@
 #include "TapeDeck.h"
 
+#include "DeckLanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -25,12 +27,15 @@ constexpr float cutQ = 0.707f;
 
 constexpr float enableTarget (bool on) noexcept { return on ? 1.0f : 0.0f; }
 
-bool anyNonZero (const float* values, int n) noexcept
+// Whether any of a smoother's n values is not 0; held: the smoother was at rest, so all are alike.
+bool anyNonZero (const float* values, int n, bool held) noexcept
 {
-    bool any = false;
+    if (held)
+        return values[0] != 0.0f;
     for (int i = 0; i < n; ++i)
-        any |= values[i] != 0.0f;
-    return any;
+        if (values[i] != 0.0f)
+            return true;
+    return false;
 }
 
 int ringLengthFor (double sampleRate)
@@ -176,15 +181,19 @@ inline void TapeDeck::Channel::push (float input) noexcept
     ring[static_cast<size_t> (writePos)] = input;
 }
 
-void TapeDeck::TapReads::locate (const float* delaySamples, float offset, float lastPosition, int n) noexcept
+void TapeDeck::Channel::write (const float* input, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
-    {
-        const float position = std::min (std::max (delaySamples[i] + offset, 0.0f), lastPosition);
-        const int w = static_cast<int> (position);
-        whole[i] = w;
-        fraction[i] = position - static_cast<float> (w);
-    }
+    // In at most two copies, the second from the start of the ring when the first reaches its end.
+    const int first = (writePos + 1) & mask;
+    const int untilEnd = std::min (n, mask + 1 - first);
+    std::copy (input, input + untilEnd, ring.begin() + first);
+    std::copy (input + untilEnd, input + n, ring.begin());
+    writePos = (writePos + n) & mask;
+}
+
+int TapeDeck::TapReads::locate (const float* delaySamples, float offset, float lastPosition, int n) noexcept
+{
+    return lanes::locateTaps (delaySamples, offset, lastPosition, whole, fraction, n);
 }
 
 inline void TapeDeck::TapReads::gather (const Channel& ch, int i) noexcept
@@ -199,16 +208,12 @@ inline void TapeDeck::TapReads::gather (const Channel& ch, int i) noexcept
 
 void TapeDeck::TapReads::interpolate (float* out, int n) const noexcept
 {
-    for (int i = 0; i < n; ++i)
-    {
-        const float t = fraction[i];
-        const float y1 = older[i], y2 = oldest[i];
-        const float ym1 = bitSelect (whole[i] > 0, newer[i], y0[i]);
-        const float c1 = 0.5f * (y1 - ym1);
-        const float c2 = ym1 - 2.5f * y0[i] + 2.0f * y1 - 0.5f * y2;
-        const float c3 = 0.5f * (y2 - ym1) + 1.5f * (y0[i] - y1);
-        out[i] = bitSelect (t <= 0.0f, y0[i], y0[i] + t * (c1 + t * (c2 + t * c3)));
-    }
+    lanes::interpolateTaps (whole, fraction, newer, y0, older, oldest, out, n);
+}
+
+void TapeDeck::TapReads::readRing (const Channel& ch, int firstWrite, float* out, int n) const noexcept
+{
+    lanes::readRing (ch.ring.data(), ch.mask, firstWrite, whole, fraction, out, n);
 }
 
 template <TapeDeck::Path path>
@@ -239,22 +244,22 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
         const int n = std::min (chunkSize, numSamples - start);
 
         delaySmoother.render (c.delay, n, s.delayMs);
-        depthSmoother.render (c.depth, n, s.depthMs);
-        wowSmoother.render (c.wow, n, s.wow);
-        flutterSmoother.render (c.flutter, n, s.flutter);
+        const bool depthHeld = depthSmoother.render (c.depth, n, s.depthMs);
+        const bool wowHeld = wowSmoother.render (c.wow, n, s.wow);
+        const bool flutterHeld = flutterSmoother.render (c.flutter, n, s.flutter);
         gainSmoother.render (c.gain, n, gainGoal);
-        panSmoother.render (c.pan, n, s.pan);
+        const bool panHeld = panSmoother.render (c.pan, n, s.pan);
         spreadSmoother.render (c.spread, n, s.spread);
         lowCutEnable.render (c.lowCutMix, n, lowCutGoal);
         highCutEnable.render (c.highCutMix, n, highCutGoal);
-        saturationEnable.render (c.saturationMix, n, saturationGoal);
+        const bool saturationHeld = saturationEnable.render (c.saturationMix, n, saturationGoal);
 
         // A source whose amount is 0 throughout the chunk adds exactly nothing to the delay:
         // its generator still moves on (so the sequence never depends on the amount) but its
         // values are not evaluated. The signal deck of a doubler has all three at 0.
-        const bool lfoWanted = anyNonZero (c.depth, n);
-        const bool wowWanted = anyNonZero (c.wow, n);
-        const bool flutterWanted = anyNonZero (c.flutter, n);
+        const bool lfoWanted = anyNonZero (c.depth, n, depthHeld);
+        const bool wowWanted = anyNonZero (c.wow, n, wowHeld);
+        const bool flutterWanted = anyNonZero (c.flutter, n, flutterHeld);
 
         lfo.render (s.shape, lfoStep, c.spread, c.lfo[0], stereo ? c.lfo[1] : nullptr, n, lfoWanted);
         if constexpr (stereo)
@@ -268,22 +273,12 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
             left.flutter.render (c.flutterValue[0], n, flutterWanted);
         }
 
-        for (int i = 0; i < n; ++i)
-            c.delaySamples[0][i] = std::max (0.0f, (c.delay[i] + c.depth[i] * c.lfo[0][i] + 1.5f * c.wow[i] * c.wowValue[0][i]
-                                                    + 0.12f * c.flutter[i] * c.flutterValue[0][i]) * samplesPerMs);
-
+        const lanes::DelayInputs amounts { c.delay, c.depth, c.wow, c.flutter };
+        lanes::leftDelay (amounts, c.lfo[0], c.wowValue[0], c.flutterValue[0], samplesPerMs, c.delaySamples[0], n);
+        // spread 0: the right channel follows the left channel's wow and flutter exactly.
         if constexpr (stereo)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                // spread 0: the right channel follows the left channel's wow and flutter exactly.
-                const float sp = c.spread[i];
-                const float wowR = (1.0f - sp) * c.wowValue[0][i] + sp * c.wowValue[1][i];
-                const float flutterR = (1.0f - sp) * c.flutterValue[0][i] + sp * c.flutterValue[1][i];
-                c.delaySamples[1][i] = std::max (0.0f, (c.delay[i] + c.depth[i] * c.lfo[1][i] + 1.5f * c.wow[i] * wowR
-                                                        + 0.12f * c.flutter[i] * flutterR) * samplesPerMs);
-            }
-        }
+            lanes::rightDelay (amounts, c.lfo[1], c.spread, c.wowValue[0], c.wowValue[1], c.flutterValue[0],
+                               c.flutterValue[1], samplesPerMs, c.delaySamples[1], n);
 
         if (start == 0)
             firstDelay = c.delaySamples[0][0];
@@ -292,39 +287,61 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
         // The clean tap sits halfbandDelay samples behind the early tap that feeds the
         // saturation stage, so the two paths line up. The early taps are read only while
         // the stage runs somewhere in the chunk.
-        bool saturating = false;
-        for (int i = 0; i < n; ++i)
-            saturating |= c.saturationMix[i] >= threshold;
+        bool saturating = c.saturationMix[0] >= threshold;
+        if (! saturationHeld)
+            for (int i = 1; i < n && ! saturating; ++i)
+                saturating = c.saturationMix[i] >= threshold;
 
         constexpr int channelCount = stereo ? 2 : 1;
+        int farthest = 0;
         for (int ch = 0; ch < channelCount; ++ch)
         {
-            c.cleanReads[ch].locate (c.delaySamples[ch], static_cast<float> (halfbandDelay), lastPosition, n);
+            farthest = std::max (farthest, c.cleanReads[ch].locate (c.delaySamples[ch], static_cast<float> (halfbandDelay),
+                                                                    lastPosition, n));
             if (saturating)
-                c.earlyReads[ch].locate (c.delaySamples[ch], 0.0f, lastPosition, n);
+                farthest = std::max (farthest, c.earlyReads[ch].locate (c.delaySamples[ch], 0.0f, lastPosition, n));
         }
 
         // Each sample is written before its own reads, exactly as a sample-by-sample delay line.
-        for (int i = 0; i < n; ++i)
+        // A read reaches back at most farthest + 2 samples; while that stays clear of the
+        // positions the rest of the chunk overwrites (a ring length back), the whole chunk is
+        // written first and read straight from the ring.
+        if (farthest + 2 + n < left.mask)
         {
-            left.push (inL[start + i]);
-            c.cleanReads[0].gather (left, i);
-            if (saturating)
-                c.earlyReads[0].gather (left, i);
-            if constexpr (stereo)
+            const float* inputs[2] = { inL + start, inR != nullptr ? inR + start : nullptr };
+            for (int ch = 0; ch < channelCount; ++ch)
             {
-                right.push (inR[start + i]);
-                c.cleanReads[1].gather (right, i);
+                auto& line = channels[ch];
+                const int firstWrite = line.writePos + 1;
+                line.write (inputs[ch], n);
+                c.cleanReads[ch].readRing (line, firstWrite, c.tap[ch], n);
                 if (saturating)
-                    c.earlyReads[1].gather (right, i);
+                    c.earlyReads[ch].readRing (line, firstWrite, c.early[ch], n);
             }
         }
-
-        for (int ch = 0; ch < channelCount; ++ch)
+        else
         {
-            c.cleanReads[ch].interpolate (c.tap[ch], n);
-            if (saturating)
-                c.earlyReads[ch].interpolate (c.early[ch], n);
+            for (int i = 0; i < n; ++i)
+            {
+                left.push (inL[start + i]);
+                c.cleanReads[0].gather (left, i);
+                if (saturating)
+                    c.earlyReads[0].gather (left, i);
+                if constexpr (stereo)
+                {
+                    right.push (inR[start + i]);
+                    c.cleanReads[1].gather (right, i);
+                    if (saturating)
+                        c.earlyReads[1].gather (right, i);
+                }
+            }
+
+            for (int ch = 0; ch < channelCount; ++ch)
+            {
+                c.cleanReads[ch].interpolate (c.tap[ch], n);
+                if (saturating)
+                    c.earlyReads[ch].interpolate (c.early[ch], n);
+            }
         }
 
         saturateChunk<stereo> (n);
@@ -341,13 +358,15 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
         else if constexpr (path == Path::monoToStereo)
         {
             // Equal power, -3 dB each side at the centre; exactly nothing on the far side at the ends.
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < (panHeld ? 1 : n); ++i)
             {
                 const float p = c.pan[i];
                 const bool hardLeft = p <= -0.99999f, hardRight = p >= 0.99999f;
                 c.panLeft[i] = bitSelect (hardLeft, 1.0f, bitSelect (hardRight, 0.0f, fastCos ((p + 1.0f) * quarterPi)));
                 c.panRight[i] = bitSelect (hardLeft, 0.0f, bitSelect (hardRight, 1.0f, fastSin ((p + 1.0f) * quarterPi)));
             }
+            if (panHeld)
+                holdPanGains (n);
             float* oR = outR + start;
             for (int i = 0; i < n; ++i)
             {
@@ -358,13 +377,15 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
         else
         {
             // Balance: unity at the centre, far side silent and near side +3 dB at the ends.
-            for (int i = 0; i < n; ++i)
+            for (int i = 0; i < (panHeld ? 1 : n); ++i)
             {
                 const float p = c.pan[i];
                 const bool centred = std::abs (p) <= 0.000001f;
                 c.panLeft[i] = bitSelect (centred, 1.0f, sqrt2 * fastCos ((p + 1.0f) * quarterPi));
                 c.panRight[i] = bitSelect (centred, 1.0f, sqrt2 * fastSin ((p + 1.0f) * quarterPi));
             }
+            if (panHeld)
+                holdPanGains (n);
             // yL and yR already carry the gain: it is applied once per channel.
             float* oR = outR + start;
             for (int i = 0; i < n; ++i)
@@ -378,6 +399,12 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
     if (numSamples >= 2)
         tapeSpeed = 1.0f - (lastDelay - firstDelay) / static_cast<float> (numSamples - 1);
     currentDelayMs = lastDelay / samplesPerMs;
+}
+
+void TapeDeck::holdPanGains (int n) noexcept
+{
+    std::fill (chunk.panLeft + 1, chunk.panLeft + n, chunk.panLeft[0]);
+    std::fill (chunk.panRight + 1, chunk.panRight + n, chunk.panRight[0]);
 }
 
 template <bool stereo>
@@ -418,29 +445,10 @@ template <bool stereo>
 void TapeDeck::filterChunk (int n) noexcept
 {
     auto& c = chunk;
-    const auto filter = [&c] (Biquad& lowCut, Biquad& highCut, float x, int i) {
-        // Both filters run on every sample, so enabling one fades it in without a transient.
-        const float lowCutOut = lowCut.process (x);
-        x += c.lowCutMix[i] * (lowCutOut - x);
-        const float highCutOut = highCut.process (x);
-        x += c.highCutMix[i] * (highCutOut - x);
-        return x * c.gain[i];
-    };
-
-    // Local copies keep the filter states in registers; the two channels share one loop so
-    // that their recursions overlap.
-    Biquad lowL = channels[0].lowCut, highL = channels[0].highCut;
-    Biquad lowR = channels[1].lowCut, highR = channels[1].highCut;
-    for (int i = 0; i < n; ++i)
-    {
-        c.tap[0][i] = filter (lowL, highL, c.tap[0][i], i);
-        if constexpr (stereo)
-            c.tap[1][i] = filter (lowR, highR, c.tap[1][i], i);
-    }
-    channels[0].lowCut = lowL;
-    channels[0].highCut = highL;
-    channels[1].lowCut = lowR;
-    channels[1].highCut = highR;
+    Biquad* lowCuts[2] = { &channels[0].lowCut, &channels[1].lowCut };
+    Biquad* highCuts[2] = { &channels[0].highCut, &channels[1].highCut };
+    float* io[2] = { c.tap[0], c.tap[1] };
+    lanes::cutAndGain (lowCuts, highCuts, io, c.lowCutMix, c.highCutMix, c.gain, stereo ? 2 : 1, n);
 }
 
 } // namespace bvx

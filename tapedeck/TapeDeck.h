@@ -83,11 +83,13 @@ private:
 
         // Writes the next input sample into the delay line.
         void push (float input) noexcept;
+        // Writes the next n (at most the ring's length) input samples, as n pushes do.
+        void write (const float* input, int n) noexcept;
     };
 
     // Blocks are rendered in chunks of up to this many samples: the sequential state
-    // (smoothers, generators, delay lines, filters) runs sample by sample, the arithmetic in
-    // between runs across the chunk, where it vectorises.
+    // (smoothers, generators, filters) runs sample by sample, the arithmetic in between
+    // runs across the chunk in vector lanes (DeckLanes.h).
     static constexpr int chunkSize = TapeSaturation::maxRun;
 
     // A 4-point Catmull-Rom read of a delay line for each sample of a chunk, in three passes:
@@ -99,10 +101,14 @@ private:
         float fraction[chunkSize];
         float newer[chunkSize], y0[chunkSize], older[chunkSize], oldest[chunkSize];
 
-        // Read positions: delaySamples + offset clamped to 0..lastPosition.
-        void locate (const float* delaySamples, float offset, float lastPosition, int n) noexcept;
+        // Read positions: delaySamples + offset clamped to 0..lastPosition; returns the largest
+        // whole position.
+        int locate (const float* delaySamples, float offset, float lastPosition, int n) noexcept;
         void gather (const Channel& ch, int i) noexcept;
         void interpolate (float* out, int n) const noexcept;
+        // Gather and interpolate in one, for a chunk written to the ring before it is read;
+        // sample i of the chunk was written at (firstWrite + i) & mask.
+        void readRing (const Channel& ch, int firstWrite, float* out, int n) const noexcept;
     };
 
     enum class Path { mono, monoToStereo, stereo };
@@ -136,6 +142,10 @@ private:
     void filterChunk (int n) noexcept;
 
     float gainTarget() const noexcept;
+
+    // The pan gains of the chunk's first sample for all n: the pan was at rest, and the gains
+    // depend on it alone.
+    void holdPanGains (int n) noexcept;
 
     double sampleRate = 48000.0;
     std::uint32_t seed = 1;

@@ -1,8 +1,8 @@
 #include "TapeLfo.h"
 
+#include "DeckLanes.h"
+
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 namespace bvx
 {
@@ -13,19 +13,6 @@ namespace
 int clampShape (int s) noexcept
 {
     return std::clamp (s, static_cast<int> (TapeLfo::sine), static_cast<int> (TapeLfo::random));
-}
-
-// x - floor (x) for |x| < 2^31, without a library call so that loops vectorise.
-inline float fraction (float x) noexcept
-{
-    const float whole = static_cast<float> (static_cast<int> (x));
-    return x - bitSelect (whole > x, whole - 1.0f, whole);
-}
-
-// In phase with the sine: 0 at phase 0, +1 at 0.25, -1 at 0.75.
-inline float triangleAt (float x) noexcept
-{
-    return 1.0f - 4.0f * std::abs (fraction (x + 0.25f) - 0.5f);
 }
 
 } // namespace
@@ -77,6 +64,19 @@ void TapeLfo::render (int requestedShape, float step, const float* spread, float
         shapeFade = 0.0f;
     }
 
+    // The random values hold for a half cycle: they are written once per stretch between two
+    // half-cycle changes rather than sample by sample.
+    int stretchStart = 0;
+    const auto holdStretch = [this, &stretchStart] (int end) {
+        const auto fill = [stretchStart, end] (float* values, float value) { std::fill (values + stretchStart, values + end, value); };
+        fill (run.half, static_cast<float> (halfCycle));
+        fill (run.previousL, previousRandomL);
+        fill (run.currentL, currentRandomL);
+        fill (run.previousR, previousRandomR);
+        fill (run.currentR, currentRandomR);
+        stretchStart = end;
+    };
+
     bool fading = false;
     for (int i = 0; i < n; ++i)
     {
@@ -88,6 +88,7 @@ void TapeLfo::render (int requestedShape, float step, const float* spread, float
         const int h = lfoPhase >= 0.5f ? 1 : 0;
         if (h != halfCycle)
         {
+            holdStretch (i);
             halfCycle = h;
             previousRandomL = currentRandomL;
             previousRandomR = currentRandomR;
@@ -96,11 +97,6 @@ void TapeLfo::render (int requestedShape, float step, const float* spread, float
         }
 
         run.phase[i] = lfoPhase;
-        run.half[i] = static_cast<float> (h);
-        run.previousL[i] = previousRandomL;
-        run.currentL[i] = currentRandomL;
-        run.previousR[i] = previousRandomR;
-        run.currentR[i] = currentRandomR;
         run.fade[i] = shapeFade;
         if (shapeFade < 1.0f)
         {
@@ -108,6 +104,7 @@ void TapeLfo::render (int requestedShape, float step, const float* spread, float
             shapeFade = std::min (1.0f, shapeFade + shapeFadeStep);
         }
     }
+    holdStretch (n);
 
     if (! wanted)
     {
@@ -139,40 +136,8 @@ void TapeLfo::render (int requestedShape, float step, const float* spread, float
 
 void TapeLfo::shapeValues (int s, const Run& r, const float* spread, float* left, float* right, int n) noexcept
 {
-    constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
-
-    if (s == sine)
-    {
-        for (int i = 0; i < n; ++i)
-            left[i] = fastSin (twoPi * r.phase[i]);
-        if (right != nullptr)
-            for (int i = 0; i < n; ++i)
-                right[i] = fastSin (twoPi * (r.phase[i] + 0.5f * spread[i]));
-    }
-    else if (s == triangle)
-    {
-        for (int i = 0; i < n; ++i)
-            left[i] = triangleAt (r.phase[i]);
-        if (right != nullptr)
-            for (int i = 0; i < n; ++i)
-                right[i] = triangleAt (r.phase[i] + 0.5f * spread[i]);
-    }
-    else
-    {
-        // A raised-cosine glide from the previous to the current random value each half cycle.
-        float glide[maxRun];
-        for (int i = 0; i < n; ++i)
-        {
-            glide[i] = 0.5f - 0.5f * fastCos (std::numbers::pi_v<float> * (2.0f * r.phase[i] - r.half[i]));
-            left[i] = r.previousL[i] + glide[i] * (r.currentL[i] - r.previousL[i]);
-        }
-        if (right != nullptr)
-            for (int i = 0; i < n; ++i)
-            {
-                const float towardsR = r.previousR[i] + glide[i] * (r.currentR[i] - r.previousR[i]);
-                right[i] = left[i] + spread[i] * (towardsR - left[i]);
-            }
-    }
+    const lanes::LfoRun values { r.phase, r.half, r.previousL, r.currentL, r.previousR, r.currentR };
+    lanes::lfoShape (s, values, spread, left, right, n);
 }
 
 } // namespace bvx

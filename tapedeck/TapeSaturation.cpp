@@ -1,5 +1,7 @@
 #include "TapeSaturation.h"
 
+#include "DeckLanes.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -42,62 +44,15 @@ void TapeSaturation::setCoefficients (const Biquad::Coefficients& emphasisCoeffi
     bump.c = bumpCoefficients;
 }
 
-namespace
-{
-
-// out[i] = sum over k = 0..23 of halfbandTaps[k] x line[h + i - k]. The kernel is
-// symmetric, so each pair of samples sharing a tap is added first: twelve products instead
-// of twenty-four, summed in four interleaved partial sums to keep the additions short.
-// The sample loop vectorises.
-inline void halfband (const float* line, float* out, int n) noexcept
-{
-    constexpr int h = 24;
-    constexpr auto& t = halfbandTaps;
-    for (int i = 0; i < n; ++i)
-    {
-        const float* x = line + h + i; // x[0] is the newest sample, x[-23] the oldest
-        const float s0 = t[0] * (x[0] + x[-23]) + t[4] * (x[-4] + x[-19]) + t[8] * (x[-8] + x[-15]);
-        const float s1 = t[1] * (x[-1] + x[-22]) + t[5] * (x[-5] + x[-18]) + t[9] * (x[-9] + x[-14]);
-        const float s2 = t[2] * (x[-2] + x[-21]) + t[6] * (x[-6] + x[-17]) + t[10] * (x[-10] + x[-13]);
-        const float s3 = t[3] * (x[-3] + x[-20]) + t[7] * (x[-7] + x[-16]) + t[11] * (x[-11] + x[-12]);
-        out[i] = (s0 + s1) + (s2 + s3);
-    }
-}
-
-// Soften only what the curve added, then the head bump on the whole; fade against clean.
-inline float finishSample (Biquad& emphasis, Biquad& bump, float clean, float shaped, float mix) noexcept
-{
-    const float u = clean + emphasis.process (shaped - clean);
-    const float v = bump.process (u);
-    return mix > 0.9999f ? v : clean + mix * (v - clean);
-}
-
-} // namespace
-
 void TapeSaturation::finishRun (TapeSaturation& first, float* firstIo, const float* firstShaped,
                                 TapeSaturation* second, float* secondIo, const float* secondShaped,
                                 const float* mix, int n) noexcept
 {
-    // Local copies keep the filter states in registers across the loop.
-    Biquad e1 = first.emphasis, b1 = first.bump;
-    if (second == nullptr)
-    {
-        for (int i = 0; i < n; ++i)
-            firstIo[i] = finishSample (e1, b1, firstIo[i], firstShaped[i], mix[i]);
-    }
-    else
-    {
-        Biquad e2 = second->emphasis, b2 = second->bump;
-        for (int i = 0; i < n; ++i)
-        {
-            firstIo[i] = finishSample (e1, b1, firstIo[i], firstShaped[i], mix[i]);
-            secondIo[i] = finishSample (e2, b2, secondIo[i], secondShaped[i], mix[i]);
-        }
-        second->emphasis = e2;
-        second->bump = b2;
-    }
-    first.emphasis = e1;
-    first.bump = b1;
+    Biquad* emphasis[2] = { &first.emphasis, second != nullptr ? &second->emphasis : nullptr };
+    Biquad* bump[2] = { &first.bump, second != nullptr ? &second->bump : nullptr };
+    float* io[2] = { firstIo, secondIo };
+    const float* shaped[2] = { firstShaped, secondShaped };
+    lanes::finishSaturation (emphasis, bump, io, shaped, mix, second != nullptr ? 2 : 1, n);
 }
 
 void TapeSaturation::shapeRun (const SaturationCurve& curve, const float* early, float* shaped, int n) noexcept
@@ -120,18 +75,7 @@ void TapeSaturation::shapeRun (const SaturationCurve& curve, const float* early,
     std::copy (evenHistory.begin(), evenHistory.end(), even);
     std::copy (oddHistory.begin(), oddHistory.end(), odd);
 
-    // Up-sample: the even phase is the half-band interpolation, the odd phase the centre
-    // tap (the early tap of 11 samples ago). Shape both at twice the rate.
-    halfband (up, even + h, n);
-    for (int i = 0; i < n; ++i)
-        even[h + i] = curve.shape (2.0f * even[h + i]);
-    for (int i = 0; i < n; ++i)
-        odd[h + i] = curve.shape (up[h + i - 11]);
-
-    // Down-sample: both phases now carry halfbandDelay samples of delay, aligned with the clean taps.
-    halfband (even, shaped, n);
-    for (int i = 0; i < n; ++i)
-        shaped[i] += 0.5f * odd[h + i - 12];
+    lanes::oversampleShape (curve, up, even, odd, shaped, n);
 
     std::copy (up + n, up + n + h, upHistory.begin());
     std::copy (even + n, even + n + h, evenHistory.begin());

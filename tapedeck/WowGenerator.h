@@ -1,11 +1,10 @@
 #pragma once
 
-#include "FastSine.h"
+#include "DeckLanes.h"
 #include "Xorshift32.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <numbers>
 
 namespace bvx
 {
@@ -27,31 +26,23 @@ struct WowGenerator
         wowValue = 0.0f;
     }
 
-    // The next n values (n <= maxRun). The segment bookkeeping runs sample by sample; the
-    // glide shape is then evaluated across the run, where it vectorises. When the values
+    // The next n values (n <= maxRun). The segment bookkeeping runs segment by segment; the
+    // glide shape is then evaluated across the run in vector lanes. When the values
     // are not wanted (the wow amount is 0) only the generator moves on and out is zeroed.
     static constexpr int maxRun = 128;
 
     void render (float* out, int n, double sampleRate, bool wanted) noexcept
     {
-        Run run;
-        for (int i = 0; i < n; ++i)
-            step (run, i, sampleRate);
-        finish (run, out, n, wanted);
+        advance (values, n, sampleRate);
+        finish (values, out, n, wanted);
     }
 
-    // Two generators at once (the deck's left and right), so their sequential parts overlap.
+    // Two generators at once (the deck's left and right).
     static void renderPair (WowGenerator& a, WowGenerator& b, float* outA, float* outB, int n, double sampleRate,
                             bool wanted) noexcept
     {
-        Run runA, runB;
-        for (int i = 0; i < n; ++i)
-        {
-            a.step (runA, i, sampleRate);
-            b.step (runB, i, sampleRate);
-        }
-        a.finish (runA, outA, n, wanted);
-        b.finish (runB, outB, n, wanted);
+        a.render (outA, n, sampleRate, wanted);
+        b.render (outB, n, sampleRate, wanted);
     }
 
 private:
@@ -60,22 +51,33 @@ private:
         float start[maxRun], target[maxRun], count[maxRun], length[maxRun];
     };
 
-    void step (Run& run, int i, double sampleRate) noexcept
+    // The sequential pass's values for the one across the run; kept here, off the stack.
+    Run values;
+
+    // The segments' values for n samples: a new segment begins wherever the last one has run
+    // its length, and within one only the count moves.
+    void advance (Run& run, int n, double sampleRate) noexcept
     {
-        if (wowCount >= wowLength)
+        for (int i = 0; i < n;)
         {
-            wowStart = wowTarget;
-            wowTarget = xorshift32::nextUniform (wowState);
-            const float u = xorshift32::nextUniform (wowState);
-            const int segment = static_cast<int> ((0.15f + 0.225f * (u + 1.0f)) * sampleRate);
-            wowLength = segment > 1 ? segment : 1;
-            wowCount = 0;
+            if (wowCount >= wowLength)
+            {
+                wowStart = wowTarget;
+                wowTarget = xorshift32::nextUniform (wowState);
+                const float u = xorshift32::nextUniform (wowState);
+                const int segment = static_cast<int> ((0.15f + 0.225f * (u + 1.0f)) * sampleRate);
+                wowLength = segment > 1 ? segment : 1;
+                wowCount = 0;
+            }
+            const int m = std::min (n - i, wowLength - wowCount);
+            std::fill (run.start + i, run.start + i + m, wowStart);
+            std::fill (run.target + i, run.target + i + m, wowTarget);
+            std::fill (run.length + i, run.length + i + m, static_cast<float> (wowLength));
+            for (int k = 0; k < m; ++k)
+                run.count[i + k] = static_cast<float> (wowCount + k);
+            wowCount += m;
+            i += m;
         }
-        run.start[i] = wowStart;
-        run.target[i] = wowTarget;
-        run.count[i] = static_cast<float> (wowCount);
-        run.length[i] = static_cast<float> (wowLength);
-        ++wowCount;
     }
 
     void finish (const Run& run, float* out, int n, bool wanted) noexcept
@@ -85,11 +87,7 @@ private:
             std::fill (out, out + n, 0.0f);
             return;
         }
-        for (int i = 0; i < n; ++i)
-        {
-            const float w = 0.5f - 0.5f * fastCos (std::numbers::pi_v<float> * run.count[i] / run.length[i]);
-            out[i] = run.start[i] + w * (run.target[i] - run.start[i]);
-        }
+        lanes::wowGlide (run.start, run.target, run.count, run.length, out, n);
         if (n > 0)
             wowValue = out[n - 1];
     }
