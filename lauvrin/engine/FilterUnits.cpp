@@ -1,4 +1,6 @@
 #include "lauvrin/engine/FilterUnits.h"
+
+#include "lauvrin/engine/FastMath.h"
 #include "tapedeck/FastTanh.h"
 
 #include <algorithm>
@@ -91,25 +93,61 @@ void PhaserFx::reset()
 void PhaserFx::process(float* left, float* right, int numSamples, const float* p, const float*, int variant,
                        const FxContext&)
 {
-    const int count = variant <= 0 ? 4 : (variant == 1 ? 6 : 8);
+    for (int start = 0; start < numSamples; start += kMaxRun)
+    {
+        const int n = std::min(kMaxRun, numSamples - start);
+        sweep(n, p);
+        float* const channels[2] = { left + start, right + start };
+        if (variant <= 0)
+            cascade<4>(channels, n, p[2]);
+        else if (variant == 1)
+            cascade<6>(channels, n, p[2]);
+        else
+            cascade<8>(channels, n, p[2]);
+    }
+}
+
+void PhaserFx::sweep(int n, const float* p) noexcept
+{
+    // The sweep does not hang on the signal, so a whole run's coefficients are worked out first, in
+    // loops without branches that the compiler vectorises; only the cascade itself runs sample by
+    // sample.
+    double phases[kMaxRun];
+    const double step = p[0] / sr;
+    for (int i = 0; i < n; ++i)
+    {
+        phase.advance(step);
+        phases[i] = phase.value;
+    }
     const float octaves = p[1] * 2.0f;
-    const float feedback = p[2];
     const float centre = p[3];
     const float rate = static_cast<float>(sr);
     const float highest = 0.4f * rate;
-    float* channels[2] = { left, right };
-    for (int i = 0; i < numSamples; ++i)
+    for (int c = 0; c < 2; ++c)
     {
-        phase.advance(p[0] / sr);
+        const double offset = c == 0 ? 0.0 : 0.25; // the right side a quarter cycle ahead
+        for (int i = 0; i < n; ++i)
+        {
+            const float fc = centre * fastExp2(LfoPhase::sine(phases[i], offset) * octaves);
+            // Below 40 Hz the corner holds at 40 Hz, above 0.4 of the rate at 0.4 of the rate.
+            const float held = bvx::bitSelect(fc < 40.0f, 40.0f, std::min(fc, highest));
+            const float t = fastTan(pi * held / rate);
+            coefficients[c][i] = (t - 1.0f) / (t + 1.0f);
+        }
+    }
+}
+
+template <int Stages>
+void PhaserFx::cascade(float* const* channels, int n, float feedback) noexcept
+{
+    // Both sides in one loop: their chains of all-passes are independent, so they run side by side.
+    for (int i = 0; i < n; ++i)
         for (int c = 0; c < 2; ++c)
         {
-            const float fc = centre * std::exp2(LfoPhase::sine(phase.value, c == 0 ? 0.0 : 0.25) * octaves);
-            const float w = fc < 40.0f ? pi * 40.0f / rate : pi * std::min(fc, highest) / rate;
-            const float t = std::tan(w);
-            const float a = (t - 1.0f) / (t + 1.0f);
+            const float a = coefficients[c][i];
             const float x = channels[c][i];
             float in = bvx::fastTanh(last[c] * feedback + x);
-            for (int s = 0; s < count; ++s)
+            for (int s = 0; s < Stages; ++s)
             {
                 const float y = a * in + stages[c][s];
                 stages[c][s] = in - a * y;
@@ -118,6 +156,5 @@ void PhaserFx::process(float* left, float* right, int numSamples, const float* p
             last[c] = in;
             channels[c][i] = (x + in) * 0.65f;
         }
-    }
 }
 } // namespace mqe::units

@@ -36,11 +36,18 @@ class PhaserFx final : public RateUnit
 {
 public:
     static constexpr int kMaxStages = 8;
+    static constexpr int kMaxRun = 32; // the chain's sub-block; longer calls are split into runs of this length
 
     MQE_UNIT_OPERATIONS
 
 private:
+    // The all-pass coefficient of each sample and side of the next n samples.
+    void sweep(int n, const float* p) noexcept;
+    template <int Stages>
+    void cascade(float* const* channels, int n, float feedback) noexcept;
+
     LfoPhase phase;
+    float coefficients[2][kMaxRun] {};
     float stages[2][kMaxStages] {};
     float last[2] {};
 };

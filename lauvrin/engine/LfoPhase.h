@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tapedeck/FastSine.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -19,10 +21,11 @@ struct LfoPhase
 
     void reset() noexcept { value = 0.0; }
 
-    // sin(2π × phase) in single precision; `offset` in cycles.
+    // sin(2π × phase) in single precision; `offset` in cycles. The inline sine agrees with the C
+    // library's to within a unit in the last place and lets a loop over whole calls vectorise.
     static float sine(double phase, double offset = 0.0) noexcept
     {
-        return std::sin(2.0f * std::numbers::pi_v<float> * static_cast<float>(phase + offset));
+        return bvx::fastSin(2.0f * std::numbers::pi_v<float> * static_cast<float>(phase + offset));
     }
 };
 

@@ -33,16 +33,41 @@ void PitchFx::process(float* left, float* right, int numSamples, const float* p,
     const float window = static_cast<float>(sr * p[1] * 0.001);
     const float mix = p[0];
     const float feedback = p[2];
-    float* channels[2] = { left, right };
-    for (int c = 0; c < 2; ++c)
+    const PitchShifter::Motion motions[2] = { shifters[0].motion(ratios[0], window), shifters[1].motion(ratios[1], window) };
+    for (int start = 0; start < numSamples; start += PitchShifter::kMaxRun)
     {
-        const auto motion = shifters[c].motion(ratios[c], window);
-        for (int i = 0; i < numSamples; ++i)
+        const int n = std::min(PitchShifter::kMaxRun, numSamples - start);
+        shifters[0].plan(n, motions[0]);
+        shifters[1].plan(n, motions[1]);
+        float* const channels[2] = { left + start, right + start };
+        if (shifters[0].readsOnlyOlderSamples() && shifters[1].readsOnlyOlderSamples())
         {
-            const float x = channels[c][i];
-            last[c] = shifters[c].process(bvx::fastTanh(last[c] * feedback + x), motion);
-            channels[c][i] = x * (1.0f - mix) + last[c] * mix;
+            // No tap hears this run's own writes, so each side's loop unrolls into whole-run passes:
+            // the taps first, then what the feedback writes, then the mix.
+            for (int c = 0; c < 2; ++c)
+            {
+                float* const x = channels[c];
+                float shifted[PitchShifter::kMaxRun], written[PitchShifter::kMaxRun];
+                for (int i = 0; i < n; ++i)
+                    shifted[i] = shifters[c].tapSum(i);
+                written[0] = bvx::fastTanh(last[c] * feedback + x[0]);
+                for (int i = 1; i < n; ++i)
+                    written[i] = bvx::fastTanh(shifted[i - 1] * feedback + x[i]);
+                shifters[c].writeRun(written, n);
+                last[c] = shifted[n - 1];
+                for (int i = 0; i < n; ++i)
+                    x[i] = x[i] * (1.0f - mix) + shifted[i] * mix;
+            }
+            continue;
         }
+        // Both sides in one loop: their feedback loops are independent, so they run side by side.
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 2; ++c)
+            {
+                const float x = channels[c][i];
+                last[c] = shifters[c].next(i, bvx::fastTanh(last[c] * feedback + x));
+                channels[c][i] = x * (1.0f - mix) + last[c] * mix;
+            }
     }
 }
 } // namespace mqe::units

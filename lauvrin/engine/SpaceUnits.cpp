@@ -69,10 +69,10 @@ void ShimmerFx::processRun(float* left, float* right, int n, const float* p, int
     reverb.processStereo(work[0], work[1], n);
     for (int c = 0; c < 2; ++c)
     {
-        const auto motion = shifters[c].motion(ratio, window);
+        shifters[c].plan(n, shifters[c].motion(ratio, window));
         for (int i = 0; i < n; ++i)
         {
-            feedback[c][i] = shifters[c].process(work[c][i] * 0.1f, motion);
+            feedback[c][i] = shifters[c].next(i, work[c][i] * 0.1f);
             channels[c][i] = channels[c][i] * (1.0f - 0.5f * wet) + work[c][i] * wet * 1.2f;
         }
     }
