@@ -22,29 +22,22 @@ PitchShifter::Motion PitchShifter::motion(float ratio, float window) const noexc
     return { w, (1.0 - ratio) / w };
 }
 
-void PitchShifter::resolveTaps(const double* phases, int n, double w, int* below, int* above, float* toward,
-                               int& outside, int& nearer) const noexcept
+void PitchShifter::resolveTaps(const double* phases, int n, double w, int* below, int* above, float* toward) const noexcept
 {
+    // With the window within 1 .. ring − 2 every position lies less than one ring before the write
+    // position, so one wrap brings it into the ring.
     const int size = buffer.length();
     const double ringSize = static_cast<double>(size);
-    int outsideHere = 0, nearerHere = 0;
     for (int i = 0; i < n; ++i)
     {
         const int at = writePosition + i - (writePosition + i >= size ? size : 0);
-        const double delay = w * phases[i] + 1.0;
-        nearerHere |= static_cast<int>(! (delay >= i + 2.0));
-        const double position = static_cast<double>(at) - delay;
+        const double position = static_cast<double>(at) - (w * phases[i] + 1.0);
         const double wrapped = position + (position < 0.0 ? ringSize : 0.0);
-        const int inside = static_cast<int>(wrapped >= 0.0) & static_cast<int>(wrapped < ringSize);
-        outsideHere |= 1 - inside;
-        const double held = inside != 0 ? wrapped : 0.0;
-        const int whole = static_cast<int>(held);
+        const int whole = static_cast<int>(wrapped);
         below[i] = whole;
         above[i] = whole + 1 >= size ? 0 : whole + 1;
-        toward[i] = static_cast<float>(held - whole);
+        toward[i] = static_cast<float>(wrapped - whole);
     }
-    outside |= outsideHere;
-    nearer |= nearerHere;
 }
 
 void PitchShifter::plan(int n, const Motion& motion) noexcept
@@ -53,8 +46,7 @@ void PitchShifter::plan(int n, const Motion& motion) noexcept
     double phases[2][kMaxRun];
     for (int i = 0; i < n; ++i)
     {
-        // The phase stays in 0..1 and moves by less than a cycle, so the sum's whole part is −1, 0
-        // or 1; anything else (a step that is not a number) takes the general way.
+        // Mostly the phase moves on within 0..1 and needs no rounding down.
         const double x = phase + motion.step;
         if (x >= 0.0 && x < 1.0)
             phase = x;
@@ -70,18 +62,15 @@ void PitchShifter::plan(int n, const Motion& motion) noexcept
         phases[1][i] = f < 1.0 ? f : 0.0;
     }
 
-    // The reads of DelayBuffer::read at w × phase + 1 samples back, resolved ahead, in loops
-    // without branches. A position outside the ring (only from a window that is not a number)
-    // takes the careful way round.
+    // The reads of DelayBuffer::read at w × phase + 1 samples back, resolved ahead. A window that
+    // is not a number takes the careful way round.
     const int size = buffer.length();
     const double ringSize = static_cast<double>(size);
     const double w = motion.window;
-    int outside = 0, nearer = 0;
-    for (int t = 0; t < 2; ++t)
-        resolveTaps(phases[t], n, w, index[t], following[t], fraction[t], outside, nearer);
-    // No tap reads this run's writes: none within the run's own samples, none round the ring.
-    olderOnly = nearer == 0 && w + 2.0 + kMaxRun < ringSize;
-    if (outside != 0)
+    if (w >= 1.0 && w + 2.0 < ringSize)
+        for (int t = 0; t < 2; ++t)
+            resolveTaps(phases[t], n, w, index[t], following[t], fraction[t]);
+    else
         for (int t = 0; t < 2; ++t)
             for (int i = 0; i < n; ++i)
             {
@@ -89,6 +78,13 @@ void PitchShifter::plan(int n, const Motion& motion) noexcept
                 index[t][i] = buffer.indexBefore(at, w * phases[t][i] + 1.0, fraction[t][i]);
                 following[t][i] = buffer.next(index[t][i]);
             }
+
+    // Whether a tap reads one of this run's own samples: within the run, or round the ring.
+    bool older = w + 2.0 + kMaxRun < ringSize;
+    for (int t = 0; t < 2 && older; ++t)
+        for (int i = 0; i < n && older; ++i)
+            older = w * phases[t][i] + 1.0 >= i + 2.0;
+    olderOnly = older;
 
     const float pi = std::numbers::pi_v<float>;
     for (int t = 0; t < 2; ++t)

@@ -61,10 +61,8 @@ public:
     }
 
 private:
-    // One tap's reads over a run from its phases, as DelayBuffer::read would make them; notes a
-    // position outside the ring, and a read of a sample the run itself writes.
-    void resolveTaps(const double* phases, int n, double w, int* below, int* above, float* toward, int& outside,
-                     int& nearer) const noexcept;
+    // One tap's reads over a run from its phases, as DelayBuffer::read makes them.
+    void resolveTaps(const double* phases, int n, double w, int* below, int* above, float* toward) const noexcept;
 
     DelayBuffer buffer;
     int writePosition = 0;

@@ -12,7 +12,7 @@ void ReverbFx::reset() { reverb.reset(); }
 
 void ReverbFx::process(float* left, float* right, int numSamples, const float* p, const float*, int, const FxContext&)
 {
-    juce::Reverb::Parameters parameters;
+    BlockReverb::Parameters parameters;
     parameters.roomSize = p[0];
     parameters.damping = p[1];
     parameters.wetLevel = p[3];
@@ -43,7 +43,7 @@ void ShimmerFx::reset()
 void ShimmerFx::process(float* left, float* right, int numSamples, const float* p, const float*, int variant,
                         const FxContext&)
 {
-    juce::Reverb::Parameters parameters;
+    BlockReverb::Parameters parameters;
     parameters.roomSize = p[0];
     parameters.damping = p[3];
     parameters.wetLevel = 1.0f / 3.0f;
