@@ -1,4 +1,12 @@
+// The phaser's sweep is built once per processor family (see VectorBuilds.h): the file is compiled
+// again for each; the parts inside the guard only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "lauvrin/engine/FilterUnits.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "lauvrin/engine/FilterUnits.h"
+#include "lauvrin/engine/VectorBuilds.h"
 
 #include "lauvrin/engine/FastMath.h"
 #include "tapedeck/FastTanh.h"
@@ -6,6 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#ifndef LAUVRIN_FILTER_UNITS_ONCE
+#define LAUVRIN_FILTER_UNITS_ONCE
 
 namespace mqe::units
 {
@@ -107,7 +118,7 @@ void PhaserFx::process(float* left, float* right, int numSamples, const float* p
     }
 }
 
-void PhaserFx::sweep(int n, const float* p) noexcept
+MQE_BUILD_INLINE void PhaserFx::sweepBody(int n, const float* p) noexcept
 {
     // The sweep does not hang on the signal, so a whole run's coefficients are worked out first, in
     // loops without branches that the compiler vectorises; only the cascade itself runs sample by
@@ -158,3 +169,27 @@ void PhaserFx::cascade(float* const* channels, int n, float feedback) noexcept
         }
 }
 } // namespace mqe::units
+
+#endif // LAUVRIN_FILTER_UNITS_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace mqe::HWY_NAMESPACE
+{
+void phaserSweep(units::PhaserFx& phaser, int n, const float* p)
+{
+    phaser.sweepBody(n, p);
+}
+} // namespace mqe::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace mqe
+{
+HWY_EXPORT(phaserSweep);
+
+void units::PhaserFx::sweep(int n, const float* p) noexcept
+{
+    HWY_DYNAMIC_DISPATCH(phaserSweep)(*this, n, p);
+}
+} // namespace mqe
+#endif

@@ -40,6 +40,9 @@ public:
 
     MQE_UNIT_OPERATIONS
 
+    // The sweep's work, built once per processor family (VectorBuilds.h); called through `sweep`.
+    void sweepBody(int n, const float* p) noexcept;
+
 private:
     // The all-pass coefficient of each sample and side of the next n samples.
     void sweep(int n, const float* p) noexcept;

@@ -1,11 +1,22 @@
+// The planning loops are built once per processor family (see VectorBuilds.h): the file is compiled
+// again for each; the parts inside the guard only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "lauvrin/engine/PitchShifter.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "lauvrin/engine/PitchShifter.h"
 
 #include "lauvrin/engine/LfoPhase.h"
+#include "lauvrin/engine/VectorBuilds.h"
 #include "tapedeck/FastSine.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#ifndef LAUVRIN_PITCH_SHIFTER_ONCE
+#define LAUVRIN_PITCH_SHIFTER_ONCE
 
 namespace mqe
 {
@@ -22,7 +33,8 @@ PitchShifter::Motion PitchShifter::motion(float ratio, float window) const noexc
     return { w, (1.0 - ratio) / w };
 }
 
-void PitchShifter::resolveTaps(const double* phases, int n, double w, int* below, int* above, float* toward) const noexcept
+MQE_BUILD_INLINE void PitchShifter::resolveTaps(const double* phases, int n, double w, int* below, int* above,
+                                                float* toward) const noexcept
 {
     // With the window within 1 .. ring − 2 every position lies less than one ring before the write
     // position, so one wrap brings it into the ring.
@@ -40,7 +52,7 @@ void PitchShifter::resolveTaps(const double* phases, int n, double w, int* below
     }
 }
 
-void PitchShifter::plan(int n, const Motion& motion) noexcept
+MQE_BUILD_INLINE void PitchShifter::planBody(int n, const Motion& motion) noexcept
 {
     n = std::min(n, kMaxRun);
     double phases[2][kMaxRun];
@@ -92,3 +104,27 @@ void PitchShifter::plan(int n, const Motion& motion) noexcept
             gains[t][i] = bvx::fastSin(pi * static_cast<float>(phases[t][i]));
 }
 } // namespace mqe
+
+#endif // LAUVRIN_PITCH_SHIFTER_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace mqe::HWY_NAMESPACE
+{
+void planPitchShifter(PitchShifter& shifter, int n, const PitchShifter::Motion& motion)
+{
+    shifter.planBody(n, motion);
+}
+} // namespace mqe::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace mqe
+{
+HWY_EXPORT(planPitchShifter);
+
+void PitchShifter::plan(int n, const Motion& motion) noexcept
+{
+    HWY_DYNAMIC_DISPATCH(planPitchShifter)(*this, n, motion);
+}
+} // namespace mqe
+#endif

@@ -60,6 +60,9 @@ public:
         }
     }
 
+    // The plan's work, built once per processor family (VectorBuilds.h); call `plan`.
+    void planBody(int n, const Motion& motion) noexcept;
+
 private:
     // One tap's reads over a run from its phases, as DelayBuffer::read makes them.
     void resolveTaps(const double* phases, int n, double w, int* below, int* above, float* toward) const noexcept;
