@@ -96,9 +96,7 @@ void CombFx::process(float* left, float* right, int numSamples, const float* p, 
 void PhaserFx::reset()
 {
     phase.reset();
-    for (auto& channel : stages)
-        std::fill(std::begin(channel), std::end(channel), 0.0f);
-    last[0] = last[1] = 0.0f;
+    state = Cascade {};
 }
 
 void PhaserFx::process(float* left, float* right, int numSamples, const float* p, const float*, int variant,
@@ -108,13 +106,7 @@ void PhaserFx::process(float* left, float* right, int numSamples, const float* p
     {
         const int n = std::min(kMaxRun, numSamples - start);
         sweep(n, p);
-        float* const channels[2] = { left + start, right + start };
-        if (variant <= 0)
-            cascade<4>(channels, n, p[2]);
-        else if (variant == 1)
-            cascade<6>(channels, n, p[2]);
-        else
-            cascade<8>(channels, n, p[2]);
+        runCascade(variant <= 0 ? 4 : (variant == 1 ? 6 : 8), left + start, right + start, n, p[2]);
     }
 }
 
@@ -143,31 +135,11 @@ MQE_BUILD_INLINE void PhaserFx::sweepBody(int n, const float* p) noexcept
             // Below 40 Hz the corner holds at 40 Hz, above 0.4 of the rate at 0.4 of the rate.
             const float held = bvx::bitSelect(fc < 40.0f, 40.0f, std::min(fc, highest));
             const float t = fastTan(pi * held / rate);
-            coefficients[c][i] = (t - 1.0f) / (t + 1.0f);
+            state.coefficients[c][i] = (t - 1.0f) / (t + 1.0f);
         }
     }
 }
 
-template <int Stages>
-void PhaserFx::cascade(float* const* channels, int n, float feedback) noexcept
-{
-    // Both sides in one loop: their chains of all-passes are independent, so they run side by side.
-    for (int i = 0; i < n; ++i)
-        for (int c = 0; c < 2; ++c)
-        {
-            const float a = coefficients[c][i];
-            const float x = channels[c][i];
-            float in = bvx::fastTanh(last[c] * feedback + x);
-            for (int s = 0; s < Stages; ++s)
-            {
-                const float y = a * in + stages[c][s];
-                stages[c][s] = in - a * y;
-                in = y;
-            }
-            last[c] = in;
-            channels[c][i] = (x + in) * 0.65f;
-        }
-}
 } // namespace mqe::units
 
 #endif // LAUVRIN_FILTER_UNITS_ONCE
@@ -175,9 +147,117 @@ void PhaserFx::cascade(float* const* channels, int n, float feedback) noexcept
 HWY_BEFORE_NAMESPACE();
 namespace mqe::HWY_NAMESPACE
 {
+namespace hn = hwy::HWY_NAMESPACE;
+
 void phaserSweep(units::PhaserFx& phaser, int n, const float* p)
 {
     phaser.sweepBody(n, p);
+}
+
+// bvx::fastTanh on whole vectors, operation for operation, so that both give the same samples.
+template <class D, class V = hn::Vec<D>>
+HWY_INLINE V tanhLanes(D d, V x)
+{
+    const hn::RebindToSigned<D> di;
+    const V magnitude = hn::Abs(x);
+    const V a = hn::IfThenElse(hn::Lt(magnitude, hn::Set(d, 10.0f)), magnitude, hn::Set(d, 10.0f));
+    const V x2 = hn::Mul(x, x);
+    V small = hn::Add(hn::Mul(hn::Set(d, -5.70498872745e-3f), x2), hn::Set(d, 2.06390887954e-2f));
+    small = hn::Sub(hn::Mul(small, x2), hn::Set(d, 5.37397155531e-2f));
+    small = hn::Add(hn::Mul(small, x2), hn::Set(d, 1.33314422036e-1f));
+    small = hn::Sub(hn::Mul(small, x2), hn::Set(d, 3.33332819422e-1f));
+    small = hn::Add(hn::Mul(hn::Mul(small, x2), x), x);
+
+    const V y = hn::Add(a, a);
+    const auto n = hn::ConvertTo(di, hn::Add(hn::Mul(y, hn::Set(d, 1.44269504088896341f)), hn::Set(d, 0.5f)));
+    const V k = hn::ConvertTo(d, n);
+    const V r = hn::Sub(hn::Sub(y, hn::Mul(k, hn::Set(d, 0.693359375f))), hn::Mul(k, hn::Set(d, -2.12194440e-4f)));
+    V p = hn::Add(hn::Mul(hn::Set(d, 1.9875691500e-4f), r), hn::Set(d, 1.3981999507e-3f));
+    p = hn::Add(hn::Mul(p, r), hn::Set(d, 8.3334519073e-3f));
+    p = hn::Add(hn::Mul(p, r), hn::Set(d, 4.1665795894e-2f));
+    p = hn::Add(hn::Mul(p, r), hn::Set(d, 1.6666665459e-1f));
+    p = hn::Add(hn::Mul(p, r), hn::Set(d, 5.0000001201e-1f));
+    p = hn::Add(hn::Add(hn::Mul(p, hn::Mul(r, r)), r), hn::Set(d, 1.0f));
+    const V e = hn::BitCast(d, hn::Add(hn::BitCast(di, p), hn::ShiftLeft<23>(n)));
+    const V one = hn::Set(d, 1.0f);
+    const V large = hn::CopySign(hn::Sub(one, hn::Div(hn::Set(d, 2.0f), hn::Add(e, one))), x);
+    return hn::IfThenElse(hn::Lt(a, hn::Set(d, 0.625f)), small, large);
+}
+
+// The cascade runs both sides in the lanes of one vector (left in lane 0, right in lane 1): each
+// operation of the per-sample loop then serves both. A build with one lane runs them in turn.
+template <int Stages>
+HWY_INLINE void cascadeLanes(units::PhaserFx::Cascade& state, float* left, float* right, int n, float feedback)
+{
+    const hn::CappedTag<float, 4> d;
+    using V = hn::Vec<decltype(d)>;
+    constexpr int kRun = units::PhaserFx::kMaxRun;
+    constexpr std::size_t kStages = Stages;
+    HWY_ALIGN float coefficients[kRun][4] = {}, inputs[kRun][4] = {}, outputs[kRun][4] = {};
+    for (int i = 0; i < n; ++i)
+    {
+        coefficients[i][0] = state.coefficients[0][i];
+        coefficients[i][1] = state.coefficients[1][i];
+        inputs[i][0] = left[i];
+        inputs[i][1] = right[i];
+    }
+    const int width = static_cast<int>(hn::Lanes(d));
+    for (int first = 0; first < 2; first += width)
+    {
+        HWY_ALIGN float lanes[4] = {};
+        V stage[kStages];
+        for (int s = 0; s < Stages; ++s)
+        {
+            lanes[0] = state.stages[first][s];
+            lanes[1] = state.stages[1][s];
+            stage[s] = hn::Load(d, lanes);
+        }
+        lanes[0] = state.last[first];
+        lanes[1] = state.last[1];
+        V last = hn::Load(d, lanes);
+        const V fb = hn::Set(d, feedback);
+        const V gain = hn::Set(d, 0.65f);
+        for (int i = 0; i < n; ++i)
+        {
+            const V a = hn::LoadU(d, coefficients[i] + first);
+            const V x = hn::LoadU(d, inputs[i] + first);
+            V in = tanhLanes(d, hn::Add(hn::Mul(last, fb), x));
+            for (int s = 0; s < Stages; ++s)
+            {
+                const V y = hn::Add(hn::Mul(a, in), stage[s]);
+                stage[s] = hn::Sub(in, hn::Mul(a, y));
+                in = y;
+            }
+            last = in;
+            hn::StoreU(hn::Mul(hn::Add(x, in), gain), d, outputs[i] + first);
+        }
+        for (int s = 0; s < Stages; ++s)
+        {
+            hn::Store(stage[s], d, lanes);
+            state.stages[first][s] = lanes[0];
+            if (width > 1)
+                state.stages[1][s] = lanes[1];
+        }
+        hn::Store(last, d, lanes);
+        state.last[first] = lanes[0];
+        if (width > 1)
+            state.last[1] = lanes[1];
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = outputs[i][0];
+        right[i] = outputs[i][1];
+    }
+}
+
+void phaserCascade(units::PhaserFx::Cascade& state, int stageCount, float* left, float* right, int n, float feedback)
+{
+    if (stageCount == 4)
+        cascadeLanes<4>(state, left, right, n, feedback);
+    else if (stageCount == 6)
+        cascadeLanes<6>(state, left, right, n, feedback);
+    else
+        cascadeLanes<8>(state, left, right, n, feedback);
 }
 } // namespace mqe::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -186,10 +266,16 @@ HWY_AFTER_NAMESPACE();
 namespace mqe
 {
 HWY_EXPORT(phaserSweep);
+HWY_EXPORT(phaserCascade);
 
 void units::PhaserFx::sweep(int n, const float* p) noexcept
 {
     HWY_DYNAMIC_DISPATCH(phaserSweep)(*this, n, p);
+}
+
+void units::PhaserFx::runCascade(int stageCount, float* left, float* right, int n, float feedback) noexcept
+{
+    HWY_DYNAMIC_DISPATCH(phaserCascade)(state, stageCount, left, right, n, feedback);
 }
 } // namespace mqe
 #endif
