@@ -154,7 +154,10 @@ void phaserSweep(units::PhaserFx& phaser, int n, const float* p)
     phaser.sweepBody(n, p);
 }
 
-// bvx::fastTanh on whole vectors, operation for operation, so that both give the same samples.
+// tanh on whole vectors: the formulas of bvx::fastTanh (an odd polynomial below 0.625,
+// 1 − 2 / (exp(2|x|) + 1) above, after Cephes), with the polynomials evaluated in Estrin's order,
+// pairs of terms side by side, which shortens the wait for the result that the phaser's feedback
+// loop has on every sample. Within a few units in the last place, like bvx::fastTanh.
 template <class D, class V = hn::Vec<D>>
 HWY_INLINE V tanhLanes(D d, V x)
 {
@@ -162,22 +165,24 @@ HWY_INLINE V tanhLanes(D d, V x)
     const V magnitude = hn::Abs(x);
     const V a = hn::IfThenElse(hn::Lt(magnitude, hn::Set(d, 10.0f)), magnitude, hn::Set(d, 10.0f));
     const V x2 = hn::Mul(x, x);
-    V small = hn::Add(hn::Mul(hn::Set(d, -5.70498872745e-3f), x2), hn::Set(d, 2.06390887954e-2f));
-    small = hn::Sub(hn::Mul(small, x2), hn::Set(d, 5.37397155531e-2f));
-    small = hn::Add(hn::Mul(small, x2), hn::Set(d, 1.33314422036e-1f));
-    small = hn::Sub(hn::Mul(small, x2), hn::Set(d, 3.33332819422e-1f));
-    small = hn::Add(hn::Mul(hn::Mul(small, x2), x), x);
+    const V x4 = hn::Mul(x2, x2);
+    const V low = hn::Sub(hn::Mul(hn::Set(d, 1.33314422036e-1f), x2), hn::Set(d, 3.33332819422e-1f));
+    const V middle = hn::Sub(hn::Mul(hn::Set(d, 2.06390887954e-2f), x2), hn::Set(d, 5.37397155531e-2f));
+    const V high = hn::Mul(hn::Set(d, -5.70498872745e-3f), hn::Mul(x4, x4));
+    const V odd = hn::Add(hn::Add(low, hn::Mul(x4, middle)), high);
+    const V small = hn::Add(hn::Mul(hn::Mul(odd, x2), x), x);
 
     const V y = hn::Add(a, a);
     const auto n = hn::ConvertTo(di, hn::Add(hn::Mul(y, hn::Set(d, 1.44269504088896341f)), hn::Set(d, 0.5f)));
     const V k = hn::ConvertTo(d, n);
     const V r = hn::Sub(hn::Sub(y, hn::Mul(k, hn::Set(d, 0.693359375f))), hn::Mul(k, hn::Set(d, -2.12194440e-4f)));
-    V p = hn::Add(hn::Mul(hn::Set(d, 1.9875691500e-4f), r), hn::Set(d, 1.3981999507e-3f));
-    p = hn::Add(hn::Mul(p, r), hn::Set(d, 8.3334519073e-3f));
-    p = hn::Add(hn::Mul(p, r), hn::Set(d, 4.1665795894e-2f));
-    p = hn::Add(hn::Mul(p, r), hn::Set(d, 1.6666665459e-1f));
-    p = hn::Add(hn::Mul(p, r), hn::Set(d, 5.0000001201e-1f));
-    p = hn::Add(hn::Add(hn::Mul(p, hn::Mul(r, r)), r), hn::Set(d, 1.0f));
+    const V r2 = hn::Mul(r, r);
+    const V r4 = hn::Mul(r2, r2);
+    const V q0 = hn::Add(hn::Mul(hn::Set(d, 1.6666665459e-1f), r), hn::Set(d, 5.0000001201e-1f));
+    const V q1 = hn::Add(hn::Mul(hn::Set(d, 8.3334519073e-3f), r), hn::Set(d, 4.1665795894e-2f));
+    const V q2 = hn::Add(hn::Mul(hn::Set(d, 1.9875691500e-4f), r), hn::Set(d, 1.3981999507e-3f));
+    const V q = hn::Add(hn::Add(q0, hn::Mul(r2, q1)), hn::Mul(r4, q2));
+    const V p = hn::Add(hn::Add(hn::Mul(q, r2), r), hn::Set(d, 1.0f));
     const V e = hn::BitCast(d, hn::Add(hn::BitCast(di, p), hn::ShiftLeft<23>(n)));
     const V one = hn::Set(d, 1.0f);
     const V large = hn::CopySign(hn::Sub(one, hn::Div(hn::Set(d, 2.0f), hn::Add(e, one))), x);
@@ -221,12 +226,24 @@ HWY_INLINE void cascadeLanes(units::PhaserFx::Cascade& state, float* left, float
         {
             const V a = hn::LoadU(d, coefficients[i] + first);
             const V x = hn::LoadU(d, inputs[i] + first);
-            V in = tanhLanes(d, hn::Add(hn::Mul(last, fb), x));
+            // The all-passes are linear: stage s gives a^(s+1) × input plus what its states give
+            // for no input. That part does not wait for the tanh, so only one multiply and add
+            // stand between the tanh and the cascade's output.
+            V still[kStages];
+            V carried = hn::Zero(d);
             for (int s = 0; s < Stages; ++s)
             {
-                const V y = hn::Add(hn::Mul(a, in), stage[s]);
+                carried = hn::Add(hn::Mul(a, carried), stage[s]);
+                still[s] = carried;
+            }
+            const V input = tanhLanes(d, hn::Add(hn::Mul(last, fb), x));
+            V in = input, power = a;
+            for (int s = 0; s < Stages; ++s)
+            {
+                const V y = hn::Add(hn::Mul(power, input), still[s]);
                 stage[s] = hn::Sub(in, hn::Mul(a, y));
                 in = y;
+                power = hn::Mul(power, a);
             }
             last = in;
             hn::StoreU(hn::Mul(hn::Add(x, in), gain), d, outputs[i] + first);
