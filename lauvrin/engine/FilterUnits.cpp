@@ -45,9 +45,9 @@ void FilterFx::process(float* left, float* right, int numSamples, const float* p
         phase.advance(rateStep);
         for (int c = 0; c < 2; ++c)
         {
-            const float cutoff = p[0] * std::exp2(LfoPhase::sine(phase.value, c == 0 ? 0.0 : 0.25) * depth);
+            const float cutoff = p[0] * fastExp2(LfoPhase::sine(phase.value, c == 0 ? 0.0 : 0.25) * depth);
             // Below 20 Hz the sweep holds at 20 Hz, above 0.45 of the rate at 0.45 of the rate.
-            const float g = cutoff < 20.0f ? std::tan(pi * 20.0f / rate) : std::tan(pi * std::min(cutoff, highest) / rate);
+            const float g = cutoff < 20.0f ? fastTan(pi * 20.0f / rate) : fastTan(pi * std::min(cutoff, highest) / rate);
             const float a = 1.0f / (1.0f + g * (g + damping));
             const float x = channels[c][i];
             const float band = a * s1[c] + g * a * (x - s2[c]);
