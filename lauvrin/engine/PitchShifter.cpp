@@ -56,6 +56,7 @@ MQE_BUILD_INLINE void PitchShifter::planBody(int n, const Motion& motion) noexce
 {
     n = std::min(n, kMaxRun);
     double phases[2][kMaxRun];
+    double nearest = 1.0; // the smallest phase of either tap in the run
     for (int i = 0; i < n; ++i)
     {
         // Mostly the phase moves on within 0..1 and needs no rounding down.
@@ -65,6 +66,7 @@ MQE_BUILD_INLINE void PitchShifter::planBody(int n, const Motion& motion) noexce
         else
             phase = fractionalPart(x);
         phases[0][i] = phase;
+        nearest = phase < nearest ? phase : nearest;
     }
     // The second tap half a cycle on: phase + 0.5 lies in 0.5 .. 1.5, so its whole part is 0 or 1.
     for (int i = 0; i < n; ++i)
@@ -73,6 +75,8 @@ MQE_BUILD_INLINE void PitchShifter::planBody(int n, const Motion& motion) noexce
         const double f = x - (x >= 1.0 ? 1.0 : 0.0);
         phases[1][i] = f < 1.0 ? f : 0.0;
     }
+    for (int i = 0; i < n; ++i)
+        nearest = phases[1][i] < nearest ? phases[1][i] : nearest;
 
     // The reads of DelayBuffer::read at w × phase + 1 samples back, resolved ahead. A window that
     // is not a number takes the careful way round.
@@ -91,12 +95,9 @@ MQE_BUILD_INLINE void PitchShifter::planBody(int n, const Motion& motion) noexce
                 following[t][i] = buffer.next(index[t][i]);
             }
 
-    // Whether a tap reads one of this run's own samples: within the run, or round the ring.
-    bool older = w + 2.0 + kMaxRun < ringSize;
-    for (int t = 0; t < 2 && older; ++t)
-        for (int i = 0; i < n && older; ++i)
-            older = w * phases[t][i] + 1.0 >= i + 2.0;
-    olderOnly = older;
+    // No tap reads one of this run's own samples when the nearest read of the run lies before the
+    // run (every sample i reads at least i + 2 samples back) and none reaches round the ring into it.
+    olderOnly = w * nearest + 1.0 >= n + 1.0 && w + 2.0 + kMaxRun < ringSize;
 
     const float pi = std::numbers::pi_v<float>;
     for (int t = 0; t < 2; ++t)
