@@ -1,5 +1,4 @@
 #include "lauvrin/engine/DirtUnits.h"
-#include "tapedeck/FastSine.h"
 #include "tapedeck/FastTanh.h"
 
 #include <algorithm>
@@ -76,13 +75,13 @@ void FoldFx::process(float* left, float* right, int numSamples, const float* p, 
     const float bias = p[1];
     const float mix = p[2];
     const float toneStep = OnePole::step(p[3], sr);
-    const float rest = bvx::fastSin(bias); // the folder's output at silence, with the same sine
+    const float rest = std::sin(bias); // the folder's output at silence
     float* channels[2] = { left, right };
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < numSamples; ++i)
         {
             const float x = channels[c][i];
-            const float folded = bvx::fastSin(gain * x * 1.5f + bias) - rest;
+            const float folded = std::sin(gain * x * 1.5f + bias) - rest;
             channels[c][i] = x * (1.0f - mix) + tone[c].process(folded, toneStep) * 0.7f * mix;
         }
 }

@@ -45,9 +45,9 @@ void FilterFx::process(float* left, float* right, int numSamples, const float* p
         phase.advance(rateStep);
         for (int c = 0; c < 2; ++c)
         {
-            const float cutoff = p[0] * fastExp2(LfoPhase::sine(phase.value, c == 0 ? 0.0 : 0.25) * depth);
+            const float cutoff = p[0] * std::exp2(LfoPhase::sine(phase.value, c == 0 ? 0.0 : 0.25) * depth);
             // Below 20 Hz the sweep holds at 20 Hz, above 0.45 of the rate at 0.45 of the rate.
-            const float g = cutoff < 20.0f ? fastTan(pi * 20.0f / rate) : fastTan(pi * std::min(cutoff, highest) / rate);
+            const float g = cutoff < 20.0f ? std::tan(pi * 20.0f / rate) : std::tan(pi * std::min(cutoff, highest) / rate);
             const float a = 1.0f / (1.0f + g * (g + damping));
             const float x = channels[c][i];
             const float band = a * s1[c] + g * a * (x - s2[c]);
@@ -131,7 +131,7 @@ MQE_BUILD_INLINE void PhaserFx::sweepBody(int n, const float* p) noexcept
         const double offset = c == 0 ? 0.0 : 0.25; // the right side a quarter cycle ahead
         for (int i = 0; i < n; ++i)
         {
-            const float fc = centre * fastExp2(LfoPhase::sine(phases[i], offset) * octaves);
+            const float fc = centre * fastExp2(LfoPhase::sineLanes(phases[i], offset) * octaves);
             // Below 40 Hz the corner holds at 40 Hz, above 0.4 of the rate at 0.4 of the rate.
             const float held = bvx::bitSelect(fc < 40.0f, 40.0f, std::min(fc, highest));
             const float t = fastTan(pi * held / rate);

@@ -21,9 +21,15 @@ struct LfoPhase
 
     void reset() noexcept { value = 0.0; }
 
-    // sin(2π × phase) in single precision; `offset` in cycles. The inline sine agrees with the C
-    // library's to within a unit in the last place and lets a loop over whole calls vectorise.
+    // sin(2π × phase) in single precision; `offset` in cycles.
     static float sine(double phase, double offset = 0.0) noexcept
+    {
+        return std::sin(2.0f * std::numbers::pi_v<float> * static_cast<float>(phase + offset));
+    }
+
+    // The same with the inline sine (within a unit in the last place of the C library's), for loops
+    // over a whole call that the compiler vectorises; one at a time the library's call is quicker.
+    static float sineLanes(double phase, double offset = 0.0) noexcept
     {
         return bvx::fastSin(2.0f * std::numbers::pi_v<float> * static_cast<float>(phase + offset));
     }

@@ -1,9 +1,21 @@
+// The ring modulator's loops are built once per processor family (see VectorBuilds.h): the file is
+// compiled again for each; the parts inside the guard only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "lauvrin/engine/MovementUnits.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "lauvrin/engine/MovementUnits.h"
+#include "lauvrin/engine/VectorBuilds.h"
 
 #include "lauvrin/engine/NoteLengths.h"
 #include "tapedeck/FastTanh.h"
 
+#include <algorithm>
 #include <cmath>
+
+#ifndef LAUVRIN_MOVEMENT_UNITS_ONCE
+#define LAUVRIN_MOVEMENT_UNITS_ONCE
 
 namespace mqe::units
 {
@@ -16,19 +28,45 @@ void RingmodFx::reset()
 void RingmodFx::process(float* left, float* right, int numSamples, const float* p, const float*, int variant,
                         const FxContext&)
 {
+    for (int start = 0; start < numSamples; start += kMaxRun)
+        run(left + start, right + start, std::min(kMaxRun, numSamples - start), p, variant);
+}
+
+MQE_BUILD_INLINE void RingmodFx::runBody(float* left, float* right, int n, const float* p, int variant) noexcept
+{
+    // Only the two phases themselves are worked out sample after sample; their sines, the drift's
+    // pull on the carrier and the mix run as whole-run loops the compiler vectorises.
     const float mix = p[1];
     const double driftStep = 0.21 / sr;
     const double perSample = 1.0 / sr;
-    for (int i = 0; i < numSamples; ++i)
+    double phases[kMaxRun], steps[kMaxRun];
+    for (int i = 0; i < n; ++i)
     {
         drift.advance(driftStep);
-        carrier.advance((p[2] * 0.3f * LfoPhase::sine(drift.value) + 1.0f) * p[0] * perSample);
-        float carriers[2] = { LfoPhase::sine(carrier.value), LfoPhase::sine(carrier.value, p[3]) };
-        if (variant == 1)
-            for (float& c : carriers)
-                c = bvx::fastTanh(5.0f * c);
-        left[i] += (carriers[0] * left[i] - left[i]) * mix;
-        right[i] += (carriers[1] * right[i] - right[i]) * mix;
+        phases[i] = drift.value;
+    }
+    for (int i = 0; i < n; ++i)
+        steps[i] = (p[2] * 0.3f * LfoPhase::sineLanes(phases[i]) + 1.0f) * p[0] * perSample;
+    for (int i = 0; i < n; ++i)
+    {
+        carrier.advance(steps[i]);
+        phases[i] = carrier.value;
+    }
+    float carriers[2][kMaxRun];
+    const double offset = p[3];
+    for (int i = 0; i < n; ++i)
+    {
+        carriers[0][i] = LfoPhase::sineLanes(phases[i]);
+        carriers[1][i] = LfoPhase::sineLanes(phases[i], offset);
+    }
+    if (variant == 1)
+        for (auto& side : carriers)
+            for (int i = 0; i < n; ++i)
+                side[i] = bvx::fastTanh(5.0f * side[i]);
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] += (carriers[0][i] * left[i] - left[i]) * mix;
+        right[i] += (carriers[1][i] * right[i] - right[i]) * mix;
     }
 }
 
@@ -120,3 +158,27 @@ void TapeFx::process(float* left, float* right, int numSamples, const float* p, 
     }
 }
 } // namespace mqe::units
+
+#endif // LAUVRIN_MOVEMENT_UNITS_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace mqe::HWY_NAMESPACE
+{
+void ringmodRun(units::RingmodFx& unit, float* left, float* right, int n, const float* p, int variant)
+{
+    unit.runBody(left, right, n, p, variant);
+}
+} // namespace mqe::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace mqe
+{
+HWY_EXPORT(ringmodRun);
+
+void units::RingmodFx::run(float* left, float* right, int n, const float* p, int variant) noexcept
+{
+    HWY_DYNAMIC_DISPATCH(ringmodRun)(*this, left, right, n, p, variant);
+}
+} // namespace mqe
+#endif

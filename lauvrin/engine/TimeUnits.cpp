@@ -1,7 +1,6 @@
 #include "lauvrin/engine/TimeUnits.h"
 
 #include "lauvrin/engine/NoteLengths.h"
-#include "tapedeck/FastSine.h"
 #include "tapedeck/FastTanh.h"
 
 #include <algorithm>
@@ -113,8 +112,8 @@ void ReverseFx::process(float* left, float* right, int numSamples, const float* 
                 side.anchor2 = lines.writePosition;
             // Each tap plays the chunk before its anchor backwards under a sin² window; the two
             // windows, half a chunk apart, sum to one.
-            const float w1 = bvx::fastSin(pi * static_cast<float>(j1) / static_cast<float>(length));
-            const float w2 = bvx::fastSin(pi * static_cast<float>(j2) / static_cast<float>(length));
+            const float w1 = std::sin(pi * static_cast<float>(j1) / static_cast<float>(length));
+            const float w2 = std::sin(pi * static_cast<float>(j2) / static_cast<float>(length));
             const float taps = lines.line[c].nearAt(side.anchor1 - 1 - j1) * w1 * w1
                                + lines.line[c].nearAt(side.anchor2 - 1 - j2) * w2 * w2;
             const float wet = side.tone.process(taps, toneStep);
