@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr int kPhaser = 7, kPitch = 9, kShimmer = 15;
+constexpr int kPhaser = 7, kRingmod = 8, kPitch = 9, kReverse = 14, kShimmer = 15;
 
 // Makes the units run the build for `target` (and nothing better) until the end of the scope.
 class ScopedBuild
@@ -73,7 +73,8 @@ TEST(EveryBuild, UnitsWithVectorLoopsGiveTheBaselineSamples)
     const struct
     {
         int type, variant;
-    } cases[] = { { kPhaser, 0 }, { kPhaser, 1 }, { kPhaser, 2 }, { kPitch, 0 }, { kPitch, 1 }, { kShimmer, 0 }, { kShimmer, 1 } };
+    } cases[] = { { kPhaser, 0 }, { kPhaser, 1 }, { kPhaser, 2 }, { kRingmod, 0 }, { kRingmod, 1 }, { kPitch, 0 },
+                  { kPitch, 1 },  { kReverse, 0 }, { kShimmer, 0 }, { kShimmer, 1 } };
     for (const auto& c : cases)
     {
         Rendered baseline;
