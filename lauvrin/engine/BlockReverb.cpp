@@ -90,6 +90,33 @@ void BlockReverb::processStereo(float* left, float* right, int numSamples) noexc
         processRun(left + start, right + start, std::min(longestRun, numSamples - start));
 }
 
+// One side's eight combs over a piece of a run in which no ring wraps. Kept out of the vectoriser:
+// the eight chains are better served by the processor running them side by side than by vectors
+// gathered from eight rings.
+__attribute__((optimize("no-tree-vectorize"))) void BlockReverb::combPiece(float* const* rings, float* last,
+                                                                          const float* left, const float* right,
+                                                                          const float* damp, const float* loop,
+                                                                          float* sums, int n) const noexcept
+{
+    float state[kCombs];
+    std::copy(last, last + kCombs, state);
+    for (int k = 0; k < n; ++k)
+    {
+        const float input = (left[k] + right[k]) * gain;
+        const float keep = damp[k], pass = 1.0f - damp[k], fb = loop[k];
+        float sum = 0.0f;
+        for (int j = 0; j < kCombs; ++j)
+        {
+            const float output = rings[j][k];
+            state[j] = undenormalise(output * pass + state[j] * keep);
+            rings[j][k] = undenormalise(input + state[j] * fb);
+            sum += output;
+        }
+        sums[k] = sum;
+    }
+    std::copy(state, state + kCombs, last);
+}
+
 void BlockReverb::processRun(float* left, float* right, int n) noexcept
 {
     float damp[kMaxRun], loop[kMaxRun], dry[kMaxRun], wet1[kMaxRun], wet2[kMaxRun];
@@ -106,28 +133,34 @@ void BlockReverb::processRun(float* left, float* right, int n) noexcept
     }
 
     // The combs, sample by sample: each one's damping state is a chain through the run, and the
-    // sixteen chains run side by side. Each comb reads a sample before it overwrites it.
+    // sixteen chains run side by side. Each comb reads a sample before it overwrites it. The run is
+    // cut where a ring wraps, so that within a piece every comb steps straight on.
     float sums[2][kMaxRun];
-    for (int i = 0; i < n; ++i)
+    for (int c = 0; c < 2; ++c)
     {
-        const float input = (left[i] + right[i]) * gain;
-        const float keep = damp[i], pass = 1.0f - damp[i], fb = loop[i];
-        for (int c = 0; c < 2; ++c)
+        float* rings[kCombs];
+        float last[kCombs];
+        for (int j = 0; j < kCombs; ++j)
         {
-            float sum = 0.0f;
+            rings[j] = comb[c][j].buffer.data() + comb[c][j].index;
+            last[j] = combLast[c][j];
+        }
+        for (int i = 0; i < n;)
+        {
+            int piece = n - i;
+            for (int j = 0; j < kCombs; ++j)
+                piece = std::min(piece, comb[c][j].size - comb[c][j].index);
+            combPiece(rings, last, left + i, right + i, damp + i, loop + i, sums[c] + i, piece);
+            i += piece;
             for (int j = 0; j < kCombs; ++j)
             {
                 Line& line = comb[c][j];
-                float* const slot = line.buffer.data() + line.index;
-                const float output = *slot;
-                const float last = undenormalise(output * pass + combLast[c][j] * keep);
-                combLast[c][j] = last;
-                *slot = undenormalise(input + last * fb);
-                line.index = line.index + 1 == line.size ? 0 : line.index + 1;
-                sum += output;
+                line.index = line.index + piece == line.size ? 0 : line.index + piece;
+                rings[j] = line.buffer.data() + line.index;
             }
-            sums[c][i] = sum;
         }
+        for (int j = 0; j < kCombs; ++j)
+            combLast[c][j] = last[j];
     }
 
     // The all-passes in series, one whole run each: their delays are longer than a run, so within
