@@ -133,26 +133,69 @@ void TapeFx::reset()
 
 void TapeFx::process(float* left, float* right, int numSamples, const float* p, const float*, int, const FxContext&)
 {
+    for (int start = 0; start < numSamples; start += kMaxRun)
+        run(left + start, right + start, std::min(kMaxRun, numSamples - start), p);
+}
+
+MQE_BUILD_INLINE void TapeFx::runBody(float* left, float* right, int n, const float* p) noexcept
+{
     const float perMs = static_cast<float>(0.001 * sr);
     const float gain = p[2] > -100.0f ? std::pow(10.0f, p[2] / 20.0f) : 0.0f;
     const float norm = bvx::fastTanh(gain);
     const float inverseNorm = norm > 0.0f ? 1.0f / norm : 0.0f;
     const float toneStep = OnePole::step(p[3], sr);
     const float head = 6.0f * perMs;
-    for (int i = 0; i < numSamples; ++i)
+    // The wobble does not hang on the signal: its sines and the read delays of the run come first,
+    // in a loop that vectorises.
+    double wowPhases[kMaxRun], flutterPhases[kMaxRun];
+    for (int i = 0; i < n; ++i)
     {
         wow.advance(0.7 / sr);
         flutter.advance(7.3 / sr);
-        const float u = LfoPhase::sine(wow.value);
-        const float v = LfoPhase::sine(flutter.value);
+        wowPhases[i] = wow.value;
+        flutterPhases[i] = flutter.value;
+    }
+    float delays[2][kMaxRun];
+    for (int i = 0; i < n; ++i)
+    {
+        const float u = LfoPhase::sineLanes(wowPhases[i]);
+        const float v = LfoPhase::sineLanes(flutterPhases[i]);
         const float wobble = p[1] * perMs * (v * 0.5f + 0.5f) + p[0] * perMs * (u * 0.5f + 0.5f);
-        const float delays[2] = { wobble + head, wobble * 0.92f + head };
-        float* channels[2] = { left + i, right + i };
+        delays[0][i] = wobble + head;
+        delays[1][i] = wobble * 0.92f + head;
+    }
+    float* const channels[2] = { left, right };
+    // Every read lies further back than the run and less than a ring away: the run's writes can
+    // then come first, and the saturation of all its reads in one vectorised loop.
+    const float longest = p[0] * perMs + p[1] * perMs + head;
+    if (head > kMaxRun + 2.0f && longest + kMaxRun + 4.0f < static_cast<float>(lines.length()))
+    {
+        const int first = lines.writePosition;
+        for (int i = 0; i < n; ++i)
+        {
+            lines.write(0, left[i]);
+            lines.write(1, right[i]);
+            lines.advance();
+        }
         for (int c = 0; c < 2; ++c)
         {
-            lines.write(c, *channels[c]);
-            const float y = bvx::fastTanh(lines.read(c, delays[c]) * gain) * inverseNorm;
-            *channels[c] = tone[c].process(y, toneStep);
+            float heard[kMaxRun];
+            for (int i = 0, at = first; i < n; ++i, at = lines.line[c].next(at))
+                heard[i] = lines.line[c].read(at, delays[c][i]);
+            for (int i = 0; i < n; ++i)
+                heard[i] = bvx::fastTanh(heard[i] * gain) * inverseNorm;
+            for (int i = 0; i < n; ++i)
+                channels[c][i] = tone[c].process(heard[i], toneStep);
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            lines.write(c, channels[c][i]);
+            const float y = bvx::fastTanh(lines.read(c, delays[c][i]) * gain) * inverseNorm;
+            channels[c][i] = tone[c].process(y, toneStep);
         }
         lines.advance();
     }
@@ -168,6 +211,11 @@ void ringmodRun(units::RingmodFx& unit, float* left, float* right, int n, const 
 {
     unit.runBody(left, right, n, p, variant);
 }
+
+void tapeRun(units::TapeFx& unit, float* left, float* right, int n, const float* p)
+{
+    unit.runBody(left, right, n, p);
+}
 } // namespace mqe::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -175,10 +223,16 @@ HWY_AFTER_NAMESPACE();
 namespace mqe
 {
 HWY_EXPORT(ringmodRun);
+HWY_EXPORT(tapeRun);
 
 void units::RingmodFx::run(float* left, float* right, int n, const float* p, int variant) noexcept
 {
     HWY_DYNAMIC_DISPATCH(ringmodRun)(*this, left, right, n, p, variant);
+}
+
+void units::TapeFx::run(float* left, float* right, int n, const float* p) noexcept
+{
+    HWY_DYNAMIC_DISPATCH(tapeRun)(*this, left, right, n, p);
 }
 } // namespace mqe
 #endif

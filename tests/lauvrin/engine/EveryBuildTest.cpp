@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr int kPhaser = 7, kRingmod = 8, kPitch = 9, kReverse = 14, kShimmer = 15;
+constexpr int kPhaser = 7, kRingmod = 8, kPitch = 9, kTape = 11, kReverse = 14, kShimmer = 15;
 
 // Makes the units run the build for `target` (and nothing better) until the end of the scope.
 class ScopedBuild
@@ -74,7 +74,7 @@ TEST(EveryBuild, UnitsWithVectorLoopsGiveTheBaselineSamples)
     {
         int type, variant;
     } cases[] = { { kPhaser, 0 }, { kPhaser, 1 }, { kPhaser, 2 }, { kRingmod, 0 }, { kRingmod, 1 }, { kPitch, 0 },
-                  { kPitch, 1 },  { kReverse, 0 }, { kShimmer, 0 }, { kShimmer, 1 } };
+                  { kPitch, 1 },  { kTape, 0 },    { kReverse, 0 }, { kShimmer, 0 }, { kShimmer, 1 } };
     for (const auto& c : cases)
     {
         Rendered baseline;
