@@ -90,10 +90,10 @@ void BlockReverb::processStereo(float* left, float* right, int numSamples) noexc
         processRun(left + start, right + start, std::min(longestRun, numSamples - start));
 }
 
-// One side's eight combs over a piece of a run in which no ring wraps. Kept out of the vectoriser:
+// One side's eight combs over a stretch of a run in which no ring wraps. Kept out of the vectoriser:
 // the eight chains are better served by the processor running them side by side than by vectors
 // gathered from eight rings.
-__attribute__((optimize("no-tree-vectorize"))) void BlockReverb::combPiece(float* const* rings, float* last,
+__attribute__((optimize("no-tree-vectorize"))) void BlockReverb::combSegment(float* const* rings, float* last,
                                                                           const float* left, const float* right,
                                                                           const float* damp, const float* loop,
                                                                           float* sums, int n) const noexcept
@@ -134,7 +134,7 @@ void BlockReverb::processRun(float* left, float* right, int n) noexcept
 
     // The combs, sample by sample: each one's damping state is a chain through the run, and the
     // sixteen chains run side by side. Each comb reads a sample before it overwrites it. The run is
-    // cut where a ring wraps, so that within a piece every comb steps straight on.
+    // cut where a ring wraps, so that within each stretch every comb steps straight on.
     float sums[2][kMaxRun];
     for (int c = 0; c < 2; ++c)
     {
@@ -147,15 +147,15 @@ void BlockReverb::processRun(float* left, float* right, int n) noexcept
         }
         for (int i = 0; i < n;)
         {
-            int piece = n - i;
+            int segment = n - i;
             for (int j = 0; j < kCombs; ++j)
-                piece = std::min(piece, comb[c][j].size - comb[c][j].index);
-            combPiece(rings, last, left + i, right + i, damp + i, loop + i, sums[c] + i, piece);
-            i += piece;
+                segment = std::min(segment, comb[c][j].size - comb[c][j].index);
+            combSegment(rings, last, left + i, right + i, damp + i, loop + i, sums[c] + i, segment);
+            i += segment;
             for (int j = 0; j < kCombs; ++j)
             {
                 Line& line = comb[c][j];
-                line.index = line.index + piece == line.size ? 0 : line.index + piece;
+                line.index = line.index + segment == line.size ? 0 : line.index + segment;
                 rings[j] = line.buffer.data() + line.index;
             }
         }

@@ -34,7 +34,7 @@ private:
     };
 
     void processRun(float* left, float* right, int n) noexcept;
-    void combPiece(float* const* rings, float* last, const float* left, const float* right, const float* damp,
+    void combSegment(float* const* rings, float* last, const float* left, const float* right, const float* damp,
                    const float* loop, float* sums, int n) const noexcept;
 
     Line comb[2][kCombs], allPass[2][kAllPasses];

@@ -1,5 +1,5 @@
 // The phaser's sweep is built once per processor family (see VectorBuilds.h): the file is compiled
-// again for each; the parts inside the guard only once.
+// again for each; the code inside the guard only once.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "lauvrin/engine/FilterUnits.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
@@ -227,7 +227,7 @@ HWY_INLINE void cascadeLanes(units::PhaserFx::Cascade& state, float* left, float
             const V a = hn::LoadU(d, coefficients[i] + first);
             const V x = hn::LoadU(d, inputs[i] + first);
             // The all-passes are linear: stage s gives a^(s+1) × input plus what its states give
-            // for no input. That part does not wait for the tanh, so only one multiply and add
+            // for no input. That share does not wait for the tanh, so only one multiply and add
             // stand between the tanh and the cascade's output.
             V still[kStages];
             V carried = hn::Zero(d);

@@ -1,5 +1,5 @@
 // The ring modulator's loops are built once per processor family (see VectorBuilds.h): the file is
-// compiled again for each; the parts inside the guard only once.
+// compiled again for each; the code inside the guard only once.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "lauvrin/engine/MovementUnits.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep

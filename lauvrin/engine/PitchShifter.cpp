@@ -1,5 +1,5 @@
 // The planning loops are built once per processor family (see VectorBuilds.h): the file is compiled
-// again for each; the parts inside the guard only once.
+// again for each; the code inside the guard only once.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "lauvrin/engine/PitchShifter.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
@@ -68,7 +68,7 @@ MQE_BUILD_INLINE void PitchShifter::planBody(int n, const Motion& motion) noexce
         phases[0][i] = phase;
         nearest = phase < nearest ? phase : nearest;
     }
-    // The second tap half a cycle on: phase + 0.5 lies in 0.5 .. 1.5, so its whole part is 0 or 1.
+    // The second tap half a cycle on: phase + 0.5 lies in 0.5 .. 1.5, so its integer portion is 0 or 1.
     for (int i = 0; i < n; ++i)
     {
         const double x = phases[0][i] + 0.5;
