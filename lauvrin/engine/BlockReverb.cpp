@@ -1,9 +1,23 @@
+// The combs' loop is built once per processor family (see VectorBuilds.h): the file is compiled
+// again for each; the code inside the guard only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "lauvrin/engine/BlockReverb.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "lauvrin/engine/BlockReverb.h"
 
 #include <algorithm>
 
+#ifndef LAUVRIN_BLOCK_REVERB_ONCE
+#define LAUVRIN_BLOCK_REVERB_ONCE
+
 namespace mqe
 {
+// The sixteen combs over n samples: their outputs summed per side into sumsL and sumsR.
+void runCombs(BlockReverb::CombBank& bank, const float* input, const float* damp, const float* loop, int n,
+              float* sumsL, float* sumsR) noexcept;
+
 namespace
 {
 // The framework's guard against denormals, applied where it applies it.
@@ -51,11 +65,20 @@ void BlockReverb::setSampleRate(double sampleRate)
     static const short allPassTunings[kAllPasses] = { 556, 441, 341, 225 };
     const int stereoSpread = 23;
     const int rate = static_cast<int>(sampleRate);
+    int lengths[kLanes];
+    combs.length = 1;
     for (int i = 0; i < kCombs; ++i)
     {
-        comb[0][i].setSize((rate * combTunings[i]) / 44100);
-        comb[1][i].setSize((rate * (combTunings[i] + stereoSpread)) / 44100);
-        combLast[0][i] = combLast[1][i] = 0.0f;
+        lengths[i] = std::max((rate * combTunings[i]) / 44100, 1);
+        lengths[kCombs + i] = std::max((rate * (combTunings[i] + stereoSpread)) / 44100, 1);
+        combs.length = std::max({ combs.length, lengths[i], lengths[kCombs + i] });
+    }
+    combs.rows.assign(static_cast<std::size_t>(combs.length) * kLanes, 0.0f);
+    combs.row = 0;
+    for (int j = 0; j < kLanes; ++j)
+    {
+        combs.readRow[j] = (combs.length - lengths[j]) % combs.length;
+        combs.last[j] = 0.0f;
     }
     longestRun = kMaxRun;
     for (int i = 0; i < kAllPasses; ++i)
@@ -72,49 +95,17 @@ void BlockReverb::setSampleRate(double sampleRate)
 void BlockReverb::reset() noexcept
 {
     // As the framework's: the rings and the damping states are cleared, their positions kept.
-    for (int c = 0; c < 2; ++c)
-    {
-        for (int i = 0; i < kCombs; ++i)
-        {
-            std::fill(comb[c][i].buffer.begin(), comb[c][i].buffer.end(), 0.0f);
-            combLast[c][i] = 0.0f;
-        }
-        for (auto& line : allPass[c])
+    std::fill(combs.rows.begin(), combs.rows.end(), 0.0f);
+    std::fill(std::begin(combs.last), std::end(combs.last), 0.0f);
+    for (auto& side : allPass)
+        for (auto& line : side)
             std::fill(line.buffer.begin(), line.buffer.end(), 0.0f);
-    }
 }
 
 void BlockReverb::processStereo(float* left, float* right, int numSamples) noexcept
 {
     for (int start = 0; start < numSamples; start += longestRun)
         processRun(left + start, right + start, std::min(longestRun, numSamples - start));
-}
-
-// One side's eight combs over a stretch of a run in which no ring wraps. Kept out of the vectoriser:
-// the eight chains are better served by the processor running them side by side than by vectors
-// gathered from eight rings.
-__attribute__((optimize("no-tree-vectorize"))) void BlockReverb::combSegment(float* const* rings, float* last,
-                                                                          const float* left, const float* right,
-                                                                          const float* damp, const float* loop,
-                                                                          float* sums, int n) const noexcept
-{
-    float state[kCombs];
-    std::copy(last, last + kCombs, state);
-    for (int k = 0; k < n; ++k)
-    {
-        const float input = (left[k] + right[k]) * gain;
-        const float keep = damp[k], pass = 1.0f - damp[k], fb = loop[k];
-        float sum = 0.0f;
-        for (int j = 0; j < kCombs; ++j)
-        {
-            const float output = rings[j][k];
-            state[j] = undenormalise(output * pass + state[j] * keep);
-            rings[j][k] = undenormalise(input + state[j] * fb);
-            sum += output;
-        }
-        sums[k] = sum;
-    }
-    std::copy(state, state + kCombs, last);
 }
 
 void BlockReverb::processRun(float* left, float* right, int n) noexcept
@@ -132,36 +123,11 @@ void BlockReverb::processRun(float* left, float* right, int n) noexcept
         wet2[i] = wetGain2.getNextValue();
     }
 
-    // The combs, sample by sample: each one's damping state is a chain through the run, and the
-    // sixteen chains run side by side. Each comb reads a sample before it overwrites it. The run is
-    // cut where a ring wraps, so that within each stretch every comb steps straight on.
+    float input[kMaxRun];
+    for (int i = 0; i < n; ++i)
+        input[i] = (left[i] + right[i]) * gain;
     float sums[2][kMaxRun];
-    for (int c = 0; c < 2; ++c)
-    {
-        float* rings[kCombs];
-        float last[kCombs];
-        for (int j = 0; j < kCombs; ++j)
-        {
-            rings[j] = comb[c][j].buffer.data() + comb[c][j].index;
-            last[j] = combLast[c][j];
-        }
-        for (int i = 0; i < n;)
-        {
-            int segment = n - i;
-            for (int j = 0; j < kCombs; ++j)
-                segment = std::min(segment, comb[c][j].size - comb[c][j].index);
-            combSegment(rings, last, left + i, right + i, damp + i, loop + i, sums[c] + i, segment);
-            i += segment;
-            for (int j = 0; j < kCombs; ++j)
-            {
-                Line& line = comb[c][j];
-                line.index = line.index + segment == line.size ? 0 : line.index + segment;
-                rings[j] = line.buffer.data() + line.index;
-            }
-        }
-        for (int j = 0; j < kCombs; ++j)
-            combLast[c][j] = last[j];
-    }
+    runCombs(combs, input, damp, loop, n, sums[0], sums[1]);
 
     // The all-passes in series, one whole run each: their delays are longer than a run, so within
     // it every read is of a sample written before it.
@@ -193,3 +159,71 @@ void BlockReverb::processRun(float* left, float* right, int n) noexcept
     }
 }
 } // namespace mqe
+
+#endif // LAUVRIN_BLOCK_REVERB_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace mqe::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+void combBank(BlockReverb::CombBank& bank, const float* input, const float* damp, const float* loop, int n,
+              float* sumsL, float* sumsR)
+{
+    constexpr int kLanes = BlockReverb::kLanes;
+    const hn::CappedTag<float, kLanes> d;
+    const hn::RebindToSigned<decltype(d)> di;
+    const int width = static_cast<int>(hn::Lanes(d));
+    const auto undenormalise = [&](auto x) { return hn::Sub(hn::Add(x, hn::Set(d, 0.1f)), hn::Set(d, 0.1f)); };
+    float* const rows = bank.rows.data();
+    HWY_ALIGN float heard[BlockReverb::kMaxRun][kLanes];
+    for (int first = 0; first < kLanes; first += width)
+    {
+        // Each comb's damping chain runs through the run; the combs of a vector side by side.
+        auto last = hn::LoadU(d, bank.last + first);
+        auto readRow = hn::LoadU(di, bank.readRow + first);
+        const auto columns = hn::Iota(di, first);
+        const auto lastRow = hn::Set(di, bank.length - 1);
+        int row = bank.row;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto output = hn::GatherIndex(d, rows, hn::Add(hn::Mul(readRow, hn::Set(di, kLanes)), columns));
+            last = undenormalise(hn::Add(hn::Mul(output, hn::Set(d, 1.0f - damp[i])), hn::Mul(last, hn::Set(d, damp[i]))));
+            hn::StoreU(undenormalise(hn::Add(hn::Set(d, input[i]), hn::Mul(last, hn::Set(d, loop[i])))), d,
+                       rows + static_cast<std::size_t>(row) * kLanes + first);
+            hn::Store(output, d, heard[i] + first);
+            readRow = hn::IfThenElse(hn::Eq(readRow, lastRow), hn::Zero(di), hn::Add(readRow, hn::Set(di, 1)));
+            row = row + 1 == bank.length ? 0 : row + 1;
+        }
+        hn::StoreU(last, d, bank.last + first);
+        hn::StoreU(readRow, di, bank.readRow + first);
+    }
+    bank.row = (bank.row + n) % bank.length;
+    // Each side's eight combs summed in the framework's order.
+    for (int i = 0; i < n; ++i)
+    {
+        float left = 0.0f, right = 0.0f;
+        for (int j = 0; j < BlockReverb::kCombs; ++j)
+        {
+            left += heard[i][j];
+            right += heard[i][BlockReverb::kCombs + j];
+        }
+        sumsL[i] = left;
+        sumsR[i] = right;
+    }
+}
+} // namespace mqe::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace mqe
+{
+HWY_EXPORT(combBank);
+
+void runCombs(BlockReverb::CombBank& bank, const float* input, const float* damp, const float* loop, int n,
+              float* sumsL, float* sumsR) noexcept
+{
+    HWY_DYNAMIC_DISPATCH(combBank)(bank, input, damp, loop, n, sumsL, sumsR);
+}
+} // namespace mqe
+#endif

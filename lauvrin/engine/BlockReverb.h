@@ -22,8 +22,22 @@ public:
     void reset() noexcept;
     void processStereo(float* left, float* right, int numSamples) noexcept;
 
-private:
     static constexpr int kCombs = 8, kAllPasses = 4, kMaxRun = 32;
+    static constexpr int kLanes = 2 * kCombs; // the left side's combs, then the right side's
+
+    // The sixteen combs in one ring of rows, a row per sample and a column per comb: every comb
+    // writes the current row and reads the row its length back. A sample's writes are then one
+    // contiguous row and its reads one gather, so the sixteen damping chains step as vectors.
+    struct CombBank
+    {
+        std::vector<float> rows;  // `length` rows of kLanes samples
+        int length = 1;           // rows in the ring: the longest comb
+        int row = 0;              // the row written now
+        int readRow[kLanes] {};   // the row each comb reads now: its length before `row`
+        float last[kLanes] {};    // each comb's damping state
+    };
+
+private:
 
     // A ring with its own position, as the framework's filters keep them.
     struct Line
@@ -34,11 +48,9 @@ private:
     };
 
     void processRun(float* left, float* right, int n) noexcept;
-    void combSegment(float* const* rings, float* last, const float* left, const float* right, const float* damp,
-                   const float* loop, float* sums, int n) const noexcept;
 
-    Line comb[2][kCombs], allPass[2][kAllPasses];
-    float combLast[2][kCombs] {};
+    CombBank combs;
+    Line allPass[2][kAllPasses];
     float gain = 0.015f;
     int longestRun = kMaxRun; // no all-pass may read what the same run writes
     juce::SmoothedValue<float> damping, feedback, dryGain, wetGain1, wetGain2;

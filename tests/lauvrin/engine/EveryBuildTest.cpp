@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr int kPhaser = 7, kRingmod = 8, kPitch = 9, kTape = 11, kReverse = 14, kShimmer = 15;
+constexpr int kReverb = 6, kPhaser = 7, kRingmod = 8, kPitch = 9, kTape = 11, kReverse = 14, kShimmer = 15;
 
 // Makes the units run the build for `target` (and nothing better) until the end of the scope.
 class ScopedBuild
@@ -73,7 +73,7 @@ TEST(EveryBuild, UnitsWithVectorLoopsGiveTheBaselineSamples)
     const struct
     {
         int type, variant;
-    } cases[] = { { kPhaser, 0 }, { kPhaser, 1 }, { kPhaser, 2 }, { kRingmod, 0 }, { kRingmod, 1 }, { kPitch, 0 },
+    } cases[] = { { kReverb, 0 }, { kPhaser, 0 }, { kPhaser, 1 }, { kPhaser, 2 }, { kRingmod, 0 }, { kRingmod, 1 }, { kPitch, 0 },
                   { kPitch, 1 },  { kTape, 0 },    { kReverse, 0 }, { kShimmer, 0 }, { kShimmer, 1 } };
     for (const auto& c : cases)
     {
