@@ -12,6 +12,8 @@
 #include "tapedeck/FastSine.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
@@ -75,8 +77,12 @@ MQE_BUILD_INLINE void PitchShifter::planBody(int n, const Motion& motion) noexce
         const double f = x - (x >= 1.0 ? 1.0 : 0.0);
         phases[1][i] = f < 1.0 ? f : 0.0;
     }
+    // The phases lie in 0..1, where the order of their bit patterns as integers is that of the
+    // numbers: the smallest is found by an integer minimum, which vectorises.
+    std::int64_t nearestBits = std::bit_cast<std::int64_t>(nearest);
     for (int i = 0; i < n; ++i)
-        nearest = phases[1][i] < nearest ? phases[1][i] : nearest;
+        nearestBits = std::min(nearestBits, std::bit_cast<std::int64_t>(phases[1][i]));
+    nearest = std::bit_cast<double>(nearestBits);
 
     // The reads of DelayBuffer::read at w × phase + 1 samples back, resolved ahead. A window that
     // is not a number takes the careful way round.
