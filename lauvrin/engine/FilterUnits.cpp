@@ -156,8 +156,9 @@ void phaserSweep(units::PhaserFx& phaser, int n, const float* p)
 
 // tanh on whole vectors: the formulas of bvx::fastTanh (an odd polynomial below 0.625,
 // 1 − 2 / (exp(2|x|) + 1) above, after Cephes), with the polynomials evaluated in Estrin's order,
-// pairs of terms side by side, which shortens the wait for the result that the phaser's feedback
-// loop has on every sample. Within a few units in the last place, like bvx::fastTanh.
+// pairs of terms side by side, and the exponent rounded without conversions, which shortens the
+// wait for the result that the phaser's feedback loop has on every sample. Within a few units in
+// the last place, like bvx::fastTanh.
 template <class D, class V = hn::Vec<D>>
 HWY_INLINE V tanhLanes(D d, V x)
 {
@@ -172,9 +173,13 @@ HWY_INLINE V tanhLanes(D d, V x)
     const V odd = hn::Add(hn::Add(low, hn::Mul(x4, middle)), high);
     const V small = hn::Add(hn::Mul(hn::Mul(odd, x2), x), x);
 
+    // y = k ln 2 + r with k the nearest whole number to y / ln 2, rounded by adding and taking
+    // away 1.5 × 2^23 (quicker than two conversions); the low bits of the sum hold k.
     const V y = hn::Add(a, a);
-    const auto n = hn::ConvertTo(di, hn::Add(hn::Mul(y, hn::Set(d, 1.44269504088896341f)), hn::Set(d, 0.5f)));
-    const V k = hn::ConvertTo(d, n);
+    const V shifter = hn::Set(d, 12582912.0f);
+    const V rounded = hn::Add(hn::Mul(y, hn::Set(d, 1.44269504088896341f)), shifter);
+    const V k = hn::Sub(rounded, shifter);
+    const auto n = hn::Sub(hn::BitCast(di, rounded), hn::BitCast(di, shifter));
     const V r = hn::Sub(hn::Sub(y, hn::Mul(k, hn::Set(d, 0.693359375f))), hn::Mul(k, hn::Set(d, -2.12194440e-4f)));
     const V r2 = hn::Mul(r, r);
     const V r4 = hn::Mul(r2, r2);
