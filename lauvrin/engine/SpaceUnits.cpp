@@ -1,8 +1,19 @@
+// The shimmer's loops are built once per processor family (see VectorBuilds.h): the file is
+// compiled again for each; the code inside the guard only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "lauvrin/engine/SpaceUnits.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "lauvrin/engine/SpaceUnits.h"
+#include "lauvrin/engine/VectorBuilds.h"
 #include "tapedeck/FastTanh.h"
 
 #include <algorithm>
 #include <cmath>
+
+#ifndef LAUVRIN_SPACE_UNITS_ONCE
+#define LAUVRIN_SPACE_UNITS_ONCE
 
 namespace mqe::units
 {
@@ -55,7 +66,7 @@ void ShimmerFx::process(float* left, float* right, int numSamples, const float* 
         processRun(left + start, right + start, std::min(kMaxCall, numSamples - start), p, variant);
 }
 
-void ShimmerFx::processRun(float* left, float* right, int n, const float* p, int variant) noexcept
+MQE_BUILD_INLINE void ShimmerFx::processRunBody(float* left, float* right, int n, const float* p, int variant) noexcept
 {
     const float ratio = variant == 1 ? 1.4983071f : 2.0f;
     const float window = static_cast<float>(sr * 0.05);
@@ -78,3 +89,27 @@ void ShimmerFx::processRun(float* left, float* right, int n, const float* p, int
     }
 }
 } // namespace mqe::units
+
+#endif // LAUVRIN_SPACE_UNITS_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace mqe::HWY_NAMESPACE
+{
+void shimmerRun(units::ShimmerFx& unit, float* left, float* right, int n, const float* p, int variant)
+{
+    unit.processRunBody(left, right, n, p, variant);
+}
+} // namespace mqe::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace mqe
+{
+HWY_EXPORT(shimmerRun);
+
+void units::ShimmerFx::processRun(float* left, float* right, int n, const float* p, int variant) noexcept
+{
+    HWY_DYNAMIC_DISPATCH(shimmerRun)(*this, left, right, n, p, variant);
+}
+} // namespace mqe
+#endif

@@ -26,6 +26,9 @@ public:
 
     MQE_UNIT_OPERATIONS
 
+    // One run of at most kMaxCall samples, built once per processor family (VectorBuilds.h).
+    void processRunBody(float* left, float* right, int numSamples, const float* p, int variant) noexcept;
+
 private:
     void allocate() override;
     void processRun(float* left, float* right, int numSamples, const float* p, int variant) noexcept;
