@@ -1,8 +1,19 @@
+// The unit's loops are built once per processor family (see VectorBuilds.h): the file is compiled
+// again for each; the code inside the guard only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "lauvrin/engine/PitchUnits.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "lauvrin/engine/PitchUnits.h"
+#include "lauvrin/engine/VectorBuilds.h"
 #include "tapedeck/FastTanh.h"
 
 #include <algorithm>
 #include <cmath>
+
+#ifndef LAUVRIN_PITCH_UNITS_ONCE
+#define LAUVRIN_PITCH_UNITS_ONCE
 
 namespace mqe::units
 {
@@ -25,8 +36,7 @@ void PitchFx::reset()
     last[0] = last[1] = 0.0f;
 }
 
-void PitchFx::process(float* left, float* right, int numSamples, const float* p, const float*, int variant,
-                      const FxContext&)
+MQE_BUILD_INLINE void PitchFx::processBody(float* left, float* right, int numSamples, const float* p, int variant) noexcept
 {
     const float ratio = std::exp2(semitones[std::clamp(variant, 0, 3)] / 12.0f);
     const float ratios[2] = { ratio * std::exp2(-p[3] / 1200.0f), ratio * std::exp2(p[3] / 1200.0f) };
@@ -71,3 +81,28 @@ void PitchFx::process(float* left, float* right, int numSamples, const float* p,
     }
 }
 } // namespace mqe::units
+
+#endif // LAUVRIN_PITCH_UNITS_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace mqe::HWY_NAMESPACE
+{
+void pitchProcess(units::PitchFx& unit, float* left, float* right, int numSamples, const float* p, int variant)
+{
+    unit.processBody(left, right, numSamples, p, variant);
+}
+} // namespace mqe::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace mqe
+{
+HWY_EXPORT(pitchProcess);
+
+void units::PitchFx::process(float* left, float* right, int numSamples, const float* p, const float*, int variant,
+                             const FxContext&)
+{
+    HWY_DYNAMIC_DISPATCH(pitchProcess)(*this, left, right, numSamples, p, variant);
+}
+} // namespace mqe
+#endif
