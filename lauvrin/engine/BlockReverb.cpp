@@ -111,17 +111,19 @@ void BlockReverb::processStereo(float* left, float* right, int numSamples) noexc
 void BlockReverb::processRun(float* left, float* right, int n) noexcept
 {
     float damp[kMaxRun], loop[kMaxRun], dry[kMaxRun], wet1[kMaxRun], wet2[kMaxRun];
-    for (int i = 0; i < n; ++i)
-    {
-        damp[i] = damping.getNextValue();
-        loop[i] = feedback.getNextValue();
-    }
-    for (int i = 0; i < n; ++i)
-    {
-        dry[i] = dryGain.getNextValue();
-        wet1[i] = wetGain1.getNextValue();
-        wet2[i] = wetGain2.getNextValue();
-    }
+    // A value that is not gliding gives its target on every sample.
+    const auto glide = [n](juce::SmoothedValue<float>& value, float* out) {
+        if (value.isSmoothing())
+            for (int i = 0; i < n; ++i)
+                out[i] = value.getNextValue();
+        else
+            std::fill(out, out + n, value.getTargetValue());
+    };
+    glide(damping, damp);
+    glide(feedback, loop);
+    glide(dryGain, dry);
+    glide(wetGain1, wet1);
+    glide(wetGain2, wet2);
 
     float input[kMaxRun];
     for (int i = 0; i < n; ++i)
