@@ -175,9 +175,11 @@ HWY_INLINE V tanhLanes(D d, V x)
 
     // y = k ln 2 + r with k the nearest whole number to y / ln 2, rounded by adding and taking
     // away 1.5 × 2^23 (quicker than two conversions); the low bits of the sum hold k.
+    // 2a / ln 2 is taken as a × (2 / ln 2), the same rounding of the same product, without waiting
+    // for 2a.
     const V y = hn::Add(a, a);
     const V shifter = hn::Set(d, 12582912.0f);
-    const V rounded = hn::Add(hn::Mul(y, hn::Set(d, 1.44269504088896341f)), shifter);
+    const V rounded = hn::Add(hn::Mul(a, hn::Set(d, 2.0f * 1.44269504088896341f)), shifter);
     const V k = hn::Sub(rounded, shifter);
     const auto n = hn::Sub(hn::BitCast(di, rounded), hn::BitCast(di, shifter));
     const V r = hn::Sub(hn::Sub(y, hn::Mul(k, hn::Set(d, 0.693359375f))), hn::Mul(k, hn::Set(d, -2.12194440e-4f)));
@@ -190,7 +192,7 @@ HWY_INLINE V tanhLanes(D d, V x)
     const V p = hn::Add(hn::Add(hn::Mul(q, r2), r), hn::Set(d, 1.0f));
     const V e = hn::BitCast(d, hn::Add(hn::BitCast(di, p), hn::ShiftLeft<23>(n)));
     const V one = hn::Set(d, 1.0f);
-    const V large = hn::CopySign(hn::Sub(one, hn::Div(hn::Set(d, 2.0f), hn::Add(e, one))), x);
+    const V large = hn::CopySign(hn::Div(hn::Sub(e, one), hn::Add(e, one)), x); // 1 − 2 / (e + 1)
     return hn::IfThenElse(hn::Lt(a, hn::Set(d, 0.625f)), small, large);
 }
 
