@@ -1,5 +1,5 @@
-// The phaser's sweep is built once per processor family (see VectorBuilds.h): the file is compiled
-// again for each; the code inside the guard only once.
+// The phaser's sweep and cascade are built once per processor family (see VectorBuilds.h): the file is
+// compiled again for each; the code inside the guard only once.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "lauvrin/engine/FilterUnits.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
