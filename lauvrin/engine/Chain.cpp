@@ -94,19 +94,35 @@ void Chain::processRun(const float* inL, const float* inR, float* outL, float* o
         for (int k = 0; k < kNumValues; ++k)
             current[i][k] += (target[i][k] - current[i][k]) * valueCoef;
 
-    for (int s = 0; s < n; ++s)
-    {
-        inGain = approach(inGain, inTarget, fadeStep);
-        workL[s] = inL[s] * inGain;
-        workR[s] = inR[s] * inGain;
-    }
+    // A gain that has reached its target stays there, so the per-sample steps are only taken while
+    // it moves.
+    if (inGain == inTarget)
+        for (int s = 0; s < n; ++s)
+        {
+            workL[s] = inL[s] * inGain;
+            workR[s] = inR[s] * inGain;
+        }
+    else
+        for (int s = 0; s < n; ++s)
+        {
+            inGain = approach(inGain, inTarget, fadeStep);
+            workL[s] = inL[s] * inGain;
+            workR[s] = inR[s] * inGain;
+        }
 
     for (int i = 0; i < count; ++i)
     {
         const int type = slotType[i];
-        float physical[kNumValues];
-        for (int k = 0; k < kNumValues; ++k)
-            physical[k] = toPhysical(type, k, current[i][k]);
+        // The physical values only change while the values glide.
+        if (! std::equal(current[i], current[i] + kNumValues, mapped[i].normalised) || mapped[i].type != type)
+        {
+            for (int k = 0; k < kNumValues; ++k)
+            {
+                mapped[i].normalised[k] = current[i][k];
+                mapped[i].physical[k] = toPhysical(type, k, current[i][k]);
+            }
+            mapped[i].type = type;
+        }
         // A slot that is silent or fading keeps running; only its output is blended away.
         const bool blend = gain[i] < 1.0f || gainTarget[i] < 1.0f;
         if (blend)
@@ -114,7 +130,7 @@ void Chain::processRun(const float* inL, const float* inR, float* outL, float* o
             std::copy(workL, workL + n, dryL);
             std::copy(workR, workR + n, dryR);
         }
-        units[slotBank[i]][type]->process(workL, workR, n, physical, current[i], slotVariant[i], context);
+        units[slotBank[i]][type]->process(workL, workR, n, mapped[i].physical, current[i], slotVariant[i], context);
         if (blend)
             for (int s = 0; s < n; ++s)
             {
@@ -124,12 +140,19 @@ void Chain::processRun(const float* inL, const float* inR, float* outL, float* o
             }
     }
 
-    for (int s = 0; s < n; ++s)
-    {
-        outGain = approach(outGain, outTarget, fadeStep);
-        outL[s] += workL[s] * outGain;
-        outR[s] += workR[s] * outGain;
-    }
+    if (outGain == outTarget)
+        for (int s = 0; s < n; ++s)
+        {
+            outL[s] += workL[s] * outGain;
+            outR[s] += workR[s] * outGain;
+        }
+    else
+        for (int s = 0; s < n; ++s)
+        {
+            outGain = approach(outGain, outTarget, fadeStep);
+            outL[s] += workL[s] * outGain;
+            outR[s] += workR[s] * outGain;
+        }
 
     if (state == tail)
     {

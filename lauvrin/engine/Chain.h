@@ -66,5 +66,13 @@ public:
 private:
     void processRun(const float* inL, const float* inR, float* outL, float* outR, int n, const FxContext& context) noexcept;
     float dryL[kMaxBlock] {}, dryR[kMaxBlock] {};
+    // Each slot's physical values and the normalised ones (and type) they were mapped from.
+    struct Mapped
+    {
+        int type = -1;
+        float normalised[kNumValues] {};
+        float physical[kNumValues] {};
+    };
+    Mapped mapped[Patch::kMaxSlots] {};
 };
 } // namespace mqe

@@ -24,6 +24,17 @@ public:
     // the ring, interpolated between the sample below it and the next one.
     float read(int writePosition, double delay) const noexcept
     {
+        float fraction = 0.0f;
+        const int index = indexBefore(writePosition, delay, fraction);
+        const float a = data[static_cast<std::size_t>(index)];
+        const float b = data[static_cast<std::size_t>(next(index))];
+        return a + (b - a) * fraction;
+    }
+
+    // Where `read` looks: the sample below the position `delay` samples before `writePosition`,
+    // and in `fraction` how far the position lies toward the next one.
+    int indexBefore(int writePosition, double delay, float& fraction) const noexcept
+    {
         const double size = static_cast<double>(data.size());
         double position = static_cast<double>(writePosition) - delay;
         if (position < 0.0)
@@ -31,10 +42,8 @@ public:
         if (! (position >= 0.0 && position < size)) // more than a ring away, or not a number
             position = wrapSlowly(position, size);
         const int index = static_cast<int>(position);
-        const float fraction = static_cast<float>(position - index);
-        const float a = data[static_cast<std::size_t>(index)];
-        const float b = data[static_cast<std::size_t>(next(index))];
-        return a + (b - a) * fraction;
+        fraction = static_cast<float>(position - index);
+        return index;
     }
 
     // As `at`, without a division for a position less than one ring away from the ring.

@@ -36,12 +36,29 @@ class PhaserFx final : public RateUnit
 {
 public:
     static constexpr int kMaxStages = 8;
+    static constexpr int kMaxRun = 32; // the chain's sub-block; longer calls are split into runs of this length
+
+    // What the all-pass cascade carries from sample to sample, and the sweep's coefficients for the
+    // next run; the vector builds of the cascade work on it.
+    struct Cascade
+    {
+        float coefficients[2][kMaxRun] {};
+        float stages[2][kMaxStages] {};
+        float last[2] {};
+    };
 
     MQE_UNIT_OPERATIONS
 
+    // The sweep's work, built once per processor family (VectorBuilds.h); called through `sweep`.
+    void sweepBody(int n, const float* p) noexcept;
+
 private:
+    // The all-pass coefficient of each sample and side of the next n samples.
+    void sweep(int n, const float* p) noexcept;
+    // The cascade with its feedback over the next n samples of both sides.
+    void runCascade(int stageCount, float* left, float* right, int n, float feedback) noexcept;
+
     LfoPhase phase;
-    float stages[2][kMaxStages] {};
-    float last[2] {};
+    Cascade state;
 };
 } // namespace mqe::units

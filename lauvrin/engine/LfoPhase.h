@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tapedeck/FastSine.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -23,6 +25,13 @@ struct LfoPhase
     static float sine(double phase, double offset = 0.0) noexcept
     {
         return std::sin(2.0f * std::numbers::pi_v<float> * static_cast<float>(phase + offset));
+    }
+
+    // The same with the inline sine (within a unit in the last place of the C library's), for loops
+    // over a whole call that the compiler vectorises; one at a time the library's call is quicker.
+    static float sineLanes(double phase, double offset = 0.0) noexcept
+    {
+        return bvx::fastSin(2.0f * std::numbers::pi_v<float> * static_cast<float>(phase + offset));
     }
 };
 

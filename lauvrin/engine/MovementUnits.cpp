@@ -1,9 +1,21 @@
+// The ring modulator's loops are built once per processor family (see VectorBuilds.h): the file is
+// compiled again for each; the code inside the guard only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "lauvrin/engine/MovementUnits.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "lauvrin/engine/MovementUnits.h"
+#include "lauvrin/engine/VectorBuilds.h"
 
 #include "lauvrin/engine/NoteLengths.h"
 #include "tapedeck/FastTanh.h"
 
+#include <algorithm>
 #include <cmath>
+
+#ifndef LAUVRIN_MOVEMENT_UNITS_ONCE
+#define LAUVRIN_MOVEMENT_UNITS_ONCE
 
 namespace mqe::units
 {
@@ -16,19 +28,45 @@ void RingmodFx::reset()
 void RingmodFx::process(float* left, float* right, int numSamples, const float* p, const float*, int variant,
                         const FxContext&)
 {
+    for (int start = 0; start < numSamples; start += kMaxRun)
+        run(left + start, right + start, std::min(kMaxRun, numSamples - start), p, variant);
+}
+
+MQE_BUILD_INLINE void RingmodFx::runBody(float* left, float* right, int n, const float* p, int variant) noexcept
+{
+    // Only the two phases themselves are worked out sample after sample; their sines, the drift's
+    // pull on the carrier and the mix run as whole-run loops the compiler vectorises.
     const float mix = p[1];
     const double driftStep = 0.21 / sr;
     const double perSample = 1.0 / sr;
-    for (int i = 0; i < numSamples; ++i)
+    double phases[kMaxRun], steps[kMaxRun];
+    for (int i = 0; i < n; ++i)
     {
         drift.advance(driftStep);
-        carrier.advance((p[2] * 0.3f * LfoPhase::sine(drift.value) + 1.0f) * p[0] * perSample);
-        float carriers[2] = { LfoPhase::sine(carrier.value), LfoPhase::sine(carrier.value, p[3]) };
-        if (variant == 1)
-            for (float& c : carriers)
-                c = bvx::fastTanh(5.0f * c);
-        left[i] += (carriers[0] * left[i] - left[i]) * mix;
-        right[i] += (carriers[1] * right[i] - right[i]) * mix;
+        phases[i] = drift.value;
+    }
+    for (int i = 0; i < n; ++i)
+        steps[i] = (p[2] * 0.3f * LfoPhase::sineLanes(phases[i]) + 1.0f) * p[0] * perSample;
+    for (int i = 0; i < n; ++i)
+    {
+        carrier.advance(steps[i]);
+        phases[i] = carrier.value;
+    }
+    float carriers[2][kMaxRun];
+    const double offset = p[3];
+    for (int i = 0; i < n; ++i)
+    {
+        carriers[0][i] = LfoPhase::sineLanes(phases[i]);
+        carriers[1][i] = LfoPhase::sineLanes(phases[i], offset);
+    }
+    if (variant == 1)
+        for (auto& side : carriers)
+            for (int i = 0; i < n; ++i)
+                side[i] = bvx::fastTanh(5.0f * side[i]);
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] += (carriers[0][i] * left[i] - left[i]) * mix;
+        right[i] += (carriers[1][i] * right[i] - right[i]) * mix;
     }
 }
 
@@ -95,28 +133,106 @@ void TapeFx::reset()
 
 void TapeFx::process(float* left, float* right, int numSamples, const float* p, const float*, int, const FxContext&)
 {
+    for (int start = 0; start < numSamples; start += kMaxRun)
+        run(left + start, right + start, std::min(kMaxRun, numSamples - start), p);
+}
+
+MQE_BUILD_INLINE void TapeFx::runBody(float* left, float* right, int n, const float* p) noexcept
+{
     const float perMs = static_cast<float>(0.001 * sr);
     const float gain = p[2] > -100.0f ? std::pow(10.0f, p[2] / 20.0f) : 0.0f;
     const float norm = bvx::fastTanh(gain);
     const float inverseNorm = norm > 0.0f ? 1.0f / norm : 0.0f;
     const float toneStep = OnePole::step(p[3], sr);
     const float head = 6.0f * perMs;
-    for (int i = 0; i < numSamples; ++i)
+    // The wobble does not hang on the signal: its sines and the read delays of the run come first,
+    // in a loop that vectorises.
+    double wowPhases[kMaxRun], flutterPhases[kMaxRun];
+    for (int i = 0; i < n; ++i)
     {
         wow.advance(0.7 / sr);
         flutter.advance(7.3 / sr);
-        const float u = LfoPhase::sine(wow.value);
-        const float v = LfoPhase::sine(flutter.value);
+        wowPhases[i] = wow.value;
+        flutterPhases[i] = flutter.value;
+    }
+    float delays[2][kMaxRun];
+    for (int i = 0; i < n; ++i)
+    {
+        const float u = LfoPhase::sineLanes(wowPhases[i]);
+        const float v = LfoPhase::sineLanes(flutterPhases[i]);
         const float wobble = p[1] * perMs * (v * 0.5f + 0.5f) + p[0] * perMs * (u * 0.5f + 0.5f);
-        const float delays[2] = { wobble + head, wobble * 0.92f + head };
-        float* channels[2] = { left + i, right + i };
+        delays[0][i] = wobble + head;
+        delays[1][i] = wobble * 0.92f + head;
+    }
+    float* const channels[2] = { left, right };
+    // Every read lies further back than the run and less than a ring away: the run's writes can
+    // then come first, and the saturation of all its reads in one vectorised loop.
+    const float longest = p[0] * perMs + p[1] * perMs + head;
+    if (head > kMaxRun + 2.0f && longest + kMaxRun + 4.0f < static_cast<float>(lines.length()))
+    {
+        const int first = lines.writePosition;
+        for (int i = 0; i < n; ++i)
+        {
+            lines.write(0, left[i]);
+            lines.write(1, right[i]);
+            lines.advance();
+        }
         for (int c = 0; c < 2; ++c)
         {
-            lines.write(c, *channels[c]);
-            const float y = bvx::fastTanh(lines.read(c, delays[c]) * gain) * inverseNorm;
-            *channels[c] = tone[c].process(y, toneStep);
+            float heard[kMaxRun];
+            for (int i = 0, at = first; i < n; ++i, at = lines.line[c].next(at))
+                heard[i] = lines.line[c].read(at, delays[c][i]);
+            for (int i = 0; i < n; ++i)
+                heard[i] = bvx::fastTanh(heard[i] * gain) * inverseNorm;
+            for (int i = 0; i < n; ++i)
+                channels[c][i] = tone[c].process(heard[i], toneStep);
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        for (int c = 0; c < 2; ++c)
+        {
+            lines.write(c, channels[c][i]);
+            const float y = bvx::fastTanh(lines.read(c, delays[c][i]) * gain) * inverseNorm;
+            channels[c][i] = tone[c].process(y, toneStep);
         }
         lines.advance();
     }
 }
 } // namespace mqe::units
+
+#endif // LAUVRIN_MOVEMENT_UNITS_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace mqe::HWY_NAMESPACE
+{
+void ringmodRun(units::RingmodFx& unit, float* left, float* right, int n, const float* p, int variant)
+{
+    unit.runBody(left, right, n, p, variant);
+}
+
+void tapeRun(units::TapeFx& unit, float* left, float* right, int n, const float* p)
+{
+    unit.runBody(left, right, n, p);
+}
+} // namespace mqe::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace mqe
+{
+HWY_EXPORT(ringmodRun);
+HWY_EXPORT(tapeRun);
+
+void units::RingmodFx::run(float* left, float* right, int n, const float* p, int variant) noexcept
+{
+    HWY_DYNAMIC_DISPATCH(ringmodRun)(*this, left, right, n, p, variant);
+}
+
+void units::TapeFx::run(float* left, float* right, int n, const float* p) noexcept
+{
+    HWY_DYNAMIC_DISPATCH(tapeRun)(*this, left, right, n, p);
+}
+} // namespace mqe
+#endif

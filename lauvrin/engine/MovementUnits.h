@@ -14,9 +14,16 @@ namespace mqe::units
 class RingmodFx final : public RateUnit
 {
 public:
+    static constexpr int kMaxRun = 32; // the chain's sub-block; longer calls are split into runs of this length
+
     MQE_UNIT_OPERATIONS
 
+    // One run of at most kMaxRun samples, built once per processor family (VectorBuilds.h).
+    void runBody(float* left, float* right, int n, const float* p, int variant) noexcept;
+
 private:
+    void run(float* left, float* right, int n, const float* p, int variant) noexcept;
+
     LfoPhase carrier, drift;
 };
 
@@ -44,10 +51,16 @@ private:
 class TapeFx final : public RateUnit
 {
 public:
+    static constexpr int kMaxRun = 32; // the chain's sub-block; longer calls are split into runs of this length
+
     MQE_UNIT_OPERATIONS
+
+    // One run of at most kMaxRun samples, built once per processor family (VectorBuilds.h).
+    void runBody(float* left, float* right, int n, const float* p) noexcept;
 
 private:
     void allocate() override;
+    void run(float* left, float* right, int n, const float* p) noexcept;
 
     StereoDelay lines;
     LfoPhase wow, flutter;

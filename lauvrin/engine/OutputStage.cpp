@@ -47,45 +47,62 @@ void OutputStage::process(const float* dryL, const float* dryR, const float* wet
                           float* outR, int n) noexcept
 {
     n = std::min(n, kMaxBlock);
-    const float* wet[2] = { wetL, wetR };
-    float* blocked[2] = { blockedL, blockedR };
+    // The running values are worked on in locals, so they stay in registers through the loops
+    // instead of going through memory on every sample.
+    float inL = dcIn[0], inR = dcIn[1], heldL = dcOut[0], heldR = dcOut[1];
+    float dry = dryPower, wet = wetPower;
     for (int s = 0; s < n; ++s)
     {
-        for (int c = 0; c < 2; ++c)
-        {
-            const float w = wet[c][s];
-            const float y = w - dcIn[c] + dcCoef * dcOut[c];
-            dcIn[c] = w;
-            dcOut[c] = y;
-            blocked[c][s] = y;
-        }
-        dryPower += ((dryL[s] * dryL[s] + dryR[s] * dryR[s]) * 0.5f - dryPower) * powerCoef;
-        wetPower += ((blockedL[s] * blockedL[s] + blockedR[s] * blockedR[s]) * 0.5f - wetPower) * powerCoef;
+        const float yL = wetL[s] - inL + dcCoef * heldL;
+        const float yR = wetR[s] - inR + dcCoef * heldR;
+        inL = wetL[s];
+        inR = wetR[s];
+        heldL = yL;
+        heldR = yR;
+        blockedL[s] = yL;
+        blockedR[s] = yR;
+        dry += ((dryL[s] * dryL[s] + dryR[s] * dryR[s]) * 0.5f - dry) * powerCoef;
+        wet += ((yL * yL + yR * yR) * 0.5f - wet) * powerCoef;
     }
+    dcIn[0] = inL;
+    dcIn[1] = inR;
+    dcOut[0] = heldL;
+    dcOut[1] = heldR;
+    dryPower = dry;
+    wetPower = wet;
     if (dryPower > 1e-6f) // a silent input leaves the target where it was
         matchTarget = std::clamp(std::sqrt(dryPower / (wetPower + 1e-12f)), 0.063f, 4.0f);
 
+    float match = matchGain, limiter = limiterGain, lowest = limiterMin;
+    double energy = sum;
     for (int s = 0; s < n; ++s)
     {
-        matchGain += (matchTarget - matchGain) * matchCoef;
-        float a = blockedL[s] * matchGain;
-        float b = blockedR[s] * matchGain;
+        match += (matchTarget - match) * matchCoef;
+        float a = blockedL[s] * match;
+        float b = blockedR[s] * match;
         const float peak = std::max(std::abs(a), std::abs(b));
-        if (limiterGain * peak > kCeiling)
-            limiterGain = kCeiling / peak;
+        if (limiter * peak > kCeiling)
+            limiter = kCeiling / peak;
         else
-            limiterGain += (1.0f - limiterGain) * limiterCoef;
-        limiterMin = std::min(limiterMin, limiterGain);
-        a = std::clamp(a * limiterGain, -kCeiling, kCeiling);
-        b = std::clamp(b * limiterGain, -kCeiling, kCeiling);
+            limiter += (1.0f - limiter) * limiterCoef;
+        lowest = std::min(lowest, limiter);
+        a = std::clamp(a * limiter, -kCeiling, kCeiling);
+        b = std::clamp(b * limiter, -kCeiling, kCeiling);
         if (std::isnan(a) || std::isnan(b))
         {
+            // The stage starts over (the block's lowest limiter gain and its level so far stay).
             reset();
+            match = matchGain;
+            limiter = limiterGain;
             a = b = 0.0f;
         }
-        sum += (static_cast<double>(a) * a + static_cast<double>(b) * b) * 0.5;
+        energy += (static_cast<double>(a) * a + static_cast<double>(b) * b) * 0.5;
         outL[s] = a;
         outR[s] = b;
     }
+    matchGain = match;
+    limiterGain = limiter;
+    limiterMin = lowest;
+    sum = energy;
 }
 } // namespace mqe

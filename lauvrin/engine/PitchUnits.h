@@ -12,6 +12,9 @@ class PitchFx final : public RateUnit
 public:
     MQE_UNIT_OPERATIONS
 
+    // The work of `process`, built once per processor family (VectorBuilds.h).
+    void processBody(float* left, float* right, int numSamples, const float* p, int variant) noexcept;
+
 private:
     void allocate() override;
 

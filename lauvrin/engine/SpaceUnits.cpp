@@ -1,8 +1,19 @@
+// The shimmer's loops are built once per processor family (see VectorBuilds.h): the file is
+// compiled again for each; the code inside the guard only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "lauvrin/engine/SpaceUnits.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "lauvrin/engine/SpaceUnits.h"
+#include "lauvrin/engine/VectorBuilds.h"
 #include "tapedeck/FastTanh.h"
 
 #include <algorithm>
 #include <cmath>
+
+#ifndef LAUVRIN_SPACE_UNITS_ONCE
+#define LAUVRIN_SPACE_UNITS_ONCE
 
 namespace mqe::units
 {
@@ -12,7 +23,7 @@ void ReverbFx::reset() { reverb.reset(); }
 
 void ReverbFx::process(float* left, float* right, int numSamples, const float* p, const float*, int, const FxContext&)
 {
-    juce::Reverb::Parameters parameters;
+    BlockReverb::Parameters parameters;
     parameters.roomSize = p[0];
     parameters.damping = p[1];
     parameters.wetLevel = p[3];
@@ -43,7 +54,7 @@ void ShimmerFx::reset()
 void ShimmerFx::process(float* left, float* right, int numSamples, const float* p, const float*, int variant,
                         const FxContext&)
 {
-    juce::Reverb::Parameters parameters;
+    BlockReverb::Parameters parameters;
     parameters.roomSize = p[0];
     parameters.damping = p[3];
     parameters.wetLevel = 1.0f / 3.0f;
@@ -55,7 +66,7 @@ void ShimmerFx::process(float* left, float* right, int numSamples, const float* 
         processRun(left + start, right + start, std::min(kMaxCall, numSamples - start), p, variant);
 }
 
-void ShimmerFx::processRun(float* left, float* right, int n, const float* p, int variant) noexcept
+MQE_BUILD_INLINE void ShimmerFx::processRunBody(float* left, float* right, int n, const float* p, int variant) noexcept
 {
     const float ratio = variant == 1 ? 1.4983071f : 2.0f;
     const float window = static_cast<float>(sr * 0.05);
@@ -69,12 +80,36 @@ void ShimmerFx::processRun(float* left, float* right, int n, const float* p, int
     reverb.processStereo(work[0], work[1], n);
     for (int c = 0; c < 2; ++c)
     {
-        const auto motion = shifters[c].motion(ratio, window);
+        shifters[c].plan(n, shifters[c].motion(ratio, window));
         for (int i = 0; i < n; ++i)
         {
-            feedback[c][i] = shifters[c].process(work[c][i] * 0.1f, motion);
+            feedback[c][i] = shifters[c].next(i, work[c][i] * 0.1f);
             channels[c][i] = channels[c][i] * (1.0f - 0.5f * wet) + work[c][i] * wet * 1.2f;
         }
     }
 }
 } // namespace mqe::units
+
+#endif // LAUVRIN_SPACE_UNITS_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace mqe::HWY_NAMESPACE
+{
+void shimmerRun(units::ShimmerFx& unit, float* left, float* right, int n, const float* p, int variant)
+{
+    unit.processRunBody(left, right, n, p, variant);
+}
+} // namespace mqe::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace mqe
+{
+HWY_EXPORT(shimmerRun);
+
+void units::ShimmerFx::processRun(float* left, float* right, int n, const float* p, int variant) noexcept
+{
+    HWY_DYNAMIC_DISPATCH(shimmerRun)(*this, left, right, n, p, variant);
+}
+} // namespace mqe
+#endif

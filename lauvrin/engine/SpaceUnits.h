@@ -1,9 +1,8 @@
 #pragma once
 
+#include "lauvrin/engine/BlockReverb.h"
 #include "lauvrin/engine/PitchShifter.h"
 #include "lauvrin/engine/UnitBase.h"
-
-#include <juce_audio_basics/juce_audio_basics.h>
 
 // The framework reverb as a unit, and the shimmer built around it. Private to the effects module.
 namespace mqe::units
@@ -16,7 +15,7 @@ public:
 private:
     void allocate() override;
 
-    juce::Reverb reverb;
+    BlockReverb reverb;
 };
 
 // A reverb whose output, shifted up an octave or a fifth, feeds back into its input once per call.
@@ -27,11 +26,14 @@ public:
 
     MQE_UNIT_OPERATIONS
 
+    // One run of at most kMaxCall samples, built once per processor family (VectorBuilds.h).
+    void processRunBody(float* left, float* right, int numSamples, const float* p, int variant) noexcept;
+
 private:
     void allocate() override;
     void processRun(float* left, float* right, int numSamples, const float* p, int variant) noexcept;
 
-    juce::Reverb reverb;
+    BlockReverb reverb;
     PitchShifter shifters[2];
     float feedback[2][kMaxCall] {};
     float work[2][kMaxCall] {};

@@ -1,11 +1,23 @@
+// The reverse unit's loops are built once per processor family (see VectorBuilds.h): the file is
+// compiled again for each; the code inside the guard only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "lauvrin/engine/TimeUnits.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "lauvrin/engine/TimeUnits.h"
+#include "lauvrin/engine/VectorBuilds.h"
 
 #include "lauvrin/engine/NoteLengths.h"
+#include "tapedeck/FastSine.h"
 #include "tapedeck/FastTanh.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#ifndef LAUVRIN_TIME_UNITS_ONCE
+#define LAUVRIN_TIME_UNITS_ONCE
 
 namespace mqe::units
 {
@@ -90,40 +102,68 @@ void ReverseFx::process(float* left, float* right, int numSamples, const float* 
     const double chunk = beatSamples(sr, context.bpm) * notes::reverseChunks[std::clamp(variant, 0, 2)];
     const int lengthL = chunkLength(static_cast<double>(static_cast<int>(chunk)));
     const int lengths[2] = { lengthL, chunkLength(static_cast<double>(static_cast<int>((p[3] * 0.08 + 1.0) * lengthL))) };
+    for (int start = 0; start < numSamples; start += kMaxRun)
+        run(left + start, right + start, std::min(kMaxRun, numSamples - start), p, lengths);
+}
+
+MQE_BUILD_INLINE void ReverseFx::runBody(float* left, float* right, int n, const float* p, const int* lengths) noexcept
+{
     const float toneStep = OnePole::step(p[2], sr);
     const float dry = 1.0f - 0.3f * p[0];
     const float feedback = p[1];
     const float pi = std::numbers::pi_v<float>;
+    const int size = lines.length();
     float* channels[2] = { left, right };
     // The remainders below only divide when a chunk shrank since the last block.
     const auto wrapped = [](int j, int length) { return j < length ? j : j % length; };
-    for (int i = 0; i < numSamples; ++i)
+    for (int c = 0; c < 2; ++c)
     {
-        for (int c = 0; c < 2; ++c)
+        // Where the two taps read and their window positions follow from the counter and the write
+        // position alone, so they are laid out for the run first; the windows' sines then come in
+        // one vectorised loop, and only the reads, the tone filter and the writes go sample by sample.
+        Side& side = sides[c];
+        const int length = lengths[c];
+        const int half = length / 2;
+        int reads[2][kMaxRun];
+        float steps[2][kMaxRun];
+        int position = lines.writePosition;
+        for (int i = 0; i < n; ++i)
         {
-            Side& side = sides[c];
-            const int length = lengths[c];
-            const int half = length / 2;
             const int j1 = wrapped(side.counter, length);
             const int j2 = wrapped(side.counter + half < length ? side.counter + half : side.counter + half - length, length);
             if (j1 == 0)
-                side.anchor1 = lines.writePosition;
+                side.anchor1 = position;
             if (j2 == 0)
-                side.anchor2 = lines.writePosition;
-            // Each tap plays the chunk before its anchor backwards under a sin² window; the two
-            // windows, half a chunk apart, sum to one.
-            const float w1 = std::sin(pi * static_cast<float>(j1) / static_cast<float>(length));
-            const float w2 = std::sin(pi * static_cast<float>(j2) / static_cast<float>(length));
-            const float taps = lines.line[c].nearAt(side.anchor1 - 1 - j1) * w1 * w1
-                               + lines.line[c].nearAt(side.anchor2 - 1 - j2) * w2 * w2;
-            const float wet = side.tone.process(taps, toneStep);
-            const float x = channels[c][i];
-            lines.write(c, bvx::fastTanh(wet * feedback + x));
-            channels[c][i] = x * dry + wet * p[0];
+                side.anchor2 = position;
+            // Each tap plays the chunk before its anchor backwards, less than a ring away.
+            const int read1 = side.anchor1 - 1 - j1, read2 = side.anchor2 - 1 - j2;
+            reads[0][i] = read1 < 0 ? read1 + size : read1;
+            reads[1][i] = read2 < 0 ? read2 + size : read2;
+            steps[0][i] = static_cast<float>(j1);
+            steps[1][i] = static_cast<float>(j2);
             side.counter = side.counter + 1 >= length ? 0 : side.counter + 1;
+            position = position + 1 >= size ? 0 : position + 1;
         }
-        lines.advance();
+        // sin² windows, half a chunk apart, that sum to one.
+        float windows[2][kMaxRun];
+        const float span = static_cast<float>(length);
+        for (int t = 0; t < 2; ++t)
+            for (int i = 0; i < n; ++i)
+                windows[t][i] = bvx::fastSin(pi * steps[t][i] / span);
+        DelayBuffer& line = lines.line[c];
+        float* const x = channels[c];
+        position = lines.writePosition;
+        for (int i = 0; i < n; ++i)
+        {
+            const float taps = line[reads[0][i]] * windows[0][i] * windows[0][i] + line[reads[1][i]] * windows[1][i] * windows[1][i];
+            const float wet = side.tone.process(taps, toneStep);
+            line[position] = bvx::fastTanh(wet * feedback + x[i]);
+            x[i] = x[i] * dry + wet * p[0];
+            position = position + 1 >= size ? 0 : position + 1;
+        }
     }
+    for (int i = 0; i < n; ++i)
+        lines.advance();
 }
 
 void StutterFx::allocate()
@@ -216,3 +256,27 @@ void StutterFx::process(float* left, float* right, int numSamples, const float* 
     }
 }
 } // namespace mqe::units
+
+#endif // LAUVRIN_TIME_UNITS_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace mqe::HWY_NAMESPACE
+{
+void reverseRun(units::ReverseFx& unit, float* left, float* right, int n, const float* p, const int* lengths)
+{
+    unit.runBody(left, right, n, p, lengths);
+}
+} // namespace mqe::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace mqe
+{
+HWY_EXPORT(reverseRun);
+
+void units::ReverseFx::run(float* left, float* right, int n, const float* p, const int* lengths) noexcept
+{
+    HWY_DYNAMIC_DISPATCH(reverseRun)(*this, left, right, n, p, lengths);
+}
+} // namespace mqe
+#endif

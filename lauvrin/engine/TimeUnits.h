@@ -30,9 +30,17 @@ private:
 class ReverseFx final : public RateUnit
 {
 public:
+    static constexpr int kMaxRun = 32; // the chain's sub-block; longer calls are split into runs of this length
+
     MQE_UNIT_OPERATIONS
 
+    // One run of at most kMaxRun samples with the chunk lengths of both sides, built once per
+    // processor family (VectorBuilds.h).
+    void runBody(float* left, float* right, int n, const float* p, const int* lengths) noexcept;
+
 private:
+    void run(float* left, float* right, int n, const float* p, const int* lengths) noexcept;
+
     struct Side
     {
         int counter = 0;
