@@ -52,6 +52,11 @@ void DattorroPlate::prepare(double newSampleRate)
     setDampingCoefficient(cornerCoefficient(dampingAfterPrepareHz, sampleRate));
     excursion = static_cast<float>(referenceExcursion * scale);
     lfoIncrement = static_cast<float>(1.0 / sampleRate);
+
+    // The tank ends of the previous samples come from the far end of tank delays 2, the modulated
+    // allpasses read at least their length less the excursion behind, the predelay its length.
+    const auto shortestModulated = static_cast<std::int32_t>(static_cast<float>(std::min(length[leftModulated], length[rightModulated])) - excursion) - 1;
+    reach = std::clamp(std::min({ length[predelayLine], length[leftTank2], length[rightTank2], shortestModulated }), 1, DelayBuffer::maxRun);
     reset();
 }
 
@@ -60,61 +65,115 @@ void DattorroPlate::reset() noexcept
     for (auto& b : buffers)
         b.clear();
     bandwidth.state = leftDamping.state = rightDamping.state = 0.0f;
-    leftEnd = rightEnd = 0.0f;
     lfoPhase = 0.0f;
-}
-
-float DattorroPlate::allpass(DelayBuffer& b, std::int32_t delay, float x, float g) noexcept
-{
-    const float u = b.behind(delay);
-    const float v = x + g * u;
-    b.write(v);
-    return u - g * v;
 }
 
 void DattorroPlate::process(const float* in, float* outLeft, float* outRight, int n) noexcept
 {
-    constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
-    auto tap = [this](Buffer b, int t) { return buffers[b].behind(tapOffset[t]); };
+    for (int start = 0; start < n; start += reach)
+        processRun(in + start, outLeft + start, outRight + start, std::min(reach, n - start));
+}
 
+void DattorroPlate::runTank(const float* diffused, const float* crossEnd, Buffer modulated, const float* modulation,
+                            Buffer tank1, OnePoleState& damping, Buffer decayAllpass, Buffer tank2, int n) noexcept
+{
+    constexpr int maxRun = DelayBuffer::maxRun;
+    DelayBuffer& allpassLine = buffers[modulated];
+    const float* const ring = allpassLine.data.data();
+    const std::int32_t mask = allpassLine.mask, write = allpassLine.writeIndex;
+    const float farthest = static_cast<float>(allpassLine.size - 2);
+    const float nominal = static_cast<float>(length[modulated]);
+
+    float v[maxRun], x[maxRun];
     for (int i = 0; i < n; ++i)
     {
-        const float delayed = buffers[predelayLine].behind(length[predelayLine]);
-        buffers[predelayLine].write(in[i]);
-        bandwidth.state += (delayed - bandwidth.state) * bandwidth.coefficient;
+        const float in = diffused[i] + decay * crossEnd[i];
+        const float u = readRing(ring, mask, write + i, nominal - excursion * (0.5f + 0.5f * modulation[i]), farthest);
+        v[i] = in - decayDiffusion1 * u;
+        x[i] = u + decayDiffusion1 * v[i];
+    }
+    allpassLine.writeRun(v, n);
 
-        float diffused = bandwidth.state;
-        for (int d = 0; d < 4; ++d)
-            diffused = allpass(buffers[input1 + d], length[input1 + d], diffused, inputDiffusion[d]);
+    buffers[tank1].writeRun(x, n);
+    buffers[tank1].readRunAfterWrite(length[tank1], n, x);
+    float state = damping.state;
+    for (int i = 0; i < n; ++i)
+    {
+        state += (x[i] - state) * damping.coefficient;
+        x[i] = state * decay;
+    }
+    damping.state = state;
+    allpassRun(buffers[decayAllpass], length[decayAllpass], decayDiffusion2, x, n);
+    buffers[tank2].writeRun(x, n);
+}
 
-        const float sine = bvx::fastSin(twoPi * lfoPhase), cosine = bvx::fastCos(twoPi * lfoPhase);
+void DattorroPlate::processRun(const float* in, float* outLeft, float* outRight, int n) noexcept
+{
+    constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
+    constexpr int maxRun = DelayBuffer::maxRun;
+
+    float diffused[maxRun];
+    buffers[predelayLine].readRun(length[predelayLine], n, diffused);
+    buffers[predelayLine].writeRun(in, n);
+    float state = bandwidth.state;
+    for (int i = 0; i < n; ++i)
+    {
+        state += (diffused[i] - state) * bandwidth.coefficient;
+        diffused[i] = state;
+    }
+    bandwidth.state = state;
+    for (int d = 0; d < 4; ++d)
+        allpassRun(buffers[input1 + d], length[input1 + d], inputDiffusion[d], diffused, n);
+
+    float sine[maxRun], cosine[maxRun];
+    for (int i = 0; i < n; ++i)
+    {
+        sine[i] = twoPi * lfoPhase;
         lfoPhase += lfoIncrement;
         if (lfoPhase >= 1.0f)
             lfoPhase -= 1.0f;
-
-        auto tank = [this, diffused](float crossEnd, Buffer modulated, float modulation, Buffer tank1,
-                                     OnePoleState& damping, Buffer decayAllpass, Buffer tank2) {
-            const float x = diffused + decay * crossEnd;
-            const float delay = static_cast<float>(length[modulated]) - excursion * (0.5f + 0.5f * modulation);
-            const float u = buffers[modulated].readInterpolated(delay);
-            const float v = x - decayDiffusion1 * u;
-            buffers[modulated].write(v);
-            buffers[tank1].write(u + decayDiffusion1 * v);
-            damping.state += (buffers[tank1].behind(length[tank1]) - damping.state) * damping.coefficient;
-            buffers[tank2].write(allpass(buffers[decayAllpass], length[decayAllpass], damping.state * decay, decayDiffusion2));
-            return buffers[tank2].behind(length[tank2]);
-        };
-
-        const float newLeftEnd = tank(rightEnd, leftModulated, sine, leftTank1, leftDamping, leftDecay, leftTank2);
-        const float newRightEnd = tank(leftEnd, rightModulated, cosine, rightTank1, rightDamping, rightDecay, rightTank2);
-        leftEnd = newLeftEnd;
-        rightEnd = newRightEnd;
-
-        outLeft[i] = tap(rightTank1, 0) + tap(rightTank1, 1) - tap(rightDecay, 2) + tap(rightTank2, 3)
-                     - tap(leftTank1, 4) - tap(leftDecay, 5) - tap(leftTank2, 6);
-        outRight[i] = tap(leftTank1, 7) + tap(leftTank1, 8) - tap(leftDecay, 9) + tap(leftTank2, 10)
-                      - tap(rightTank1, 11) - tap(rightDecay, 12) - tap(rightTank2, 13);
     }
+    for (int i = 0; i < n; ++i)
+    {
+        cosine[i] = bvx::fastCos(sine[i]);
+        sine[i] = bvx::fastSin(sine[i]);
+    }
+
+    // Each half starts from the other's end of the sample before: the far end of its tank delay 2
+    // one sample earlier.
+    float leftEnd[maxRun], rightEnd[maxRun];
+    buffers[leftTank2].readRun(length[leftTank2], n, leftEnd);
+    buffers[rightTank2].readRun(length[rightTank2], n, rightEnd);
+    runTank(diffused, rightEnd, leftModulated, sine, leftTank1, leftDamping, leftDecay, leftTank2, n);
+    runTank(diffused, leftEnd, rightModulated, cosine, rightTank1, rightDamping, rightDecay, rightTank2, n);
+
+    // The output taps, after every write of each sample, summed in the same order for every sample.
+    float tap[maxRun];
+    auto add = [&](float* out, Buffer b, int t, bool first, float sign) {
+        buffers[b].readRunAfterWrite(tapOffset[t], n, tap);
+        if (first)
+            std::copy(tap, tap + n, out);
+        else if (sign > 0.0f)
+            for (int i = 0; i < n; ++i)
+                out[i] += tap[i];
+        else
+            for (int i = 0; i < n; ++i)
+                out[i] -= tap[i];
+    };
+    add(outLeft, rightTank1, 0, true, 1.0f);
+    add(outLeft, rightTank1, 1, false, 1.0f);
+    add(outLeft, rightDecay, 2, false, -1.0f);
+    add(outLeft, rightTank2, 3, false, 1.0f);
+    add(outLeft, leftTank1, 4, false, -1.0f);
+    add(outLeft, leftDecay, 5, false, -1.0f);
+    add(outLeft, leftTank2, 6, false, -1.0f);
+    add(outRight, leftTank1, 7, true, 1.0f);
+    add(outRight, leftTank1, 8, false, 1.0f);
+    add(outRight, leftDecay, 9, false, -1.0f);
+    add(outRight, leftTank2, 10, false, 1.0f);
+    add(outRight, rightTank1, 11, false, -1.0f);
+    add(outRight, rightDecay, 12, false, -1.0f);
+    add(outRight, rightTank2, 13, false, -1.0f);
 }
 
 } // namespace dvn

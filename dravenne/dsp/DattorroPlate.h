@@ -41,14 +41,20 @@ private:
         float sign;
     };
 
-    static float allpass(DelayBuffer& b, std::int32_t length, float x, float g) noexcept;
+    // A run of n (<= DelayBuffer::maxRun) samples short enough that no read of the predelay, the
+    // modulated allpasses or the tank ends reaches a sample of the run itself.
+    void processRun(const float* in, float* outLeft, float* outRight, int n) noexcept;
+    // One half of the tank over the run, from the other half's ends.
+    void runTank(const float* diffused, const float* crossEnd, Buffer modulated, const float* modulation, Buffer tank1,
+                 OnePoleState& damping, Buffer decayAllpass, Buffer tank2, int n) noexcept;
 
     double sampleRate = 48000.0;
     DelayBuffer buffers[bufferCount];
     std::int32_t length[bufferCount] = {};
     std::int32_t tapOffset[14] = {};
     float excursion = 0.0f, lfoPhase = 0.0f, lfoIncrement = 0.0f;
-    float leftEnd = 0.0f, rightEnd = 0.0f;
+    // The longest run processRun may take at this rate.
+    int reach = 1;
     OnePoleState bandwidth, leftDamping, rightDamping;
 };
 

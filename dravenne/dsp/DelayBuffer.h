@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace dvn
@@ -23,38 +25,45 @@ struct RingTap
 };
 
 // Linear interpolation between the positions tap.whole and tap.whole + 1 behind `write` in a ring
-// of `count` positions. A position holds `stride` floats (several lines side by side); `offset`
-// picks the line.
-[[gnu::always_inline]] inline float readRing(const float* ring, std::int32_t count, std::int32_t write, RingTap tap,
+// whose length is a power of two (`mask` = length - 1). A position holds `stride` floats (several
+// lines side by side); `offset` picks the line.
+[[gnu::always_inline]] inline float readRing(const float* ring, std::int32_t mask, std::int32_t write, RingTap tap,
                                              std::int32_t stride = 1, std::int32_t offset = 0) noexcept
 {
-    std::int32_t newer = write - tap.whole;
-    newer += newer < 0 ? count : 0;
-    std::int32_t older = newer - 1;
-    older += older < 0 ? count : 0;
+    const std::int32_t newer = (write - tap.whole) & mask;
+    const std::int32_t older = (newer - 1) & mask;
     const float a = ring[newer * stride + offset];
     return a + tap.fraction * (ring[older * stride + offset] - a);
 }
 
 // The same for a delay d (positions, limited to 1..farthest) that moves from sample to sample.
-[[gnu::always_inline]] inline float readRing(const float* ring, std::int32_t count, std::int32_t write, float d,
+[[gnu::always_inline]] inline float readRing(const float* ring, std::int32_t mask, std::int32_t write, float d,
                                              float farthest, std::int32_t stride = 1, std::int32_t offset = 0) noexcept
 {
-    return readRing(ring, count, write, RingTap::at(d, farthest), stride, offset);
+    return readRing(ring, mask, write, RingTap::at(d, farthest), stride, offset);
 }
 
 // A circular delay line of the reverbs. Reads count positions behind the next write position:
-// position 1 is the newest sample.
+// position 1 is the newest sample. `size` is the line's length as its owner asked for it (reads
+// reach no further back than that); the storage behind it is rounded up to a power of two with
+// room for a run of samples more, so positions wrap with a mask and a run written ahead of its
+// reads never overwrites what those reads need.
 struct DelayBuffer
 {
+    // The longest run the run functions take in one go.
+    static constexpr int maxRun = 32;
+
     std::vector<float> data;
     std::int32_t writeIndex = 0;
     std::int32_t size = 0;
+    std::int32_t mask = 0;
 
     void allocate(std::int32_t length)
     {
-        data.assign(static_cast<std::size_t>(length), 0.0f);
+        const auto capacity = std::bit_ceil(static_cast<std::uint32_t>(std::max(length, 1) + maxRun + 1));
+        data.assign(capacity, 0.0f);
         size = length;
+        mask = static_cast<std::int32_t>(capacity - 1);
         writeIndex = 0;
     }
 
@@ -63,24 +72,77 @@ struct DelayBuffer
     void write(float x) noexcept
     {
         data[static_cast<std::size_t>(writeIndex)] = x;
-        if (++writeIndex >= size)
-            writeIndex = 0;
+        writeIndex = (writeIndex + 1) & mask;
     }
 
     // 1 <= positions <= size.
     float behind(std::int32_t positions) const noexcept
     {
-        std::int32_t at = writeIndex - positions;
-        if (at < 0)
-            at += size;
-        return data[static_cast<std::size_t>(at)];
+        return data[static_cast<std::size_t>((writeIndex - positions) & mask)];
     }
 
     // Linear interpolation between floor(d) and floor(d) + 1 positions behind, d limited to 1..size - 2.
     float readInterpolated(float d) const noexcept
     {
-        return readRing(data.data(), size, writeIndex, d, static_cast<float>(size - 2));
+        return readRing(data.data(), mask, writeIndex, d, static_cast<float>(size - 2));
+    }
+
+    // n (<= maxRun + 1) consecutive samples, oldest first, the first `positions` behind the write
+    // position: out[i] is what behind(positions - i) gives.
+    void readRun(std::int32_t positions, int n, float* out) const noexcept
+    {
+        const auto start = static_cast<std::size_t>((writeIndex - positions) & mask);
+        const std::size_t first = std::min(static_cast<std::size_t>(n), data.size() - start);
+        std::memcpy(out, data.data() + start, first * sizeof(float));
+        std::memcpy(out + first, data.data(), (static_cast<std::size_t>(n) - first) * sizeof(float));
+    }
+
+    // What a line whose samples are each written and then read `positions` behind the next write
+    // position gives over the n (<= maxRun) samples just written with writeRun.
+    void readRunAfterWrite(std::int32_t positions, int n, float* out) const noexcept
+    {
+        readRun(positions + n - 1, n, out);
+    }
+
+    // The same through a fixed fractional tap (RingTap) over the n samples just written.
+    void readRunAfterWrite(RingTap tap, int n, float* out) const noexcept
+    {
+        float span[maxRun + 1];
+        readRun(tap.whole + n, n + 1, span); // span[i] is the older sample of read i, span[i + 1] the newer
+        for (int i = 0; i < n; ++i)
+            out[i] = span[i + 1] + tap.fraction * (span[i] - span[i + 1]);
+    }
+
+    // n (<= maxRun) samples written one after another.
+    void writeRun(const float* in, int n) noexcept
+    {
+        const auto start = static_cast<std::size_t>(writeIndex);
+        const std::size_t first = std::min(static_cast<std::size_t>(n), data.size() - start);
+        std::memcpy(data.data() + start, in, first * sizeof(float));
+        std::memcpy(data.data(), in + first, (static_cast<std::size_t>(n) - first) * sizeof(float));
+        writeIndex = (writeIndex + n) & mask;
     }
 };
+
+// Schroeder allpasses in series with the line, over a run of n (<= maxRun) samples in place: each
+// sample reads u `length` positions behind before writing v = x + gain·u and gives u - gain·v.
+// Runs longer than the line are taken in pieces, so a piece never reads what it writes.
+inline void allpassRun(DelayBuffer& line, std::int32_t length, float gain, float* x, int n) noexcept
+{
+    for (int start = 0; start < n;)
+    {
+        const int piece = std::min(n - start, length);
+        float u[DelayBuffer::maxRun], v[DelayBuffer::maxRun];
+        line.readRun(length, piece, u);
+        float* const y = x + start;
+        for (int i = 0; i < piece; ++i)
+        {
+            v[i] = y[i] + gain * u[i];
+            y[i] = u[i] - gain * v[i];
+        }
+        line.writeRun(v, piece);
+        start += piece;
+    }
+}
 
 } // namespace dvn

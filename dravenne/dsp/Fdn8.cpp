@@ -5,6 +5,7 @@
 #include "OnePole.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -25,14 +26,16 @@ constexpr int recomputeEvery = 16;
 void Fdn8::prepare(double newSampleRate)
 {
     sampleRate = newSampleRate;
-    frameCount = 0;
+    std::int32_t longest = 0;
     for (int j = 0; j < lines; ++j)
     {
         const auto capacity = std::max(static_cast<std::int32_t>(std::ceil(sampleRate * lineCapacitySeconds[j])) + 8, 4);
         longestRead[j] = static_cast<float>(capacity - 2);
-        frameCount = std::max(frameCount, capacity);
+        longest = std::max(longest, capacity);
     }
+    const auto frameCount = std::bit_ceil(static_cast<std::uint32_t>(longest));
     frames.assign(static_cast<std::size_t>(frameCount) * lines, 0.0f);
+    frameMask = static_cast<std::int32_t>(frameCount - 1);
     frameIndex = 0;
     for (int d = 0; d < diffusers; ++d)
     {
@@ -66,85 +69,124 @@ void Fdn8::setDampingCoefficient(float c) noexcept
 
 void Fdn8::process(const float* in, float* outLeft, float* outRight, int n) noexcept
 {
-    constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
+    // One glide step of the size per sample; once a step no longer moves it, none will.
+    auto glide = [this](int samples) {
+        for (int i = 0; i < samples; ++i)
+        {
+            const float next = size + (sizeTarget - size) * sizeCoefficient;
+            if (next == size)
+                return;
+            size = next;
+        }
+    };
 
-    // The per-line values live in locals for the call, so the compiler can take the eight lines
-    // side by side (their reads from the ring are then one gather).
-    float length[lines], gain[lines], state[lines], coefficient[lines], farthest[lines];
-    for (int j = 0; j < lines; ++j)
+    for (int i = 0; i < n;)
     {
-        length[j] = lineLength[j];
-        gain[j] = lineGain[j];
-        state[j] = dampingState[j];
-        coefficient[j] = damping[j];
-        farthest[j] = longestRead[j];
-    }
-    float* const __restrict ring = frames.data();
-    const std::int32_t count = frameCount;
-    std::int32_t write = frameIndex;
-
-    for (int i = 0; i < n; ++i)
-    {
-        size += (sizeTarget - size) * sizeCoefficient;
+        glide(1);
         if (i % recomputeEvery == 0 && (size != lengthsSize || decaySeconds != lengthsDecay))
         {
             lengthsSize = size;
             lengthsDecay = decaySeconds;
             for (int j = 0; j < lines; ++j)
             {
-                length[j] = static_cast<float>(sampleRate * lineBaseSeconds[j]) * size;
-                gain[j] = static_cast<float>(std::pow(10.0, -3.0 * static_cast<double>(length[j])
-                                                              / (sampleRate * static_cast<double>(decaySeconds))));
+                lineLength[j] = static_cast<float>(sampleRate * lineBaseSeconds[j]) * size;
+                lineGain[j] = static_cast<float>(std::pow(10.0, -3.0 * static_cast<double>(lineLength[j])
+                                                                  / (sampleRate * static_cast<double>(decaySeconds))));
             }
         }
 
-        float g = in[i];
-        for (int d = 0; d < diffusers; ++d)
-        {
-            const float u = diffuser[d].behind(diffuserLength[d]);
-            const float v = g + diffuserGain[d] * u;
-            diffuser[d].write(v);
-            g = u - diffuserGain[d] * v;
-        }
+        // The run ends with the group of 16 or before a line would read a sample of the run itself.
+        float shortest = longestRead[0];
+        for (int j = 0; j < lines; ++j)
+            shortest = std::min(shortest, std::min(lineLength[j], longestRead[j]));
+        const int reach = std::max(static_cast<int>(shortest - modulationDepth) - 1, 1);
+        const int end = std::min({ n, (i / recomputeEvery + 1) * recomputeEvery, i + reach, i + DelayBuffer::maxRun });
 
+        glide(end - i - 1);
+        processRun(in + i, outLeft + i, outRight + i, end - i);
+        i = end;
+    }
+}
+
+void Fdn8::processRun(const float* in, float* outLeft, float* outRight, int n) noexcept
+{
+    constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
+    constexpr int maxRun = DelayBuffer::maxRun;
+
+    float g[maxRun];
+    std::copy(in, in + n, g);
+    for (int d = 0; d < diffusers; ++d)
+        allpassRun(diffuser[d], diffuserLength[d], diffuserGain[d], g, n);
+
+    float m1[maxRun], m2[maxRun];
+    for (int i = 0; i < n; ++i)
+    {
         for (int k = 0; k < 2; ++k)
         {
             lfoPhase[k] += lfoIncrement[k];
             if (lfoPhase[k] >= 1.0f)
                 lfoPhase[k] -= 1.0f;
         }
-        const float m1 = bvx::fastSin(twoPi * lfoPhase[0]) * modulationDepth;
-        const float m2 = bvx::fastSin(twoPi * lfoPhase[1]) * modulationDepth;
-        const float modulation[lines] = { m1, 0.0f, 0.0f, m2, 0.0f, m1, m2, 0.0f };
+        m1[i] = twoPi * lfoPhase[0];
+        m2[i] = twoPi * lfoPhase[1];
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        m1[i] = bvx::fastSin(m1[i]) * modulationDepth;
+        m2[i] = bvx::fastSin(m2[i]) * modulationDepth;
+    }
 
-        // Each line's read: linear between floor(d) and floor(d) + 1 frames behind the next write.
+    // Every line's reads over the run: all behind the run's first write, so they can be taken
+    // line by line; lines 2, 3, 5 and 8 hold still and split their delay once.
+    const float* const __restrict ring = frames.data();
+    const std::int32_t mask = frameMask;
+    const std::int32_t write = frameIndex;
+    float reads[maxRun][lines];
+    for (int j = 0; j < lines; ++j)
+    {
+        const float* const modulation = (j == 0 || j == 5) ? m1 : (j == 3 || j == 6) ? m2 : nullptr;
+        if (modulation == nullptr)
+        {
+            const RingTap tap = RingTap::at(lineLength[j], longestRead[j]);
+            for (int i = 0; i < n; ++i)
+                reads[i][j] = readRing(ring, mask, write + i, tap, lines, j);
+        }
+        else
+            for (int i = 0; i < n; ++i)
+                reads[i][j] = readRing(ring, mask, write + i, lineLength[j] + modulation[i], longestRead[j], lines, j);
+    }
+
+    // The per-line values live in locals for the run, so the compiler takes the eight lines side
+    // by side.
+    float gain[lines], state[lines], coefficient[lines];
+    for (int j = 0; j < lines; ++j)
+    {
+        gain[j] = lineGain[j];
+        state[j] = dampingState[j];
+        coefficient[j] = damping[j];
+    }
+    float* const __restrict out = frames.data();
+    for (int i = 0; i < n; ++i)
+    {
         float o[lines];
         for (int j = 0; j < lines; ++j)
         {
-            const float read = readRing(ring, count, write, length[j] + modulation[j], farthest[j], lines, j);
-            state[j] += (read - state[j]) * coefficient[j];
+            state[j] += (reads[i][j] - state[j]) * coefficient[j];
             o[j] = state[j] * gain[j];
         }
         float sum = 0.0f;
         for (int j = 0; j < lines; ++j)
             sum += o[j];
-        float* const frame = ring + static_cast<std::ptrdiff_t>(write) * lines;
+        float* const frame = out + static_cast<std::ptrdiff_t>((write + i) & mask) * lines;
         for (int j = 0; j < lines; ++j)
-            frame[j] = o[j] - 0.25f * sum + inputSign[j] * g;
-        if (++write >= count)
-            write = 0;
+            frame[j] = o[j] - 0.25f * sum + inputSign[j] * g[i];
 
         outLeft[i] = 0.35f * (o[0] + o[1] - o[2] + o[3] - o[4] - o[5] + o[6] + 0.5f * o[7]);
         outRight[i] = 0.35f * (o[0] - o[1] + o[2] + o[3] + o[4] - o[5] - 0.5f * o[6] - o[7]);
     }
-
-    frameIndex = write;
+    frameIndex = (write + n) & mask;
     for (int j = 0; j < lines; ++j)
-    {
-        lineLength[j] = length[j];
-        lineGain[j] = gain[j];
         dampingState[j] = state[j];
-    }
 }
 
 } // namespace dvn

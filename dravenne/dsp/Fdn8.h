@@ -27,12 +27,16 @@ public:
     void setDampingCoefficient(float c) noexcept;
 
 private:
+    // A run of n samples within one group of 16 (the lengths hold still over it), short enough
+    // that every line reads only what was written before the run.
+    void processRun(const float* in, float* outLeft, float* outRight, int n) noexcept;
+
     double sampleRate = 48000.0;
     // The eight lines share one ring of eight-sample frames (line j at offset j), so a sample's
     // eight writes are one frame and its eight reads a gather; each line reads no further back
-    // than its own capacity.
+    // than its own capacity. The frame count is a power of two (frameMask = count - 1).
     std::vector<float> frames;
-    std::int32_t frameCount = 0, frameIndex = 0;
+    std::int32_t frameMask = 0, frameIndex = 0;
     float longestRead[lines] = {};
     DelayBuffer diffuser[diffusers];
     std::int32_t diffuserLength[diffusers] = {};

@@ -124,61 +124,75 @@ void Space::apply(float amount, bool snap) noexcept
 
 void Space::process(const float* send, float* returnLeft, float* returnRight, int numSamples) noexcept
 {
+    static_assert(chunk <= DelayBuffer::maxRun);
+    const float farthest = static_cast<float>(reflections.size - 2);
+
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int n = std::min(chunk, numSamples - start);
         ramp.advance(n);
         apply(ramp.current, false);
 
-        // The predelayed send and the twelve reflections: thirteen reads of the line, taken side by
-        // side (a gather), then summed in tap order.
-        const float* const __restrict line = reflections.data.data();
-        const std::int32_t size = reflections.size;
-        const float farthest = static_cast<float>(size - 2);
-        RingTap taps[tapCount + 1];
-        auto placeTaps = [&] {
-            taps[0] = RingTap::at(predelay, farthest);
-            for (int k = 0; k < tapCount; ++k)
-                taps[k + 1] = RingTap::at(kTapMs[k] * timeScale + predelay, farthest);
-        };
-        auto renderSample = [&](int i) {
-            reflections.write(inputLowPass.process(inputHighPass.process(send[start + i])));
-            const std::int32_t write = reflections.writeIndex;
-            float reads[tapCount + 1];
-            for (int k = 0; k <= tapCount; ++k)
-                reads[k] = readRing(line, size, write, taps[k]);
-            const float pre = reads[0];
-            float left = 0.0f, right = 0.0f;
-            for (int k = 0; k < tapCount; ++k)
-            {
-                const float t = reads[k + 1] * kTapGain[k];
-                left += kTapL[k] * t;
-                right += (1.0f - kTapL[k]) * t;
-            }
-            reflectionsLeft[i] = reflectionLowPass[0].process(left);
-            reflectionsRight[i] = reflectionLowPass[1].process(right);
-            networkIn[i] = pre + 0.25f * (reflectionsLeft[i] + reflectionsRight[i]);
-            plateIn[i] = pre;
-        };
-
         // A glide whose step no longer moves it (at or within rounding of its target) stays where it
-        // is; when both have come to rest the read positions hold for the whole run.
+        // is; when both have come to rest the read positions hold for the whole chunk, which is
+        // then written first and read tap by tap.
         const float predelayNext = predelay + (predelayTarget - predelay) * glideCoefficient;
         const float timeScaleNext = timeScale + (timeScaleTarget - timeScale) * glideCoefficient;
         if (predelayNext == predelay && timeScaleNext == timeScale)
         {
-            placeTaps();
+            float x[chunk];
             for (int i = 0; i < n; ++i)
-                renderSample(i);
+                x[i] = inputLowPass.process(inputHighPass.process(send[start + i]));
+            reflections.writeRun(x, n);
+
+            reflections.readRunAfterWrite(RingTap::at(predelay, farthest), n, plateIn);
+            float left[chunk] = {}, right[chunk] = {};
+            for (int k = 0; k < tapCount; ++k)
+            {
+                reflections.readRunAfterWrite(RingTap::at(kTapMs[k] * timeScale + predelay, farthest), n, x);
+                for (int i = 0; i < n; ++i)
+                {
+                    const float t = x[i] * kTapGain[k];
+                    left[i] += kTapL[k] * t;
+                    right[i] += (1.0f - kTapL[k]) * t;
+                }
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                reflectionsLeft[i] = reflectionLowPass[0].process(left[i]);
+                reflectionsRight[i] = reflectionLowPass[1].process(right[i]);
+            }
         }
         else
+        {
+            // Gliding: every sample reads the twelve reflections and the predelayed send at its
+            // own positions, side by side (a gather), summed in tap order.
+            const float* const __restrict line = reflections.data.data();
+            const std::int32_t mask = reflections.mask;
+            float left[chunk], right[chunk];
             for (int i = 0; i < n; ++i)
             {
                 predelay += (predelayTarget - predelay) * glideCoefficient;
                 timeScale += (timeScaleTarget - timeScale) * glideCoefficient;
-                placeTaps();
-                renderSample(i);
+                reflections.write(inputLowPass.process(inputHighPass.process(send[start + i])));
+                const std::int32_t write = reflections.writeIndex;
+                float reads[tapCount];
+                for (int k = 0; k < tapCount; ++k)
+                    reads[k] = readRing(line, mask, write, kTapMs[k] * timeScale + predelay, farthest);
+                plateIn[i] = readRing(line, mask, write, predelay, farthest);
+                left[i] = right[i] = 0.0f;
+                for (int k = 0; k < tapCount; ++k)
+                {
+                    const float t = reads[k] * kTapGain[k];
+                    left[i] += kTapL[k] * t;
+                    right[i] += (1.0f - kTapL[k]) * t;
+                }
+                reflectionsLeft[i] = reflectionLowPass[0].process(left[i]);
+                reflectionsRight[i] = reflectionLowPass[1].process(right[i]);
             }
+        }
+        for (int i = 0; i < n; ++i)
+            networkIn[i] = plateIn[i] + 0.25f * (reflectionsLeft[i] + reflectionsRight[i]);
 
         network.process(networkIn, networkLeft, networkRight, n);
         plate.process(plateIn, plateLeft, plateRight, n);
