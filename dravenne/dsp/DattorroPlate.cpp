@@ -95,11 +95,12 @@ void DattorroPlate::runTank(const float* diffused, const float* crossEnd, Buffer
     allpassLine.writeRun(v, n);
 
     buffers[tank1].writeRun(x, n);
-    buffers[tank1].readRunAfterWrite(length[tank1], n, x);
+    float scratch[maxRun];
+    const float* const delayed = buffers[tank1].spanAfterWrite(length[tank1], n, scratch);
     float state = damping.state;
     for (int i = 0; i < n; ++i)
     {
-        state += (x[i] - state) * damping.coefficient;
+        state += (delayed[i] - state) * damping.coefficient;
         x[i] = state * decay;
     }
     damping.state = state;
@@ -112,16 +113,16 @@ void DattorroPlate::processRun(const float* in, float* outLeft, float* outRight,
     constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
     constexpr int maxRun = DelayBuffer::maxRun;
 
-    float diffused[maxRun];
-    buffers[predelayLine].readRun(length[predelayLine], n, diffused);
-    buffers[predelayLine].writeRun(in, n);
+    float diffused[maxRun], scratch[maxRun];
+    const float* const delayed = buffers[predelayLine].span(length[predelayLine], n, scratch);
     float state = bandwidth.state;
     for (int i = 0; i < n; ++i)
     {
-        state += (diffused[i] - state) * bandwidth.coefficient;
+        state += (delayed[i] - state) * bandwidth.coefficient;
         diffused[i] = state;
     }
     bandwidth.state = state;
+    buffers[predelayLine].writeRun(in, n);
     for (int d = 0; d < 4; ++d)
         allpassRun(buffers[input1 + d], length[input1 + d], inputDiffusion[d], diffused, n);
 
@@ -141,16 +142,15 @@ void DattorroPlate::processRun(const float* in, float* outLeft, float* outRight,
 
     // Each half starts from the other's end of the sample before: the far end of its tank delay 2
     // one sample earlier.
-    float leftEnd[maxRun], rightEnd[maxRun];
-    buffers[leftTank2].readRun(length[leftTank2], n, leftEnd);
-    buffers[rightTank2].readRun(length[rightTank2], n, rightEnd);
+    float leftScratch[maxRun], rightScratch[maxRun];
+    const float* const leftEnd = buffers[leftTank2].span(length[leftTank2], n, leftScratch);
+    const float* const rightEnd = buffers[rightTank2].span(length[rightTank2], n, rightScratch);
     runTank(diffused, rightEnd, leftModulated, sine, leftTank1, leftDamping, leftDecay, leftTank2, n);
     runTank(diffused, leftEnd, rightModulated, cosine, rightTank1, rightDamping, rightDecay, rightTank2, n);
 
     // The output taps, after every write of each sample, summed in the same order for every sample.
-    float tap[maxRun];
     auto add = [&](float* out, Buffer b, int t, bool first, float sign) {
-        buffers[b].readRunAfterWrite(tapOffset[t], n, tap);
+        const float* const tap = buffers[b].spanAfterWrite(tapOffset[t], n, scratch);
         if (first)
             std::copy(tap, tap + n, out);
         else if (sign > 0.0f)

@@ -88,38 +88,47 @@ struct DelayBuffer
     }
 
     // n (<= maxRun + 1) consecutive samples, oldest first, the first `positions` behind the write
-    // position: out[i] is what behind(positions - i) gives.
-    void readRun(std::int32_t positions, int n, float* out) const noexcept
+    // position: span[i] is what behind(positions - i) gives. Points into the line unless the
+    // samples wrap around its end; then they are gathered into `scratch`.
+    const float* span(std::int32_t positions, int n, float* scratch) const noexcept
     {
-        const auto start = static_cast<std::size_t>((writeIndex - positions) & mask);
-        const std::size_t first = std::min(static_cast<std::size_t>(n), data.size() - start);
-        std::memcpy(out, data.data() + start, first * sizeof(float));
-        std::memcpy(out + first, data.data(), (static_cast<std::size_t>(n) - first) * sizeof(float));
+        const std::int32_t start = (writeIndex - positions) & mask;
+        if (start + n <= mask + 1)
+            return data.data() + start;
+        for (int i = 0; i < n; ++i)
+            scratch[i] = data[static_cast<std::size_t>((start + i) & mask)];
+        return scratch;
     }
 
     // What a line whose samples are each written and then read `positions` behind the next write
     // position gives over the n (<= maxRun) samples just written with writeRun.
-    void readRunAfterWrite(std::int32_t positions, int n, float* out) const noexcept
+    const float* spanAfterWrite(std::int32_t positions, int n, float* scratch) const noexcept
     {
-        readRun(positions + n - 1, n, out);
+        return span(positions + n - 1, n, scratch);
     }
 
     // The same through a fixed fractional tap (RingTap) over the n samples just written.
     void readRunAfterWrite(RingTap tap, int n, float* out) const noexcept
     {
-        float span[maxRun + 1];
-        readRun(tap.whole + n, n + 1, span); // span[i] is the older sample of read i, span[i + 1] the newer
+        float scratch[maxRun + 1];
+        // s[i] is the older sample of read i, s[i + 1] the newer.
+        const float* const __restrict s = span(tap.whole + n, n + 1, scratch);
         for (int i = 0; i < n; ++i)
-            out[i] = span[i + 1] + tap.fraction * (span[i] - span[i + 1]);
+            out[i] = s[i + 1] + tap.fraction * (s[i] - s[i + 1]);
     }
 
     // n (<= maxRun) samples written one after another.
     void writeRun(const float* in, int n) noexcept
     {
-        const auto start = static_cast<std::size_t>(writeIndex);
-        const std::size_t first = std::min(static_cast<std::size_t>(n), data.size() - start);
-        std::memcpy(data.data() + start, in, first * sizeof(float));
-        std::memcpy(data.data(), in + first, (static_cast<std::size_t>(n) - first) * sizeof(float));
+        if (writeIndex + n <= mask + 1)
+        {
+            float* const __restrict to = data.data() + writeIndex;
+            for (int i = 0; i < n; ++i)
+                to[i] = in[i];
+        }
+        else
+            for (int i = 0; i < n; ++i)
+                data[static_cast<std::size_t>((writeIndex + i) & mask)] = in[i];
         writeIndex = (writeIndex + n) & mask;
     }
 };
@@ -132,9 +141,9 @@ inline void allpassRun(DelayBuffer& line, std::int32_t length, float gain, float
     for (int start = 0; start < n;)
     {
         const int piece = std::min(n - start, length);
-        float u[DelayBuffer::maxRun], v[DelayBuffer::maxRun];
-        line.readRun(length, piece, u);
-        float* const y = x + start;
+        float scratch[DelayBuffer::maxRun], v[DelayBuffer::maxRun];
+        const float* const __restrict u = line.span(length, piece, scratch);
+        float* const __restrict y = x + start;
         for (int i = 0; i < piece; ++i)
         {
             v[i] = y[i] + gain * u[i];
