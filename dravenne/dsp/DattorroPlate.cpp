@@ -74,38 +74,51 @@ void DattorroPlate::process(const float* in, float* outLeft, float* outRight, in
         processRun(in + start, outLeft + start, outRight + start, std::min(reach, n - start));
 }
 
-void DattorroPlate::runTank(const float* diffused, const float* crossEnd, Buffer modulated, const float* modulation,
-                            Buffer tank1, OnePoleState& damping, Buffer decayAllpass, Buffer tank2, int n) noexcept
+void DattorroPlate::runTank(const float* diffused, const float* const (&crossEnd)[2], const float* const (&modulation)[2],
+                            int n) noexcept
 {
+    // The two halves side by side in every loop, so that their damping filters run at once.
     constexpr int maxRun = DelayBuffer::maxRun;
-    DelayBuffer& allpassLine = buffers[modulated];
-    const float* const ring = allpassLine.data.data();
-    const std::int32_t mask = allpassLine.mask, write = allpassLine.writeIndex;
-    const float farthest = static_cast<float>(allpassLine.size - 2);
-    const float nominal = static_cast<float>(length[modulated]);
+    constexpr Buffer modulated[2] = { leftModulated, rightModulated }, tank1[2] = { leftTank1, rightTank1 },
+                     decayAllpass[2] = { leftDecay, rightDecay }, tank2[2] = { leftTank2, rightTank2 };
+    OnePoleState* const damping[2] = { &leftDamping, &rightDamping };
 
-    float v[maxRun], x[maxRun];
-    for (int i = 0; i < n; ++i)
+    float v[2][maxRun], x[2][maxRun];
+    for (int h = 0; h < 2; ++h)
     {
-        const float in = diffused[i] + decay * crossEnd[i];
-        const float u = readRing(ring, mask, write + i, nominal - excursion * (0.5f + 0.5f * modulation[i]), farthest);
-        v[i] = in - decayDiffusion1 * u;
-        x[i] = u + decayDiffusion1 * v[i];
+        DelayBuffer& allpassLine = buffers[modulated[h]];
+        const float* const ring = allpassLine.data.data();
+        const std::int32_t mask = allpassLine.mask, write = allpassLine.writeIndex;
+        const float farthest = static_cast<float>(allpassLine.size - 2);
+        const float nominal = static_cast<float>(length[modulated[h]]);
+        for (int i = 0; i < n; ++i)
+        {
+            const float in = diffused[i] + decay * crossEnd[h][i];
+            const float u = readRing(ring, mask, write + i, nominal - excursion * (0.5f + 0.5f * modulation[h][i]), farthest);
+            v[h][i] = in - decayDiffusion1 * u;
+            x[h][i] = u + decayDiffusion1 * v[h][i];
+        }
+        allpassLine.writeRun(v[h], n);
+        buffers[tank1[h]].writeRun(x[h], n);
     }
-    allpassLine.writeRun(v, n);
 
-    buffers[tank1].writeRun(x, n);
-    float scratch[maxRun];
-    const float* const delayed = buffers[tank1].spanAfterWrite(length[tank1], n, scratch);
-    float state = damping.state;
+    float scratch[2][maxRun];
+    const float* const delayed[2] = { buffers[tank1[0]].spanAfterWrite(length[tank1[0]], n, scratch[0]),
+                                      buffers[tank1[1]].spanAfterWrite(length[tank1[1]], n, scratch[1]) };
+    float state[2] = { damping[0]->state, damping[1]->state };
+    const float coefficient[2] = { damping[0]->coefficient, damping[1]->coefficient };
     for (int i = 0; i < n; ++i)
+        for (int h = 0; h < 2; ++h)
+        {
+            state[h] += (delayed[h][i] - state[h]) * coefficient[h];
+            x[h][i] = state[h] * decay;
+        }
+    for (int h = 0; h < 2; ++h)
     {
-        state += (delayed[i] - state) * damping.coefficient;
-        x[i] = state * decay;
+        damping[h]->state = state[h];
+        allpassRun(buffers[decayAllpass[h]], length[decayAllpass[h]], decayDiffusion2, x[h], n);
+        buffers[tank2[h]].writeRun(x[h], n);
     }
-    damping.state = state;
-    allpassRun(buffers[decayAllpass], length[decayAllpass], decayDiffusion2, x, n);
-    buffers[tank2].writeRun(x, n);
 }
 
 void DattorroPlate::processRun(const float* in, float* outLeft, float* outRight, int n) noexcept
@@ -115,25 +128,23 @@ void DattorroPlate::processRun(const float* in, float* outLeft, float* outRight,
 
     float diffused[maxRun], scratch[maxRun];
     const float* const delayed = buffers[predelayLine].span(length[predelayLine], n, scratch);
+    // The bandwidth filter and the LFO's phase, two short chains from sample to sample, in one loop.
     float state = bandwidth.state;
+    float sine[maxRun], cosine[maxRun];
     for (int i = 0; i < n; ++i)
     {
         state += (delayed[i] - state) * bandwidth.coefficient;
         diffused[i] = state;
+        sine[i] = twoPi * lfoPhase;
+        lfoPhase += lfoIncrement;
+        if (lfoPhase >= 1.0f)
+            lfoPhase -= 1.0f;
     }
     bandwidth.state = state;
     buffers[predelayLine].writeRun(in, n);
     for (int d = 0; d < 4; ++d)
         allpassRun(buffers[input1 + d], length[input1 + d], inputDiffusion[d], diffused, n);
 
-    float sine[maxRun], cosine[maxRun];
-    for (int i = 0; i < n; ++i)
-    {
-        sine[i] = twoPi * lfoPhase;
-        lfoPhase += lfoIncrement;
-        if (lfoPhase >= 1.0f)
-            lfoPhase -= 1.0f;
-    }
     for (int i = 0; i < n; ++i)
     {
         cosine[i] = bvx::fastCos(sine[i]);
@@ -145,8 +156,9 @@ void DattorroPlate::processRun(const float* in, float* outLeft, float* outRight,
     float leftScratch[maxRun], rightScratch[maxRun];
     const float* const leftEnd = buffers[leftTank2].span(length[leftTank2], n, leftScratch);
     const float* const rightEnd = buffers[rightTank2].span(length[rightTank2], n, rightScratch);
-    runTank(diffused, rightEnd, leftModulated, sine, leftTank1, leftDamping, leftDecay, leftTank2, n);
-    runTank(diffused, leftEnd, rightModulated, cosine, rightTank1, rightDamping, rightDecay, rightTank2, n);
+    const float* const crossEnd[2] = { rightEnd, leftEnd };
+    const float* const modulation[2] = { sine, cosine };
+    runTank(diffused, crossEnd, modulation, n);
 
     // The output taps, after every write of each sample, summed in the same order for every sample.
     auto add = [&](float* out, Buffer b, int t, bool first, float sign) {

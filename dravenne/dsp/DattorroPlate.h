@@ -44,9 +44,8 @@ private:
     // A run of n (<= DelayBuffer::maxRun) samples short enough that no read of the predelay, the
     // modulated allpasses or the tank ends reaches a sample of the run itself.
     void processRun(const float* in, float* outLeft, float* outRight, int n) noexcept;
-    // One half of the tank over the run, from the other half's ends.
-    void runTank(const float* diffused, const float* crossEnd, Buffer modulated, const float* modulation, Buffer tank1,
-                 OnePoleState& damping, Buffer decayAllpass, Buffer tank2, int n) noexcept;
+    // The tank over the run, each half (left, right) from the other's ends.
+    void runTank(const float* diffused, const float* const (&crossEnd)[2], const float* const (&modulation)[2], int n) noexcept;
 
     double sampleRate = 48000.0;
     DelayBuffer buffers[bufferCount];
