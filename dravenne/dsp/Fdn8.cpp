@@ -1,3 +1,14 @@
+// The room's eight lines run side by side as the lanes of one vector (two or more on narrower
+// processors): the vector loop is built once per processor family with Google Highway, which
+// picks the build the processor runs; the parts under the guard are built once. Every build
+// rounds like plain scalar code (no fused multiply-add), so all give the same samples.
+#undef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_AVX3 | HWY_AVX3_DL)
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dravenne/dsp/Fdn8.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "Fdn8.h"
 
 #include "tapedeck/FastSine.h"
@@ -9,6 +20,9 @@
 #include <cmath>
 #include <numbers>
 
+#ifndef DRAVENNE_FDN8_ONCE
+#define DRAVENNE_FDN8_ONCE
+
 namespace dvn
 {
 
@@ -18,10 +32,91 @@ constexpr double lineCapacitySeconds[Fdn8::lines] = { 0.03787, 0.04403, 0.04909,
 constexpr double lineBaseSeconds[Fdn8::lines] = { 0.0317, 0.0373, 0.0419, 0.0467, 0.0533, 0.0599, 0.0673, 0.0741 };
 constexpr double diffuserSeconds[Fdn8::diffusers] = { 0.0047, 0.0036, 0.0127, 0.0093 };
 constexpr float diffuserGain[Fdn8::diffusers] = { 0.7f, 0.7f, 0.625f, 0.625f };
-// The sign with which each line takes the diffused input.
-constexpr float inputSign[Fdn8::lines] = { 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f, -1.0f, -1.0f };
 constexpr int recomputeEvery = 16;
 } // namespace
+
+// The sign with which each line takes the diffused input.
+inline constexpr float fdnInputSign[Fdn8::lines] = { 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f, -1.0f, -1.0f };
+// Which LFO moves each line: lines 1 and 6 the first, 4 and 7 the second, the others hold still.
+inline constexpr float fdnModulatedBy[Fdn8::lines] = { 1.0f, 0.0f, 0.0f, 2.0f, 0.0f, 1.0f, 2.0f, 0.0f };
+
+} // namespace dvn
+
+#endif // DRAVENNE_FDN8_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace dvn::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+void fdnLines(const Fdn8::LineRun& run)
+{
+    constexpr int lines = Fdn8::lines;
+    const hn::CappedTag<float, lines> d;
+    const hn::RebindToSigned<decltype(d)> di;
+    const int width = static_cast<int>(hn::Lanes(d));
+    HWY_ALIGN float rows[DelayBuffer::maxRun * lines];
+
+    // Each line's read (linear between floor(delay) and floor(delay) + 1 frames behind the write of
+    // its sample), its damping and its loss, one sample after another, the lines as lanes. Every
+    // read lies behind the run's first write.
+    for (int q = 0; q < lines; q += width)
+    {
+        const auto length = hn::LoadU(d, run.length + q);
+        const auto farthest = hn::LoadU(d, run.farthest + q);
+        const auto gain = hn::LoadU(d, run.gain + q);
+        const auto coefficient = hn::LoadU(d, run.coefficient + q);
+        const auto byFirst = hn::Eq(hn::LoadU(d, fdnModulatedBy + q), hn::Set(d, 1.0f));
+        const auto bySecond = hn::Eq(hn::LoadU(d, fdnModulatedBy + q), hn::Set(d, 2.0f));
+        const auto lane = hn::Iota(di, q);
+        const auto mask = hn::Set(di, run.mask);
+        const auto one = hn::Set(d, 1.0f);
+        const auto oneFrame = hn::Set(di, 1);
+        auto state = hn::LoadU(d, run.state + q);
+        for (int i = 0; i < run.n; ++i)
+        {
+            const auto modulation = hn::IfThenElse(byFirst, hn::Set(d, run.first[i]), hn::IfThenElseZero(bySecond, hn::Set(d, run.second[i])));
+            const auto delay = hn::Min(hn::Max(hn::Add(length, modulation), one), farthest);
+            const auto whole = hn::ConvertTo(di, delay);
+            const auto fraction = hn::Sub(delay, hn::ConvertTo(d, whole));
+            const auto newer = hn::And(hn::Sub(hn::Set(di, run.write + i), whole), mask);
+            const auto older = hn::And(hn::Sub(newer, oneFrame), mask);
+            const auto a = hn::GatherIndex(d, run.ring, hn::Add(hn::ShiftLeft<3>(newer), lane));
+            const auto b = hn::GatherIndex(d, run.ring, hn::Add(hn::ShiftLeft<3>(older), lane));
+            const auto read = hn::Add(a, hn::Mul(fraction, hn::Sub(b, a)));
+            state = hn::Add(state, hn::Mul(hn::Sub(read, state), coefficient));
+            hn::StoreU(hn::Mul(state, gain), d, rows + lines * i + q);
+        }
+        hn::StoreU(state, d, run.state + q);
+    }
+
+    // The mix of each sample: a Householder reflection plus the diffused input back into the lines,
+    // and the two outputs, each summed line by line in order.
+    for (int i = 0; i < run.n; ++i)
+    {
+        const float* const o = rows + lines * i;
+        float sum = 0.0f;
+        for (int j = 0; j < lines; ++j)
+            sum += o[j];
+        run.outLeft[i] = 0.35f * (o[0] + o[1] - o[2] + o[3] - o[4] - o[5] + o[6] + 0.5f * o[7]);
+        run.outRight[i] = 0.35f * (o[0] - o[1] + o[2] + o[3] + o[4] - o[5] - 0.5f * o[6] - o[7]);
+
+        float* const frame = run.ring + static_cast<std::ptrdiff_t>((run.write + i) & run.mask) * lines;
+        const auto reflected = hn::Set(d, 0.25f * sum);
+        const auto input = hn::Set(d, run.diffused[i]);
+        for (int q = 0; q < lines; q += width)
+            hn::StoreU(hn::Add(hn::Sub(hn::LoadU(d, o + q), reflected), hn::Mul(hn::LoadU(d, fdnInputSign + q), input)), d, frame + q);
+    }
+}
+
+} // namespace dvn::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace dvn
+{
+
+HWY_EXPORT(fdnLines);
 
 void Fdn8::prepare(double newSampleRate)
 {
@@ -136,57 +231,11 @@ void Fdn8::processRun(const float* in, float* outLeft, float* outRight, int n) n
         m2[i] = bvx::fastSin(m2[i]) * modulationDepth;
     }
 
-    // Every line's reads over the run: all behind the run's first write, so they can be taken
-    // line by line; lines 2, 3, 5 and 8 hold still and split their delay once.
-    const float* const __restrict ring = frames.data();
-    const std::int32_t mask = frameMask;
-    const std::int32_t write = frameIndex;
-    float reads[maxRun][lines];
-    for (int j = 0; j < lines; ++j)
-    {
-        const float* const modulation = (j == 0 || j == 5) ? m1 : (j == 3 || j == 6) ? m2 : nullptr;
-        if (modulation == nullptr)
-        {
-            const RingTap tap = RingTap::at(lineLength[j], longestRead[j]);
-            for (int i = 0; i < n; ++i)
-                reads[i][j] = readRing(ring, mask, write + i, tap, lines, j);
-        }
-        else
-            for (int i = 0; i < n; ++i)
-                reads[i][j] = readRing(ring, mask, write + i, lineLength[j] + modulation[i], longestRead[j], lines, j);
-    }
-
-    // The per-line values live in locals for the run, so the compiler takes the eight lines side
-    // by side.
-    float gain[lines], state[lines], coefficient[lines];
-    for (int j = 0; j < lines; ++j)
-    {
-        gain[j] = lineGain[j];
-        state[j] = dampingState[j];
-        coefficient[j] = damping[j];
-    }
-    float* const __restrict out = frames.data();
-    for (int i = 0; i < n; ++i)
-    {
-        float o[lines];
-        for (int j = 0; j < lines; ++j)
-        {
-            state[j] += (reads[i][j] - state[j]) * coefficient[j];
-            o[j] = state[j] * gain[j];
-        }
-        float sum = 0.0f;
-        for (int j = 0; j < lines; ++j)
-            sum += o[j];
-        float* const frame = out + static_cast<std::ptrdiff_t>((write + i) & mask) * lines;
-        for (int j = 0; j < lines; ++j)
-            frame[j] = o[j] - 0.25f * sum + inputSign[j] * g[i];
-
-        outLeft[i] = 0.35f * (o[0] + o[1] - o[2] + o[3] - o[4] - o[5] + o[6] + 0.5f * o[7]);
-        outRight[i] = 0.35f * (o[0] - o[1] + o[2] + o[3] + o[4] - o[5] - 0.5f * o[6] - o[7]);
-    }
-    frameIndex = (write + n) & mask;
-    for (int j = 0; j < lines; ++j)
-        dampingState[j] = state[j];
+    const LineRun run { frames.data(), frameMask, frameIndex, lineLength, longestRead, lineGain, damping, dampingState,
+                        m1, m2, g, outLeft, outRight, n };
+    HWY_DYNAMIC_DISPATCH(fdnLines)(run);
+    frameIndex = (frameIndex + n) & frameMask;
 }
 
 } // namespace dvn
+#endif // HWY_ONCE

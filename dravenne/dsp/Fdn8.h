@@ -26,6 +26,19 @@ public:
     float modulationDepth = 0.0f; // samples
     void setDampingCoefficient(float c) noexcept;
 
+    // What the lines' vector loop reads and writes over one run.
+    struct LineRun
+    {
+        float* ring;
+        std::int32_t mask, write;
+        const float *length, *farthest, *gain, *coefficient;
+        float* state;
+        const float *first, *second; // the two LFOs, in samples
+        const float* diffused;
+        float *outLeft, *outRight;
+        int n;
+    };
+
 private:
     // A run of n samples within one group of 16 (the lengths hold still over it), short enough
     // that every line reads only what was written before the run.
