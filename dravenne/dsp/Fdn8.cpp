@@ -56,6 +56,15 @@ void fdnLines(const Fdn8::LineRun& run)
     const hn::RebindToSigned<decltype(d)> di;
     const int width = static_cast<int>(hn::Lanes(d));
     HWY_ALIGN float rows[DelayBuffer::maxRun * lines];
+    // Lane by lane: the processors' gather instructions are slower here than plain loads.
+    auto gather = [&](const float* base, hn::Vec<decltype(di)> index) {
+        HWY_ALIGN std::int32_t at[lines];
+        HWY_ALIGN float value[lines];
+        hn::Store(index, di, at);
+        for (int k = 0; k < width; ++k)
+            value[k] = base[at[k]];
+        return hn::Load(d, value);
+    };
 
     // Each line's read (linear between floor(delay) and floor(delay) + 1 frames behind the write of
     // its sample), its damping and its loss, one sample after another, the lines as lanes. Every
@@ -81,8 +90,8 @@ void fdnLines(const Fdn8::LineRun& run)
             const auto fraction = hn::Sub(delay, hn::ConvertTo(d, whole));
             const auto newer = hn::And(hn::Sub(hn::Set(di, run.write + i), whole), mask);
             const auto older = hn::And(hn::Sub(newer, oneFrame), mask);
-            const auto a = hn::GatherIndex(d, run.ring, hn::Add(hn::ShiftLeft<3>(newer), lane));
-            const auto b = hn::GatherIndex(d, run.ring, hn::Add(hn::ShiftLeft<3>(older), lane));
+            const auto a = gather(run.ring, hn::Add(hn::ShiftLeft<3>(newer), lane));
+            const auto b = gather(run.ring, hn::Add(hn::ShiftLeft<3>(older), lane));
             const auto read = hn::Add(a, hn::Mul(fraction, hn::Sub(b, a)));
             state = hn::Add(state, hn::Mul(hn::Sub(read, state), coefficient));
             hn::StoreU(hn::Mul(state, gain), d, rows + lines * i + q);
