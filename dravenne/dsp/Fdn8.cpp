@@ -40,6 +40,50 @@ inline constexpr float fdnInputSign[Fdn8::lines] = { 1.0f, -1.0f, 1.0f, 1.0f, -1
 // Which LFO moves each line: lines 1 and 6 the first, 4 and 7 the second, the others hold still.
 inline constexpr float fdnModulatedBy[Fdn8::lines] = { 1.0f, 0.0f, 0.0f, 2.0f, 0.0f, 1.0f, 2.0f, 0.0f };
 
+// The diffusion and the two LFOs of a run, plain loops built into each processor family's kernel
+// below, where the compiler takes them a vector of samples at a time.
+struct Fdn8Run
+{
+    [[gnu::always_inline]] static inline void diffuseAndModulate(Fdn8& room, const float* in, float* diffused,
+                                                                 float* first, float* second, int n) noexcept
+    {
+        constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
+        std::copy(in, in + n, diffused);
+        for (int d = 0; d < Fdn8::diffusers; ++d)
+            allpassRun(room.diffuser[d], room.diffuserLength[d], diffuserGain[d], diffused, n);
+
+        for (int i = 0; i < n; ++i)
+        {
+            for (int k = 0; k < 2; ++k)
+            {
+                room.lfoPhase[k] += room.lfoIncrement[k];
+                if (room.lfoPhase[k] >= 1.0f)
+                    room.lfoPhase[k] -= 1.0f;
+            }
+            first[i] = twoPi * room.lfoPhase[0];
+            second[i] = twoPi * room.lfoPhase[1];
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            first[i] = bvx::fastSin(first[i]) * room.modulationDepth;
+            second[i] = bvx::fastSin(second[i]) * room.modulationDepth;
+        }
+    }
+
+    // What the lines' loop works on over the run; `finish` moves the lines on past it.
+    [[gnu::always_inline]] static inline Fdn8::LineRun lines(Fdn8& room, const float* first, const float* second,
+                                                             const float* diffused, float* outLeft, float* outRight, int n) noexcept
+    {
+        return { room.frames.data(), room.frameMask, room.frameIndex, room.lineLength, room.longestRead, room.lineGain,
+                 room.damping, room.dampingState, first, second, diffused, outLeft, outRight, n };
+    }
+
+    [[gnu::always_inline]] static inline void finish(Fdn8& room, int n) noexcept
+    {
+        room.frameIndex = (room.frameIndex + n) & room.frameMask;
+    }
+};
+
 } // namespace dvn
 
 #endif // DRAVENNE_FDN8_ONCE
@@ -49,7 +93,7 @@ namespace dvn::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-void fdnLines(const Fdn8::LineRun& run)
+HWY_INLINE void fdnLines(const Fdn8::LineRun& run)
 {
     constexpr int lines = Fdn8::lines;
     const hn::CappedTag<float, lines> d;
@@ -118,6 +162,15 @@ void fdnLines(const Fdn8::LineRun& run)
     }
 }
 
+void fdnRun(Fdn8& room, const float* in, float* outLeft, float* outRight, int n)
+{
+    constexpr int maxRun = DelayBuffer::maxRun;
+    float diffused[maxRun], first[maxRun], second[maxRun];
+    Fdn8Run::diffuseAndModulate(room, in, diffused, first, second, n);
+    fdnLines(Fdn8Run::lines(room, first, second, diffused, outLeft, outRight, n));
+    Fdn8Run::finish(room, n);
+}
+
 } // namespace dvn::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -125,7 +178,7 @@ HWY_AFTER_NAMESPACE();
 namespace dvn
 {
 
-HWY_EXPORT(fdnLines);
+HWY_EXPORT(fdnRun);
 
 void Fdn8::prepare(double newSampleRate)
 {
@@ -214,36 +267,7 @@ void Fdn8::process(const float* in, float* outLeft, float* outRight, int n) noex
 
 void Fdn8::processRun(const float* in, float* outLeft, float* outRight, int n) noexcept
 {
-    constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
-    constexpr int maxRun = DelayBuffer::maxRun;
-
-    float g[maxRun];
-    std::copy(in, in + n, g);
-    for (int d = 0; d < diffusers; ++d)
-        allpassRun(diffuser[d], diffuserLength[d], diffuserGain[d], g, n);
-
-    float m1[maxRun], m2[maxRun];
-    for (int i = 0; i < n; ++i)
-    {
-        for (int k = 0; k < 2; ++k)
-        {
-            lfoPhase[k] += lfoIncrement[k];
-            if (lfoPhase[k] >= 1.0f)
-                lfoPhase[k] -= 1.0f;
-        }
-        m1[i] = twoPi * lfoPhase[0];
-        m2[i] = twoPi * lfoPhase[1];
-    }
-    for (int i = 0; i < n; ++i)
-    {
-        m1[i] = bvx::fastSin(m1[i]) * modulationDepth;
-        m2[i] = bvx::fastSin(m2[i]) * modulationDepth;
-    }
-
-    const LineRun run { frames.data(), frameMask, frameIndex, lineLength, longestRead, lineGain, damping, dampingState,
-                        m1, m2, g, outLeft, outRight, n };
-    HWY_DYNAMIC_DISPATCH(fdnLines)(run);
-    frameIndex = (frameIndex + n) & frameMask;
+    HWY_DYNAMIC_DISPATCH(fdnRun)(*this, in, outLeft, outRight, n);
 }
 
 } // namespace dvn

@@ -40,6 +40,8 @@ public:
     };
 
 private:
+    friend struct Fdn8Run;
+
     // A run of n samples within one group of 16 (the lengths hold still over it), short enough
     // that every line reads only what was written before the run.
     void processRun(const float* in, float* outLeft, float* outRight, int n) noexcept;
