@@ -1,3 +1,14 @@
+// The plate's loops are built once per processor family with Google Highway, which picks the
+// build the processor runs; the compiler takes each a vector of samples at a time where the
+// samples are independent. The parts under the guards are built once. Every build rounds like
+// plain scalar code (no fused multiply-add), so all give the same samples.
+#undef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_AVX3 | HWY_AVX3_DL)
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dravenne/dsp/DattorroPlate.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "DattorroPlate.h"
 
 #include "tapedeck/FastSine.h"
@@ -6,6 +17,9 @@
 
 #include <cmath>
 #include <numbers>
+
+#ifndef DRAVENNE_DATTORRO_PLATE_ONCE
+#define DRAVENNE_DATTORRO_PLATE_ONCE
 
 namespace dvn
 {
@@ -28,53 +42,7 @@ constexpr double referenceTap[14] = { 266, 2974, 1913, 1996, 1990, 187, 1066,
                                       353, 3627, 1228, 2673, 2111, 335, 121 };
 } // namespace
 
-void DattorroPlate::prepare(double newSampleRate)
-{
-    sampleRate = newSampleRate;
-    const double scale = sampleRate / referenceRate;
-    auto scaled = [scale](double samples) {
-        return std::max(static_cast<std::int32_t>(std::lround(samples * scale)), 1);
-    };
-
-    for (int b = 0; b < bufferCount; ++b)
-    {
-        auto capacity = std::max(static_cast<std::int32_t>(std::ceil(referenceLength[b] * scale)), 0) + 4;
-        if (b == leftModulated || b == rightModulated)
-            capacity += static_cast<std::int32_t>(std::ceil(referenceExcursion * scale)) + 2;
-        buffers[b].allocate(capacity);
-        length[b] = scaled(referenceLength[b]);
-    }
-    length[predelayLine] = static_cast<std::int32_t>(std::lround(predelaySeconds * sampleRate));
-    for (int t = 0; t < 14; ++t)
-        tapOffset[t] = scaled(referenceTap[t]);
-
-    bandwidth.coefficient = cornerCoefficient(9000.0, sampleRate);
-    setDampingCoefficient(cornerCoefficient(dampingAfterPrepareHz, sampleRate));
-    excursion = static_cast<float>(referenceExcursion * scale);
-    lfoIncrement = static_cast<float>(1.0 / sampleRate);
-
-    // The tank ends of the previous samples come from the far end of tank delays 2, the modulated
-    // allpasses read at least their length less the excursion behind, the predelay its length.
-    const auto shortestModulated = static_cast<std::int32_t>(static_cast<float>(std::min(length[leftModulated], length[rightModulated])) - excursion) - 1;
-    reach = std::clamp(std::min({ length[predelayLine], length[leftTank2], length[rightTank2], shortestModulated }), 1, DelayBuffer::maxRun);
-    reset();
-}
-
-void DattorroPlate::reset() noexcept
-{
-    for (auto& b : buffers)
-        b.clear();
-    bandwidth.state = leftDamping.state = rightDamping.state = 0.0f;
-    lfoPhase = 0.0f;
-}
-
-void DattorroPlate::process(const float* in, float* outLeft, float* outRight, int n) noexcept
-{
-    for (int start = 0; start < n; start += reach)
-        processRun(in + start, outLeft + start, outRight + start, std::min(reach, n - start));
-}
-
-void DattorroPlate::runTank(const float* diffused, const float* const (&crossEnd)[2], const float* const (&modulation)[2],
+[[gnu::always_inline]] inline void DattorroPlate::runTank(const float* diffused, const float* const (&crossEnd)[2], const float* const (&modulation)[2],
                             int n) noexcept
 {
     // The two halves side by side in every loop, so that their damping filters run at once.
@@ -121,7 +89,7 @@ void DattorroPlate::runTank(const float* diffused, const float* const (&crossEnd
     }
 }
 
-void DattorroPlate::processRun(const float* in, float* outLeft, float* outRight, int n) noexcept
+[[gnu::always_inline]] inline void DattorroPlate::processRun(const float* in, float* outLeft, float* outRight, int n) noexcept
 {
     constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
     constexpr int maxRun = DelayBuffer::maxRun;
@@ -188,4 +156,79 @@ void DattorroPlate::processRun(const float* in, float* outLeft, float* outRight,
     add(outRight, rightTank2, 13, false, -1.0f);
 }
 
+struct DattorroPlateRun
+{
+    [[gnu::always_inline]] static inline void run(DattorroPlate& plate, const float* in, float* outLeft, float* outRight, int n) noexcept
+    {
+        plate.processRun(in, outLeft, outRight, n);
+    }
+};
+
 } // namespace dvn
+
+#endif // DRAVENNE_DATTORRO_PLATE_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace dvn::HWY_NAMESPACE
+{
+void plateRun(DattorroPlate& plate, const float* in, float* outLeft, float* outRight, int n)
+{
+    DattorroPlateRun::run(plate, in, outLeft, outRight, n);
+}
+} // namespace dvn::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace dvn
+{
+
+HWY_EXPORT(plateRun);
+
+void DattorroPlate::prepare(double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    const double scale = sampleRate / referenceRate;
+    auto scaled = [scale](double samples) {
+        return std::max(static_cast<std::int32_t>(std::lround(samples * scale)), 1);
+    };
+
+    for (int b = 0; b < bufferCount; ++b)
+    {
+        auto capacity = std::max(static_cast<std::int32_t>(std::ceil(referenceLength[b] * scale)), 0) + 4;
+        if (b == leftModulated || b == rightModulated)
+            capacity += static_cast<std::int32_t>(std::ceil(referenceExcursion * scale)) + 2;
+        buffers[b].allocate(capacity);
+        length[b] = scaled(referenceLength[b]);
+    }
+    length[predelayLine] = static_cast<std::int32_t>(std::lround(predelaySeconds * sampleRate));
+    for (int t = 0; t < 14; ++t)
+        tapOffset[t] = scaled(referenceTap[t]);
+
+    bandwidth.coefficient = cornerCoefficient(9000.0, sampleRate);
+    setDampingCoefficient(cornerCoefficient(dampingAfterPrepareHz, sampleRate));
+    excursion = static_cast<float>(referenceExcursion * scale);
+    lfoIncrement = static_cast<float>(1.0 / sampleRate);
+
+    // The tank ends of the previous samples come from the far end of tank delays 2, the modulated
+    // allpasses read at least their length less the excursion behind, the predelay its length.
+    const auto shortestModulated = static_cast<std::int32_t>(static_cast<float>(std::min(length[leftModulated], length[rightModulated])) - excursion) - 1;
+    reach = std::clamp(std::min({ length[predelayLine], length[leftTank2], length[rightTank2], shortestModulated }), 1, DelayBuffer::maxRun);
+    reset();
+}
+
+void DattorroPlate::reset() noexcept
+{
+    for (auto& b : buffers)
+        b.clear();
+    bandwidth.state = leftDamping.state = rightDamping.state = 0.0f;
+    lfoPhase = 0.0f;
+}
+
+void DattorroPlate::process(const float* in, float* outLeft, float* outRight, int n) noexcept
+{
+    for (int start = 0; start < n; start += reach)
+        HWY_DYNAMIC_DISPATCH(plateRun)(*this, in + start, outLeft + start, outRight + start, std::min(reach, n - start));
+}
+
+} // namespace dvn
+#endif // HWY_ONCE

@@ -20,6 +20,8 @@ public:
     void setDampingCoefficient(float c) noexcept { leftDamping.coefficient = rightDamping.coefficient = c; }
 
 private:
+    friend struct DattorroPlateRun;
+
     struct OnePoleState
     {
         float coefficient = 1.0f, state = 0.0f;
