@@ -1,12 +1,26 @@
-#include "Space.h"
+// The space's loops are built once per processor family with Google Highway, which picks the
+// build the processor runs; the compiler takes each a vector of samples at a time where the
+// samples are independent. The parts under the guards are built once. Every build rounds like
+// plain scalar code (no fused multiply-add), so all give the same samples.
+#undef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_AVX3 | HWY_AVX3_DL)
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dravenne/dsp/Space.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
 
+#include "Space.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#ifndef DRAVENNE_SPACE_ONCE
+#define DRAVENNE_SPACE_ONCE
+
 namespace dvn
 {
+
 
 namespace
 {
@@ -122,7 +136,7 @@ void Space::apply(float amount, bool snap) noexcept
     earlyGain = static_cast<float>((1.0 - handOver) * row.reflectionLevel * std::pow(10.0, reflectionTrimDb / 20.0) * g);
 }
 
-void Space::process(const float* send, float* returnLeft, float* returnRight, int numSamples) noexcept
+[[gnu::always_inline]] inline void Space::processChunks(const float* send, float* returnLeft, float* returnRight, int numSamples) noexcept
 {
     static_assert(chunk <= DelayBuffer::maxRun);
     const float farthest = static_cast<float>(reflections.size - 2);
@@ -205,4 +219,38 @@ void Space::process(const float* send, float* returnLeft, float* returnRight, in
     }
 }
 
+struct SpaceRun
+{
+    [[gnu::always_inline]] static inline void run(Space& space, const float* send, float* returnLeft, float* returnRight, int n) noexcept
+    {
+        space.processChunks(send, returnLeft, returnRight, n);
+    }
+};
+
 } // namespace dvn
+
+#endif // DRAVENNE_SPACE_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace dvn::HWY_NAMESPACE
+{
+void spaceRun(Space& space, const float* send, float* returnLeft, float* returnRight, int n)
+{
+    SpaceRun::run(space, send, returnLeft, returnRight, n);
+}
+} // namespace dvn::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace dvn
+{
+
+HWY_EXPORT(spaceRun);
+
+void Space::process(const float* send, float* returnLeft, float* returnRight, int numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH(spaceRun)(*this, send, returnLeft, returnRight, numSamples);
+}
+
+} // namespace dvn
+#endif // HWY_ONCE

@@ -63,6 +63,9 @@ public:
     float reflectionGain() const noexcept { return earlyGain; }
 
 private:
+    friend struct SpaceRun;
+    void processChunks(const float* send, float* returnLeft, float* returnRight, int numSamples) noexcept;
+
     double sampleRate = 48000.0;
     DelayBuffer reflections;
     Fdn8 network;
