@@ -42,73 +42,41 @@ constexpr double referenceTap[14] = { 266, 2974, 1913, 1996, 1990, 187, 1066,
                                       353, 3627, 1228, 2673, 2111, 335, 121 };
 } // namespace
 
-[[gnu::always_inline]] inline void DattorroPlate::runTank(const float* diffused, const float* const (&crossEnd)[2], const float* const (&modulation)[2],
-                            int n) noexcept
+[[gnu::always_inline]] inline void DattorroPlate::processRun(const float* in, float* outLeft, float* outRight, int n) noexcept
 {
-    // The two halves side by side in every loop, so that their damping filters run at once.
+    constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
     constexpr int maxRun = DelayBuffer::maxRun;
     constexpr Buffer modulated[2] = { leftModulated, rightModulated }, tank1[2] = { leftTank1, rightTank1 },
                      decayAllpass[2] = { leftDecay, rightDecay }, tank2[2] = { leftTank2, rightTank2 };
     OnePoleState* const damping[2] = { &leftDamping, &rightDamping };
 
-    float v[2][maxRun], x[2][maxRun];
-    for (int h = 0; h < 2; ++h)
-    {
-        DelayBuffer& allpassLine = buffers[modulated[h]];
-        const float* const ring = allpassLine.data.data();
-        const std::int32_t mask = allpassLine.mask, write = allpassLine.writeIndex;
-        const float farthest = static_cast<float>(allpassLine.size - 2);
-        const float nominal = static_cast<float>(length[modulated[h]]);
-        for (int i = 0; i < n; ++i)
-        {
-            const float in = diffused[i] + decay * crossEnd[h][i];
-            const float u = readRing(ring, mask, write + i, nominal - excursion * (0.5f + 0.5f * modulation[h][i]), farthest);
-            v[h][i] = in - decayDiffusion1 * u;
-            x[h][i] = u + decayDiffusion1 * v[h][i];
-        }
-        allpassLine.writeRun(v[h], n);
-        buffers[tank1[h]].writeRun(x[h], n);
-    }
-
-    float scratch[2][maxRun];
-    const float* const delayed[2] = { buffers[tank1[0]].spanAfterWrite(length[tank1[0]], n, scratch[0]),
-                                      buffers[tank1[1]].spanAfterWrite(length[tank1[1]], n, scratch[1]) };
-    float state[2] = { damping[0]->state, damping[1]->state };
-    const float coefficient[2] = { damping[0]->coefficient, damping[1]->coefficient };
-    for (int i = 0; i < n; ++i)
-        for (int h = 0; h < 2; ++h)
-        {
-            state[h] += (delayed[h][i] - state[h]) * coefficient[h];
-            x[h][i] = state[h] * decay;
-        }
-    for (int h = 0; h < 2; ++h)
-    {
-        damping[h]->state = state[h];
-        allpassRun(buffers[decayAllpass[h]], length[decayAllpass[h]], decayDiffusion2, x[h], n);
-        buffers[tank2[h]].writeRun(x[h], n);
-    }
-}
-
-[[gnu::always_inline]] inline void DattorroPlate::processRun(const float* in, float* outLeft, float* outRight, int n) noexcept
-{
-    constexpr float twoPi = 2.0f * std::numbers::pi_v<float>;
-    constexpr int maxRun = DelayBuffer::maxRun;
-
-    float diffused[maxRun], scratch[maxRun];
+    // The bandwidth filter, the two tank dampings and the LFO's phase are short chains from sample
+    // to sample; they run in one loop so that they overlap. The dampings can go first: each reads
+    // its tank delay 1 further back than the run reaches.
+    float scratch[maxRun], tankScratch[2][maxRun];
     const float* const delayed = buffers[predelayLine].span(length[predelayLine], n, scratch);
-    // The bandwidth filter and the LFO's phase, two short chains from sample to sample, in one loop.
-    float state = bandwidth.state;
-    float sine[maxRun], cosine[maxRun];
+    const float* const tankDelayed[2] = { buffers[tank1[0]].span(length[tank1[0]] - 1, n, tankScratch[0]),
+                                          buffers[tank1[1]].span(length[tank1[1]] - 1, n, tankScratch[1]) };
+    float diffused[maxRun], sine[maxRun], cosine[maxRun], damped[2][maxRun];
+    float state = bandwidth.state, dampingState[2] = { damping[0]->state, damping[1]->state };
+    const float dampingCoefficient[2] = { damping[0]->coefficient, damping[1]->coefficient };
     for (int i = 0; i < n; ++i)
     {
         state += (delayed[i] - state) * bandwidth.coefficient;
         diffused[i] = state;
+        for (int h = 0; h < 2; ++h)
+        {
+            dampingState[h] += (tankDelayed[h][i] - dampingState[h]) * dampingCoefficient[h];
+            damped[h][i] = dampingState[h] * decay;
+        }
         sine[i] = twoPi * lfoPhase;
         lfoPhase += lfoIncrement;
         if (lfoPhase >= 1.0f)
             lfoPhase -= 1.0f;
     }
     bandwidth.state = state;
+    damping[0]->state = dampingState[0];
+    damping[1]->state = dampingState[1];
     buffers[predelayLine].writeRun(in, n);
     for (int d = 0; d < 4; ++d)
         allpassRun(buffers[input1 + d], length[input1 + d], inputDiffusion[d], diffused, n);
@@ -119,14 +87,34 @@ constexpr double referenceTap[14] = { 266, 2974, 1913, 1996, 1990, 187, 1066,
         sine[i] = bvx::fastSin(sine[i]);
     }
 
-    // Each half starts from the other's end of the sample before: the far end of its tank delay 2
-    // one sample earlier.
+    // Each half starts from the other's end of the sample before (the far end of its tank delay 2
+    // one sample earlier) into its modulated allpass and tank delay 1; its damped tank delay 1
+    // passes the decay allpass into tank delay 2.
     float leftScratch[maxRun], rightScratch[maxRun];
     const float* const leftEnd = buffers[leftTank2].span(length[leftTank2], n, leftScratch);
     const float* const rightEnd = buffers[rightTank2].span(length[rightTank2], n, rightScratch);
     const float* const crossEnd[2] = { rightEnd, leftEnd };
     const float* const modulation[2] = { sine, cosine };
-    runTank(diffused, crossEnd, modulation, n);
+    for (int h = 0; h < 2; ++h)
+    {
+        DelayBuffer& allpassLine = buffers[modulated[h]];
+        const float* const ring = allpassLine.data.data();
+        const std::int32_t mask = allpassLine.mask, write = allpassLine.writeIndex;
+        const float farthest = static_cast<float>(allpassLine.size - 2);
+        const float nominal = static_cast<float>(length[modulated[h]]);
+        float v[maxRun], x[maxRun];
+        for (int i = 0; i < n; ++i)
+        {
+            const float x0 = diffused[i] + decay * crossEnd[h][i];
+            const float u = readRing(ring, mask, write + i, nominal - excursion * (0.5f + 0.5f * modulation[h][i]), farthest);
+            v[i] = x0 - decayDiffusion1 * u;
+            x[i] = u + decayDiffusion1 * v[i];
+        }
+        allpassLine.writeRun(v, n);
+        buffers[tank1[h]].writeRun(x, n);
+        allpassRun(buffers[decayAllpass[h]], length[decayAllpass[h]], decayDiffusion2, damped[h], n);
+        buffers[tank2[h]].writeRun(damped[h], n);
+    }
 
     // The output taps, after every write of each sample, summed in the same order for every sample.
     auto add = [&](float* out, Buffer b, int t, bool first, float sign) {
@@ -209,10 +197,13 @@ void DattorroPlate::prepare(double newSampleRate)
     excursion = static_cast<float>(referenceExcursion * scale);
     lfoIncrement = static_cast<float>(1.0 / sampleRate);
 
-    // The tank ends of the previous samples come from the far end of tank delays 2, the modulated
-    // allpasses read at least their length less the excursion behind, the predelay its length.
+    // The tank ends of the previous samples come from the far end of tank delays 2, the dampings
+    // from the far end of tank delays 1, the modulated allpasses read at least their length less
+    // the excursion behind, the predelay its length.
     const auto shortestModulated = static_cast<std::int32_t>(static_cast<float>(std::min(length[leftModulated], length[rightModulated])) - excursion) - 1;
-    reach = std::clamp(std::min({ length[predelayLine], length[leftTank2], length[rightTank2], shortestModulated }), 1, DelayBuffer::maxRun);
+    reach = std::clamp(std::min({ length[predelayLine], length[leftTank1] - 1, length[rightTank1] - 1, length[leftTank2],
+                                  length[rightTank2], shortestModulated }),
+                       1, DelayBuffer::maxRun);
     reset();
 }
 

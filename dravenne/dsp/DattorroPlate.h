@@ -44,10 +44,8 @@ private:
     };
 
     // A run of n (<= DelayBuffer::maxRun) samples short enough that no read of the predelay, the
-    // modulated allpasses or the tank ends reaches a sample of the run itself.
+    // modulated allpasses or the tank delays reaches a sample of the run itself.
     void processRun(const float* in, float* outLeft, float* outRight, int n) noexcept;
-    // The tank over the run, each half (left, right) from the other's ends.
-    void runTank(const float* diffused, const float* const (&crossEnd)[2], const float* const (&modulation)[2], int n) noexcept;
 
     double sampleRate = 48000.0;
     DelayBuffer buffers[bufferCount];
