@@ -108,13 +108,20 @@ struct DelayBuffer
     }
 
     // The same through a fixed fractional tap (RingTap) over the n samples just written.
-    void readRunAfterWrite(RingTap tap, int n, float* out) const noexcept
+    void readRunAfterWrite(RingTap tap, int n, float* out) const noexcept { interpolateRun(tap.whole + n, tap.fraction, n, out); }
+
+    // The same for the n samples about to be written, when the tap reaches behind them all
+    // (tap.whole > n).
+    void readRunAhead(RingTap tap, int n, float* out) const noexcept { interpolateRun(tap.whole, tap.fraction, n, out); }
+
+    // Reads i = 0..n-1 between the samples `olderPositions` - i and `olderPositions` - i - 1 behind
+    // the write position.
+    void interpolateRun(std::int32_t olderPositions, float fraction, int n, float* out) const noexcept
     {
         float scratch[maxRun + 1];
-        // s[i] is the older sample of read i, s[i + 1] the newer.
-        const float* const __restrict s = span(tap.whole + n, n + 1, scratch);
+        const float* const __restrict s = span(olderPositions, n + 1, scratch); // s[i] older, s[i + 1] newer
         for (int i = 0; i < n; ++i)
-            out[i] = s[i + 1] + tap.fraction * (s[i] - s[i + 1]);
+            out[i] = s[i + 1] + fraction * (s[i] - s[i + 1]);
     }
 
     // n (<= maxRun) samples written one after another.

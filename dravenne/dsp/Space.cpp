@@ -154,28 +154,54 @@ void Space::apply(float amount, bool snap) noexcept
         const float timeScaleNext = timeScale + (timeScaleTarget - timeScale) * glideCoefficient;
         if (predelayNext == predelay && timeScaleNext == timeScale)
         {
+            // The predelay is the shortest read. When it reaches behind the whole chunk, the reads
+            // come first and the input filters run in one loop with the reflections' filters, so
+            // that the chains from sample to sample overlap; otherwise the chunk is written first.
+            const RingTap pre = RingTap::at(predelay, farthest);
+            const bool readsFirst = pre.whole > n;
             float x[chunk];
-            for (int i = 0; i < n; ++i)
-                x[i] = inputLowPass.process(inputHighPass.process(send[start + i]));
-            reflections.writeRun(x, n);
+            if (!readsFirst)
+            {
+                for (int i = 0; i < n; ++i)
+                    x[i] = inputLowPass.process(inputHighPass.process(send[start + i]));
+                reflections.writeRun(x, n);
+            }
+            auto readTap = [&](RingTap tap, float* out) {
+                if (readsFirst)
+                    reflections.readRunAhead(tap, n, out);
+                else
+                    reflections.readRunAfterWrite(tap, n, out);
+            };
 
-            reflections.readRunAfterWrite(RingTap::at(predelay, farthest), n, plateIn);
+            readTap(pre, plateIn);
             float left[chunk] = {}, right[chunk] = {};
             for (int k = 0; k < tapCount; ++k)
             {
-                reflections.readRunAfterWrite(RingTap::at(kTapMs[k] * timeScale + predelay, farthest), n, x);
+                float t[chunk];
+                readTap(RingTap::at(kTapMs[k] * timeScale + predelay, farthest), t);
                 for (int i = 0; i < n; ++i)
                 {
-                    const float t = x[i] * kTapGain[k];
-                    left[i] += kTapL[k] * t;
-                    right[i] += (1.0f - kTapL[k]) * t;
+                    t[i] *= kTapGain[k];
+                    left[i] += kTapL[k] * t[i];
+                    right[i] += (1.0f - kTapL[k]) * t[i];
                 }
             }
-            for (int i = 0; i < n; ++i)
+            if (readsFirst)
             {
-                reflectionsLeft[i] = reflectionLowPass[0].process(left[i]);
-                reflectionsRight[i] = reflectionLowPass[1].process(right[i]);
+                for (int i = 0; i < n; ++i)
+                {
+                    x[i] = inputLowPass.process(inputHighPass.process(send[start + i]));
+                    reflectionsLeft[i] = reflectionLowPass[0].process(left[i]);
+                    reflectionsRight[i] = reflectionLowPass[1].process(right[i]);
+                }
+                reflections.writeRun(x, n);
             }
+            else
+                for (int i = 0; i < n; ++i)
+                {
+                    reflectionsLeft[i] = reflectionLowPass[0].process(left[i]);
+                    reflectionsRight[i] = reflectionLowPass[1].process(right[i]);
+                }
         }
         else
         {
