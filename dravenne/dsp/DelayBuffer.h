@@ -129,9 +129,15 @@ struct DelayBuffer
     {
         if (writeIndex + n <= mask + 1)
         {
-            float* const __restrict to = data.data() + writeIndex;
-            for (int i = 0; i < n; ++i)
-                to[i] = in[i];
+            // Whole chunks and the room's half chunks as copies of a known length, which the
+            // compiler makes a few vector moves instead of a library call.
+            float* const to = data.data() + writeIndex;
+            if (n == maxRun)
+                std::memcpy(to, in, maxRun * sizeof(float));
+            else if (n == maxRun / 2)
+                std::memcpy(to, in, maxRun / 2 * sizeof(float));
+            else
+                std::memcpy(to, in, static_cast<std::size_t>(n) * sizeof(float));
         }
         else
             for (int i = 0; i < n; ++i)
