@@ -252,12 +252,17 @@ void Fdn8::process(const float* in, float* outLeft, float* outRight, int n) noex
             }
         }
 
-        // The run ends with the group of 16 or before a line would read a sample of the run itself.
+        // The run ends with the group of 16, unless the size has come to rest and the lengths
+        // follow it and the decay (then the next groups derive nothing), and before a line would
+        // read a sample of the run itself.
+        const bool atRest = size == lengthsSize && decaySeconds == lengthsDecay
+                            && size + (sizeTarget - size) * sizeCoefficient == size;
         float shortest = longestRead[0];
         for (int j = 0; j < lines; ++j)
             shortest = std::min(shortest, std::min(lineLength[j], longestRead[j]));
         const int reach = std::max(static_cast<int>(shortest - modulationDepth) - 1, 1);
-        const int end = std::min({ n, (i / recomputeEvery + 1) * recomputeEvery, i + reach, i + DelayBuffer::maxRun });
+        const int groupEnd = atRest ? n : (i / recomputeEvery + 1) * recomputeEvery;
+        const int end = std::min({ n, groupEnd, i + reach, i + DelayBuffer::maxRun });
 
         glide(end - i - 1);
         processRun(in + i, outLeft + i, outRight + i, end - i);
