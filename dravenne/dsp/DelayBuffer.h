@@ -60,7 +60,7 @@ struct DelayBuffer
 
     void allocate(std::int32_t length)
     {
-        const auto capacity = std::bit_ceil(static_cast<std::uint32_t>(std::max(length, 1) + maxRun + 1));
+        const auto capacity = std::bit_ceil(static_cast<std::uint32_t>(std::max(length, 1) + maxRun + 2));
         data.assign(capacity, 0.0f);
         size = length;
         mask = static_cast<std::int32_t>(capacity - 1);
@@ -87,7 +87,7 @@ struct DelayBuffer
         return readRing(data.data(), mask, writeIndex, d, static_cast<float>(size - 2));
     }
 
-    // n (<= maxRun + 1) consecutive samples, oldest first, the first `positions` behind the write
+    // n (<= maxRun + 2) consecutive samples, oldest first, the first `positions` behind the write
     // position: span[i] is what behind(positions - i) gives. Points into the line unless the
     // samples wrap around its end; then they are gathered into `scratch`.
     const float* span(std::int32_t positions, int n, float* scratch) const noexcept

@@ -70,17 +70,85 @@ struct Fdn8Run
         }
     }
 
-    // What the lines' loop works on over the run; `finish` moves the lines on past it.
-    [[gnu::always_inline]] static inline Fdn8::LineRun lines(Fdn8& room, const float* first, const float* second,
-                                                             const float* diffused, float* outLeft, float* outRight, int n) noexcept
+    // Each line's reads over the run, line by line (planar): linear between floor(delay) and
+    // floor(delay) + 1 positions behind the write of its sample. Every read lies behind the run's
+    // first write. A line that holds still splits its delay once; a modulated one moves by less
+    // than a position over a run, so its reads pick between two neighbouring runs of samples.
+    [[gnu::always_inline]] static inline void readLines(Fdn8& room, const float* first, const float* second, int n,
+                                                        float (&reads)[Fdn8::lines][DelayBuffer::maxRun]) noexcept
     {
-        return { room.frames.data(), room.frameMask, room.frameIndex, room.lineLength, room.longestRead, room.lineGain,
-                 room.damping, room.dampingState, first, second, diffused, outLeft, outRight, n };
+        constexpr int maxRun = DelayBuffer::maxRun;
+        for (int j = 0; j < Fdn8::lines; ++j)
+        {
+            const DelayBuffer& line = room.line[j];
+            const float farthest = room.longestRead[j];
+            const float length = room.lineLength[j];
+            const float* const modulation = fdnModulatedBy[j] == 1.0f ? first : fdnModulatedBy[j] == 2.0f ? second : nullptr;
+            if (modulation == nullptr)
+            {
+                const RingTap tap = RingTap::at(length, farthest);
+                line.interpolateRun(tap.whole + 1, tap.fraction, n, reads[j]);
+                continue;
+            }
+            std::int32_t whole[maxRun];
+            float fraction[maxRun];
+            for (int i = 0; i < n; ++i)
+            {
+                const RingTap tap = RingTap::at(length + modulation[i], farthest);
+                whole[i] = tap.whole;
+                fraction[i] = tap.fraction;
+            }
+            const std::int32_t nearest = *std::min_element(whole, whole + n);
+            if (*std::max_element(whole, whole + n) - nearest <= 1)
+            {
+                float scratch[maxRun + 2];
+                // s[i + 2] is nearest positions behind sample i's write, s[i + 1] one further.
+                const float* const __restrict s = line.span(nearest + 2, n + 2, scratch);
+                for (int i = 0; i < n; ++i)
+                {
+                    const bool further = whole[i] != nearest;
+                    const float newer = further ? s[i + 1] : s[i + 2];
+                    const float older = further ? s[i] : s[i + 1];
+                    reads[j][i] = newer + fraction[i] * (older - newer);
+                }
+            }
+            else
+                for (int i = 0; i < n; ++i)
+                    reads[j][i] = readRing(line.data.data(), line.mask, line.writeIndex + i, RingTap { whole[i], fraction[i] });
+        }
     }
 
-    [[gnu::always_inline]] static inline void finish(Fdn8& room, int n) noexcept
+    // The mix of each sample: a Householder reflection plus the diffused input back into the
+    // lines, and the two outputs, each summed line by line in order.
+    [[gnu::always_inline]] static inline void mixAndWrite(Fdn8& room, const float (&out)[Fdn8::lines][DelayBuffer::maxRun],
+                                                          const float* diffused, float* outLeft, float* outRight, int n) noexcept
     {
-        room.frameIndex = (room.frameIndex + n) & room.frameMask;
+        constexpr int maxRun = DelayBuffer::maxRun;
+        float sum[maxRun];
+        for (int i = 0; i < n; ++i)
+            sum[i] = 0.0f;
+        for (int j = 0; j < Fdn8::lines; ++j)
+            for (int i = 0; i < n; ++i)
+                sum[i] += out[j][i];
+        for (int i = 0; i < n; ++i)
+        {
+            outLeft[i] = 0.35f * (out[0][i] + out[1][i] - out[2][i] + out[3][i] - out[4][i] - out[5][i] + out[6][i] + 0.5f * out[7][i]);
+            outRight[i] = 0.35f * (out[0][i] - out[1][i] + out[2][i] + out[3][i] + out[4][i] - out[5][i] - 0.5f * out[6][i] - out[7][i]);
+        }
+        for (int j = 0; j < Fdn8::lines; ++j)
+        {
+            float back[maxRun];
+            for (int i = 0; i < n; ++i)
+                back[i] = out[j][i] - 0.25f * sum[i] + fdnInputSign[j] * diffused[i];
+            room.line[j].writeRun(back, n);
+        }
+    }
+
+    [[gnu::always_inline]] static inline void dampingValues(Fdn8& room, float*& coefficient, float*& gain, float*& state) noexcept
+    {
+        coefficient = room.damping;
+        gain = room.lineGain;
+        state = room.dampingState;
     }
 };
 
@@ -93,82 +161,97 @@ namespace dvn::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-HWY_INLINE void fdnLines(const Fdn8::LineRun& run)
+#if HWY_TARGET != HWY_SCALAR
+// An 8 x 8 block turned over: v[r] lane c becomes v[c] lane r.
+template <class D, class V>
+HWY_INLINE void transpose8(D d, V (&v)[8])
+{
+    const hn::Repartition<std::uint64_t, D> d64;
+    auto lower = [&](V a, V b) { return hn::BitCast(d, hn::InterleaveLower(d64, hn::BitCast(d64, a), hn::BitCast(d64, b))); };
+    auto upper = [&](V a, V b) { return hn::BitCast(d, hn::InterleaveUpper(d64, hn::BitCast(d64, a), hn::BitCast(d64, b))); };
+    const V t0 = hn::InterleaveLower(d, v[0], v[1]), t1 = hn::InterleaveUpper(d, v[0], v[1]);
+    const V t2 = hn::InterleaveLower(d, v[2], v[3]), t3 = hn::InterleaveUpper(d, v[2], v[3]);
+    const V t4 = hn::InterleaveLower(d, v[4], v[5]), t5 = hn::InterleaveUpper(d, v[4], v[5]);
+    const V t6 = hn::InterleaveLower(d, v[6], v[7]), t7 = hn::InterleaveUpper(d, v[6], v[7]);
+    const V u0 = lower(t0, t2), u1 = upper(t0, t2), u2 = lower(t1, t3), u3 = upper(t1, t3);
+    const V u4 = lower(t4, t6), u5 = upper(t4, t6), u6 = lower(t5, t7), u7 = upper(t5, t7);
+    v[0] = hn::ConcatLowerLower(d, u4, u0);
+    v[1] = hn::ConcatLowerLower(d, u5, u1);
+    v[2] = hn::ConcatLowerLower(d, u6, u2);
+    v[3] = hn::ConcatLowerLower(d, u7, u3);
+    v[4] = hn::ConcatUpperUpper(d, u4, u0);
+    v[5] = hn::ConcatUpperUpper(d, u5, u1);
+    v[6] = hn::ConcatUpperUpper(d, u6, u2);
+    v[7] = hn::ConcatUpperUpper(d, u7, u3);
+}
+#endif
+
+// Each line's damping and loss over the run, one sample after another. Where a vector holds the
+// eight lines, a block of eight samples is turned over so the lines run as its lanes.
+template <class D>
+HWY_INLINE void dampLines(D d, const float* coefficient, const float* gain, float* state,
+                          const float (&reads)[Fdn8::lines][DelayBuffer::maxRun], float (&out)[Fdn8::lines][DelayBuffer::maxRun], int n)
 {
     constexpr int lines = Fdn8::lines;
-    const hn::CappedTag<float, lines> d;
-    const hn::RebindToSigned<decltype(d)> di;
-    const int width = static_cast<int>(hn::Lanes(d));
-    HWY_ALIGN float rows[DelayBuffer::maxRun * lines];
-    // Lane by lane: the processors' gather instructions are slower here than plain loads.
-    auto gather = [&](const float* base, hn::Vec<decltype(di)> index) {
-        HWY_ALIGN std::int32_t at[lines];
-        HWY_ALIGN float value[lines];
-        hn::Store(index, di, at);
-        for (int k = 0; k < width; ++k)
-            value[k] = base[at[k]];
-        return hn::Load(d, value);
-    };
-
-    // Each line's read (linear between floor(delay) and floor(delay) + 1 frames behind the write of
-    // its sample), its damping and its loss, one sample after another, the lines as lanes. Every
-    // read lies behind the run's first write.
-    for (int q = 0; q < lines; q += width)
+#if HWY_TARGET != HWY_SCALAR
+    if constexpr (hn::MaxLanes(D()) == lines)
     {
-        const auto length = hn::LoadU(d, run.length + q);
-        const auto farthest = hn::LoadU(d, run.farthest + q);
-        const auto gain = hn::LoadU(d, run.gain + q);
-        const auto coefficient = hn::LoadU(d, run.coefficient + q);
-        const auto byFirst = hn::Eq(hn::LoadU(d, fdnModulatedBy + q), hn::Set(d, 1.0f));
-        const auto bySecond = hn::Eq(hn::LoadU(d, fdnModulatedBy + q), hn::Set(d, 2.0f));
-        const auto lane = hn::Iota(di, q);
-        const auto mask = hn::Set(di, run.mask);
-        const auto one = hn::Set(d, 1.0f);
-        const auto oneFrame = hn::Set(di, 1);
-        auto state = hn::LoadU(d, run.state + q);
-        for (int i = 0; i < run.n; ++i)
+        using V = hn::Vec<D>;
+        const V c = hn::LoadU(d, coefficient), g = hn::LoadU(d, gain);
+        V s = hn::LoadU(d, state);
+        for (int b = 0; b < n; b += lines)
         {
-            const auto modulation = hn::IfThenElse(byFirst, hn::Set(d, run.first[i]), hn::IfThenElseZero(bySecond, hn::Set(d, run.second[i])));
-            const auto delay = hn::Min(hn::Max(hn::Add(length, modulation), one), farthest);
-            const auto whole = hn::ConvertTo(di, delay);
-            const auto fraction = hn::Sub(delay, hn::ConvertTo(d, whole));
-            const auto newer = hn::And(hn::Sub(hn::Set(di, run.write + i), whole), mask);
-            const auto older = hn::And(hn::Sub(newer, oneFrame), mask);
-            const auto a = gather(run.ring, hn::Add(hn::ShiftLeft<3>(newer), lane));
-            const auto b = gather(run.ring, hn::Add(hn::ShiftLeft<3>(older), lane));
-            const auto read = hn::Add(a, hn::Mul(fraction, hn::Sub(b, a)));
-            state = hn::Add(state, hn::Mul(hn::Sub(read, state), coefficient));
-            hn::StoreU(hn::Mul(state, gain), d, rows + lines * i + q);
+            V v[lines];
+            for (int j = 0; j < lines; ++j)
+                v[j] = hn::LoadU(d, reads[j] + b);
+            transpose8(d, v);
+            const int count = std::min(lines, n - b);
+            for (int k = 0; k < lines; ++k)
+                if (k < count)
+                {
+                    s = hn::Add(s, hn::Mul(hn::Sub(v[k], s), c));
+                    v[k] = hn::Mul(s, g);
+                }
+                else
+                    v[k] = hn::Zero(d);
+            transpose8(d, v);
+            for (int j = 0; j < lines; ++j)
+                hn::StoreU(v[j], d, out[j] + b);
         }
-        hn::StoreU(state, d, run.state + q);
+        hn::StoreU(s, d, state);
     }
-
-    // The mix of each sample: a Householder reflection plus the diffused input back into the lines,
-    // and the two outputs, each summed line by line in order.
-    for (int i = 0; i < run.n; ++i)
+    else
+#endif
     {
-        const float* const o = rows + lines * i;
-        float sum = 0.0f;
-        for (int j = 0; j < lines; ++j)
-            sum += o[j];
-        run.outLeft[i] = 0.35f * (o[0] + o[1] - o[2] + o[3] - o[4] - o[5] + o[6] + 0.5f * o[7]);
-        run.outRight[i] = 0.35f * (o[0] - o[1] + o[2] + o[3] + o[4] - o[5] - 0.5f * o[6] - o[7]);
-
-        float* const frame = run.ring + static_cast<std::ptrdiff_t>((run.write + i) & run.mask) * lines;
-        const auto reflected = hn::Set(d, 0.25f * sum);
-        const auto input = hn::Set(d, run.diffused[i]);
-        for (int q = 0; q < lines; q += width)
-            hn::StoreU(hn::Add(hn::Sub(hn::LoadU(d, o + q), reflected), hn::Mul(hn::LoadU(d, fdnInputSign + q), input)), d, frame + q);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < lines; ++j)
+            {
+                state[j] += (reads[j][i] - state[j]) * coefficient[j];
+                out[j][i] = state[j] * gain[j];
+            }
     }
 }
 
 void fdnRun(Fdn8& room, const float* in, float* outLeft, float* outRight, int n)
 {
     constexpr int maxRun = DelayBuffer::maxRun;
+    constexpr int lines = Fdn8::lines;
+    static_assert(maxRun % lines == 0);
     float diffused[maxRun], first[maxRun], second[maxRun];
     Fdn8Run::diffuseAndModulate(room, in, diffused, first, second, n);
-    fdnLines(Fdn8Run::lines(room, first, second, diffused, outLeft, outRight, n));
-    Fdn8Run::finish(room, n);
+
+    HWY_ALIGN float reads[lines][maxRun];
+    HWY_ALIGN float out[lines][maxRun];
+    Fdn8Run::readLines(room, first, second, n, reads);
+    for (int j = 0; j < lines; ++j) // a whole last block of eight for the vectors
+        for (int i = n; i < (n + lines - 1) / lines * lines; ++i)
+            reads[j][i] = 0.0f;
+
+    float *coefficient = nullptr, *gain = nullptr, *state = nullptr;
+    Fdn8Run::dampingValues(room, coefficient, gain, state);
+    dampLines(hn::CappedTag<float, lines>(), coefficient, gain, state, reads, out, n);
+
+    Fdn8Run::mixAndWrite(room, out, diffused, outLeft, outRight, n);
 }
 
 } // namespace dvn::HWY_NAMESPACE
@@ -183,17 +266,12 @@ HWY_EXPORT(fdnRun);
 void Fdn8::prepare(double newSampleRate)
 {
     sampleRate = newSampleRate;
-    std::int32_t longest = 0;
     for (int j = 0; j < lines; ++j)
     {
         const auto capacity = std::max(static_cast<std::int32_t>(std::ceil(sampleRate * lineCapacitySeconds[j])) + 8, 4);
+        line[j].allocate(capacity);
         longestRead[j] = static_cast<float>(capacity - 2);
-        longest = std::max(longest, capacity);
     }
-    const auto frameCount = std::bit_ceil(static_cast<std::uint32_t>(longest));
-    frames.assign(static_cast<std::size_t>(frameCount) * lines, 0.0f);
-    frameMask = static_cast<std::int32_t>(frameCount - 1);
-    frameIndex = 0;
     for (int d = 0; d < diffusers; ++d)
     {
         diffuserLength[d] = std::max(static_cast<std::int32_t>(std::lround(sampleRate * diffuserSeconds[d])), 1);
@@ -207,7 +285,8 @@ void Fdn8::prepare(double newSampleRate)
 
 void Fdn8::reset() noexcept
 {
-    std::fill(frames.begin(), frames.end(), 0.0f);
+    for (auto& l : line)
+        l.clear();
     for (auto& d : diffuser)
         d.clear();
     for (auto& s : dampingState)

@@ -2,8 +2,6 @@
 
 #include "DelayBuffer.h"
 
-#include <vector>
-
 namespace dvn
 {
 
@@ -26,19 +24,6 @@ public:
     float modulationDepth = 0.0f; // samples
     void setDampingCoefficient(float c) noexcept;
 
-    // What the lines' vector loop reads and writes over one run.
-    struct LineRun
-    {
-        float* ring;
-        std::int32_t mask, write;
-        const float *length, *farthest, *gain, *coefficient;
-        float* state;
-        const float *first, *second; // the two LFOs, in samples
-        const float* diffused;
-        float *outLeft, *outRight;
-        int n;
-    };
-
 private:
     friend struct Fdn8Run;
 
@@ -47,11 +32,8 @@ private:
     void processRun(const float* in, float* outLeft, float* outRight, int n) noexcept;
 
     double sampleRate = 48000.0;
-    // The eight lines share one ring of eight-sample frames (line j at offset j), so a sample's
-    // eight writes are one frame and its eight reads a gather; each line reads no further back
-    // than its own capacity. The frame count is a power of two (frameMask = count - 1).
-    std::vector<float> frames;
-    std::int32_t frameMask = 0, frameIndex = 0;
+    // Each line reads no further back than its own capacity.
+    DelayBuffer line[lines];
     float longestRead[lines] = {};
     DelayBuffer diffuser[diffusers];
     std::int32_t diffuserLength[diffusers] = {};
