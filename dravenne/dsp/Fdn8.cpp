@@ -98,8 +98,13 @@ struct Fdn8Run
                 whole[i] = tap.whole;
                 fraction[i] = tap.fraction;
             }
-            const std::int32_t nearest = *std::min_element(whole, whole + n);
-            if (*std::max_element(whole, whole + n) - nearest <= 1)
+            std::int32_t nearest = whole[0], furthest = whole[0];
+            for (int i = 0; i < n; ++i)
+            {
+                nearest = std::min(nearest, whole[i]);
+                furthest = std::max(furthest, whole[i]);
+            }
+            if (furthest - nearest <= 1)
             {
                 float scratch[maxRun + 2];
                 // s[i + 2] is nearest positions behind sample i's write, s[i + 1] one further.
