@@ -98,17 +98,16 @@ constexpr double referenceTap[14] = { 266, 2974, 1913, 1996, 1990, 187, 1066,
     for (int h = 0; h < 2; ++h)
     {
         DelayBuffer& allpassLine = buffers[modulated[h]];
-        const float* const ring = allpassLine.data.data();
-        const std::int32_t mask = allpassLine.mask, write = allpassLine.writeIndex;
-        const float farthest = static_cast<float>(allpassLine.size - 2);
         const float nominal = static_cast<float>(length[modulated[h]]);
-        float v[maxRun], x[maxRun];
+        float delay[maxRun], u[maxRun], v[maxRun], x[maxRun];
+        for (int i = 0; i < n; ++i)
+            delay[i] = nominal - excursion * (0.5f + 0.5f * modulation[h][i]);
+        allpassLine.readMovingRun(delay, static_cast<float>(allpassLine.size - 2), n, u);
         for (int i = 0; i < n; ++i)
         {
             const float x0 = diffused[i] + decay * crossEnd[h][i];
-            const float u = readRing(ring, mask, write + i, nominal - excursion * (0.5f + 0.5f * modulation[h][i]), farthest);
-            v[i] = x0 - decayDiffusion1 * u;
-            x[i] = u + decayDiffusion1 * v[i];
+            v[i] = x0 - decayDiffusion1 * u[i];
+            x[i] = u[i] + decayDiffusion1 * v[i];
         }
         allpassLine.writeRun(v, n);
         buffers[tank1[h]].writeRun(x, n);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace dvn
@@ -113,6 +114,49 @@ struct DelayBuffer
     // The same for the n samples about to be written, when the tap reaches behind them all
     // (tap.whole > n).
     void readRunAhead(RingTap tap, int n, float* out) const noexcept { interpolateRun(tap.whole, tap.fraction, n, out); }
+
+    // Reads i = 0..n-1 (n <= maxRun) behind the write position of sample i of a run still to be
+    // written, through a fixed tap: linear between tap.whole and tap.whole + 1 positions behind.
+    // The run's reads must all lie behind its first write (tap.whole >= n).
+    void readStillRun(RingTap tap, int n, float* out) const noexcept { interpolateRun(tap.whole + 1, tap.fraction, n, out); }
+
+    // The same at delays d[i] (limited to 1..farthest) that move from sample to sample; each must
+    // lie behind the run's first write (floor(d[i]) >= n). A delay that moves by less than a
+    // position over the run picks between two neighbouring runs of samples; one that moves further
+    // is read sample by sample.
+    void readMovingRun(const float* d, float farthest, int n, float* out) const noexcept
+    {
+        std::int32_t whole[maxRun];
+        float fraction[maxRun];
+        for (int i = 0; i < n; ++i)
+        {
+            const RingTap tap = RingTap::at(d[i], farthest);
+            whole[i] = tap.whole;
+            fraction[i] = tap.fraction;
+        }
+        std::int32_t nearest = std::numeric_limits<std::int32_t>::max(), furthest = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            nearest = std::min(nearest, whole[i]);
+            furthest = std::max(furthest, whole[i]);
+        }
+        if (n > 0 && furthest - nearest <= 1)
+        {
+            float scratch[maxRun + 2];
+            // s[i + 2] is `nearest` positions behind sample i's write, s[i + 1] one further.
+            const float* const __restrict s = span(nearest + 2, n + 2, scratch);
+            for (int i = 0; i < n; ++i)
+            {
+                const bool further = whole[i] != nearest;
+                const float newer = further ? s[i + 1] : s[i + 2];
+                const float older = further ? s[i] : s[i + 1];
+                out[i] = newer + fraction[i] * (older - newer);
+            }
+        }
+        else
+            for (int i = 0; i < n; ++i)
+                out[i] = readRing(data.data(), mask, writeIndex + i, RingTap { whole[i], fraction[i] });
+    }
 
     // Reads i = 0..n-1 between the samples `olderPositions` - i and `olderPositions` - i - 1 behind
     // the write position.

@@ -70,10 +70,8 @@ struct Fdn8Run
         }
     }
 
-    // Each line's reads over the run, line by line (planar): linear between floor(delay) and
-    // floor(delay) + 1 positions behind the write of its sample. Every read lies behind the run's
-    // first write. A line that holds still splits its delay once; a modulated one moves by less
-    // than a position over a run, so its reads pick between two neighbouring runs of samples.
+    // Each line's reads over the run, line by line: linear between floor(delay) and floor(delay) + 1
+    // positions behind the write of its sample. Every read lies behind the run's first write.
     [[gnu::always_inline]] static inline void readLines(Fdn8& room, const float* first, const float* second, int n,
                                                         float (&reads)[Fdn8::lines][DelayBuffer::maxRun]) noexcept
     {
@@ -85,41 +83,14 @@ struct Fdn8Run
             const float length = room.lineLength[j];
             const float* const modulation = fdnModulatedBy[j] == 1.0f ? first : fdnModulatedBy[j] == 2.0f ? second : nullptr;
             if (modulation == nullptr)
-            {
-                const RingTap tap = RingTap::at(length, farthest);
-                line.interpolateRun(tap.whole + 1, tap.fraction, n, reads[j]);
-                continue;
-            }
-            std::int32_t whole[maxRun];
-            float fraction[maxRun];
-            for (int i = 0; i < n; ++i)
-            {
-                const RingTap tap = RingTap::at(length + modulation[i], farthest);
-                whole[i] = tap.whole;
-                fraction[i] = tap.fraction;
-            }
-            std::int32_t nearest = whole[0], furthest = whole[0];
-            for (int i = 0; i < n; ++i)
-            {
-                nearest = std::min(nearest, whole[i]);
-                furthest = std::max(furthest, whole[i]);
-            }
-            if (furthest - nearest <= 1)
-            {
-                float scratch[maxRun + 2];
-                // s[i + 2] is nearest positions behind sample i's write, s[i + 1] one further.
-                const float* const __restrict s = line.span(nearest + 2, n + 2, scratch);
-                for (int i = 0; i < n; ++i)
-                {
-                    const bool further = whole[i] != nearest;
-                    const float newer = further ? s[i + 1] : s[i + 2];
-                    const float older = further ? s[i] : s[i + 1];
-                    reads[j][i] = newer + fraction[i] * (older - newer);
-                }
-            }
+                line.readStillRun(RingTap::at(length, farthest), n, reads[j]);
             else
+            {
+                float delay[maxRun];
                 for (int i = 0; i < n; ++i)
-                    reads[j][i] = readRing(line.data.data(), line.mask, line.writeIndex + i, RingTap { whole[i], fraction[i] });
+                    delay[i] = length + modulation[i];
+                line.readMovingRun(delay, farthest, n, reads[j]);
+            }
         }
     }
 
