@@ -37,12 +37,6 @@ private:
         bufferCount
     };
 
-    struct Tap
-    {
-        Buffer buffer;
-        float sign;
-    };
-
     // A run of n (<= DelayBuffer::maxRun) samples short enough that no read of the predelay, the
     // modulated allpasses or the tank delays reaches a sample of the run itself.
     void processRun(const float* in, float* outLeft, float* outRight, int n) noexcept;

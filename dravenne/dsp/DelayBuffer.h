@@ -26,22 +26,20 @@ struct RingTap
 };
 
 // Linear interpolation between the positions tap.whole and tap.whole + 1 behind `write` in a ring
-// whose length is a power of two (`mask` = length - 1). A position holds `stride` floats (several
-// lines side by side); `offset` picks the line.
-[[gnu::always_inline]] inline float readRing(const float* ring, std::int32_t mask, std::int32_t write, RingTap tap,
-                                             std::int32_t stride = 1, std::int32_t offset = 0) noexcept
+// whose length is a power of two (`mask` = length - 1).
+[[gnu::always_inline]] inline float readRing(const float* ring, std::int32_t mask, std::int32_t write, RingTap tap) noexcept
 {
     const std::int32_t newer = (write - tap.whole) & mask;
     const std::int32_t older = (newer - 1) & mask;
-    const float a = ring[newer * stride + offset];
-    return a + tap.fraction * (ring[older * stride + offset] - a);
+    const float a = ring[newer];
+    return a + tap.fraction * (ring[older] - a);
 }
 
 // The same for a delay d (positions, limited to 1..farthest) that moves from sample to sample.
 [[gnu::always_inline]] inline float readRing(const float* ring, std::int32_t mask, std::int32_t write, float d,
-                                             float farthest, std::int32_t stride = 1, std::int32_t offset = 0) noexcept
+                                             float farthest) noexcept
 {
-    return readRing(ring, mask, write, RingTap::at(d, farthest), stride, offset);
+    return readRing(ring, mask, write, RingTap::at(d, farthest));
 }
 
 // A circular delay line of the reverbs. Reads count positions behind the next write position:
@@ -76,20 +74,8 @@ struct DelayBuffer
         writeIndex = (writeIndex + 1) & mask;
     }
 
-    // 1 <= positions <= size.
-    float behind(std::int32_t positions) const noexcept
-    {
-        return data[static_cast<std::size_t>((writeIndex - positions) & mask)];
-    }
-
-    // Linear interpolation between floor(d) and floor(d) + 1 positions behind, d limited to 1..size - 2.
-    float readInterpolated(float d) const noexcept
-    {
-        return readRing(data.data(), mask, writeIndex, d, static_cast<float>(size - 2));
-    }
-
     // n (<= maxRun + 2) consecutive samples, oldest first, the first `positions` behind the write
-    // position: span[i] is what behind(positions - i) gives. Points into the line unless the
+    // position: span[i] lies positions - i behind it. Points into the line unless the
     // samples wrap around its end; then they are gathered into `scratch`.
     const float* span(std::int32_t positions, int n, float* scratch) const noexcept
     {

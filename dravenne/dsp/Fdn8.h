@@ -27,8 +27,9 @@ public:
 private:
     friend struct Fdn8Run;
 
-    // A run of n samples within one group of 16 (the lengths hold still over it), short enough
-    // that every line reads only what was written before the run.
+    // A run of n (<= DelayBuffer::maxRun) samples over which the lengths hold still (one group of
+    // 16, or more once the size has come to rest), short enough that every line reads only what
+    // was written before the run.
     void processRun(const float* in, float* outLeft, float* outRight, int n) noexcept;
 
     double sampleRate = 48000.0;
