@@ -1,7 +1,8 @@
-// The room's eight lines run side by side as the lanes of one vector (two or more on narrower
-// processors): the vector loop is built once per processor family with Google Highway, which
-// picks the build the processor runs; the parts under the guard are built once. Every build
-// rounds like plain scalar code (no fused multiply-add), so all give the same samples.
+// The room's loops are built once per processor family with Google Highway, which picks the build
+// the processor runs; the parts under the guard are built once. Each line is read, mixed and
+// written a run of samples at a time; the dampings, a chain from sample to sample, run the eight
+// lines as the lanes of one vector where a vector holds eight. Every build rounds like plain
+// scalar code (no fused multiply-add), so all give the same samples.
 #undef HWY_DISABLED_TARGETS
 #define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_AVX3 | HWY_AVX3_DL)
 #undef HWY_TARGET_INCLUDE
@@ -16,7 +17,6 @@
 #include "OnePole.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -40,8 +40,8 @@ inline constexpr float fdnInputSign[Fdn8::lines] = { 1.0f, -1.0f, 1.0f, 1.0f, -1
 // Which LFO moves each line: lines 1 and 6 the first, 4 and 7 the second, the others hold still.
 inline constexpr float fdnModulatedBy[Fdn8::lines] = { 1.0f, 0.0f, 0.0f, 2.0f, 0.0f, 1.0f, 2.0f, 0.0f };
 
-// The diffusion and the two LFOs of a run, plain loops built into each processor family's kernel
-// below, where the compiler takes them a vector of samples at a time.
+// The steps of a run in plain loops, built into each processor family's kernel below, where the
+// compiler takes them a vector of samples at a time.
 struct Fdn8Run
 {
     [[gnu::always_inline]] static inline void diffuseAndModulate(Fdn8& room, const float* in, float* diffused,
@@ -120,11 +120,15 @@ struct Fdn8Run
         }
     }
 
-    [[gnu::always_inline]] static inline void dampingValues(Fdn8& room, float*& coefficient, float*& gain, float*& state) noexcept
+    // The lines' damping coefficients, their losses and the damping states.
+    struct Damping
     {
-        coefficient = room.damping;
-        gain = room.lineGain;
-        state = room.dampingState;
+        const float *coefficient, *gain;
+        float* state;
+    };
+    [[gnu::always_inline]] static inline Damping damping(Fdn8& room) noexcept
+    {
+        return { room.damping, room.lineGain, room.dampingState };
     }
 };
 
@@ -223,9 +227,8 @@ void fdnRun(Fdn8& room, const float* in, float* outLeft, float* outRight, int n)
         for (int i = n; i < (n + lines - 1) / lines * lines; ++i)
             reads[j][i] = 0.0f;
 
-    float *coefficient = nullptr, *gain = nullptr, *state = nullptr;
-    Fdn8Run::dampingValues(room, coefficient, gain, state);
-    dampLines(hn::CappedTag<float, lines>(), coefficient, gain, state, reads, out, n);
+    const auto damping = Fdn8Run::damping(room);
+    dampLines(hn::CappedTag<float, lines>(), damping.coefficient, damping.gain, damping.state, reads, out, n);
 
     Fdn8Run::mixAndWrite(room, out, diffused, outLeft, outRight, n);
 }
