@@ -64,6 +64,7 @@ public:
 
 private:
     friend struct SpaceRun;
+    // What process does, built into each processor family's loop (Space.cpp).
     void processChunks(const float* send, float* returnLeft, float* returnRight, int numSamples) noexcept;
 
     double sampleRate = 48000.0;
