@@ -106,11 +106,12 @@ struct DelayBuffer
     // The run's reads must all lie behind its first write (tap.whole >= n).
     void readStillRun(RingTap tap, int n, float* out) const noexcept { interpolateRun(tap.whole + 1, tap.fraction, n, out); }
 
-    // The same at delays d[i] (limited to 1..farthest) that move from sample to sample; each must
-    // lie behind the run's first write (floor(d[i]) >= n). A delay that moves by less than a
+    // The same at delays d[i] (limited to 1..farthest) that move from sample to sample; with
+    // `lead` 1, counted from the write position after sample i's write instead. Each read must lie
+    // behind the run's first write (floor(d[i]) >= n + lead). A delay that moves by less than a
     // position over the run picks between two neighbouring runs of samples; one that moves further
     // is read sample by sample.
-    void readMovingRun(const float* d, float farthest, int n, float* out) const noexcept
+    void readMovingRun(const float* d, float farthest, int n, float* out, int lead = 0) const noexcept
     {
         std::int32_t whole[maxRun];
         float fraction[maxRun];
@@ -130,7 +131,7 @@ struct DelayBuffer
         {
             float scratch[maxRun + 2];
             // s[i + 2] is `nearest` positions behind sample i's write, s[i + 1] one further.
-            const float* const __restrict s = span(nearest + 2, n + 2, scratch);
+            const float* const __restrict s = span(nearest + 2 - lead, n + 2, scratch);
             for (int i = 0; i < n; ++i)
             {
                 const bool further = whole[i] != nearest;
@@ -141,7 +142,7 @@ struct DelayBuffer
         }
         else
             for (int i = 0; i < n; ++i)
-                out[i] = readRing(data.data(), mask, writeIndex + i, RingTap { whole[i], fraction[i] });
+                out[i] = readRing(data.data(), mask, writeIndex + lead + i, RingTap { whole[i], fraction[i] });
     }
 
     // Reads i = 0..n-1 between the samples `olderPositions` - i and `olderPositions` - i - 1 behind

@@ -148,79 +148,83 @@ void Space::apply(float amount, bool snap) noexcept
         apply(ramp.current, false);
 
         // A glide whose step no longer moves it (at or within rounding of its target) stays where it
-        // is; when both have come to rest the read positions hold for the whole chunk, which is
-        // then written first and read tap by tap.
+        // is; when both have come to rest the read positions hold for the whole chunk. Otherwise
+        // each sample takes its own step.
         const float predelayNext = predelay + (predelayTarget - predelay) * glideCoefficient;
         const float timeScaleNext = timeScale + (timeScaleTarget - timeScale) * glideCoefficient;
-        if (predelayNext == predelay && timeScaleNext == timeScale)
+        const bool still = predelayNext == predelay && timeScaleNext == timeScale;
+        float pre[chunk], scale[chunk];
+        for (int i = 0; i < n; ++i)
         {
-            // The predelay is the shortest read. When it reaches behind the whole chunk, the reads
-            // come first and the input filters run in one loop with the reflections' filters, so
-            // that the chains from sample to sample overlap; otherwise the chunk is written first.
-            const RingTap pre = RingTap::at(predelay, farthest);
-            const bool readsFirst = pre.whole > n;
-            float x[chunk];
-            if (!readsFirst)
-            {
-                for (int i = 0; i < n; ++i)
-                    x[i] = inputLowPass.process(inputHighPass.process(send[start + i]));
-                reflections.writeRun(x, n);
-            }
-            auto readTap = [&](RingTap tap, float* out) {
-                if (readsFirst)
-                    reflections.readRunAhead(tap, n, out);
-                else
-                    reflections.readRunAfterWrite(tap, n, out);
-            };
-
-            readTap(pre, plateIn);
-            float left[chunk] = {}, right[chunk] = {};
-            for (int k = 0; k < tapCount; ++k)
-            {
-                float t[chunk];
-                readTap(RingTap::at(kTapMs[k] * timeScale + predelay, farthest), t);
-                for (int i = 0; i < n; ++i)
-                {
-                    t[i] *= kTapGain[k];
-                    left[i] += kTapL[k] * t[i];
-                    right[i] += (1.0f - kTapL[k]) * t[i];
-                }
-            }
-            if (readsFirst)
-            {
-                for (int i = 0; i < n; ++i)
-                {
-                    x[i] = inputLowPass.process(inputHighPass.process(send[start + i]));
-                    reflectionsLeft[i] = reflectionLowPass[0].process(left[i]);
-                    reflectionsRight[i] = reflectionLowPass[1].process(right[i]);
-                }
-                reflections.writeRun(x, n);
-            }
-            else
-                for (int i = 0; i < n; ++i)
-                {
-                    reflectionsLeft[i] = reflectionLowPass[0].process(left[i]);
-                    reflectionsRight[i] = reflectionLowPass[1].process(right[i]);
-                }
-        }
-        else
-        {
-            // Gliding: every sample reads the twelve reflections and the predelayed send at its
-            // own positions, side by side (a gather), summed in tap order.
-            const float* const __restrict line = reflections.data.data();
-            const std::int32_t mask = reflections.mask;
-            float left[chunk], right[chunk];
-            for (int i = 0; i < n; ++i)
+            if (!still)
             {
                 predelay += (predelayTarget - predelay) * glideCoefficient;
                 timeScale += (timeScaleTarget - timeScale) * glideCoefficient;
+            }
+            pre[i] = predelay;
+            scale[i] = timeScale;
+        }
+
+        // The predelay is the shortest read. When it reaches behind the whole chunk, the reads come
+        // first, a run of samples per tap, and the input filters run in one loop with the
+        // reflections' filters, so that the chains from sample to sample overlap.
+        const bool readsFirst = RingTap::at(*std::min_element(pre, pre + n), farthest).whole > n;
+        float left[chunk] = {}, right[chunk] = {};
+        auto addTap = [&](int k, float* t) {
+            for (int i = 0; i < n; ++i)
+            {
+                t[i] *= kTapGain[k];
+                left[i] += kTapL[k] * t[i];
+                right[i] += (1.0f - kTapL[k]) * t[i];
+            }
+        };
+        if (readsFirst)
+        {
+            float t[chunk];
+            if (still)
+            {
+                reflections.readRunAhead(RingTap::at(predelay, farthest), n, plateIn);
+                for (int k = 0; k < tapCount; ++k)
+                {
+                    reflections.readRunAhead(RingTap::at(kTapMs[k] * timeScale + predelay, farthest), n, t);
+                    addTap(k, t);
+                }
+            }
+            else
+            {
+                // Read as each sample's write has just been made: one position further on.
+                reflections.readMovingRun(pre, farthest, n, plateIn, 1);
+                for (int k = 0; k < tapCount; ++k)
+                {
+                    float delay[chunk];
+                    for (int i = 0; i < n; ++i)
+                        delay[i] = kTapMs[k] * scale[i] + pre[i];
+                    reflections.readMovingRun(delay, farthest, n, t, 1);
+                    addTap(k, t);
+                }
+            }
+            float x[chunk];
+            for (int i = 0; i < n; ++i)
+            {
+                x[i] = inputLowPass.process(inputHighPass.process(send[start + i]));
+                reflectionsLeft[i] = reflectionLowPass[0].process(left[i]);
+                reflectionsRight[i] = reflectionLowPass[1].process(right[i]);
+            }
+            reflections.writeRun(x, n);
+        }
+        else
+        {
+            // Short predelays (low rates): each sample is written and then read at its positions.
+            const float* const __restrict line = reflections.data.data();
+            const std::int32_t mask = reflections.mask;
+            for (int i = 0; i < n; ++i)
+            {
                 reflections.write(inputLowPass.process(inputHighPass.process(send[start + i])));
                 const std::int32_t write = reflections.writeIndex;
                 float reads[tapCount];
                 for (int k = 0; k < tapCount; ++k)
-                    reads[k] = readRing(line, mask, write, kTapMs[k] * timeScale + predelay, farthest);
-                plateIn[i] = readRing(line, mask, write, predelay, farthest);
-                left[i] = right[i] = 0.0f;
+                    reads[k] = readRing(line, mask, write, kTapMs[k] * scale[i] + pre[i], farthest);
+                plateIn[i] = readRing(line, mask, write, pre[i], farthest);
                 for (int k = 0; k < tapCount; ++k)
                 {
                     const float t = reads[k] * kTapGain[k];
