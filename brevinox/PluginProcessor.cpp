@@ -2,6 +2,7 @@
 
 #include "brevinox/FactoryPresets.h"
 #include "brevinox/Product.h"
+#include "brevinox/editor/PluginEditor.h"
 
 namespace
 {
@@ -43,7 +44,7 @@ BrevinoxProcessor::~BrevinoxProcessor()
 
 juce::AudioProcessorEditor* BrevinoxProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new BrevinoxEditor (*this);
 }
 
 bool BrevinoxProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

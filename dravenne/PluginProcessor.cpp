@@ -154,7 +154,8 @@ void DravenneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     const int numOut = std::min (numChannels, getTotalNumOutputChannels());
     float* const* out = buffer.getArrayOfWritePointers();
 
-    if (outputGain.isRamping() || outputGain.getTarget() != 1.0f)
+    if (outputGain.isRamping())
+    {
         for (int i = 0; i < n; ++i)
         {
             const float gain = outputGain.next();
@@ -162,6 +163,21 @@ void DravenneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
             for (int channel = 0; channel < numOut; ++channel)
                 out[channel][i] *= gain;
         }
+    }
+    else if (outputGain.getTarget() != 1.0f)
+    {
+        // A settled gain is the same for every sample: one factor per channel, in a loop that
+        // vectorises.
+        const float gain = outputGain.getTarget();
+
+        for (int channel = 0; channel < numOut; ++channel)
+        {
+            float* samples = out[channel];
+
+            for (int i = 0; i < n; ++i)
+                samples[i] *= gain;
+        }
+    }
 
     if (n >= 1)
     {

@@ -1,24 +1,7 @@
 // The help button's menu: window sizes, kept in the per-user settings file, and the manual.
-#include "common/FiniteNumber.h"
 #include "common/UserFolders.h"
+#include "tapedeck/widgets/HelpMenu.h"
 #include "trevassa/PluginEditor.h"
-
-#include <cmath>
-
-namespace
-{
-const char* const windowSizeKey = "windowSize";
-constexpr int manualId = 1;
-constexpr int windowSizeIdBase = 1000; // plus the percentage
-constexpr int windowSizes[] = { 75, 100, 125, 150, 200 };
-constexpr float smallestScale = 0.75f;
-constexpr float largestScale = 2.0f;
-
-float limitedScale (float value)
-{
-    return juce::jlimit (smallestScale, largestScale, cskl::finiteOr (value, 1.0f));
-}
-} // namespace
 
 juce::PropertiesFile::Options TrevassaEditor::settingsOptions()
 {
@@ -27,62 +10,32 @@ juce::PropertiesFile::Options TrevassaEditor::settingsOptions()
 
 void TrevassaEditor::readWindowScale()
 {
-    // Text that is not a number reads as 0 (so the smallest size); a non-finite number as 1.
-    const auto settings = cskl::openSettings (settingsOptions());
-    scale = limitedScale ((float) settings->getDoubleValue (windowSizeKey, 1.0));
+    scale = helpMenu::readScale (settingsOptions());
     applyScale();
 }
 
 void TrevassaEditor::applyScale()
 {
-    const int w = juce::roundToInt ((float) surfaceWidth * scale);
-    const int h = juce::roundToInt ((float) surfaceHeight * scale);
-    if (getWidth() == w && getHeight() == h)
-        resized(); // brings the surface transform up to date
-    else
-        setSize (w, h);
+    editorFrame::fitToScale (*this, surfaceWidth, surfaceHeight, scale);
 }
 
 juce::PopupMenu TrevassaEditor::createHelpMenu() const
 {
-    juce::PopupMenu sizes;
-    for (const int percent : windowSizes)
-        sizes.addItem (windowSizeIdBase + percent, juce::String (percent) + " %", true,
-                       std::abs (scale * 100.0f - (float) percent) < 1.0f);
-
-    juce::PopupMenu menu;
-    menu.addSubMenu ("Window Size", sizes);
-    menu.addItem (manualId, "Manual");
-    return menu;
+    return helpMenu::create (scale);
 }
 
 void TrevassaEditor::showHelpMenu()
 {
-    // Drawn inside the scaled surface, opening at the button.
-    const auto options = juce::PopupMenu::Options().withTargetComponent (&helpButton).withParentComponent (&surface);
-    createHelpMenu().showMenuAsync (options, [editor = juce::Component::SafePointer<TrevassaEditor> (this)] (int result)
-    {
-        if (editor != nullptr)
-            editor->helpMenuResult (result);
-    });
+    editorFrame::showHelpMenu (scale, helpButton, surface, *this, [this] (int result) { helpMenuResult (result); });
 }
 
 void TrevassaEditor::helpMenuResult (int result)
 {
-    if (result == manualId)
-    {
+    if (result == helpMenu::manualId)
         openManual();
-        return;
-    }
-
-    if (result <= windowSizeIdBase)
-        return;
-
-    scale = limitedScale ((float) (result - windowSizeIdBase) / 100.0f);
+    else if (const float chosen = helpMenu::storeChosenSize (result, settingsOptions()); chosen > 0.0f)
     {
-        // Closing the file writes it at once, and only when the value changed.
-        const auto settings = cskl::openSettings (settingsOptions());
-        settings->setValue (windowSizeKey, (double) scale);
+        scale = chosen;
+        applyScale();
     }
-    applyScale();
 }

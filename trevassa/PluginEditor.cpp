@@ -1,16 +1,10 @@
 #include "trevassa/PluginEditor.h"
 
+#include "tapedeck/widgets/EditorFrame.h"
 #include "tapedeck/widgets/Fonts.h"
 #include "tapedeck/widgets/Palette.h"
 #include "tapedeck/widgets/VersionText.h"
 
-#include <algorithm>
-
-namespace
-{
-const juce::Colour windowBody { 0xff3a352f };
-
-} // namespace
 
 TrevassaEditor::DefaultLookAndFeel::DefaultLookAndFeel()
 {
@@ -61,6 +55,8 @@ TrevassaEditor::TrevassaEditor (TrevassaProcessor& p)
     helpButton.setTooltip ("Window size and manual");
     surface.addAndMakeVisible (helpButton);
 
+    // The current program is none after a save, so the host's program display is brought up to date too.
+    presets.onSaved = [this] { processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true)); };
     rebuildPresetMenu();
 
     showPage (processor.easyRefs.mode->load() < 0.5f);
@@ -76,30 +72,14 @@ TrevassaEditor::TrevassaEditor (TrevassaProcessor& p)
 TrevassaEditor::~TrevassaEditor()
 {
     stopTimer();
-    closeOpenMenus();
+    editorFrame::closeMenus (surface, { &tooltipWindow, &easyPage, &proPage, &modeSwitch, &presetBox, &presetLabel, &previousButton,
+                                        &nextButton, &randomButton, &helpButton, &presetDialog });
     setLookAndFeel (nullptr);
-}
-
-void TrevassaEditor::closeOpenMenus()
-{
-    // Pop-up menus open inside the surface (the preset menu, the help menu) are the framework's
-    // windows: they let go of the looks they draw with and close before those looks go.
-    const juce::Component* const own[] = { &tooltipWindow, &easyPage,       &proPage,    &modeSwitch,
-                                           &presetBox,     &presetLabel,    &previousButton, &nextButton,
-                                           &randomButton,  &helpButton,     &presetDialog };
-    for (auto* child : juce::Array<juce::Component*> (surface.getChildren().begin(), surface.getNumChildComponents()))
-    {
-        if (std::find (std::begin (own), std::end (own), child) != std::end (own))
-            continue;
-        child->setLookAndFeel (nullptr);
-        if (child->isCurrentlyModal (false))
-            child->exitModalState (0);
-    }
 }
 
 void TrevassaEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (windowBody); // shows only in a rounding gap at the edge
+    g.fillAll (editorFrame::body); // shows only in a rounding gap at the edge
 }
 
 void TrevassaEditor::resized()
@@ -164,55 +144,22 @@ void TrevassaEditor::timerCallback()
         }
     }
 
-    if (processor.getCurrentProgram() != lastProgram || processor.getPresetName() != lastPresetName)
+    if (presets.isStale())
         refreshPresetBox();
 
     // Files added or removed outside the plug-in reach the menu, but never under an open menu.
-    if (++tickCount % 60 == 0 && ! presetBox.isPopupActive())
-    {
-        const auto listed = processor.getUserPresets();
-        bool changed = listed.size() != userPresets.size();
-        for (int i = 0; ! changed && i < listed.size(); ++i)
-            changed = ! listed[i].getFullPathName().equalsIgnoreCase (userPresets[i].getFullPathName());
-        if (changed)
-            rebuildPresetMenu();
-    }
+    if (++tickCount % 60 == 0)
+        presets.watchFolder();
 }
 
 void TrevassaEditor::paintBackground (juce::Graphics& g)
 {
-    const int w = surface.getWidth();
-    const int h = surface.getHeight();
-
-    g.fillAll (windowBody);
-    g.setColour (palette::header);
-    g.fillRect (0, 0, w, juce::jmin (h, headerHeight));
-    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x66));
-    g.drawLine (0.0f, (float) headerHeight, (float) surfaceWidth, (float) headerHeight, 1.0f);
-
-    auto text = juce::Rectangle<int> (0, 0, w, juce::jmin (h, headerHeight)).reduced (20, 0);
-    auto titleArea = text.removeFromTop (40);
-    titleArea.removeFromTop (10);
-    const auto subtitleArea = text.removeFromTop (18);
-
-    g.setColour (palette::cream);
-    g.setFont (uiFont (26.0f, true).withExtraKerningFactor (0.22f));
-    g.drawText ("TREVASSA", titleArea, juce::Justification::bottomLeft, true);
-
-    g.setColour (palette::cream.withAlpha ((juce::uint8) 0x8c));
-    g.setFont (uiFont (11.5f, false).withExtraKerningFactor (0.08f));
-    g.drawText (juce::String::fromUTF8 ("TRUE STEREO ADT  \xc2\xb7  TWO TAPES  \xc2\xb7  ") + versionText, subtitleArea,
-                juce::Justification::topLeft, true);
+    editorFrame::paintBackground (g, surface.getWidth(), surface.getHeight(), "TREVASSA",
+                                  juce::String::fromUTF8 ("TRUE STEREO ADT  \xc2\xb7  TWO TAPES  \xc2\xb7  ") + versionText, uiFont);
 }
 
 void TrevassaEditor::showPage (bool easy)
 {
     lastMode = easy ? 0 : 1;
-    easyPage.setVisible (easy);
-    proPage.setVisible (! easy);
-    if (modeSwitch.easy != easy)
-    {
-        modeSwitch.easy = easy;
-        modeSwitch.repaint();
-    }
+    editorFrame::showPage (easy, easyPage, proPage, modeSwitch);
 }

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "tapedeck/widgets/EasyPage.h"
+#include "tapedeck/widgets/EditorFrame.h"
 #include "tapedeck/widgets/IconButton.h"
 #include "tapedeck/widgets/ModeSwitch.h"
 #include "tapedeck/widgets/PresetComboBox.h"
 #include "tapedeck/widgets/PresetDialog.h"
 #include "tapedeck/widgets/ProPage.h"
 #include "tapedeck/widgets/Surface.h"
+#include "tapedeck/widgets/TapePresetMenu.h"
 #include "trevassa/PluginProcessor.h"
 #include "trevassa/TrevassaLookAndFeel.h"
 
@@ -21,15 +23,15 @@
 // triple knob when the Easy mapping changes, follows "mode" and keeps the preset box in step with
 // the processor. Everything runs on the message thread; the processor outlives the editor.
 //
-// The preset menu and its actions are in EditorPresetMenu.cpp, the help menu, window size and
-// settings file in EditorHelp.cpp, the manual in EditorManual.cpp and the page switch in
-// EditorModeSwitch.cpp.
+// The preset menu and its actions are the tape plug-ins' TapePresetMenu (EditorPresetMenu.cpp),
+// the help menu, window size and settings file in EditorHelp.cpp, the manual in EditorManual.cpp
+// and the page switch in EditorModeSwitch.cpp.
 class TrevassaEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
     static constexpr int surfaceWidth = 1040;
     static constexpr int surfaceHeight = 532;
-    static constexpr int headerHeight = 64;
+    static constexpr int headerHeight = editorFrame::headerHeight;
 
     explicit TrevassaEditor (TrevassaProcessor& processor);
     ~TrevassaEditor() override;
@@ -93,20 +95,14 @@ public: // the window's parts, open to tests as a user would see them
     IconButton helpButton { IconButton::help, "Window size and manual" };
     PresetDialog presetDialog;
     std::unique_ptr<juce::FileChooser> fileChooser;
-    juce::Array<juce::File> userPresets;
+    TapePresetMenu presets { processor, presetBox, presetDialog };
 
 private:
-    juce::String lastPresetName;
-    int lastProgram = -2;
     int tickCount = 0;
     int lastMode = -1;
 
     void paintBackground (juce::Graphics& g);
-    void closeOpenMenus();
     void showPage (bool easy);
-    bool userPresetLoaded() const;
-    void notifyProgramChanged();
-    void showPresetFolder();
     void readWindowScale();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrevassaEditor)

@@ -1,38 +1,12 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "tapedeck/widgets/DeckLookAndFeel.h"
 
-// The dark-and-cream tape-machine look of Trevassa's standard controls (the knobs' sliders,
-// toggle buttons, the preset box and every pop-up menu, text fields, labels and slider text
-// boxes), with the embedded Lato faces as the default typeface. Message thread, except the
-// typeface lookup, which runs wherever text is drawn and only reads the shared faces.
-class TrevassaLookAndFeel : public juce::LookAndFeel_V4
+// Trevassa's look: the tape plug-ins' drawing (DeckLookAndFeel) with the embedded Lato faces as
+// the default typeface. The typeface lookup runs wherever text is drawn and only reads the
+// shared faces.
+class TrevassaLookAndFeel : public DeckLookAndFeel
 {
 public:
-    TrevassaLookAndFeel();
-
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
-
-    void drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool shouldDrawButtonAsHighlighted,
-                           bool shouldDrawButtonAsDown) override;
-
-    juce::Font getPopupMenuFont() override;
-
-    // Menus opened from inside the editor become children of its Surface, so they scale with it.
-    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options) override;
-
-    void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
-                       int buttonW, int buttonH, juce::ComboBox& box) override;
-
-    juce::Font getComboBoxFont (juce::ComboBox& box) override;
-
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
-
-    // The dial of drawRotarySlider in the given accent; `ringed` adds the ring shown while the
-    // mouse is over the slider or dragging it.
-    static void drawDial (juce::Graphics& g, juce::Rectangle<int> area, float sliderPos, float rotaryStartAngle,
-                          float rotaryEndAngle, juce::Colour arc, bool ringed);
-
-    juce::Label* createSliderTextBox (juce::Slider& slider) override;
 };

@@ -16,6 +16,29 @@ namespace
 constexpr std::uint32_t chorusSeed1 = 0x9E3779B9u, chorusSeed2 = 0x85EBCA6Bu;
 constexpr unsigned int doubleSeed = 8194;
 
+// Multiplies n samples of a and, when given, b by the ramp, which advances one sample per sample.
+// A ramp at rest gives the same value throughout: one factor, in a loop that vectorises.
+void applyRamp(Ramp& ramp, float* a, float* b, int n) noexcept
+{
+    if (ramp.idle())
+    {
+        const float m = ramp.current;
+        for (int i = 0; i < n; ++i)
+            a[i] *= m;
+        if (b != nullptr)
+            for (int i = 0; i < n; ++i)
+                b[i] *= m;
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const float m = ramp.next();
+        a[i] *= m;
+        if (b != nullptr)
+            b[i] *= m;
+    }
+}
+
 // The range of a field; NaN stays NaN, which the glides ignore.
 float clampField(float value, float low, float high) noexcept
 {
@@ -133,24 +156,51 @@ void Chain::mixChorus(float* left, float* right, int n) noexcept
     }
 }
 
+void Chain::setDoublePlacement(float d) noexcept
+{
+    // Dry and double cross the stereo field at constant power: at 1 the dry signal sits hard left
+    // and the double hard right.
+    doubleAmountUsed = d;
+    const double quarterPi = 0.25 * std::numbers::pi, dd = d;
+    doubleDryLeft = static_cast<float>(std::numbers::sqrt2 * std::cos((1.0 - dd) * quarterPi));
+    doubleDryRight = static_cast<float>(std::numbers::sqrt2 * std::sin((1.0 - dd) * quarterPi));
+    doubleWetLeft = static_cast<float>(std::numbers::sqrt2 * dd * std::cos((1.0 + dd) * quarterPi));
+    doubleWetRight = static_cast<float>(std::numbers::sqrt2 * dd * std::sin((1.0 + dd) * quarterPi));
+}
+
 void Chain::placeDouble(float* left, float* right, int n) noexcept
 {
+    if (doubleRamp.idle())
+    {
+        // The amount holds: the same gains for the whole sub-block, in a loop that vectorises.
+        const float d = doubleRamp.current;
+        if (right != nullptr)
+        {
+            if (d != doubleAmountUsed)
+                setDoublePlacement(d);
+            const float dryLeft = doubleDryLeft, dryRight = doubleDryRight, wetLeft = doubleWetLeft,
+                        wetRight = doubleWetRight;
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] = dryLeft * left[i] + wetLeft * doubled[i];
+                right[i] = dryRight * right[i] + wetRight * doubled[i];
+            }
+        }
+        else
+            for (int i = 0; i < n; ++i)
+                left[i] += d * doubled[i];
+        for (int i = 0; i < n; ++i)
+            doubled[i] *= d;
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         const float d = doubleRamp.next();
         if (right != nullptr)
         {
             if (d != doubleAmountUsed)
-            {
-                // Dry and double cross the stereo field at constant power: at 1 the dry signal
-                // sits hard left and the double hard right.
-                doubleAmountUsed = d;
-                const double quarterPi = 0.25 * std::numbers::pi, dd = d;
-                doubleDryLeft = static_cast<float>(std::numbers::sqrt2 * std::cos((1.0 - dd) * quarterPi));
-                doubleDryRight = static_cast<float>(std::numbers::sqrt2 * std::sin((1.0 - dd) * quarterPi));
-                doubleWetLeft = static_cast<float>(std::numbers::sqrt2 * dd * std::cos((1.0 + dd) * quarterPi));
-                doubleWetRight = static_cast<float>(std::numbers::sqrt2 * dd * std::sin((1.0 + dd) * quarterPi));
-            }
+                setDoublePlacement(d);
             left[i] = doubleDryLeft * left[i] + doubleWetLeft * doubled[i];
             right[i] = doubleDryRight * right[i] + doubleWetRight * doubled[i];
         }
@@ -203,8 +253,7 @@ void Chain::runSubBlock(float* left, float* right, int numSamples) noexcept
 
     echo.process(mono, echoReturn, numSamples);
     if (!echoMixRamp.restsAt(1.0f))
-        for (int i = 0; i < numSamples; ++i)
-            echoReturn[i] *= echoMixRamp.next();
+        applyRamp(echoMixRamp, echoReturn, nullptr, numSamples);
 
     for (int i = 0; i < numSamples; ++i)
         spaceSend[i] = mono[i] + echoReturn[i];
@@ -213,12 +262,7 @@ void Chain::runSubBlock(float* left, float* right, int numSamples) noexcept
             spaceSend[i] += 0.5f * doubled[i];
     space.process(spaceSend, spaceLeft, spaceRight, numSamples);
     if (!spaceMixRamp.restsAt(1.0f))
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float m = spaceMixRamp.next();
-            spaceLeft[i] *= m;
-            spaceRight[i] *= m;
-        }
+        applyRamp(spaceMixRamp, spaceLeft, spaceRight, numSamples);
 
     const float echoOn = echo.ramp.restsAt(0.0f) ? 0.0f : 1.0f;
     const float spaceOn = space.ramp.restsAt(0.0f) ? 0.0f : 1.0f;

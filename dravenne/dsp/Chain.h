@@ -56,6 +56,7 @@ public:
 private:
     void runSubBlock(float* left, float* right, int n) noexcept;
     void placeDouble(float* left, float* right, int n) noexcept;
+    void setDoublePlacement(float amount) noexcept;
     void mixChorus(float* left, float* right, int n) noexcept;
 
     double sampleRate = 48000.0;

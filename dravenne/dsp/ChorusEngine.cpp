@@ -1,14 +1,46 @@
+// The noise gains (an exponential per voice and sample) run in vector lanes, built once per
+// processor family by Google Highway (this file is compiled again for each; the parts under the
+// guard only once); the control path and the audio path run sample by sample, both voices of a
+// pair side by side.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dravenne/dsp/ChorusEngine.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+#include <hwy/contrib/math/math-inl.h>
+
 #include "ChorusEngine.h"
 
 #include "tapedeck/FastTanh.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <numbers>
 
+HWY_BEFORE_NAMESPACE();
+namespace Yenvaro::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// For control values u the noise gain 10^((24 u - 80) / 20): about -65 dB at the resting control
+// value, louder as the clock slows. The rows reach whole vectors past n.
+void noiseGains(const float* control, float* noiseGain, int n)
+{
+    const hn::ScalableTag<float> d;
+    const auto lanes = static_cast<int>(hn::Lanes(d));
+    const auto slope = hn::Set(d, 2.7631021f), floor = hn::Set(d, 9.2103404f);
+    for (int i = 0; i < n; i += lanes)
+        hn::Store(hn::Exp(d, hn::Sub(hn::Mul(slope, hn::Load(d, control + i)), floor)), d, noiseGain + i);
+}
+} // namespace Yenvaro::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
 namespace Yenvaro
 {
+
+HWY_EXPORT(noiseGains);
 
 namespace
 {
@@ -18,6 +50,17 @@ constexpr float centreTarget = 0.6f;
 constexpr float lowQDamping = 1.84842885f;
 constexpr float highQDamping = 0.76511091f;
 constexpr float pi = std::numbers::pi_v<float>;
+
+template <typename T>
+bool sameBits(const T& a, const T& b) noexcept
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+[[gnu::always_inline]] inline float softClip(float in) noexcept
+{
+    return 0.7f * bvx::fastTanh(in / 0.7f);
+}
 } // namespace
 
 void ChorusEngine::DcBlocker::design(double sampleRate, double hz) noexcept
@@ -61,66 +104,124 @@ void ChorusEngine::reset() noexcept
     depth.value = depthTarget;
     centre.value = centreTarget;
     amountSmoother.value = amount;
+    filterAngle = -1.0f;
 }
 
-// One output sample from the soft-clipped input x (the clipping is shared by both voices of a
-// pair, which hear the same signal).
-[[gnu::always_inline]] inline float ChorusEngine::tick(float x, float& amountOut) noexcept
+[[gnu::always_inline]] inline float ChorusEngine::steer(int i, float phaseStep) noexcept
 {
-    const float sr = static_cast<float>(sampleRate);
-
     const float m = phase;
     const float tri = m < 0.5f ? 4.0f * m - 1.0f : 3.0f - 4.0f * m;
-    phase += 1.0f / sr;
+    phase += phaseStep;
     if (phase >= 1.0f)
         phase -= 1.0f;
 
     depth.value += (depthTarget - depth.value) * depth.coefficient;
     centre.value += (centreTarget - centre.value) * centre.coefficient;
     amountSmoother.value += (amount - amountSmoother.value) * amountSmoother.coefficient;
-    amountOut = amountSmoother.value;
 
     const float d = 0.5f * depth.value * tri + (1.24f * centre.value - 0.12f);
     const float target = d < 0.0f ? 1.0f : 1.0f - std::min(d, 1.0f);
     const float rate = target > slew ? riseRate : fallRate / (1.0f + 3.0f * (1.0f - slew));
     slew += (target - slew) * std::min(rate, 1.0f);
-    const float u = 1.0f - slew;
+    rows.control[i] = 1.0f - slew;
+    return amountSmoother.value;
+}
 
-    // 0.6 ms at u = 0 up to 80 ms at u = 1 (4.8928523 = ln (400 / 3)); the clock runs 512 ticks
-    // per delay.
-    const float delay = 0.0006f * std::exp(4.8928523f * u);
+float ChorusEngine::filterAngleFor(float delay) const noexcept
+{
+    const float sr = static_cast<float>(sampleRate);
+    const double clockRate = static_cast<double>(buckets) / static_cast<double>(delay);
+    const float fc = std::min(0.45f * static_cast<float>(clockRate), 7500.0f);
+    return fc < 10.0f ? 10.0f * pi : pi * std::min(0.48f * sr, fc);
+}
 
+void ChorusEngine::setFilters(float delay) noexcept
+{
+    // Over the usual sweep the corner rests at 7.5 kHz.
+    const float w = filterAngleFor(delay);
+    if (w == filterAngle)
+        return;
+    filterAngle = w;
+    const float g = std::tan(w / static_cast<float>(sampleRate));
+    for (auto& s : sections)
+    {
+        s.a1 = 1.0f / (1.0f + g * (g + s.k));
+        s.a2 = g * s.a1;
+        s.a3 = g * s.a2;
+    }
+}
+
+bool ChorusEngine::filtersHoldOver(int n) const noexcept
+{
+    int c = countdown;
+    for (int i = 0; i < n; ++i)
+    {
+        if (c < 2)
+        {
+            if (filterAngleFor(rows.delay[i]) != filterAngle)
+                return false;
+            c = 8;
+        }
+        else
+            --c;
+    }
+    return true;
+}
+
+void ChorusEngine::countDownOver(int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        countdown = countdown < 2 ? 8 : countdown - 1;
+}
+
+[[gnu::always_inline]] inline float ChorusEngine::sound(float x, int i) noexcept
+{
     if (countdown < 2)
     {
-        const double clockRate = static_cast<double>(buckets) / static_cast<double>(delay);
-        const float fc = std::min(0.45f * static_cast<float>(clockRate), 7500.0f);
-        const float w = fc < 10.0f ? 10.0f * pi : pi * std::min(0.48f * sr, fc);
-        const float g = std::tan(w / sr);
-        for (auto& s : sections)
-        {
-            s.a1 = 1.0f / (1.0f + g * (g + s.k));
-            s.a2 = g * s.a1;
-            s.a3 = g * s.a2;
-        }
+        setFilters(rows.delay[i]);
         countdown = 8;
     }
     else
         --countdown;
 
-    const float bandLimited = sections[1].process(sections[0].process(x));
+    return soundFromBand(sections[1].process(sections[0].process(x)), i);
+}
+
+[[gnu::always_inline]] inline float ChorusEngine::soundFromBand(float bandLimited, int i) noexcept
+{
+    const float u = rows.control[i];
+    const float delay = rows.delay[i];
 
     // Every clock tick inside this sample moves the line by one bucket: the oldest bucket goes
-    // out, the input at the tick instant (between the previous and this sample) goes in.
+    // out, the input at the tick instant (between the previous and this sample) goes in. The
+    // position left over from the last sample is below one bucket, so the first tick comes at 1.
     const double samplesPerTick = static_cast<double>(delay) * sampleRate / static_cast<double>(buckets);
     const double p = clockPosition;
     const double end = p + 1.0 / samplesPerTick;
-    for (double b = std::floor(p) + 1.0; b <= end; b += 1.0)
+    const float rise = bandLimited - previousInput;
+    if (end < 3.0)
     {
-        bucketOutput = line[index];
-        line[index] = previousInput + (bandLimited - previousInput) * static_cast<float>((b - p) * samplesPerTick);
-        index = (index + 1) & (buckets - 1);
+        // No, one or two ticks (a clock below three times the sample rate, as over the usual
+        // sweep): chosen without branches, which the processor could not predict.
+        const int ticks = static_cast<int>(end);
+        const std::int32_t next = (index + 1) & (buckets - 1);
+        const float first = line[index], second = line[next];
+        const float atFirst = previousInput + rise * static_cast<float>((1.0 - p) * samplesPerTick);
+        const float atSecond = previousInput + rise * static_cast<float>((2.0 - p) * samplesPerTick);
+        line[index] = ticks >= 1 ? atFirst : first;
+        line[next] = ticks >= 2 ? atSecond : second;
+        bucketOutput = ticks == 0 ? bucketOutput : (ticks == 1 ? first : second);
+        index = (index + ticks) & (buckets - 1);
     }
-    clockPosition = end - std::floor(end);
+    else
+        for (double b = 1.0; b <= end; b += 1.0)
+        {
+            bucketOutput = line[index];
+            line[index] = previousInput + rise * static_cast<float>((b - p) * samplesPerTick);
+            index = (index + 1) & (buckets - 1);
+        }
+    // end is positive and small: its whole part by truncation.
+    clockPosition = end - static_cast<double>(static_cast<std::int64_t>(end));
     previousInput = bandLimited;
 
     noiseState ^= noiseState << 13;
@@ -128,39 +229,103 @@ void ChorusEngine::reset() noexcept
     noiseState ^= noiseState << 5;
     const float noise = static_cast<float>(static_cast<std::int32_t>(noiseState)) * 4.656612873077392578125e-10f;
 
-    // 10^((24 u - 80) / 20): about -65 dB at the resting control value, louder as the clock slows.
-    const float noiseGain = std::exp(2.7631021f * u - 9.2103404f);
-    const float z = sections[3].process(sections[2].process(bucketOutput + noise * noiseGain));
+    const float z = sections[3].process(sections[2].process(bucketOutput + noise * rows.noiseGain[i]));
 
     const float h = blocker15.process(z + 0.8f * u);
     return blocker5.process(0.66f * h);
 }
 
-namespace
+template <int count>
+void ChorusEngine::render(ChorusEngine* const* voices, const float* in, float* const* out, float* amountOut, int n) noexcept
 {
-[[gnu::always_inline]] inline float softClip(float in) noexcept
-{
-    return 0.7f * bvx::fastTanh(in / 0.7f);
-}
-} // namespace
-
-void ChorusEngine::process(const float* in, float* out, float* amountOut, int n) noexcept
-{
-    for (int i = 0; i < n; ++i)
-        out[i] = tick(softClip(in[i]), amountOut[i]);
-}
-
-void ChorusEngine::processPair(ChorusEngine& first, ChorusEngine& second, const float* in, float* outFirst,
-                                               float* outSecond, float* amountOut, int n) noexcept
-{
-    // Two independent voices in one loop: the processor overlaps their sample-to-sample chains.
-    for (int i = 0; i < n; ++i)
+    // The stretch's results gather in local rows first: the compiler cannot tell the caller's
+    // buffers from the voices' states, and would store and reload every state at every sample.
+    float clipped[stretch], amounts[stretch], wet[count][stretch];
+    for (int start = 0; start < n; start += stretch)
     {
-        const float x = softClip(in[i]);
-        float amountFirst;
-        outFirst[i] = first.tick(x, amountFirst);
-        outSecond[i] = second.tick(x, amountOut[i]);
+        const int m = std::min(stretch, n - start);
+        // The clipping is shared by the voices, which hear the same signal.
+        for (int i = 0; i < m; ++i)
+            clipped[i] = softClip(in[start + i]);
+
+        // The control paths of the voices side by side (each waits on a division per sample);
+        // the amount handed back is the last voice's.
+        float phaseSteps[count];
+        for (int v = 0; v < count; ++v)
+            phaseSteps[v] = 1.0f / static_cast<float>(voices[v]->sampleRate);
+        for (int i = 0; i < m; ++i)
+            for (int v = 0; v < count; ++v)
+                amounts[i] = voices[v]->steer(i, phaseSteps[v]);
+
+        for (int v = 0; v < count; ++v)
+        {
+            ChorusEngine& voice = *voices[v];
+            // The bucket clock integrates the delay's reciprocal sample after sample, so a delay
+            // rounded differently would shift the ticks for good: the library's exponential,
+            // the same in every build. The noise gain only scales the hiss: vector lanes.
+            for (int i = 0; i < m; ++i)
+                voice.rows.delay[i] = 0.0006f * std::exp(4.8928523f * voice.rows.control[i]);
+            HWY_DYNAMIC_DISPATCH(noiseGains)(voice.rows.control, voice.rows.noiseGain, m);
+        }
+
+        bool filtersHold = true;
+        for (int v = 0; v < count; ++v)
+            filtersHold = filtersHold && voices[v]->filtersHoldOver(m);
+        if (!filtersHold)
+        {
+            // The filters move within the stretch (after a reset, or with the clock below the
+            // corner's range): sample by sample, as they change.
+            for (int i = 0; i < m; ++i)
+                for (int v = 0; v < count; ++v)
+                    wet[v][i] = voices[v]->sound(clipped[i], i);
+        }
+        else
+        {
+            // The anti-alias filters hold: the voices hear the same signal, so while their
+            // filters are alike to the last bit (as over the usual sweep) they are one filter.
+            float band[count][stretch];
+            const bool alike = count == 2 && sameBits(voices[0]->sections[0], voices[count - 1]->sections[0])
+                               && sameBits(voices[0]->sections[1], voices[count - 1]->sections[1]);
+            const int distinct = alike ? 1 : count;
+            for (int i = 0; i < m; ++i)
+                for (int v = 0; v < distinct; ++v)
+                {
+                    auto& sections = voices[v]->sections;
+                    band[v][i] = sections[1].process(sections[0].process(clipped[i]));
+                }
+            if (alike)
+            {
+                std::copy(band[0], band[0] + m, band[count - 1]);
+                voices[count - 1]->sections[0] = voices[0]->sections[0];
+                voices[count - 1]->sections[1] = voices[0]->sections[1];
+            }
+
+            for (int i = 0; i < m; ++i)
+                for (int v = 0; v < count; ++v)
+                    wet[v][i] = voices[v]->soundFromBand(band[v][i], i);
+            for (int v = 0; v < count; ++v)
+                voices[v]->countDownOver(m);
+        }
+
+        std::copy(amounts, amounts + m, amountOut + start);
+        for (int v = 0; v < count; ++v)
+            std::copy(wet[v], wet[v] + m, out[v] + start);
     }
 }
 
+void ChorusEngine::process(const float* in, float* out, float* amountOut, int n) noexcept
+{
+    ChorusEngine* voices[1] = { this };
+    render<1>(voices, in, &out, amountOut, n);
+}
+
+void ChorusEngine::processPair(ChorusEngine& first, ChorusEngine& second, const float* in, float* outFirst,
+                               float* outSecond, float* amountOut, int n) noexcept
+{
+    ChorusEngine* voices[2] = { &first, &second };
+    float* out[2] = { outFirst, outSecond };
+    render<2>(voices, in, out, amountOut, n);
+}
+
 } // namespace Yenvaro
+#endif // HWY_ONCE

@@ -33,6 +33,10 @@ public:
 
     float smoothedAmount() const noexcept { return amountSmoother.value; }
 
+    // Samples rendered in one go: the control path of a stretch first, then its bucket delays and
+    // noise gains, then its audio.
+    static constexpr int stretch = 64;
+
 private:
     struct Smoother
     {
@@ -68,7 +72,32 @@ private:
         }
     };
 
-    float tick(float clippedInput, float& amountOut) noexcept;
+    // The voices side by side, so that their sample-to-sample chains overlap.
+    template <int count>
+    static void render(ChorusEngine* const* voices, const float* in, float* const* out, float* amountOut, int n) noexcept;
+    // Control value of sample i of the stretch (LFO, smoothers, slew); returns the smoothed amount.
+    float steer(int i, float phaseStep) noexcept;
+    // One output sample from the soft-clipped input, with the stretch's rows at hand: the
+    // filters' coefficients every 8th sample, the anti-alias filter, then the rest.
+    float sound(float clippedInput, int i) noexcept;
+    // The same from the anti-alias filter's output on: bucket line, noise, reconstruction, DC.
+    float soundFromBand(float bandLimited, int i) noexcept;
+    float filterAngleFor(float delaySeconds) const noexcept;
+    void setFilters(float delaySeconds) noexcept;
+    // Whether the coefficients the filters would take over the stretch's first n samples are
+    // the ones they have; then countDownOver keeps the 8-sample rhythm without touching them.
+    bool filtersHoldOver(int n) const noexcept;
+    void countDownOver(int n) noexcept;
+
+    // The stretch's control values, bucket delays (s) and noise gains; they reach whole vectors
+    // past the stretch (sixteen floats at most).
+    struct Stretch
+    {
+        static constexpr int length = stretch + 16;
+        alignas(64) float control[length] = {};
+        alignas(64) float delay[length] = {};
+        alignas(64) float noiseGain[length] = {};
+    };
 
     double sampleRate = 48000.0;
     Smoother depth, centre, amountSmoother;
@@ -83,6 +112,8 @@ private:
     float phase = 0.0f;
     std::int32_t countdown = 0;
     std::uint32_t noiseState = 1;
+    float filterAngle = -1.0f; // the filters' last corner (rad/s), so a held corner costs no tangent
+    Stretch rows;
 };
 
 } // namespace Yenvaro

@@ -1,13 +1,53 @@
-#include "Compressor.h"
+// The compressor's logarithms and powers of ten run in vector lanes, built once per processor
+// family by Google Highway (this file is compiled again for each; the parts under the guard only
+// once); the envelope, which feeds back on itself, runs sample by sample.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dravenne/dsp/Compressor.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+#include <hwy/contrib/math/math-inl.h>
 
+#include "Compressor.h"
 
 #include "OnePole.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
+HWY_BEFORE_NAMESPACE();
+namespace dvn::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// 20 log10 (x + 1e-9) of each of n values, in place; the row reaches whole vectors past n.
+void toDecibels(float* values, int n)
+{
+    const hn::ScalableTag<float> d;
+    const auto lanes = static_cast<int>(hn::Lanes(d));
+    const auto twenty = hn::Set(d, 20.0f), tiny = hn::Set(d, 1e-9f);
+    for (int i = 0; i < n; i += lanes)
+        hn::Store(hn::Mul(twenty, hn::Log10(d, hn::Add(hn::Load(d, values + i), tiny))), d, values + i);
+}
+
+// 10^x of each of n values, in place; the row reaches whole vectors past n.
+void powersOfTen(float* values, int n)
+{
+    const hn::ScalableTag<float> d;
+    const auto lanes = static_cast<int>(hn::Lanes(d));
+    const auto ln10 = hn::Set(d, std::numbers::ln10_v<float>);
+    for (int i = 0; i < n; i += lanes)
+        hn::Store(hn::Exp(d, hn::Mul(hn::Load(d, values + i), ln10)), d, values + i);
+}
+} // namespace dvn::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
 namespace dvn
 {
+
+HWY_EXPORT(toDecibels);
+HWY_EXPORT(powersOfTen);
 
 void Compressor::prepare(double newSampleRate)
 {
@@ -46,20 +86,24 @@ void Compressor::derive(float j) noexcept
     even = 0.2f * m + 0.15f * n;
     floorDb = -14.0f - 8.0f * m;
     makeUpFactor = 1.0f + 0.3f * m;
+    slopeAbove = 1.0f / ratio - 1.0f;
+}
+
+float Compressor::gainChangeDb(float over) const noexcept
+{
+    // Below the knee, in it, above it: all three at hand and one chosen without a branch, as a
+    // level near the threshold crosses the knee's edges at random.
+    const float k = slopeAbove;
+    const float half = knee * 0.5f;
+    const float inKnee = k * (over + half) * (over + half) / (2.0f * knee);
+    const float above = k * over;
+    const float g = over <= -half ? 0.0f : (over < half ? inKnee : above);
+    return std::max(g, floorDb);
 }
 
 float Compressor::staticGainDb(float level) const noexcept
 {
-    const float over = 20.0f * std::log10(level + 1e-9f) - threshold;
-    const float k = 1.0f / ratio - 1.0f;
-    float g;
-    if (over <= -knee * 0.5f)
-        g = 0.0f;
-    else if (over < knee * 0.5f)
-        g = k * (over + knee * 0.5f) * (over + knee * 0.5f) / (2.0f * knee);
-    else
-        g = k * over;
-    return std::max(g, floorDb);
+    return gainChangeDb(20.0f * std::log10(level + 1e-9f) - threshold);
 }
 
 void Compressor::process(float* left, float* right, int numSamples) noexcept
@@ -73,9 +117,46 @@ void Compressor::process(float* left, float* right, int numSamples) noexcept
         return;
     }
 
-    const float rate = static_cast<float>(sampleRate);
     float deepest = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const int n = std::min(stretch, numSamples - start);
+        processStretch(left + start, right != nullptr ? right + start : nullptr, n);
+        deepest = std::min(deepest, stretchDeepest);
+    }
+    gainReductionDb = deepest;
+}
+
+void Compressor::processStretch(float* left, float* right, int n) noexcept
+{
+    // The running values live in locals through the loops: the compiler cannot tell the rows and
+    // the samples from the members, and would store and reload each at every sample.
+    float* levelDb = rows.levelDb;
+    float* detectorDb = rows.detectorDb;
+    float* gain = rows.gain;
+
+    // The sidechain's level and the detector follow the input alone; their decibels in vector lanes.
+    Biquad filter = sidechain;
+    float det = detector;
+    const float detectorStep = detectorCoefficient;
+    for (int i = 0; i < n; ++i)
+    {
+        const float sc = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
+        const float level = std::abs(filter.process(sc));
+        det += (level - det) * detectorStep;
+        levelDb[i] = level;
+        detectorDb[i] = det;
+    }
+    sidechain = filter;
+    detector = det;
+    HWY_DYNAMIC_DISPATCH(toDecibels)(levelDb, n);
+    HWY_DYNAMIC_DISPATCH(toDecibels)(detectorDb, n);
+
+    // The envelope, its programme level and the make-up's slow envelope, sample by sample.
+    const float rate = static_cast<float>(sampleRate);
+    float e = envelope, p = programme, slow = slowEnvelope;
+    float deepest = 0.0f;
+    for (int i = 0; i < n; ++i)
     {
         const float j = amount.next();
         if (j != lastAmount)
@@ -84,43 +165,53 @@ void Compressor::process(float* left, float* right, int numSamples) noexcept
             derive(j);
         }
 
-        const float sc = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
-        const float level = std::abs(sidechain.process(sc));
-        const float g = staticGainDb(level);
+        // Attack when more reduction is wanted, else a release that slows with the programme's
+        // density. Both coefficients are at hand and one is chosen without a branch: which one
+        // changes from sample to sample in a way the processor cannot predict.
+        const float g = gainChangeDb(levelDb[i] - threshold);
+        const float tau = (1.4f * p * p + 0.08f) * releaseScale;
+        const float release = 1.0f - std::exp(-1.0f / (rate * tau));
+        e += (g - e) * (e > g ? attack : release);
 
-        if (envelope > g)
-            envelope += (g - envelope) * attack;
-        else
-        {
-            const float tau = (1.4f * programme * programme + 0.08f) * releaseScale;
-            envelope += (1.0f - std::exp(-1.0f / (rate * tau))) * (g - envelope);
-        }
+        p += (std::min(e / -6.0f, 1.0f) - p) * programmeCoefficient;
 
-        programme += (std::min(envelope / -6.0f, 1.0f) - programme) * programmeCoefficient;
+        // The make-up holds in quiet passages.
+        if (detectorDb[i] > threshold - 20.0f)
+            slow += (e - slow) * slowCoefficient;
 
-        detector += (level - detector) * detectorCoefficient;
-        if (20.0f * std::log10(detector + 1e-9f) > threshold - 20.0f)
-            slowEnvelope += (envelope - slowEnvelope) * slowCoefficient;
+        const float makeUp = std::min(-slow * makeUpFactor, 18.0f);
+        gain[i] = (makeUp + e) / 20.0f;
+        evens[i] = even;
+        deepest = std::min(deepest, e);
+    }
+    envelope = e;
+    programme = p;
+    slowEnvelope = slow;
+    stretchDeepest = deepest;
+    HWY_DYNAMIC_DISPATCH(powersOfTen)(gain, n);
 
-        const float makeUp = std::min(-slowEnvelope * makeUpFactor, 18.0f);
-        const float gain = std::pow(10.0f, (makeUp + envelope) / 20.0f);
-
+    // Gain, a touch of even harmonics without their DC, and the mix; both channels side by side.
+    float* channels[2] = { left, right };
+    const int numChannels = right != nullptr ? 2 : 1;
+    float dc[2] = { dcState[0], dcState[1] };
+    const float dcStep = dcCoefficient;
+    for (int i = 0; i < n; ++i)
+    {
         const float m = mix.next();
         const bool fullyWet = mix.idle() && m == 1.0f;
-        float* channels[2] = { left, right };
-        for (int c = 0; c < 2 && channels[c] != nullptr; ++c)
+        for (int c = 0; c < numChannels; ++c)
         {
             const float x = channels[c][i];
-            const float y = x * gain;
-            const float h = even * y * y;
-            dcState[c] += (h - dcState[c]) * dcCoefficient;
-            const float wet = y + h - dcState[c];
+            const float y = x * gain[i];
+            const float h = evens[i] * y * y;
+            dc[c] += (h - dc[c]) * dcStep;
+            const float wet = y + h - dc[c];
             channels[c][i] = fullyWet ? wet : x + m * (wet - x);
         }
-
-        deepest = std::min(deepest, envelope);
     }
-    gainReductionDb = deepest;
+    dcState[0] = dc[0];
+    dcState[1] = dc[1];
 }
 
 } // namespace dvn
+#endif // HWY_ONCE

@@ -37,8 +37,24 @@ public:
     // The static gain change (dB, 0 or below) for a detector level.
     float staticGainDb(float level) const noexcept;
 
+    // Samples taken in one go: the sidechain's levels of a stretch first, then its envelope, then
+    // its audio.
+    static constexpr int stretch = 64;
+
 private:
     void derive(float amountValue) noexcept;
+    // The static curve for a level `over` dB above the threshold.
+    float gainChangeDb(float over) const noexcept;
+    void processStretch(float* left, float* right, int n) noexcept;
+
+    // Per-sample values of a stretch; they reach whole vectors past it (sixteen floats at most).
+    struct Rows
+    {
+        static constexpr int length = stretch + 16;
+        alignas(64) float levelDb[length] = {};
+        alignas(64) float detectorDb[length] = {};
+        alignas(64) float gain[length] = {};
+    };
 
     double sampleRate = 48000.0;
     float envelope = 0.0f, programme = 0.0f, slowEnvelope = 0.0f, detector = 0.0f;
@@ -47,8 +63,12 @@ private:
     float programmeCoefficient = 0.0f, slowCoefficient = 0.0f, detectorCoefficient = 0.0f;
     float lastAmount = -1.0f;
     float threshold = -10.0f, ratio = 1.6f, even = 0.0f, floorDb = -14.0f, makeUpFactor = 1.0f;
+    float slopeAbove = 1.0f / 1.6f - 1.0f; // the static curve's slope above the knee, 1 / ratio - 1
     Biquad sidechain;
     float dcCoefficient = 0.0f, dcState[2] = {};
+    float stretchDeepest = 0.0f;
+    Rows rows;
+    float evens[stretch] = {};
 };
 
 } // namespace dvn

@@ -2,8 +2,6 @@
 // build the processor runs; the compiler takes each a vector of samples at a time where the
 // samples are independent. The parts under the guards are built once. Every build rounds like
 // plain scalar code (no fused multiply-add), so all give the same samples.
-#undef HWY_DISABLED_TARGETS
-#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_AVX3 | HWY_AVX3_DL)
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "dravenne/dsp/DattorroPlate.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep

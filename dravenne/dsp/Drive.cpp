@@ -1,5 +1,13 @@
-#include "Drive.h"
+// The saturator's antiderivative is the costly part of the drive: it runs in vector lanes, built
+// once per processor family by Google Highway (this file is compiled again for each; the parts
+// under the guard only once), and the filters around it run sample by sample.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dravenne/dsp/Drive.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+#include <hwy/contrib/math/math-inl.h>
 
+#include "Drive.h"
 
 #include "OnePole.h"
 
@@ -7,8 +15,41 @@
 #include <cmath>
 #include <numbers>
 
+HWY_BEFORE_NAMESPACE();
+namespace dvn::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// For i in 1..n: F[i] = log cosh (w[i] + bias), as |x| + log1p (exp (-2 |x|)) - ln 2 (neither
+// overflows nor cancels), and slope[i] = (F[i] - F[i - 1]) / (w[i] - w[i - 1]), the antiderivative's
+// mean slope since the sample before (meaningless where the two inputs nearly meet; the caller
+// takes tanh there). Index 0 holds the previous sample's values; the arrays reach whole vectors
+// past n.
+void antiderivativeSlopes(const double* w, double* F, double* slope, int n, double bias)
+{
+    const hn::ScalableTag<double> d;
+    const auto lanes = static_cast<int>(hn::Lanes(d));
+    const auto b = hn::Set(d, bias), minusTwo = hn::Set(d, -2.0), ln2 = hn::Set(d, std::numbers::ln2);
+    for (int i = 1; i <= n; i += lanes)
+    {
+        const auto a = hn::Abs(hn::Add(hn::LoadU(d, w + i), b));
+        hn::StoreU(hn::Sub(hn::Add(a, hn::Log1p(d, hn::Exp(d, hn::Mul(a, minusTwo)))), ln2), d, F + i);
+    }
+    for (int i = 1; i <= n; i += lanes)
+    {
+        const auto rise = hn::Sub(hn::LoadU(d, F + i), hn::LoadU(d, F + i - 1));
+        const auto run = hn::Sub(hn::LoadU(d, w + i), hn::LoadU(d, w + i - 1));
+        hn::StoreU(hn::Div(rise, run), d, slope + i);
+    }
+}
+} // namespace dvn::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
 namespace dvn
 {
+
+HWY_EXPORT(antiderivativeSlopes);
 
 namespace
 {
@@ -86,6 +127,58 @@ void Drive::update(float drive) noexcept
     normalisation = static_cast<float>(0.0848528137423857 / std::sqrt(sum / 64.0 + 1e-20));
 }
 
+void Drive::shapeChunk(float* const* channels, int numChannels, int start, int n) noexcept
+{
+    // The filters work on local copies: the compiler cannot tell the samples from the filter
+    // states, and would store and reload every state at every sample.
+    Biquad pre[2] = { preShelf[0], preShelf[1] }, post[2] = { postShelf[0], postShelf[1] },
+           low[2] = { lowPass[0], lowPass[1] };
+    float dc[2] = { dcState[0], dcState[1] };
+
+    // Pre-shelf and pre-gain; the channels side by side, so their filter chains overlap.
+    for (int c = 0; c < numChannels; ++c)
+    {
+        scratch[c].input[0] = previousInput[c];
+        scratch[c].antiderivative[0] = previousAntiderivative[c];
+    }
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < numChannels; ++c)
+            scratch[c].input[i + 1] = static_cast<double>(pre[c].process(channels[c][start + i])) * preGain;
+
+    // The antiderivative and its slopes in vector lanes.
+    for (int c = 0; c < numChannels; ++c)
+    {
+        Scratch& row = scratch[c];
+        std::fill(row.input + n + 1, row.input + Scratch::length, 0.0);
+        HWY_DYNAMIC_DISPATCH(antiderivativeSlopes)(row.input, row.antiderivative, row.slope, n, bias);
+        previousInput[c] = row.input[n];
+        previousAntiderivative[c] = row.antiderivative[n];
+    }
+
+    // Where two inputs nearly meet, the slope is the tanh at their midpoint (no division by zero).
+    const double b = bias;
+    const double tb = static_cast<double>(tanhBias);
+    const float norm = normalisation, dcc = dcCoefficient;
+    for (int i = 1; i <= n; ++i)
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const double* w = scratch[c].input;
+            const double y = std::abs(w[i] - w[i - 1]) > 1e-5 ? scratch[c].slope[i] : std::tanh((w[i - 1] + w[i]) * 0.5 + b);
+            const float r = static_cast<float>(y - tb) * norm;
+            const float u = low[c].process(post[c].process(r));
+            dc[c] += (u - dc[c]) * dcc;
+            shaped[c][i - 1] = u - dc[c];
+        }
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        preShelf[c] = pre[c];
+        postShelf[c] = post[c];
+        lowPass[c] = low[c];
+        dcState[c] = dc[c];
+    }
+}
+
 void Drive::process(float* left, float* right, int numSamples) noexcept
 {
     if (ramp.restsAt(0.0f))
@@ -111,46 +204,41 @@ void Drive::process(float* left, float* right, int numSamples) noexcept
         const int n = std::min(chunk, numSamples - start);
         ramp.advance(n);
         update(ramp.current);
+        shapeChunk(channels, numChannels, start, n);
 
-        for (int i = start; i < start + n; ++i)
+        // The auto gain follows the powers of both channels together, sample by sample (on
+        // locals, which the compiler can keep in registers while samples are stored).
+        float dry = dryPower, wetP = wetPower, autoGain = gain;
+        const float pc = powerCoefficient, gc = gainCoefficient, blend = wet;
+        for (int i = 0; i < n; ++i)
         {
-            float wetSample[2] = {};
             float drySum = 0.0f, wetSum = 0.0f;
             for (int c = 0; c < numChannels; ++c)
             {
-                const float x = channels[c][i];
-                const double w = static_cast<double>(preShelf[c].process(x)) * preGain;
-                const double antiderivative = logCosh(w + bias);
-                const double delta = w - previousInput[c];
-                const double y = std::abs(delta) > 1e-5
-                                     ? (antiderivative - previousAntiderivative[c]) / delta
-                                     : std::tanh((previousInput[c] + w) * 0.5 + bias);
-                previousInput[c] = w;
-                previousAntiderivative[c] = antiderivative;
-
-                const float r = static_cast<float>(y - static_cast<double>(tanhBias)) * normalisation;
-                const float u = lowPass[c].process(postShelf[c].process(r));
-                dcState[c] += (u - dcState[c]) * dcCoefficient;
-                wetSample[c] = u - dcState[c];
+                const float x = channels[c][start + i];
                 drySum += x * x;
-                wetSum += wetSample[c] * wetSample[c];
+                wetSum += shaped[c][i] * shaped[c][i];
             }
 
-            dryPower += (drySum - dryPower) * powerCoefficient;
-            wetPower += (wetSum - wetPower) * powerCoefficient;
-            if (dryPower > 1e-8f)
+            dry += (drySum - dry) * pc;
+            wetP += (wetSum - wetP) * pc;
+            if (dry > 1e-8f)
             {
-                const float q = std::clamp(std::sqrt(dryPower / (wetPower + 1e-12f)), 0.25f, 4.0f);
-                gain += (q - gain) * gainCoefficient;
+                const float q = std::clamp(std::sqrt(dry / (wetP + 1e-12f)), 0.25f, 4.0f);
+                autoGain += (q - autoGain) * gc;
             }
 
             for (int c = 0; c < numChannels; ++c)
             {
-                const float x = channels[c][i];
-                channels[c][i] = x + (gain * wetSample[c] - x) * wet;
+                const float x = channels[c][start + i];
+                channels[c][start + i] = x + (autoGain * shaped[c][i] - x) * blend;
             }
         }
+        dryPower = dry;
+        wetPower = wetP;
+        gain = autoGain;
     }
 }
 
 } // namespace dvn
+#endif // HWY_ONCE

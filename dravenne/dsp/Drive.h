@@ -31,6 +31,20 @@ public:
     Ramp ramp;
 
 private:
+    // A chunk of each channel through pre-shelf, pre-gain, the anti-aliased shaper, post-shelf,
+    // low-pass and DC removal into shaped[channel].
+    void shapeChunk(float* const* channels, int numChannels, int start, int n) noexcept;
+
+    // The shaper's working rows for one chunk: index 0 holds the sample before it, and the rows
+    // reach whole vectors past the chunk (eight doubles at most).
+    struct Scratch
+    {
+        static constexpr int length = chunk + 1 + 8;
+        alignas(64) double input[length] = {};
+        alignas(64) double antiderivative[length] = {};
+        alignas(64) double slope[length] = {};
+    };
+
     double sampleRate = 48000.0;
     Biquad preShelf[2], postShelf[2], lowPass[2];
     float dcCoefficient = 0.0f, dcState[2] = {};
@@ -41,6 +55,8 @@ private:
     float dryPower = 0.0f, wetPower = 0.0f, gain = 1.0f;
     float powerCoefficient = 0.0f, gainCoefficient = 0.0f;
     bool active = false;
+    Scratch scratch[2];
+    float shaped[2][chunk] = {};
 };
 
 } // namespace dvn

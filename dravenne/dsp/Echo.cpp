@@ -17,6 +17,8 @@ void Echo::prepare(double newSampleRate)
     writeIndex = 0;
     ramp.prepare(sampleRate, 0.0f);
     currentDelay = static_cast<float>(0.1 * sampleRate);
+    // A stretch must end before its first read catches up with its writes.
+    stretchLength = std::clamp(static_cast<int>(0.1 * sampleRate) - 2, 1, stretch);
     lastAmount = -1.0f; // the delay in samples depends on the rate
     delaySmoothing = timeConstantCoefficient(0.3, sampleRate);
     highPass.setHighPass(sampleRate, 150.0, 1.414);
@@ -43,8 +45,17 @@ void Echo::derive(float v) noexcept
 
 void Echo::process(const float* send, float* out, int n) noexcept
 {
+    for (int start = 0; start < n; start += stretchLength)
+        processStretch(send + start, out + start, std::min(stretchLength, n - start));
+}
+
+void Echo::processStretch(const float* send, float* out, int n) noexcept
+{
     const auto size = static_cast<std::uint64_t>(line.size());
     const double sizeSamples = static_cast<double>(size);
+
+    // The line is read a whole stretch behind its writes, so the reads of a stretch come first.
+    std::uint64_t at = writeIndex;
     for (int i = 0; i < n; ++i)
     {
         const float v = ramp.next();
@@ -53,22 +64,35 @@ void Echo::process(const float* send, float* out, int n) noexcept
             lastAmount = v;
             derive(v);
         }
+        feedbacks[i] = feedback;
+        levels[i] = level;
         currentDelay += (targetDelay - currentDelay) * delaySmoothing;
 
-        double position = static_cast<double>(writeIndex) - static_cast<double>(currentDelay);
+        double position = static_cast<double>(at) - static_cast<double>(currentDelay);
         if (position < 0.0)
             position += sizeSamples;
         const auto whole = static_cast<std::uint64_t>(position);
         const float fraction = static_cast<float>(position - static_cast<double>(whole));
         const std::uint64_t next = whole + 1 < size ? whole + 1 : 0;
         const float a = line[whole], b = line[next];
-        const float read = a + (b - a) * fraction;
-
-        const float y = lowPass.process(highPass.process(read));
-        line[writeIndex] = 0.8f * bvx::fastTanh(1.25f * (feedback * y + send[i]));
-        writeIndex = writeIndex + 1 < size ? writeIndex + 1 : 0;
-        out[i] = level * y;
+        repeats[i] = a + (b - a) * fraction;
+        at = at + 1 < size ? at + 1 : 0;
     }
+
+    for (int i = 0; i < n; ++i)
+        repeats[i] = lowPass.process(highPass.process(repeats[i]));
+
+    // The loop's soft limit, without branches, so this vectorises.
+    float* written = shaped;
+    for (int i = 0; i < n; ++i)
+    {
+        written[i] = 0.8f * bvx::fastTanh(1.25f * (feedbacks[i] * repeats[i] + send[i]));
+        out[i] = levels[i] * repeats[i];
+    }
+    const auto firstPart = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), size - writeIndex));
+    std::copy(written, written + firstPart, line.begin() + static_cast<std::ptrdiff_t>(writeIndex));
+    std::copy(written + firstPart, written + n, line.begin());
+    writeIndex = at;
 }
 
 } // namespace dvn

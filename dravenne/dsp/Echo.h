@@ -29,7 +29,12 @@ public:
     float returnLevel() const noexcept { return level; }
 
 private:
+    // Samples taken in one go: the reads of a stretch first, then its writes, so a stretch stays
+    // shorter than the shortest delay (0.1 s).
+    static constexpr int stretch = 64;
+
     void derive(float amount) noexcept;
+    void processStretch(const float* send, float* out, int n) noexcept;
 
     double sampleRate = 48000.0;
     std::vector<float> line;
@@ -37,6 +42,8 @@ private:
     float currentDelay = 4800.0f, delaySmoothing = 0.0f, targetDelay = 4800.0f;
     float feedback = 0.0f, level = 0.0f, lastAmount = -1.0f;
     Biquad highPass, lowPass;
+    int stretchLength = stretch;
+    float repeats[stretch] = {}, feedbacks[stretch] = {}, levels[stretch] = {}, shaped[stretch] = {};
 };
 
 } // namespace dvn

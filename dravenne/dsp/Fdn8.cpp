@@ -3,8 +3,6 @@
 // written a run of samples at a time; the dampings, a chain from sample to sample, run the eight
 // lines as the lanes of one vector where a vector holds eight. Every build rounds like plain
 // scalar code (no fused multiply-add), so all give the same samples.
-#undef HWY_DISABLED_TARGETS
-#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_AVX3 | HWY_AVX3_DL)
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "dravenne/dsp/Fdn8.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep

@@ -9,11 +9,41 @@ namespace dvn
 
 namespace
 {
-[[gnu::always_inline]] inline float runBank(Biquad (&bank)[Tone::bands], float x) noexcept
+// The first `count` filters of a bank in series on each sample of one or two channels.
+template <int count>
+void runBanks(Biquad* leftBank, Biquad* rightBank, float* left, float* right, int n) noexcept
 {
-    for (auto& filter : bank)
-        x = filter.process(x);
-    return x;
+    if (right == nullptr)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            float x = left[i];
+            for (int b = 0; b < count; ++b)
+                x = leftBank[b].process(x);
+            left[i] = x;
+        }
+        return;
+    }
+    // Both channels in one loop: two independent filter chains side by side.
+    for (int i = 0; i < n; ++i)
+    {
+        float l = left[i], r = right[i];
+        for (int b = 0; b < count; ++b)
+        {
+            l = leftBank[b].process(l);
+            r = rightBank[b].process(r);
+        }
+        left[i] = l;
+        right[i] = r;
+    }
+}
+
+// A band with nothing to do: at 0 dB (its zeros on its poles) and with empty states, it gives
+// every sample back as it came (a negative zero may leave as a positive one) and its states stay
+// empty, so it can be left out.
+bool passesUnchanged(const Biquad& f) noexcept
+{
+    return f.b0 == 1.0f && f.b1 == f.a1 && f.b2 == f.a2 && f.s1 == 0.0f && f.s2 == 0.0f;
 }
 } // namespace
 
@@ -89,20 +119,44 @@ void Tone::process(float* left, float* right, int numSamples) noexcept
         ramp.advance(n);
         update(ramp.current);
 
+        // The bands at work, on local copies: the compiler cannot tell the output samples from
+        // the filter states, and would store and reload every state at every sample. The bands
+        // at 0 dB (one or two, depending on the sign of the tone) are left out.
+        const int numChannels = right == nullptr ? 1 : 2;
+        Biquad bank[2][bands];
+        int used[2][bands], count[2] = { 0, 0 };
+        for (int c = 0; c < numChannels; ++c)
+            for (int b = 0; b < bands; ++b)
+                if (!passesUnchanged(filters[c][b]))
+                {
+                    used[c][count[c]] = b;
+                    bank[c][count[c]++] = filters[c][b];
+                }
+        if (numChannels == 2 && count[0] != count[1])
+            for (int c = 0; c < 2; ++c)
+            {
+                for (int b = 0; b < bands; ++b)
+                {
+                    used[c][b] = b;
+                    bank[c][b] = filters[c][b];
+                }
+                count[c] = bands;
+            }
+
         float* l = left + start;
-        if (right == nullptr)
+        float* r = right != nullptr ? right + start : nullptr;
+        switch (count[0])
         {
-            for (int i = 0; i < n; ++i)
-                l[i] = runBank(filters[0], l[i]);
-            continue;
+            case 0: break;
+            case 1: runBanks<1>(bank[0], bank[1], l, r, n); break;
+            case 2: runBanks<2>(bank[0], bank[1], l, r, n); break;
+            case 3: runBanks<3>(bank[0], bank[1], l, r, n); break;
+            case 4: runBanks<4>(bank[0], bank[1], l, r, n); break;
+            default: runBanks<bands>(bank[0], bank[1], l, r, n); break;
         }
-        // Both channels in one loop: two independent filter chains side by side.
-        float* r = right + start;
-        for (int i = 0; i < n; ++i)
-        {
-            l[i] = runBank(filters[0], l[i]);
-            r[i] = runBank(filters[1], r[i]);
-        }
+        for (int c = 0; c < numChannels; ++c)
+            for (int k = 0; k < count[c]; ++k)
+                filters[c][used[c][k]] = bank[c][k];
     }
 }
 

@@ -142,6 +142,19 @@ juce::String LauvrinProcessor::slotValueText(int slot, int value, float normalis
            + lauvrin::fxtext::formatValue(type, variant, m, normalised);
 }
 
+void LauvrinProcessor::roll()
+{
+    const double now = secondsNow(); // read first: the heat counts from the tap
+    settleHistory();
+    const auto before = rackCopy();
+    appendUndo(before);
+    {
+        const juce::SpinLock::ScopedLockType lock(rackLock);
+        rollLocked(random, now);
+    }
+    updateHostDisplay(ChangeDetails().withProgramChanged(true));
+}
+
 void LauvrinProcessor::timerCallback()
 {
     if (needsSync.exchange(false))
@@ -168,6 +181,12 @@ lauvrin::Rack LauvrinProcessor::rackCopy() const
 {
     const juce::SpinLock::ScopedLockType lock(rackLock);
     return rack;
+}
+
+LauvrinProcessor::CommitMarks LauvrinProcessor::commitMarks() const
+{
+    const juce::SpinLock::ScopedLockType lock(rackLock);
+    return {structureCount, typeCount, nextGlide};
 }
 
 lauvrin::Settings LauvrinProcessor::settingsCopy() const

@@ -96,6 +96,8 @@ public:
             modified.store(wasModified);
     }
 
+    // The eye's tap (message thread): an undo step, a roll, and the host told of a new program.
+    void roll();
     // The caller holds rackLock. Replaces the rack with a roll and commits it as a new rack.
     void rollLocked(juce::Random& generator, double now);
     // The caller holds rackLock. Nudges the values (maybe swapping two slots) and commits.
@@ -122,6 +124,16 @@ public:
     // The history as the message thread sees it after pending clears and deferred steps.
     int undoCount();
     int redoCount();
+
+    // What the commits so far have told the audio thread: how often the structure and the types
+    // changed, and the glide its next values take. Taken under rackLock.
+    struct CommitMarks
+    {
+        int structure = 0;
+        int types = 0;
+        float glide = 0.0f;
+    };
+    CommitMarks commitMarks() const;
 
     // A copy of the rack, the settings and the preset name, each taken under rackLock.
     lauvrin::Rack rackCopy() const;

@@ -15,4 +15,7 @@ inline const juce::Colour cream { 0xfff3ecdb };
 inline const juce::Colour accentL { 0xffb5652a };
 inline const juce::Colour accentR { 0xff2f6e6a };
 inline const juce::Colour accentM { 0xff8a7a3a };
+// The two-deck doubler's names for the same accents: Deck A (the signal) and Deck B (the double).
+inline const juce::Colour accentA = accentL;
+inline const juce::Colour accentB = accentR;
 } // namespace palette

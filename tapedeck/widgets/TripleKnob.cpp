@@ -5,6 +5,7 @@
 #include "tapedeck/widgets/Palette.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -123,9 +124,9 @@ float zoneRadius (int zone)
     }
 }
 
-bool isTrimmed (const std::atomic<float>* trim)
+bool isTrimmed (float trim)
 {
-    return std::abs (trim->load()) > 0.001f;
+    return std::abs (trim) > 0.001f;
 }
 
 // Fixed decimals, never scientific notation.
@@ -144,15 +145,49 @@ void setInOwnGesture (juce::RangedAudioParameter& parameter, float realValue)
     parameter.endChangeGesture();
 }
 
-// The trims a double-click on the outer ring clears, in that order. "rate_trim" and
-// "depth_trim" belong to the discs and stay.
-const char* const movementResetTrims[] = { "wow_trim",    "flutter_trim", "r_delay_trim",  "r_rate_trim",
-                                           "r_depth_trim", "r_wow_trim",   "r_flutter_trim" };
+// Trevassa's knob: both tapes follow Tape L's depth and rate trims, so the knob shows Tape L's
+// values and the legend both tapes'. A double-click on the outer ring clears every movement
+// trim; "rate_trim" and "depth_trim" belong to the discs and stay.
+TripleKnob::Variant bothTapes (juce::AudioProcessorValueTreeState& tree, const bvx::EasyRefs& easyRefs)
+{
+    TripleKnob::Variant variant;
+    variant.read = [easyRefs]
+    {
+        const auto mapping = easyRefs.readMapping();
+        return TripleKnob::Reading { mapping.depthMsL,  mapping.rateHzL,          mapping.depthBaseL,
+                                     mapping.rateBaseL, easyRefs.trims[1]->load(), easyRefs.trims[0]->load() };
+    };
+
+    auto* movement = tree.getParameter ("movement");
+    variant.legendValues = [easyRefs, movement]
+    {
+        const auto mapping = easyRefs.readMapping();
+        const float movementValue = movement->convertFrom0to1 (movement->getValue());
+        const int depthDecimals = juce::jmax (mapping.depthMsL, mapping.depthMsR) < 10.0f ? 2 : 1;
+        const auto mark = [] (bool trimmed) { return trimmed ? juce::String (" *") : juce::String(); };
+
+        // std::nearbyint rounds halves to the even neighbour.
+        return juce::StringArray {
+            juce::String ((long long) std::nearbyint ((double) movementValue)) + " %",
+            fixed (mapping.depthMsL, depthDecimals) + separator + fixed (mapping.depthMsR, depthDecimals) + " ms"
+                + mark (isTrimmed (easyRefs.trims[1]->load())),
+            fixed (mapping.rateHzL, 2) + separator + fixed (mapping.rateHzR, 2) + " Hz" + mark (isTrimmed (easyRefs.trims[0]->load()))
+        };
+    };
+    variant.captions = { "MOVEMENT", "DEPTH L/R", "RATE L/R" };
+    variant.movementResetTrims = { "wow_trim", "flutter_trim", "r_delay_trim", "r_rate_trim", "r_depth_trim", "r_wow_trim", "r_flutter_trim" };
+    return variant;
+}
 } // namespace
 
 TripleKnob::TripleKnob (juce::AudioProcessorValueTreeState& tree, const bvx::EasyRefs& refs)
+    : TripleKnob (tree, bothTapes (tree, refs))
+{
+}
+
+TripleKnob::TripleKnob (juce::AudioProcessorValueTreeState& tree, Variant variant_)
     : state (tree),
-      easyRefs (refs),
+      variant (std::move (variant_)),
       movementParam (tree.getParameter ("movement")),
       rateTrimParam (tree.getParameter ("rate_trim")),
       depthTrimParam (tree.getParameter ("depth_trim"))
@@ -202,8 +237,8 @@ float TripleKnob::normFor (Zone zone) const
     switch (zone)
     {
         case movement: return movementParam->getValue();
-        case depth: return depthPosition (easyRefs.readMapping().depthMsL);
-        case rate: return ratePosition (easyRefs.readMapping().rateHzL);
+        case depth: return depthPosition (variant.read().depthMs);
+        case rate: return ratePosition (variant.read().rateHz);
         case none: break;
     }
     return 0.0f;
@@ -211,7 +246,7 @@ float TripleKnob::normFor (Zone zone) const
 
 void TripleKnob::setNormFor (Zone zone, float position)
 {
-    const auto mapping = easyRefs.readMapping();
+    const auto reading = variant.read();
     position = juce::jlimit (0.0f, 1.0f, position);
 
     switch (zone)
@@ -221,11 +256,11 @@ void TripleKnob::setNormFor (Zone zone, float position)
             break;
         case depth:
             depthTrimAttachment->setValueAsPartOfGesture (
-                juce::jlimit (-1.0f, 1.0f, position - depthPosition (mapping.depthBaseL)));
+                juce::jlimit (-1.0f, 1.0f, position - depthPosition (reading.depthBaseMs)));
             break;
         case rate:
             rateTrimAttachment->setValueAsPartOfGesture (
-                juce::jlimit (-1.0f, 1.0f, position - ratePosition (mapping.rateBaseL)));
+                juce::jlimit (-1.0f, 1.0f, position - ratePosition (reading.rateBaseHz)));
             break;
         case none: break;
     }
@@ -245,16 +280,7 @@ juce::ParameterAttachment* TripleKnob::attachmentFor (Zone zone) const
 
 juce::StringArray TripleKnob::legendValues() const
 {
-    const auto mapping = easyRefs.readMapping();
-    const float movementValue = movementParam->convertFrom0to1 (movementParam->getValue());
-    const int depthDecimals = juce::jmax (mapping.depthMsL, mapping.depthMsR) < 10.0f ? 2 : 1;
-    const auto mark = [] (bool trimmed) { return trimmed ? juce::String (" *") : juce::String(); };
-
-    // std::nearbyint rounds halves to the even neighbour.
-    return { juce::String ((long long) std::nearbyint ((double) movementValue)) + " %",
-             fixed (mapping.depthMsL, depthDecimals) + separator + fixed (mapping.depthMsR, depthDecimals) + " ms"
-                 + mark (isTrimmed (easyRefs.trims[1])),
-             fixed (mapping.rateHzL, 2) + separator + fixed (mapping.rateHzR, 2) + " Hz" + mark (isTrimmed (easyRefs.trims[0])) };
+    return variant.legendValues();
 }
 
 void TripleKnob::mouseMove (const juce::MouseEvent& e)
@@ -313,7 +339,7 @@ void TripleKnob::mouseDoubleClick (const juce::MouseEvent& e)
     {
         case movement:
             movementAttachment->setValueAsCompleteGesture (movementParam->convertFrom0to1 (movementParam->getDefaultValue()));
-            for (const auto* id : movementResetTrims)
+            for (const auto& id : variant.movementResetTrims)
                 if (auto* trim = state.getParameter (id))
                     setInOwnGesture (*trim, 0.0f);
             break;
@@ -342,14 +368,14 @@ void TripleKnob::paint (juce::Graphics& g)
     const float h = (float) getHeight();
     const auto [centre, R] = geometry();
 
-    const auto mapping = easyRefs.readMapping();
+    const auto reading = variant.read();
     const float pm = movementParam->getValue();
-    const float pd = depthPosition (mapping.depthMsL);
-    const float pr = ratePosition (mapping.rateHzL);
-    const float bd = depthPosition (mapping.depthBaseL);
-    const float br = ratePosition (mapping.rateBaseL);
-    const bool depthTrimmed = isTrimmed (easyRefs.trims[1]);
-    const bool rateTrimmed = isTrimmed (easyRefs.trims[0]);
+    const float pd = depthPosition (reading.depthMs);
+    const float pr = ratePosition (reading.rateHz);
+    const float bd = depthPosition (reading.depthBaseMs);
+    const float br = ratePosition (reading.rateBaseHz);
+    const bool depthTrimmed = isTrimmed (reading.depthTrim);
+    const bool rateTrimmed = isTrimmed (reading.rateTrim);
 
     // Title.
     g.setColour (palette::ink);
@@ -425,26 +451,22 @@ void TripleKnob::paint (juce::Graphics& g)
         drawCircle (g, centre, zoneRadius (highlighted) * R + 1.0f, 1.6f);
     }
 
-    // Legend: movement, then depth and rate of both tapes.
+    // Legend: movement, depth and rate.
     const float legendHeight = juce::jmin (h, 48.0f);
     auto legend = juce::Rectangle<float> (8.0f, h - legendHeight, juce::jmax (w - 16.0f, 0.0f), legendHeight);
     const auto values = legendValues();
-    const struct
-    {
-        juce::Colour colour;
-        const char* caption;
-    } rows[] = { { palette::accentM, "MOVEMENT" }, { palette::accentR, "DEPTH L/R" }, { palette::accentL, "RATE L/R" } };
+    const juce::Colour rowColours[] = { palette::accentM, palette::accentR, palette::accentL };
 
     for (int i = 0; i < 3; ++i)
     {
         const auto row = legend.removeFromTop (juce::jmin (16.0f, legend.getHeight()));
 
-        g.setColour (rows[i].colour);
+        g.setColour (rowColours[i]);
         g.fillEllipse (row.getX(), row.getCentreY() - 3.5f, 7.0f, 7.0f);
 
         g.setColour (palette::ink);
         g.setFont (uiFont (11.0f, true));
-        g.drawText (rows[i].caption, row.withTrimmedLeft (12.0f), juce::Justification::centredLeft, true);
+        g.drawText (variant.captions[i], row.withTrimmedLeft (12.0f), juce::Justification::centredLeft, true);
         g.setFont (uiFont (12.0f, false));
         g.drawText (values[i], row, juce::Justification::centredRight, true);
     }

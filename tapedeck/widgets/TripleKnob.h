@@ -5,13 +5,15 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 // The Easy page's "MOTION" control: one round knob with three concentric zones. The outer ring
-// sets "movement", the middle disc the oscillator depth and the inner disc the oscillator rate of
-// both tapes. Depth and rate are shown and edited as the values the Easy mapping gives Tape L, so
-// a drag moves the effective value while the knob writes its distance from the untrimmed value
-// into "depth_trim" or "rate_trim". Each press, wheel step and double-click is a change gesture.
+// sets "movement", the middle disc the oscillator depth and the inner disc the oscillator rate.
+// Depth and rate are shown and edited as the values the Easy mapping gives one deck (Trevassa's
+// Tape L, whose values both tapes follow; Brevinox's Deck B), so a drag moves the effective value
+// while the knob writes its distance from the untrimmed value into "depth_trim" or "rate_trim".
+// Each press, wheel step and double-click is a change gesture.
 class TripleKnob : public juce::Component
 {
 public:
@@ -23,9 +25,33 @@ public:
         rate = 3      // inner disc
     };
 
+    // What the knob shows of the Easy mapping for its deck.
+    struct Reading
+    {
+        float depthMs = 0.0f;     // as the deck plays it
+        float rateHz = 0.0f;
+        float depthBaseMs = 0.0f; // before the trims
+        float rateBaseHz = 0.0f;
+        float depthTrim = 0.0f;   // "depth_trim" and "rate_trim" in their own units
+        float rateTrim = 0.0f;
+    };
+
+    // What differs between the products' knobs: where the shown values come from, the legend's
+    // value texts (movement, depth, rate) and captions, and the trims that a double-click on the
+    // outer ring clears after "movement" (missing ones are skipped).
+    struct Variant
+    {
+        std::function<Reading()> read;
+        std::function<juce::StringArray()> legendValues;
+        juce::StringArray captions;
+        juce::StringArray movementResetTrims;
+    };
+
     // The Easy values are read through their raw value handles; "movement", "rate_trim" and
     // "depth_trim" (and, on reset, the other trims) are written through the tree's parameters.
+    // This is Trevassa's knob: Tape L's values, with both tapes' in the legend.
     TripleKnob (juce::AudioProcessorValueTreeState& state, const bvx::EasyRefs& easyRefs);
+    TripleKnob (juce::AudioProcessorValueTreeState& state, Variant variant);
     ~TripleKnob() override;
 
     // Where the zone's pointer sits on its travel, 0..1.
@@ -36,8 +62,7 @@ public:
     // The zone under a point in the knob's own coordinates.
     Zone zoneAt (juce::Point<float> position) const;
 
-    // The legend's value texts: movement, depth of both tapes, rate of both tapes; " *" marks a
-    // trimmed depth or rate.
+    // The legend's value texts: movement, depth, rate; " *" marks a trimmed depth or rate.
     juce::StringArray legendValues() const;
 
     // The "movement" parameter, whose position the editor's timer compares with what was painted.
@@ -67,7 +92,7 @@ private:
     juce::ParameterAttachment* attachmentFor (Zone zone) const;
 
     juce::AudioProcessorValueTreeState& state;
-    bvx::EasyRefs easyRefs;
+    Variant variant;
     juce::RangedAudioParameter* movementParam;
     juce::RangedAudioParameter* rateTrimParam;
     juce::RangedAudioParameter* depthTrimParam;

@@ -7,11 +7,14 @@ UiFonts::UiFonts()
       bold (latoFace (true))
 {
     juce::Desktop::getInstance().setDefaultLookAndFeel (this);
+    // Fonts resolved before (by the framework's default look) are looked up again, through this.
+    juce::Typeface::clearTypefaceCache();
 }
 
 UiFonts::~UiFonts()
 {
     juce::Desktop::getInstance().setDefaultLookAndFeel (nullptr);
+    juce::Typeface::clearTypefaceCache();
     bold = nullptr;
     regular = nullptr;
 }

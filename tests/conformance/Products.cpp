@@ -107,6 +107,8 @@ const std::vector<Product>& allProducts()
                 { "b_highcut", "shown in kHz, typed text is read as the leading number in Hz" },
                 { "a_pan", "shown as C, L<n> or R<n>, typed text is read as the leading number" },
                 { "b_pan", "shown as C, L<n> or R<n>, typed text is read as the leading number" } },
+            .editorWidth = 940,
+            .editorHeight = 532,
         },
         {
             .name = "Pellonar",

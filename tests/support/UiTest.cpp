@@ -83,4 +83,28 @@ bool hasDisplay()
 {
     return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 }
+
+void choose (juce::ComboBox& box, int id)
+{
+    if (id != box.getSelectedId())
+        box.setSelectedId (id, juce::sendNotificationSync);
+    else if (box.onChange)
+        box.onChange();
+}
+
+juce::StringArray menuLines (juce::ComboBox& box)
+{
+    juce::StringArray lines;
+    for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu()); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSectionHeader)
+            lines.add ("# " + item.text);
+        else if (item.isSeparator)
+            lines.add ("---");
+        else
+            lines.add (juce::String (item.itemID) + " " + item.text + (item.isEnabled ? "" : " (off)"));
+    }
+    return lines;
+}
 } // namespace uitest

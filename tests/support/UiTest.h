@@ -49,4 +49,11 @@ void pumpMessages();
 
 // True when there is a display to put desktop windows and pop-up menus on.
 bool hasDisplay();
+
+// What a combo box's menu reports for a choice: another item is selected and announced, the
+// current one runs the change callback again (as the tape plug-ins' preset box does).
+void choose (juce::ComboBox& box, int id);
+
+// A combo box's menu as lines: "# heading", "---", or "<id> <text>" with " (off)" when disabled.
+juce::StringArray menuLines (juce::ComboBox& box);
 } // namespace uitest

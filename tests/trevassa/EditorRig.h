@@ -45,33 +45,9 @@ protected:
         p.setValueNotifyingHost (p.convertTo0to1 (realValue));
     }
 
-    // What the preset box's menu reports for a choice: another item is selected and announced,
-    // the current one runs the change callback again.
-    void choose (int id)
-    {
-        auto& box = editor->presetBox;
-        if (id != box.getSelectedId())
-            box.setSelectedId (id, juce::sendNotificationSync);
-        else if (box.onChange)
-            box.onChange();
-    }
-
-    // The preset menu as lines: "# heading", "---", or "<id> <text>" with " (off)" when disabled.
-    juce::StringArray menuLines()
-    {
-        juce::StringArray lines;
-        for (juce::PopupMenu::MenuItemIterator it (*editor->presetBox.getRootMenu()); it.next();)
-        {
-            const auto& item = it.getItem();
-            if (item.isSectionHeader)
-                lines.add ("# " + item.text);
-            else if (item.isSeparator)
-                lines.add ("---");
-            else
-                lines.add (juce::String (item.itemID) + " " + item.text + (item.isEnabled ? "" : " (off)"));
-        }
-        return lines;
-    }
+    // A choice in the preset box's menu, and the menu as lines (support/UiTest.h).
+    void choose (int id) { uitest::choose (editor->presetBox, id); }
+    juce::StringArray menuLines() { return uitest::menuLines (editor->presetBox); }
 
     juce::String menuText (int id)
     {

@@ -3,13 +3,11 @@
 // closing editors while the audio keeps running.
 #include "EditorRig.h"
 
-#include "support/ProcessorRenderer.h"
+#include "support/BackgroundRender.h"
 #include "support/Snapshot.h"
 #include "tapedeck/widgets/Palette.h"
 
-#include <atomic>
 #include <cmath>
-#include <thread>
 
 using editortest::EditorTest;
 
@@ -284,30 +282,8 @@ TEST_F (EditorWindow, PicturesOfBothPagesAtTheSmallestUsualAndLargestSizes)
 TEST_F (EditorWindow, EditorsOpenAndCloseWhileAudioRuns)
 {
     editor.reset();
-    cskl::test::ProcessorRenderer renderer (processor, 48000.0, 256);
-    ASSERT_TRUE (renderer.layoutAccepted());
-
-    std::atomic<bool> running { true };
-    std::atomic<int> blocks { 0 };
-    std::atomic<bool> finite { true };
-    std::thread audio ([&]
-    {
-        const std::vector<float> tone = [] {
-            std::vector<float> t (2048);
-            for (size_t i = 0; i < t.size(); ++i)
-                t[i] = 0.5f * std::sin (0.05f * (float) i);
-            return t;
-        }();
-        while (running)
-        {
-            const auto out = renderer.render ({ tone, tone }, cskl::test::BlockPlan::fixed (256));
-            for (const auto& channel : out)
-                for (float v : channel)
-                    if (! std::isfinite (v))
-                        finite = false;
-            blocks += 8;
-        }
-    });
+    cskl::test::BackgroundRender audio (processor);
+    ASSERT_TRUE (audio.layoutAccepted());
 
     for (int round = 0; round < 40; ++round)
     {
@@ -325,13 +301,7 @@ TEST_F (EditorWindow, EditorsOpenAndCloseWhileAudioRuns)
     }
 
     // Let the audio side get through some blocks with every editor gone, too.
-    const int seen = blocks;
-    while (blocks < seen + 64)
-        std::this_thread::yield();
-    running = false;
-    audio.join();
-
-    EXPECT_TRUE (finite);
-    EXPECT_GT (blocks.load(), 64);
+    audio.waitForBlocks (64);
+    EXPECT_TRUE (audio.stopAndCheckFinite());
 }
 } // namespace

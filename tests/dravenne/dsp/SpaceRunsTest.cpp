@@ -5,13 +5,14 @@
 #include "dravenne/dsp/Space.h"
 
 #include "support/Signals.h"
+// The choice of Highway build, shared with the Pellonar engine's tests.
+#include "tests/pellonar/engine/TargetChoice.h"
 
 #include <gtest/gtest.h>
 
 #include <hwy/targets.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -107,24 +108,6 @@ INSTANTIATE_TEST_SUITE_P(RatesAndRooms, SpaceRuns,
                                            RunCase { 44100.0, 1.0f }, RunCase { 96000.0, 0.5f },
                                            RunCase { 2000.0, 0.3f }, RunCase { 2000.0, 0.9f }));
 
-// Makes Highway pick the build for `target` (the best of those at or below it) until the end of
-// the scope; set before the space is prepared.
-class ScopedTarget
-{
-public:
-    explicit ScopedTarget(std::int64_t target)
-    {
-        std::int64_t allowed = 0;
-        for (const auto t : hwy::SupportedAndGeneratedTargets())
-            if (t >= target) // Highway numbers better targets lower
-                allowed |= t;
-        hwy::SetSupportedTargetsForTest(allowed);
-    }
-    ~ScopedTarget() { hwy::SetSupportedTargetsForTest(0); }
-    ScopedTarget(const ScopedTarget&) = delete;
-    ScopedTarget& operator=(const ScopedTarget&) = delete;
-};
-
 // The amount moving over the whole range (glides, hand-over, plate growth) in calls of every size.
 Return renderMoving(double sampleRate)
 {
@@ -146,18 +129,18 @@ Return renderMoving(double sampleRate)
 
 TEST(SpaceBuilds, EveryBuildThisProcessorRunsGivesTheBaselineSamples)
 {
-    const auto targets = hwy::SupportedAndGeneratedTargets();
+    const auto targets = plntest::runnableTargets();
     ASSERT_FALSE(targets.empty());
     for (const double sampleRate : { 48000.0, 2000.0 })
     {
         Return baseline;
         {
-            const ScopedTarget only(targets.back());
+            const plntest::ScopedTarget only(plntest::baselineTarget());
             baseline = renderMoving(sampleRate);
         }
         for (const auto target : targets)
         {
-            const ScopedTarget chosen(target);
+            const plntest::ScopedTarget chosen(target);
             const Return out = renderMoving(sampleRate);
             EXPECT_TRUE(sameBits(out.left, baseline.left)) << hwy::TargetName(target) << " at " << sampleRate;
             EXPECT_TRUE(sameBits(out.right, baseline.right)) << hwy::TargetName(target) << " at " << sampleRate;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -163,6 +164,155 @@ TEST(LauvrinRolls, TheSameGeneratorStateRollsTheSameRack)
     for (int i = 0; i < first.numSlots; ++i)
         EXPECT_TRUE(sameSlot(first.slots[i], second.slots[i]));
     EXPECT_EQ(a.nextInt(), b.nextInt());
+}
+
+// A generator's first draws decide a roll's size and budget: the seed, then how many effects
+// are proposed, then the budget (one draw in twenty gives a free roll). Read here from a twin
+// generator, so the rack can be held to them.
+struct RollPlan
+{
+    int seed;
+    int proposed;
+    int budget;
+};
+
+RollPlan planOf(juce::int64 seed, float heat)
+{
+    juce::Random twin(seed);
+    RollPlan plan {};
+    plan.seed = twin.nextInt();
+    const int hot = heat > 0.5f ? 1 : 0;
+    const int spread = static_cast<int>(std::nearbyint(2.0f * heat)) - hot + 2;
+    plan.proposed = 3 + twin.nextInt(spread) + hot;
+    plan.budget = static_cast<juce::uint32>(twin.nextInt()) < 214748365u ? 99 : static_cast<int>(std::nearbyint(8.0f * heat)) + 4;
+    return plan;
+}
+
+int totalCost(const Rack& rack)
+{
+    int cost = 0;
+    for (int i = 0; i < rack.numSlots; ++i)
+        cost += mqe::fxInfo(rack.slots[i].type).cost;
+    return cost;
+}
+
+// Over thousands of seeds at every heat, a roll from an empty rack proposes no more effects than
+// its draw allows and never spends more than its budget; the free rolls come one in twenty.
+TEST(LauvrinRolls, ManySeedsStayWithinTheProposedCountAndTheBudget)
+{
+    for (const float heat : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
+    {
+        int free = 0, overFour = 0, full = 0;
+        constexpr int kSeeds = 4000;
+        for (juce::int64 seed = 1; seed <= kSeeds; ++seed)
+        {
+            const RollPlan plan = planOf(seed, heat);
+            juce::Random random(seed);
+            lauvrin::UidSource uids;
+            const Rack rack = lauvrin::rollRack(Rack {}, random, heat, Settings {}, uids);
+            expectWellFormed(rack);
+            ASSERT_EQ(rack.seed, plan.seed);
+            ASSERT_LE(rack.numSlots, plan.proposed) << "seed " << seed << " heat " << heat;
+            ASSERT_LE(totalCost(rack), plan.budget) << "seed " << seed << " heat " << heat;
+            free += plan.budget == 99 ? 1 : 0;
+            overFour += totalCost(rack) > 4 ? 1 : 0;
+            full += rack.numSlots == plan.proposed ? 1 : 0;
+        }
+        EXPECT_NEAR(free / double(kSeeds), 0.05, 0.015) << "heat " << heat;
+        EXPECT_GT(full, kSeeds / 2) << "most rolls find as many effects as they propose, heat " << heat;
+        if (heat == 0.0f)
+        {
+            EXPECT_LT(overFour, free) << "at heat 0 only a free roll costs more than 4";
+        }
+    }
+}
+
+// Random racks with random locks and settings, many seeds: whatever is locked survives as the
+// settings say, unlocked slots make way, and keep order keeps every position.
+TEST(LauvrinRolls, ManySeedsKeepWhatIsLockedAsTheSettingsSay)
+{
+    juce::Random dice(2024);
+    for (int round = 0; round < 3000; ++round)
+    {
+        Settings settings;
+        settings.keepLockedFx = dice.nextBool();
+        settings.keepLockedValues = dice.nextBool();
+        settings.keepOrder = dice.nextBool();
+
+        Rack current;
+        current.numSlots = 3 + dice.nextInt(4);
+        int perType[16] {};
+        for (int i = 0; i < current.numSlots; ++i)
+        {
+            RackSlot& s = current.slots[i];
+            do
+                s.type = dice.nextInt(16);
+            while (perType[s.type] == 2);
+            ++perType[s.type];
+            s.variant = dice.nextInt(mqe::fxInfo(s.type).variants);
+            for (int k = 0; k < 4; ++k)
+            {
+                s.value[k] = dice.nextFloat();
+                s.lock[k] = dice.nextInt(5) == 0;
+            }
+            s.locked = dice.nextBool();
+            s.uid = 1000 + i;
+            s.colour = i;
+        }
+
+        juce::Random random(round + 1);
+        lauvrin::UidSource uids { 5000 };
+        const float heat = dice.nextFloat();
+        const Rack rack = lauvrin::rollRack(current, random, heat, settings, uids);
+        expectWellFormed(rack);
+
+        int keptCount = 0;
+        for (int i = 0; i < current.numSlots; ++i)
+        {
+            const RackSlot& old = current.slots[i];
+            const bool anyValueLocked = old.lock[0] || old.lock[1] || old.lock[2] || old.lock[3];
+            const bool whole = settings.keepLockedFx && old.locked;
+            const bool byValues = ! whole && settings.keepLockedValues && anyValueLocked;
+            const RackSlot* found = std::find_if(rack.slots, rack.slots + rack.numSlots, [&](const RackSlot& s) { return s.uid == old.uid; });
+            const bool present = found != rack.slots + rack.numSlots;
+            ASSERT_EQ(present, whole || byValues) << "round " << round << " slot " << i;
+            if (! present)
+                continue;
+            ++keptCount;
+            if (whole)
+            {
+                EXPECT_TRUE(sameSlot(*found, old)) << "round " << round;
+            }
+            EXPECT_EQ(found->type, old.type);
+            EXPECT_EQ(found->colour, old.colour);
+            for (int k = 0; k < 4; ++k)
+            {
+                if (old.lock[k])
+                {
+                    EXPECT_EQ(found->value[k], old.value[k]) << "round " << round << " a locked value";
+                }
+            }
+            if (settings.keepOrder)
+            {
+                EXPECT_EQ(found - rack.slots, i) << "round " << round << " keep order keeps positions";
+            }
+        }
+        if (settings.keepOrder)
+        {
+            EXPECT_EQ(rack.numSlots, current.numSlots) << "round " << round;
+        }
+        else
+        {
+            EXPECT_GE(rack.numSlots, std::min(keptCount, 6));
+        }
+        for (int i = 0; i < rack.numSlots; ++i)
+        {
+            if (rack.slots[i].uid >= 5000)
+            {
+                EXPECT_TRUE(! rack.slots[i].locked && rack.slots[i].colour == -1) << "a fresh slot starts unlocked and uncoloured";
+            }
+        }
+    }
 }
 
 TEST(LauvrinMutations, SmallAmountsNeverSwapAndLocksHold)
