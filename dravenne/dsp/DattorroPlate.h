@@ -20,6 +20,8 @@ public:
     void setDampingCoefficient(float c) noexcept { leftDamping.coefficient = rightDamping.coefficient = c; }
 
 private:
+    friend struct DattorroPlateRun;
+
     struct OnePoleState
     {
         float coefficient = 1.0f, state = 0.0f;
@@ -35,20 +37,17 @@ private:
         bufferCount
     };
 
-    struct Tap
-    {
-        Buffer buffer;
-        float sign;
-    };
-
-    static float allpass(DelayBuffer& b, std::int32_t length, float x, float g) noexcept;
+    // A run of n (<= DelayBuffer::maxRun) samples short enough that no read of the predelay, the
+    // modulated allpasses or the tank delays reaches a sample of the run itself.
+    void processRun(const float* in, float* outLeft, float* outRight, int n) noexcept;
 
     double sampleRate = 48000.0;
     DelayBuffer buffers[bufferCount];
     std::int32_t length[bufferCount] = {};
     std::int32_t tapOffset[14] = {};
     float excursion = 0.0f, lfoPhase = 0.0f, lfoIncrement = 0.0f;
-    float leftEnd = 0.0f, rightEnd = 0.0f;
+    // The longest run processRun may take at this rate.
+    int reach = 1;
     OnePoleState bandwidth, leftDamping, rightDamping;
 };
 

@@ -2,8 +2,6 @@
 
 #include "DelayBuffer.h"
 
-#include <vector>
-
 namespace dvn
 {
 
@@ -27,12 +25,16 @@ public:
     void setDampingCoefficient(float c) noexcept;
 
 private:
+    friend struct Fdn8Run;
+
+    // A run of n (<= DelayBuffer::maxRun) samples over which the lengths hold still (one group of
+    // 16, or more once the size has come to rest), short enough that every line reads only what
+    // was written before the run.
+    void processRun(const float* in, float* outLeft, float* outRight, int n) noexcept;
+
     double sampleRate = 48000.0;
-    // The eight lines share one ring of eight-sample frames (line j at offset j), so a sample's
-    // eight writes are one frame and its eight reads a gather; each line reads no further back
-    // than its own capacity.
-    std::vector<float> frames;
-    std::int32_t frameCount = 0, frameIndex = 0;
+    // Each line reads no further back than its own capacity.
+    DelayBuffer line[lines];
     float longestRead[lines] = {};
     DelayBuffer diffuser[diffusers];
     std::int32_t diffuserLength[diffusers] = {};

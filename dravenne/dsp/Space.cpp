@@ -1,12 +1,24 @@
-#include "Space.h"
+// The space's loops are built once per processor family with Google Highway, which picks the
+// build the processor runs; the compiler takes each a vector of samples at a time where the
+// samples are independent. The parts under the guards are built once. Every build rounds like
+// plain scalar code (no fused multiply-add), so all give the same samples.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "dravenne/dsp/Space.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
 
+#include "Space.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#ifndef DRAVENNE_SPACE_ONCE
+#define DRAVENNE_SPACE_ONCE
+
 namespace dvn
 {
+
 
 namespace
 {
@@ -122,63 +134,107 @@ void Space::apply(float amount, bool snap) noexcept
     earlyGain = static_cast<float>((1.0 - handOver) * row.reflectionLevel * std::pow(10.0, reflectionTrimDb / 20.0) * g);
 }
 
-void Space::process(const float* send, float* returnLeft, float* returnRight, int numSamples) noexcept
+[[gnu::always_inline]] inline void Space::processChunks(const float* send, float* returnLeft, float* returnRight, int numSamples) noexcept
 {
+    static_assert(chunk <= DelayBuffer::maxRun);
+    const float farthest = static_cast<float>(reflections.size - 2);
+
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int n = std::min(chunk, numSamples - start);
         ramp.advance(n);
         apply(ramp.current, false);
 
-        // The predelayed send and the twelve reflections: thirteen reads of the line, taken side by
-        // side (a gather), then summed in tap order.
-        const float* const __restrict line = reflections.data.data();
-        const std::int32_t size = reflections.size;
-        const float farthest = static_cast<float>(size - 2);
-        RingTap taps[tapCount + 1];
-        auto placeTaps = [&] {
-            taps[0] = RingTap::at(predelay, farthest);
-            for (int k = 0; k < tapCount; ++k)
-                taps[k + 1] = RingTap::at(kTapMs[k] * timeScale + predelay, farthest);
-        };
-        auto renderSample = [&](int i) {
-            reflections.write(inputLowPass.process(inputHighPass.process(send[start + i])));
-            const std::int32_t write = reflections.writeIndex;
-            float reads[tapCount + 1];
-            for (int k = 0; k <= tapCount; ++k)
-                reads[k] = readRing(line, size, write, taps[k]);
-            const float pre = reads[0];
-            float left = 0.0f, right = 0.0f;
-            for (int k = 0; k < tapCount; ++k)
-            {
-                const float t = reads[k + 1] * kTapGain[k];
-                left += kTapL[k] * t;
-                right += (1.0f - kTapL[k]) * t;
-            }
-            reflectionsLeft[i] = reflectionLowPass[0].process(left);
-            reflectionsRight[i] = reflectionLowPass[1].process(right);
-            networkIn[i] = pre + 0.25f * (reflectionsLeft[i] + reflectionsRight[i]);
-            plateIn[i] = pre;
-        };
-
         // A glide whose step no longer moves it (at or within rounding of its target) stays where it
-        // is; when both have come to rest the read positions hold for the whole run.
+        // is; when both have come to rest the read positions hold for the whole chunk. Otherwise
+        // each sample takes its own step.
         const float predelayNext = predelay + (predelayTarget - predelay) * glideCoefficient;
         const float timeScaleNext = timeScale + (timeScaleTarget - timeScale) * glideCoefficient;
-        if (predelayNext == predelay && timeScaleNext == timeScale)
+        const bool still = predelayNext == predelay && timeScaleNext == timeScale;
+        float pre[chunk], scale[chunk];
+        for (int i = 0; i < n; ++i)
         {
-            placeTaps();
-            for (int i = 0; i < n; ++i)
-                renderSample(i);
-        }
-        else
-            for (int i = 0; i < n; ++i)
+            if (!still)
             {
                 predelay += (predelayTarget - predelay) * glideCoefficient;
                 timeScale += (timeScaleTarget - timeScale) * glideCoefficient;
-                placeTaps();
-                renderSample(i);
             }
+            pre[i] = predelay;
+            scale[i] = timeScale;
+        }
+
+        // The predelay is the shortest read. When it reaches behind the whole chunk, the reads come
+        // first, a run of samples per tap, and the input filters run in one loop with the
+        // reflections' filters, so that the chains from sample to sample overlap.
+        const bool readsFirst = RingTap::at(*std::min_element(pre, pre + n), farthest).whole > n;
+        float left[chunk] = {}, right[chunk] = {};
+        auto addTap = [&](int k, float* t) {
+            for (int i = 0; i < n; ++i)
+            {
+                t[i] *= kTapGain[k];
+                left[i] += kTapL[k] * t[i];
+                right[i] += (1.0f - kTapL[k]) * t[i];
+            }
+        };
+        if (readsFirst)
+        {
+            float t[chunk];
+            if (still)
+            {
+                reflections.readRunAhead(RingTap::at(predelay, farthest), n, plateIn);
+                for (int k = 0; k < tapCount; ++k)
+                {
+                    reflections.readRunAhead(RingTap::at(kTapMs[k] * timeScale + predelay, farthest), n, t);
+                    addTap(k, t);
+                }
+            }
+            else
+            {
+                // Read as each sample's write has just been made: one position further on.
+                reflections.readMovingRun(pre, farthest, n, plateIn, 1);
+                for (int k = 0; k < tapCount; ++k)
+                {
+                    float delay[chunk];
+                    for (int i = 0; i < n; ++i)
+                        delay[i] = kTapMs[k] * scale[i] + pre[i];
+                    reflections.readMovingRun(delay, farthest, n, t, 1);
+                    addTap(k, t);
+                }
+            }
+            float x[chunk];
+            for (int i = 0; i < n; ++i)
+            {
+                x[i] = inputLowPass.process(inputHighPass.process(send[start + i]));
+                reflectionsLeft[i] = reflectionLowPass[0].process(left[i]);
+                reflectionsRight[i] = reflectionLowPass[1].process(right[i]);
+            }
+            reflections.writeRun(x, n);
+        }
+        else
+        {
+            // Short predelays (low rates): each sample is written and then read at its positions.
+            const float* const __restrict line = reflections.data.data();
+            const std::int32_t mask = reflections.mask;
+            for (int i = 0; i < n; ++i)
+            {
+                reflections.write(inputLowPass.process(inputHighPass.process(send[start + i])));
+                const std::int32_t write = reflections.writeIndex;
+                float reads[tapCount];
+                for (int k = 0; k < tapCount; ++k)
+                    reads[k] = readRing(line, mask, write, kTapMs[k] * scale[i] + pre[i], farthest);
+                plateIn[i] = readRing(line, mask, write, pre[i], farthest);
+                for (int k = 0; k < tapCount; ++k)
+                {
+                    const float t = reads[k] * kTapGain[k];
+                    left[i] += kTapL[k] * t;
+                    right[i] += (1.0f - kTapL[k]) * t;
+                }
+                reflectionsLeft[i] = reflectionLowPass[0].process(left[i]);
+                reflectionsRight[i] = reflectionLowPass[1].process(right[i]);
+            }
+        }
+        for (int i = 0; i < n; ++i)
+            networkIn[i] = plateIn[i] + 0.25f * (reflectionsLeft[i] + reflectionsRight[i]);
 
         network.process(networkIn, networkLeft, networkRight, n);
         plate.process(plateIn, plateLeft, plateRight, n);
@@ -191,4 +247,38 @@ void Space::process(const float* send, float* returnLeft, float* returnRight, in
     }
 }
 
+struct SpaceRun
+{
+    [[gnu::always_inline]] static inline void run(Space& space, const float* send, float* returnLeft, float* returnRight, int n) noexcept
+    {
+        space.processChunks(send, returnLeft, returnRight, n);
+    }
+};
+
 } // namespace dvn
+
+#endif // DRAVENNE_SPACE_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace dvn::HWY_NAMESPACE
+{
+void spaceRun(Space& space, const float* send, float* returnLeft, float* returnRight, int n)
+{
+    SpaceRun::run(space, send, returnLeft, returnRight, n);
+}
+} // namespace dvn::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace dvn
+{
+
+HWY_EXPORT(spaceRun);
+
+void Space::process(const float* send, float* returnLeft, float* returnRight, int numSamples) noexcept
+{
+    HWY_DYNAMIC_DISPATCH(spaceRun)(*this, send, returnLeft, returnRight, numSamples);
+}
+
+} // namespace dvn
+#endif // HWY_ONCE

@@ -63,6 +63,10 @@ public:
     float reflectionGain() const noexcept { return earlyGain; }
 
 private:
+    friend struct SpaceRun;
+    // What process does, built into each processor family's loop (Space.cpp).
+    void processChunks(const float* send, float* returnLeft, float* returnRight, int numSamples) noexcept;
+
     double sampleRate = 48000.0;
     DelayBuffer reflections;
     Fdn8 network;
