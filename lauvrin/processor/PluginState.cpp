@@ -84,6 +84,12 @@ void LauvrinProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (matched >= 0)
         currentProgram.store(matched);
 
+    // The host hears the restored values before the restore returns, on whatever thread it
+    // restores: a host that reads the values back right after (VST3 does) must not find the
+    // ones from before, nor have the timer's later push race its own reading.
+    needsSync.store(false);
+    syncParameters();
+
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
         historyClearPending.store(false);

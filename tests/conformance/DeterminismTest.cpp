@@ -23,15 +23,7 @@ TEST_P (Determinism, SameStateAndInputGiveBitIdenticalOutput)
 
     juce::Random random (31337);
     auto automated = productParameters (subject(), *first);
-    const auto& triggers = product().randomTriggers;
-    automated.erase (std::remove_if (automated.begin(), automated.end(), [&triggers] (auto* p)
-                                     {
-                                         auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p);
-                                         return withId != nullptr
-                                                && std::find (triggers.begin(), triggers.end(), withId->paramID) != triggers.end();
-                                     }),
-                     automated.end());
-    randomise (automated, random);
+    randomise (automated, random, product().randomTriggers);
     if (product().automationReachesStateAtNextBlock)
     {
         // The first block takes the automation in; the second instance, given the state, renders

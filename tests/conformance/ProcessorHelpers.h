@@ -22,6 +22,9 @@ Values valuesOf (const std::vector<juce::AudioProcessorParameter*>&);
 
 // Every parameter to a random value, written as host automation.
 void randomise (const std::vector<juce::AudioProcessorParameter*>&, juce::Random&);
+// The same, leaving the parameters named in `leaving` alone: a random trigger held on goes on
+// changing the sound, so checks that compare sounds or states keep the triggers at rest.
+void randomise (const std::vector<juce::AudioProcessorParameter*>&, juce::Random&, const std::vector<juce::String>& leaving);
 
 // Which product parameters (in golden order) differ, by name, or success when all are equal: to
 // the last bit, except that a switch compares by whether it is on (JUCE keeps whatever value a

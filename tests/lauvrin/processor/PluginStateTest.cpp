@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 using lvrtest::makeProcessor;
@@ -138,12 +140,24 @@ TEST(LauvrinState, RefusedBlobsChangeNothing)
     }
 }
 
-TEST(LauvrinState, ARestoredRackPlaysAtOnceAndItsValuesReachTheHost)
+// The values reach the host parameters before the restore returns, also when a host restores
+// on a thread of its own: a VST3 host reads them back right away, and values read from before the
+// restore were sent back later and overwrote the restored rack.
+TEST(LauvrinState, ARestoredRackShowsItsValuesToTheHostBeforeTheRestoreReturns)
 {
-    const auto processor = makeProcessor();
-    load(*processor, wrapped(stateXml("", 3)));
-    ASSERT_TRUE(lvrtest::pumpUntil([&] { return !processor->needsSync.load(); }));
-    EXPECT_FLOAT_EQ(lvrtest::slotParameter(*processor, 0, 0).getValue(), 0.25f);
-    EXPECT_FLOAT_EQ(lvrtest::slotParameter(*processor, 2, 3).getValue(), 1.0f);
+    for (const bool ownThread : {false, true})
+    {
+        const auto processor = makeProcessor();
+        lvrtest::slotParameter(*processor, 0, 0).setValueNotifyingHost(0.9f);
+        lvrtest::slotParameter(*processor, 2, 3).setValueNotifyingHost(0.1f);
+        const auto blob = wrapped(stateXml("", 3));
+        if (ownThread)
+            std::thread([&] { load(*processor, blob); }).join();
+        else
+            load(*processor, blob);
+        EXPECT_FLOAT_EQ(lvrtest::slotParameter(*processor, 0, 0).getValue(), 0.25f) << "own thread " << ownThread;
+        EXPECT_FLOAT_EQ(lvrtest::slotParameter(*processor, 2, 3).getValue(), 1.0f) << "own thread " << ownThread;
+        EXPECT_FLOAT_EQ(processor->lastSeen[0].load(), 0.25f) << "the next block takes no stale value";
+    }
 }
 } // namespace
