@@ -9,13 +9,17 @@ namespace cskl
 {
 // Brings a host's program choice to the message thread.
 //
-// Hosts choose programs on threads of their own. JUCE's VST3 wrapper reports a parameter change
-// to the host as an edit only on the plug-in's message thread; from any other thread the change
-// stays inside the plug-in and the host keeps showing (and saving) the old values. And loading a
-// program allocates and takes locks, which the audio thread must never do. So a request made off
-// the message thread only stores the index in an atomic, and a timer on the message thread loads
-// it. A JUCE timer is used rather than an AsyncUpdater: on Linux triggering an update takes the
-// message queue's lock, may grow its array and writes to a socket, while the timer only polls.
+// Hosts choose programs on threads of their own: JUCE's VST3 wrapper calls setCurrentProgram on
+// whichever thread the host sets its program parameter from, and on Linux, until an editor opens,
+// the plug-in's message thread is one of its own, so that is never it. The wrapper reports a
+// parameter change to the host as an edit only on the plug-in's message thread; from any other
+// thread the change only travels with the next block's output parameter changes, which JUCE's own
+// host does not take as the parameter's value, so the host keeps showing (and saving) the old
+// values. And loading a program allocates and takes locks, which an audio thread must never do.
+// So a request made off the message thread only stores the index in an atomic, and a timer on
+// the message thread loads it. A JUCE timer is used rather than an AsyncUpdater: on Linux,
+// triggering an update takes the message queue's lock, may grow its array and writes to a
+// socket, while the timer only polls.
 //
 // Order: a newer request replaces a waiting one; a state load calls cancel(), so a program asked
 // for before the state never lands on top of it. A waiting request dies with this object.

@@ -66,10 +66,16 @@ TEST_P (InfoAndPrograms, ListsTheFactoryProgramsByName)
     EXPECT_EQ (names.joinIntoString ("\n"), expected.joinIntoString ("\n"));
 }
 
-// Runs blocks and the message loop until the plug-in's state has held still for a while (or a
-// second has passed), for a program that loads a moment after the host chose it.
-void awaitSteadyState (RunningProcessor& processor)
+// Runs blocks and the message loop until the plug-in's state has left `before` (or a second has
+// passed) and then held still for a while, for a program that loads a moment after the host
+// chose it.
+void awaitSteadyState (RunningProcessor& processor, const juce::MemoryBlock& before)
 {
+    for (int wait = 0; wait < 100 && processor.state() == before; ++wait)
+    {
+        processor.tick();
+        pumpMessages (10);
+    }
     auto last = processor.state();
     for (int steady = 0, wait = 0; steady < 10 && wait < 100; ++wait)
     {
@@ -98,11 +104,12 @@ TEST_P (InfoAndPrograms, SwitchingProgramsInAnyOrderIsRepeatable)
     const bool waitForTheState = programSetsTheState && subject().programLoadsLater();
     for (int i = 0; i < count; ++i)
     {
+        const auto before = processor.state();
         processor->setCurrentProgram (i);
         processor.tick();
         EXPECT_EQ (processor->getCurrentProgram(), i);
         if (waitForTheState)
-            awaitSteadyState (processor);
+            awaitSteadyState (processor, before);
         stateOfProgram.push_back (processor.state());
         valuesOfProgram.push_back (processor.values());
     }

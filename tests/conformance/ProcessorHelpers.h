@@ -37,7 +37,7 @@ void randomise (const std::vector<juce::AudioProcessorParameter*>&, juce::Random
 std::vector<juce::String> notSetByProgram (const Product&, const std::vector<juce::AudioProcessorParameter*>& loaded);
 
 // Every parameter but the random triggers to a random value, written as host automation, so that
-// a program that reaches the host only in part shows.
+// a program that reaches the host only partly shows.
 void scramble (const Product&, const std::vector<juce::AudioProcessorParameter*>&, juce::Random&);
 
 // What program `index` sets: the values of an instance that chose it on this, the message thread
