@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/MessageThreadGuard.h"
+#include "common/ProgramChangeDeferral.h"
 #include "dravenne/OutputGain.h"
 #include "dravenne/Parameters.h"
 #include "dravenne/dsp/Chain.h"
@@ -56,8 +57,7 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Preset handling (PresetFiles.cpp); message thread, except applySound, which a host's
-    // program change also calls on its own thread.
+    // Preset handling (PresetFiles.cpp); message thread.
     dvn::Sound currentSound() const;
     void applySound (const dvn::Sound& sound);
     static juce::File getUserPresetFolder();
@@ -114,6 +114,9 @@ private:
     dvn::OutputGain outputGain;
     float meterValue = 0.0f;
     float meterCoefficient = 0.0f;
+
+    // A host's program choice, loaded on the message thread; last, so it stops before the rest goes.
+    cskl::ProgramChangeDeferral programChanges { [this] (int index) { loadFactory (index); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravenneProcessor)
 };

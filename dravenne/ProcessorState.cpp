@@ -26,12 +26,18 @@ juce::String soundText (const dvn::Sound& sound)
 
 int DravenneProcessor::getNumPrograms() { return dvnpresets::count; }
 
-int DravenneProcessor::getCurrentProgram() { return std::max (0, currentProgram.load()); }
+int DravenneProcessor::getCurrentProgram()
+{
+    // A host reads back the program it has just chosen, loaded or not.
+    if (const int waiting = programChanges.pending(); waiting >= 0)
+        return waiting;
+    return std::max (0, currentProgram.load());
+}
 
 void DravenneProcessor::setCurrentProgram (int index)
 {
     if (index >= 0 && index < dvnpresets::count)
-        loadFactory (index);
+        programChanges.request (index);
 }
 
 const juce::String DravenneProcessor::getProgramName (int index)
@@ -71,6 +77,7 @@ void DravenneProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! stored.isValid())
         return;
 
+    programChanges.cancel(); // a program the host chose before this state gives way to it
     parameters.replaceState (cskl::repairedParameterTree (stored, stateType, parameters));
 
     int program = 0;

@@ -137,6 +137,9 @@ int SollweirProcessor::getNumPrograms()
 
 int SollweirProcessor::getCurrentProgram()
 {
+    // A host reads back the program it has just chosen, loaded or not.
+    if (const int waiting = programChanges.pending(); waiting >= 0)
+        return waiting;
     // A user preset is current even when a factory preset has the same name.
     const auto name = presets.getCurrentName();
     if (presets.isUserPreset (name))
@@ -150,8 +153,12 @@ int SollweirProcessor::getCurrentProgram()
 
 void SollweirProcessor::setCurrentProgram (int index)
 {
-    if (index < 0 || index >= getNumPrograms())
-        return;
+    if (index >= 0 && index < getNumPrograms())
+        programChanges.request (index);
+}
+
+void SollweirProcessor::loadProgram (int index)
+{
     // The host chose it: no program-changed notice back to the host.
     const bool previous = inHostProgramChange.exchange (true);
     presets.loadFactory (index);

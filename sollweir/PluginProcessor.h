@@ -2,6 +2,7 @@
 
 #include "common/FiniteParameters.h"
 #include "common/MessageThreadGuard.h"
+#include "common/ProgramChangeDeferral.h"
 #include "sollweir/Parameters.h"
 #include "sollweir/Presets.h"
 #include "sollweir/engine/Engine.h"
@@ -59,6 +60,10 @@ private:
     std::array<const cskl::FiniteParameter*, slw::params::count> settingValues {}; // in settings order, found once
     std::atomic<bool> prepared { false };
     std::atomic<bool> inHostProgramChange { false };
+    // A host's program choice, loaded on the message thread; last, so it stops before the rest goes.
+    cskl::ProgramChangeDeferral programChanges { [this] (int index) { loadProgram (index); } };
+
+    void loadProgram (int index);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SollweirProcessor)
 };

@@ -59,6 +59,7 @@ void SollweirProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || ! cskl::tagNameIs (*xml, "Sollweir"))
         return;
     xml->setTagName ("Sollweir"); // another letter case is accepted; the tree keeps its own
+    programChanges.cancel(); // a program the host chose before this state gives way to it
     repairParameters (*xml);
 
     const auto tree = juce::ValueTree::fromXml (*xml);

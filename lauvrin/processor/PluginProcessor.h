@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/MessageThreadGuard.h"
+#include "common/ProgramChangeDeferral.h"
 #include "lauvrin/engine/BlockRender.h"
 #include "lauvrin/engine/Rack.h"
 
@@ -106,8 +107,8 @@ public:
     void commitLocked(Change change, float glide);
 
     // Installs a whole rack as a new sound called `name`, with an undo step; a rack that keeps
-    // fewer than three effects after repair changes nothing. Off the message thread (a host's
-    // program change) the undo step waits for the message thread's next use of the lists.
+    // fewer than three effects after repair changes nothing. Off the message thread the undo step
+    // waits for the message thread's next use of the lists.
     void loadRack(const lauvrin::Rack& loaded, const juce::String& name);
     // Brings back a stored rack (undo and redo); mute and solo stay with the slots of the
     // current rack, found by uid. Message thread; leaves the lists to its caller.
@@ -234,6 +235,9 @@ private:
     float mutateHeld = 0.0f, mutateSinceStep = 0.0f;
     float rollFinite = 0.0f, mutateFinite = 0.0f;
     std::array<float, kSlotParams> slotFinite {};
+
+    // A host's program choice, loaded on the message thread; last, so it stops before the rest goes.
+    cskl::ProgramChangeDeferral programChanges {[this](int index) { applyFactoryPreset(index); }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LauvrinProcessor)
 };

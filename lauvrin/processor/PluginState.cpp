@@ -54,6 +54,7 @@ void LauvrinProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (!lauvrin::rackFromTree(state.getChildWithName("Rack"), read))
         return; // nothing has changed so far
 
+    programChanges.cancel(); // a program the host chose before this state gives way to it
     look.store(static_cast<int>(std::clamp(number(state, "look", 0.0), 0.0, 2.0)));
     hoodOpen.store(flag(state, "hood", true));
 

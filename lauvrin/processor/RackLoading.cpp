@@ -5,8 +5,9 @@
 #include "lauvrin/engine/Presets.h"
 
 // Whole racks coming in (factory racks, user preset files, undo and redo) and the undo history
-// around them. The lists belong to the message thread; a load from another thread (a host's
-// program change) parks its undo step under rackLock for the message thread to take over.
+// around them. The lists belong to the message thread; a load from another thread parks its undo
+// step under rackLock for the message thread to take over. A host's program change never does:
+// it waits for the message thread (programChanges).
 namespace
 {
 constexpr int kMaxUndoSteps = 200;
@@ -198,12 +199,16 @@ int LauvrinProcessor::getNumPrograms()
 
 int LauvrinProcessor::getCurrentProgram()
 {
+    // A host reads back the program it has just chosen, loaded or not.
+    if (const int waiting = programChanges.pending(); waiting >= 0)
+        return waiting;
     return currentProgram.load();
 }
 
 void LauvrinProcessor::setCurrentProgram(int index)
 {
-    applyFactoryPreset(index);
+    if (index >= 0 && index < getNumPrograms())
+        programChanges.request(index);
 }
 
 const juce::String LauvrinProcessor::getProgramName(int index)

@@ -158,6 +158,9 @@ int PellonarProcessor::getNumPrograms()
 
 int PellonarProcessor::getCurrentProgram()
 {
+    // A host reads back the program it has just chosen, loaded or not.
+    if (const int waiting = programChanges.pending(); waiting >= 0)
+        return waiting;
     // No file is looked at here: the host may ask on its own thread at any time.
     const auto name = presets.getCurrentName();
     if (name.isNotEmpty() && presets.isKnownUserName(name))
@@ -171,8 +174,12 @@ int PellonarProcessor::getCurrentProgram()
 
 void PellonarProcessor::setCurrentProgram(int index)
 {
-    if (index < 0 || index >= getNumPrograms())
-        return;
+    if (index >= 0 && index < getNumPrograms())
+        programChanges.request(index);
+}
+
+void PellonarProcessor::loadProgram(int index)
+{
     // Restores the flag however loading ends, an exception included.
     struct ProgramScope
     {

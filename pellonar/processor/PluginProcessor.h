@@ -6,6 +6,7 @@
 #include "StateProperties.h"
 #include "common/FiniteParameters.h"
 #include "common/MessageThreadGuard.h"
+#include "common/ProgramChangeDeferral.h"
 #include "pellonar/engine/Engine.h"
 #include "pellonar/engine/Settings.h"
 
@@ -139,7 +140,11 @@ public:
     std::atomic<int> solo{-1};
     std::atomic<bool> monoCheck{false};
     std::atomic<bool> settingProgram{false}; // the host is choosing a program: no notice back to it
+    // A host's program choice, loaded on the message thread; last, so it stops before the rest goes.
+    cskl::ProgramChangeDeferral programChanges{[this](int index) { loadProgram(index); }};
 
 private:
+    void loadProgram(int index);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PellonarProcessor)
 };

@@ -72,6 +72,7 @@ void PellonarProcessor::setStateInformation(const void* data, int sizeInBytes)
         return;
     xml->setTagName("Pellonar"); // another letter case is accepted, the tree keeps its own
 
+    programChanges.cancel(); // a program the host chose before this state gives way to it
     const int rememberedSeed = engine.seed.load();
     bool hasMorph = false;
     repairParameters(*xml, tree, hasMorph);

@@ -8,6 +8,9 @@ int TapeDoublerProcessor::getNumPrograms()
 
 int TapeDoublerProcessor::getCurrentProgram()
 {
+    // A host reads back the program it has just chosen, loaded or not.
+    if (const int waiting = programChanges.pending(); waiting >= 0)
+        return waiting;
     return currentProgram.load();
 }
 
@@ -23,9 +26,12 @@ void TapeDoublerProcessor::changeProgramName (int, const juce::String&) {}
 
 void TapeDoublerProcessor::setCurrentProgram (int index)
 {
-    if (! juce::isPositiveAndBelow (index, getNumPrograms()))
-        return;
+    if (juce::isPositiveAndBelow (index, getNumPrograms()))
+        programChanges.request (index);
+}
 
+void TapeDoublerProcessor::loadProgram (int index)
+{
     const Preset& preset = factoryPresets[(size_t) index];
     currentProgram = index;
     setPresetName (preset.name);

@@ -46,6 +46,7 @@ void TapeDoublerProcessor::setStateInformation (const void* data, int sizeInByte
     else if (program >= 0)
         name = getProgramName (program);
 
+    programChanges.cancel(); // a program the host chose before this state gives way to it
     currentProgram = program;
     setPresetName (name);
     parameters.replaceState (cskl::repairedParameterTree (stored, parameters.state.getType(), parameters));

@@ -38,7 +38,7 @@ TapeDoublerProcessor::TapeDoublerProcessor (const TapeProduct& productToUse, con
 {
     outputDb = bindValue ("output");
     setLatencySamples (latencySamples);
-    setCurrentProgram (0);
+    loadProgram (0); // at once, on whichever thread builds the instance
 }
 
 TapeDoublerProcessor::~TapeDoublerProcessor() = default;

@@ -2,6 +2,7 @@
 
 #include "common/FiniteParameters.h"
 #include "common/MessageThreadGuard.h"
+#include "common/ProgramChangeDeferral.h"
 #include "tapedeck/EasyMapping.h"
 #include "tapedeck/TapeDeck.h"
 #include "tapedeck/processor/FactoryPreset.h"
@@ -132,6 +133,12 @@ private:
     juce::AudioBuffer<float> scratch;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> outputGain { 1.0f };
     LatencyBypass bypass;
+
+    // Factory program `index` as the current sound (message thread, or the constructor).
+    void loadProgram (int index);
+
+    // Last, so that it stops before anything a program load touches goes.
+    cskl::ProgramChangeDeferral programChanges { [this] (int index) { loadProgram (index); } };
 
     void renderChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numInputs, int numOutputs) noexcept;
     void applyOutputGain (float* outL, float* outR, int numSamples) noexcept;

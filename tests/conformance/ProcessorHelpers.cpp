@@ -1,5 +1,7 @@
 #include "conformance/ProcessorHelpers.h"
 
+#include "conformance/MessagePump.h"
+
 #include "support/Signals.h"
 
 #include <algorithm>
@@ -64,6 +66,46 @@ void randomise (const std::vector<juce::AudioProcessorParameter*>& parameters, j
     if (differences.isEmpty())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << differences.joinIntoString ("; ");
+}
+
+namespace
+{
+bool contains (const std::vector<juce::String>& ids, const juce::String& id)
+{
+    return std::find (ids.begin(), ids.end(), id) != ids.end();
+}
+} // namespace
+
+std::vector<juce::String> notSetByProgram (const Product& product, const std::vector<juce::AudioProcessorParameter*>& loaded)
+{
+    const auto& golden = goldenIdentity().parameters;
+    std::vector<juce::String> ids;
+    for (size_t i = 0; i < golden.size(); ++i)
+    {
+        const auto& id = golden[i].id;
+        const bool mirrorInReach = contains (product.mirrorParameters, id) && i < loaded.size() && loaded[i] != nullptr
+                                   && loaded[i]->getCurrentValueAsText() != "-";
+        if (contains (product.keptByPrograms, id) && ! mirrorInReach)
+            ids.push_back (id);
+    }
+    return ids;
+}
+
+void scramble (const Product& product, const std::vector<juce::AudioProcessorParameter*>& parameters, juce::Random& random)
+{
+    const auto& golden = goldenIdentity().parameters;
+    for (size_t i = 0; i < parameters.size() && i < golden.size(); ++i)
+        if (parameters[i] != nullptr)
+            parameters[i]->setValueNotifyingHost (contains (product.randomTriggers, golden[i].id) ? 0.0f : random.nextFloat());
+}
+
+ProgramValues programValues (const Product& product, juce::AudioProcessor& reference,
+                             const std::vector<juce::AudioProcessorParameter*>& referenceParameters, int index)
+{
+    reference.setCurrentProgram (index);
+    if (! product.mirrorParameters.empty())
+        pumpMessages (200);
+    return { valuesOf (referenceParameters), notSetByProgram (product, referenceParameters) };
 }
 
 juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
@@ -184,6 +226,18 @@ void RunningProcessor::tick()
 {
     buffer.clear();
     processor->processBlock (buffer, midi);
+}
+
+bool RunningProcessor::awaitValues (const ProgramValues& program)
+{
+    for (int wait = 0; wait < 200; ++wait)
+    {
+        if (sameValues (productParameterList, program.values, program.ignoring))
+            return true;
+        tick();
+        pumpMessages (10);
+    }
+    return static_cast<bool> (sameValues (productParameterList, program.values, program.ignoring));
 }
 
 std::unique_ptr<juce::AudioProcessor> createChecked (const Subject& subject)

@@ -33,6 +33,26 @@ void randomise (const std::vector<juce::AudioProcessorParameter*>&, juce::Random
 ::testing::AssertionResult sameValues (const std::vector<juce::AudioProcessorParameter*>&, const Values& expected,
                                        const std::vector<juce::String>& ignoring = {});
 
+// The parameters (by ID) whose values after a program say nothing about that program: those the
+// program leaves as they were. A mirror parameter follows the loaded sound as far as the sound
+// reaches (its text is "-" beyond it), so within that reach, as `loaded` shows it after the
+// program and a run of its message thread, it counts as set.
+std::vector<juce::String> notSetByProgram (const Product&, const std::vector<juce::AudioProcessorParameter*>& loaded);
+
+// Every parameter but the random triggers to a random value, written as host automation, so that
+// a program that reaches the host only partly shows.
+void scramble (const Product&, const std::vector<juce::AudioProcessorParameter*>&, juce::Random&);
+
+// What program `index` sets: the values of an instance that chose it on this, the message thread
+// (after a run of the message loop where mirrors follow the loaded sound), and the parameters
+// that say nothing about it.
+struct ProgramValues
+{
+    Values values;
+    std::vector<juce::String> ignoring;
+};
+ProgramValues programValues (const Product&, juce::AudioProcessor& reference,
+                             const std::vector<juce::AudioProcessorParameter*>& referenceParameters, int index);
 
 juce::MemoryBlock stateOf (juce::AudioProcessor&);
 void restore (juce::AudioProcessor&, const juce::MemoryBlock&);
@@ -56,6 +76,10 @@ public:
 
     // One block of silence.
     void tick();
+
+    // Blocks and the message loop until the parameters hold a program's values, as a host sees
+    // them, or two seconds have passed; true when they do.
+    bool awaitValues (const ProgramValues&);
 
 private:
     std::unique_ptr<juce::AudioProcessor> processor;

@@ -43,6 +43,11 @@ struct Subject
     bool hostReadsPluginValues() const noexcept { return host != Host::lv2; }
     // LV2 presets are a set of URIs; a host lists them in an order of its own.
     bool programsKeepTheirOrder() const noexcept { return host != Host::lv2; }
+    // JUCE's VST3 and LV2 wrappers choose a program on the host's thread, which is not the
+    // plug-in's message thread (on Linux the plug-in runs one of its own until an editor opens): the
+    // program loads a moment later on that thread, the only one from which a VST3 host hears of its
+    // values.
+    bool programLoadsLater() const noexcept { return host != Host::inProcess; }
 
     // The normalised value a host sends for a value in the parameter's own units: LV2 ports
     // carry those units, which JUCE's LV2 host maps linearly onto 0..1.

@@ -8,6 +8,7 @@
 #include "wendraxa/engine/dsp/GrainCloud.h"
 #include "common/LinearRamp.h"
 #include "common/MessageThreadGuard.h"
+#include "common/ProgramChangeDeferral.h"
 #include "wendraxa/engine/dsp/Memory.h"
 #include "wendraxa/engine/dsp/OutputStage.h"
 #include "wendraxa/engine/dsp/PhraseDetector.h"
@@ -51,7 +52,7 @@ public:
     bool hasEditor() const override { return true; }
 
     int getNumPrograms() override;
-    int getCurrentProgram() override { return currentProgram; }
+    int getCurrentProgram() override;
     void setCurrentProgram(int index) override;
     const juce::String getProgramName(int index) override;
     void changeProgramName(int, const juce::String&) override {}
@@ -97,7 +98,7 @@ public:
 
     std::atomic<bool> hoodOpen { true };
     std::atomic<int> look { 0 };
-    int currentProgram = 0;
+    std::atomic<int> currentProgram { 0 }; // written on the message thread, read by the host on its own
 
     static constexpr int kControllers = 128;
     std::array<std::atomic<int>, kControllers> ccMap;
@@ -206,6 +207,11 @@ private:
     // Per-block timing, set before the sample loop.
     int64_t waitingTime = 0, lead = 0;
     double grid = 0.0, beatLength = 0.0, songPosition = 0.0;
+
+    // Factory sound `index` as the current program (message thread).
+    void loadProgram(int index);
+    // A host's program choice, loaded on the message thread; last, so it stops before the rest goes.
+    cskl::ProgramChangeDeferral programChanges{[this](int index) { loadProgram(index); }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WendraxaProcessor)
 };

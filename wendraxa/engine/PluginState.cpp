@@ -98,7 +98,7 @@ void WendraxaProcessor::getStateInformation(juce::MemoryBlock& destination)
     state.setProperty("midi", midi.joinIntoString(","), nullptr);
     state.setProperty("freezeNote", freezeNote.load(), nullptr);
     state.setProperty("preset", getPresetName(), nullptr);
-    state.setProperty("program", currentProgram, nullptr);
+    state.setProperty("program", currentProgram.load(), nullptr);
     for (int row = 0; row < wnd::dsp::kRowCount; ++row)
     {
         state.setProperty(juce::String("mute_") + kRowKeys[row], mute[row].load(), nullptr);
@@ -114,6 +114,7 @@ void WendraxaProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (xml == nullptr || !cskl::tagNameIs(*xml, kTreeType))
         return;
     xml->setTagName(kTreeType); // another letter case is accepted, the tree keeps its own
+    programChanges.cancel(); // a program the host chose before this state gives way to it
     repairParameters(*xml, parameters);
     parameters.replaceState(juce::ValueTree::fromXml(*xml));
 
@@ -162,11 +163,23 @@ const juce::String WendraxaProcessor::getProgramName(int index)
     return table[static_cast<size_t>(index)].name;
 }
 
+int WendraxaProcessor::getCurrentProgram()
+{
+    // A host reads back the program it has just chosen, loaded or not.
+    if (const int waiting = programChanges.pending(); waiting >= 0)
+        return waiting;
+    return currentProgram.load();
+}
+
 void WendraxaProcessor::setCurrentProgram(int index)
 {
+    if (static_cast<unsigned>(index) < wnd::presets::factory().size())
+        programChanges.request(index);
+}
+
+void WendraxaProcessor::loadProgram(int index)
+{
     const auto& table = wnd::presets::factory();
-    if (static_cast<unsigned>(index) >= table.size())
-        return;
     const auto& preset = table[static_cast<size_t>(index)];
     currentProgram = index;
     setPresetName(preset.name);

@@ -246,15 +246,42 @@ TEST(LauvrinHistory, AnEditLeavingFewerThanThreeEffectsIsRefused)
     EXPECT_FALSE(processor->modified.load());
 }
 
-TEST(LauvrinHistory, AProgramChangeOffTheMessageThreadLeavesItsStepForTheMessageThread)
+TEST(LauvrinHistory, AProgramChangeOffTheMessageThreadLoadsOnItWithItsUndoStep)
 {
     const auto processor = makeProcessor();
     processor->setCurrentProgram(1);
     const auto replaced = uidsOf(processor->rackCopy());
     std::thread host([&] { processor->setCurrentProgram(3); });
     host.join();
-    EXPECT_EQ(processor->presetNameCopy(), "Underwater");
+    EXPECT_EQ(processor->getCurrentProgram(), 3); // the host reads its choice back at once
+    ASSERT_TRUE(lvrtest::pumpUntil([&] { return processor->presetNameCopy() == "Underwater"; }));
     EXPECT_EQ(processor->getCurrentProgram(), 3);
+    EXPECT_EQ(processor->undoCount(), 2);
+    processor->undo();
+    EXPECT_EQ(uidsOf(processor->rackCopy()), replaced);
+
+    // A program chosen before a state restored off the message thread gives way to the state.
+    const auto blob = saved(*processor);
+    std::thread again([&] {
+        processor->setCurrentProgram(6);
+        load(*processor, blob);
+    });
+    again.join();
+    lvrtest::pumpUntil([] { return false; }, 200);
+    EXPECT_NE(processor->presetNameCopy(), processor->getProgramName(6));
+    EXPECT_EQ(processor->undoCount(), 0);
+}
+
+// Loads made off the message thread by other means than a program change still leave their undo
+// steps for the message thread to take over.
+TEST(LauvrinHistory, ALoadOffTheMessageThreadLeavesItsStepForTheMessageThread)
+{
+    const auto processor = makeProcessor();
+    processor->setCurrentProgram(1);
+    const auto replaced = uidsOf(processor->rackCopy());
+    std::thread host([&] { processor->applyFactoryPreset(3); });
+    host.join();
+    EXPECT_EQ(processor->presetNameCopy(), "Underwater");
     EXPECT_EQ(processor->undoCount(), 2);
     processor->undo();
     EXPECT_EQ(uidsOf(processor->rackCopy()), replaced);
@@ -263,7 +290,7 @@ TEST(LauvrinHistory, AProgramChangeOffTheMessageThreadLeavesItsStepForTheMessage
     // step still waiting.
     const auto blob = saved(*processor);
     std::thread again([&] {
-        processor->setCurrentProgram(6);
+        processor->applyFactoryPreset(6);
         load(*processor, blob);
     });
     again.join();
@@ -317,6 +344,7 @@ TEST(LauvrinPresetFiles, AUserPresetRoundTripsThroughTheProcessorAndBadFilesChan
     // A factory rack chosen by the host, from its own thread, is no longer that file.
     std::thread host([&] { processor->setCurrentProgram(6); });
     host.join();
+    ASSERT_TRUE(lvrtest::pumpUntil([&] { return processor->factoryIndex.load() == 6; }));
     EXPECT_EQ(processor->currentPresetFile(), juce::File());
     EXPECT_EQ(processor->undoCount(), 3);
     folder.deleteRecursively();

@@ -58,8 +58,18 @@ TEST(StateThreads, AProgramAndPropertiesSetOnAHostThreadReachTheTreeOnTheMessage
     dispatchWaitingMessages();
     HeardChanges heard(processor->tree.state);
 
+    // A program chosen on a host thread loads on the message thread; the host's writes below come
+    // after it.
+    std::thread([&] { processor->setCurrentProgram(1); }).join();
+    for (int wait = 0; wait < 2000 && processor->programChanges.pending() >= 0; ++wait)
+    {
+        dispatchWaitingMessages();
+        juce::Thread::sleep(1);
+    }
+    EXPECT_EQ(processor->programChanges.pending(), -1);
+    EXPECT_EQ(heard.offTheMessageThread.load(), 0);
+
     std::thread host([&] {
-        processor->setCurrentProgram(1);
         processor->properties.set("presetName", "Named by the host");
         processor->setMorphOrigin(4.0);
     });

@@ -1,0 +1,233 @@
+// A host's program choice made off the message thread: nothing is loaded on the calling thread
+// (no heap, no parameter change), the program loads on the message thread, where a plug-in
+// wrapper passes every changed value on to the host, and the host reads back its choice at once.
+#include "common/ProgramChangeDeferral.h"
+
+#include "support/AllocationGuard.h"
+#include "support/ProcessorShell.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace juce
+{
+// JUCE's own dispatch step behind runDispatchLoopUntil, which the build leaves out.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+constexpr int numParameters = 3;
+using Sound = std::array<float, numParameters>;
+
+// Three programs of a three-parameter sound; no two share a value, so every load changes all.
+const std::array<Sound, 3> programs { { { 0.1f, 0.2f, 0.3f }, { 0.4f, 0.5f, 0.6f }, { 0.7f, 0.8f, 0.9f } } };
+const Sound stateSound { 0.15f, 0.25f, 0.35f };
+
+// The parameters keep their values in their own units, which may round in the last bit.
+bool same (const Sound& a, const Sound& b)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::abs (a[i] - b[i]) > 1.0e-6f)
+            return false;
+    return true;
+}
+
+// A processor that loads its programs through the deferral, as every product does.
+class ProgrammedProcessor final : public cskl::test::ProcessorShell
+{
+public:
+    explicit ProgrammedProcessor (std::atomic<int>& loadsMade) : loads (loadsMade)
+    {
+        for (int i = 0; i < numParameters; ++i)
+            addParameter (values[(size_t) i] = new juce::AudioParameterFloat (juce::ParameterID { "p" + juce::String (i), 1 },
+                                                                               "P" + juce::String (i), 0.0f, 1.0f, 0.0f));
+        load (0);
+    }
+
+    int getNumPrograms() override { return (int) programs.size(); }
+    int getCurrentProgram() override
+    {
+        const int waiting = programChanges.pending();
+        return waiting >= 0 ? waiting : loaded.load();
+    }
+    void setCurrentProgram (int index) override
+    {
+        if (juce::isPositiveAndBelow (index, getNumPrograms()))
+            programChanges.request (index);
+    }
+    // Stands for a state blob: the sound it carries.
+    void setStateInformation (const void*, int) override
+    {
+        programChanges.cancel();
+        setSound (stateSound);
+        loaded = -1;
+    }
+
+    Sound sound() const
+    {
+        Sound s {};
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] = values[i]->get();
+        return s;
+    }
+
+private:
+    void load (int index)
+    {
+        ++loads;
+        setSound (programs[(size_t) index]);
+        loaded = index;
+    }
+
+    void setSound (const Sound& sound)
+    {
+        for (size_t i = 0; i < sound.size(); ++i)
+            values[i]->setValueNotifyingHost (sound[i]);
+    }
+
+    std::atomic<int>& loads;
+    std::atomic<int> loaded { 0 };
+    std::array<juce::AudioParameterFloat*, numParameters> values {};
+
+public:
+    cskl::ProgramChangeDeferral programChanges { [this] (int index) { load (index); } };
+};
+
+// What a plug-in wrapper hears of parameter changes. JUCE's VST3 wrapper passes a change on to the
+// host as an edit only when it hears it on the message thread.
+struct HostEars final : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            heard[(size_t) index] = value;
+        else
+            ++heardOffTheMessageThread;
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    Sound heard { -1.0f, -1.0f, -1.0f };
+    std::atomic<int> heardOffTheMessageThread { 0 };
+};
+
+// Runs the message loop, as a host's event loop does, until `done` holds or the time is up.
+bool runMessagesUntil (const std::function<bool()>& done, int milliseconds = 2000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    return done();
+}
+
+// Runs `call` on a thread of its own, as a host's audio thread, counting its heap calls.
+struct OffThreadCall
+{
+    explicit OffThreadCall (const std::function<void()>& call)
+    {
+        std::thread audio ([&]
+        {
+            const cskl::test::AllocationGuard guard;
+            call();
+            heapCalls = guard.allocations() + guard.deallocations();
+        });
+        audio.join();
+    }
+    size_t heapCalls = 0;
+};
+
+TEST (ProgramChangeDeferral, AProgramChosenOffTheMessageThreadLoadsOnItAndTheHostHearsEveryValue)
+{
+    std::atomic<int> loads { 0 };
+    ProgrammedProcessor processor (loads);
+    HostEars host;
+    processor.addListener (&host);
+
+    int readBack = -1;
+    const OffThreadCall call ([&]
+    {
+        processor.setCurrentProgram (2);
+        readBack = processor.getCurrentProgram();
+    });
+    EXPECT_EQ (call.heapCalls, 0u) << "the choosing thread used the heap";
+    EXPECT_EQ (readBack, 2) << "the host reads back its choice at once";
+    EXPECT_TRUE (same (processor.sound(), programs[0])) << "nothing loads on the choosing thread";
+
+    EXPECT_TRUE (runMessagesUntil ([&] { return same (processor.sound(), programs[2]); }));
+    EXPECT_EQ (host.heard, programs[2]) << "every changed value reaches the host from the message thread";
+    EXPECT_EQ (host.heardOffTheMessageThread.load(), 0);
+    EXPECT_EQ (processor.getCurrentProgram(), 2);
+    EXPECT_EQ (processor.programChanges.pending(), -1);
+    processor.removeListener (&host);
+}
+
+TEST (ProgramChangeDeferral, OnTheMessageThreadAProgramLoadsAtOnce)
+{
+    std::atomic<int> loads { 0 };
+    ProgrammedProcessor processor (loads);
+    HostEars host;
+    processor.addListener (&host);
+
+    processor.setCurrentProgram (1);
+    EXPECT_TRUE (same (processor.sound(), programs[1]));
+    EXPECT_EQ (host.heard, programs[1]);
+    EXPECT_EQ (processor.getCurrentProgram(), 1);
+    processor.removeListener (&host);
+}
+
+// What arrives after a waiting program wins; the program loads at most once.
+TEST (ProgramChangeDeferral, ANewerChoiceOrAStateReplacesAWaitingProgram)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (ProgrammedProcessor&)> host;
+        Sound expected;
+        int program;
+        int loads;
+    };
+    const std::vector<Case> cases {
+        { "two choices off the message thread", [] (auto& p) { OffThreadCall ([&] { p.setCurrentProgram (1); p.setCurrentProgram (2); }); },
+          programs[2], 2, 1 },
+        { "a state loaded after the choice", [] (auto& p) { OffThreadCall ([&] { p.setCurrentProgram (1); p.setStateInformation (nullptr, 0); }); },
+          stateSound, -1, 0 },
+        { "a choice on the message thread after one off it",
+          [] (auto& p) { OffThreadCall ([&] { p.setCurrentProgram (2); }); p.setCurrentProgram (1); }, programs[1], 1, 1 },
+        { "a choice after a state", [] (auto& p) { OffThreadCall ([&] { p.setStateInformation (nullptr, 0); p.setCurrentProgram (2); }); },
+          programs[2], 2, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::atomic<int> loads { 0 };
+        ProgrammedProcessor processor (loads);
+        loads = 0;
+        c.host (processor);
+        runMessagesUntil ([&] { return processor.programChanges.pending() < 0; });
+        runMessagesUntil ([] { return false; }, 200); // several ticks more: nothing else may land
+        EXPECT_TRUE (same (processor.sound(), c.expected));
+        EXPECT_EQ (processor.getCurrentProgram(), c.program);
+        EXPECT_EQ (loads.load(), c.loads);
+    }
+}
+
+TEST (ProgramChangeDeferral, AWaitingProgramDiesWithTheProcessor)
+{
+    std::atomic<int> loads { 0 };
+    {
+        ProgrammedProcessor processor (loads);
+        loads = 0;
+        OffThreadCall ([&] { processor.setCurrentProgram (1); });
+    }
+    runMessagesUntil ([] { return false; }, 200);
+    EXPECT_EQ (loads.load(), 0);
+}
+} // namespace

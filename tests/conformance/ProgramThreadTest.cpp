@@ -1,0 +1,101 @@
+// A program a host chooses on a thread of its own (its audio thread, or the thread a format
+// wrapper calls from): that thread only leaves the choice, without touching the heap, and reads
+// it back at once; the program then loads on the message thread, the one thread from which the
+// format wrappers pass a changed value on to the host, and the host hears every value it sets.
+#include "conformance/ProcessorHelpers.h"
+
+#include "support/AllocationGuard.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <thread>
+
+namespace cskl::conformance
+{
+namespace
+{
+using ProgramThreads = SubjectTest;
+
+// What a format wrapper hears of parameter changes, by parameter index.
+struct HostEars final : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            heard[index] = value;
+        else
+            ++heardElsewhere;
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    std::map<int, float> heard;
+    std::atomic<int> heardElsewhere { 0 };
+};
+
+TEST_P (ProgramThreads, AProgramChosenOffTheMessageThreadLoadsOnItAndTheHostHearsEveryValue)
+{
+    RunningProcessor processor (subject());
+    ASSERT_TRUE (processor.loaded());
+    const int count = processor->getNumPrograms();
+    if (count < 2)
+        GTEST_SKIP() << "fewer than two programs";
+
+    // Another instance, given each program on this, the message thread.
+    auto reference = createChecked (subject());
+    ASSERT_NE (reference, nullptr);
+    const auto referenceParameters = productParameters (subject(), *reference);
+    const auto& golden = goldenIdentity().parameters;
+
+    HostEars host;
+    processor->addListener (&host);
+    juce::Random random (77);
+    int failed = 0;
+    // 1, 2, .. and 0 last: every choice is a change.
+    for (int step = 1; step <= count && failed < 3; ++step)
+    {
+        const int program = step % count;
+        SCOPED_TRACE ("program " + juce::String (program) + " (" + reference->getProgramName (program) + ")");
+        const auto expected = programValues (product(), *reference, referenceParameters, program);
+
+        scramble (product(), processor.parameters(), random);
+        processor.tick();
+        host.heard.clear();
+        const auto before = processor.values();
+
+        int readBack = -1;
+        size_t heapCalls = 0;
+        std::thread audio ([&]
+        {
+            const cskl::test::AllocationGuard guard;
+            processor->setCurrentProgram (program);
+            readBack = processor->getCurrentProgram();
+            heapCalls = guard.allocations() + guard.deallocations();
+        });
+        audio.join();
+        EXPECT_EQ (heapCalls, 0u) << "choosing a program used the heap on the host's thread";
+        EXPECT_EQ (readBack, program) << "the host does not read back the program it chose";
+
+        if (! processor.awaitValues (expected))
+            ++failed;
+        EXPECT_TRUE (sameValues (processor.parameters(), expected.values, expected.ignoring));
+        EXPECT_EQ (processor->getCurrentProgram(), program);
+        for (size_t i = 0; i < golden.size(); ++i)
+        {
+            auto* parameter = processor.parameters()[i];
+            const auto& ignoring = expected.ignoring;
+            const bool compared = std::find (ignoring.begin(), ignoring.end(), golden[i].id) == ignoring.end();
+            if (parameter == nullptr || ! compared || parameter->getValue() == before[i])
+                continue;
+            const auto heard = host.heard.find (parameter->getParameterIndex());
+            EXPECT_TRUE (heard != host.heard.end() && heard->second == parameter->getValue())
+                << golden[i].id << " changed without the host hearing it on the message thread";
+        }
+    }
+    EXPECT_EQ (host.heardElsewhere.load(), 0) << "changes heard off the message thread, where no host is told of them";
+    processor->removeListener (&host);
+}
+
+INSTANTIATE_TEST_SUITE_P (Conformance, ProgramThreads, ::testing::ValuesIn (subjectsUnderTest()), printSubject);
+} // namespace
+} // namespace cskl::conformance
