@@ -1,14 +1,19 @@
-// The optimised rotary speaker against the frozen straightforward rendering in RotaryReference:
-// block processing, vector lanes, the fast tanh and sine and the expanded sag loop may change the
-// output only by float rounding.
+// The engine's rotary speaker against the rotary written straight from its formulas
+// (RotaryReference): exact tanh, sine and cosine and the sag loop taken literally, where the
+// engine uses a rational tanh (within 4.0e-7 of tanh), float polynomial sines (within 9.3e-8) and
+// a Taylor-expanded sag (dropped terms below 4e-9).
 //
-// In this algorithm "float rounding" is not small at the output. The preamp's interstage
-// high-pass (25 Hz at four times the rate) and the amplifier's, horn's and drum's low sections run
-// in float as transposed direct form II, and they carry rounding noise far above the last bit: a
-// one-step nudge of every input sample moves the reference's own output by 2e-4 to 1e-3 of full
-// scale. So the whole rotary is held to that yardstick: it may differ from the reference by no
-// more than twice what such a nudge does to the reference itself (and never by 2e-3). The parts
-// that are well conditioned are held much tighter on their own (RotaryPartsMatchReferenceTest).
+// How far may they differ? Not by the size of those shortcuts: the preamp's interstage high-pass
+// (25 Hz at four times the rate) and the amplifier's, horn's and drum's low sections run in float
+// as transposed direct form II, and their rounding noise lies far above the last bit. Any change
+// of what enters them, however small, trades one rounding pattern for another and moves the
+// output by 2e-4 to 1e-3 of full scale. So the tolerance is measured, scenario by scenario, on the
+// reference itself: it is rendered a second time with its tanh and rotor sines pushed by the
+// engine's measured differences (a ripple of 4.0e-7 on every tanh, of 9.3e-8 on every sine and
+// cosine, the shape a minimax approximation's error has), and the engine may differ from the
+// exact reference by no more than twice what that push does (two independent pushes of the same
+// size: the engine's shortcuts, and its own order of float operations), and never by 2e-3.
+// A wrong constant or formula anywhere in the rotary moves the output by far more.
 #include "RotaryReference.h"
 
 #include "pellonar/engine/Rotary.h"
@@ -40,7 +45,7 @@ struct Scenario
     bool stereoIn;         // false: a null right input
     bool stereoOut;        // false: a null right output (the mean of both microphones)
     bool randomBlocks;     // sub-blocks of 1..32 samples instead of 32
-    int signal;            // 0 noise, 1 sine, 2 loud bursts in silence
+    int signal;            // 0 noise, 1 sine, 2 loud bursts in silence, 3 impulses
     float amplitude;
 };
 
@@ -60,6 +65,15 @@ tvq::Settings settingsWith(int speed, float drive, float room)
 
 std::vector<float> makeSignal(int signal, int n, double rate, float amplitude, std::uint32_t seed)
 {
+    if (signal == 3)
+    {
+        // An impulse every 90 ms, each channel on its own beat, alternating in sign.
+        std::vector<float> v(static_cast<std::size_t>(n), 0.0f);
+        const auto period = static_cast<std::size_t>(rate * 0.09);
+        for (std::size_t i = seed % 7u; i < v.size(); i += period)
+            v[i] = (i / period) % 2 == 0 ? amplitude : -amplitude;
+        return v;
+    }
     if (signal == 1)
     {
         std::vector<float> v = cskl::test::sine(n, 440.0, rate, amplitude);
@@ -82,12 +96,47 @@ struct Rendering
     std::vector<double> hornAngle, drumAngle; // after each sub-block
 };
 
-enum class Reference { asItIs, nudgedInput };
+// The engine's measured differences from the exact functions, as a ripple of that size: it
+// changes sign many times over the range the arguments take, as a minimax error does.
+constexpr double kTanhDifference = 4.0e-7;
+// The engine takes the sines of the rotor angles rounded to float (half a step at 2*pi is 2.4e-7)
+// and its polynomial adds up to 9.3e-8.
+constexpr double kSineDifference = 2.4e-7 + 9.3e-8;
+
+float pushedTanh(float x)
+{
+    return static_cast<float>(std::tanh(double(x)) + kTanhDifference * std::sin(997.0 * double(x)));
+}
+
+float pushedSine(double a)
+{
+    return static_cast<float>(std::sin(a) + kSineDifference * std::sin(991.0 * a));
+}
+
+float pushedCosine(double a)
+{
+    return static_cast<float>(std::cos(a) + kSineDifference * std::cos(983.0 * a));
+}
+
+enum class Reference { exact, pushed };
+
+void use(tvq::Rotary&, Reference) {}
+
+void use(rotaryref::Rotary& rotary, Reference how)
+{
+    if (how == Reference::exact)
+        return;
+    rotary.tubeAmp().stageOneTanh = pushedTanh;
+    rotary.tubeAmp().stageTwoTanh = pushedTanh;
+    rotary.rotorSine = pushedSine;
+    rotary.rotorCosine = pushedCosine;
+}
 
 template <typename RotaryType>
-Rendering render(const Scenario& c, Reference how = Reference::asItIs)
+Rendering render(const Scenario& c, Reference how = Reference::exact)
 {
     RotaryType rotary;
+    use(rotary, how);
     rotary.prepare(c.rate);
     rotary.setSettings(c.start);
     rotary.reset();
@@ -95,10 +144,6 @@ Rendering render(const Scenario& c, Reference how = Reference::asItIs)
     const int n = static_cast<int>(c.seconds * c.rate);
     std::vector<float> inLeft = makeSignal(c.signal, n, c.rate, c.amplitude, 11u);
     std::vector<float> inRight = makeSignal(c.signal, n, c.rate, c.amplitude, 12u);
-    if (how == Reference::nudgedInput)
-        for (std::vector<float>* channel : {&inLeft, &inRight})
-            for (float& x : *channel)
-                x = std::nextafter(x, 2.0f);
     Rendering out{std::vector<float>(static_cast<std::size_t>(n)), std::vector<float>(static_cast<std::size_t>(n)), {}, {}};
 
     std::mt19937 random(5u);
@@ -129,23 +174,23 @@ class RotaryMatchesReference : public ::testing::TestWithParam<Scenario>
 {
 };
 
-TEST_P(RotaryMatchesReference, DiffersNoMoreThanAOneStepNudgeOfTheInputMovesTheReference)
+TEST_P(RotaryMatchesReference, DiffersNoMoreThanTheShortcutsMoveTheExactRendering)
 {
     const Scenario c = GetParam();
     const Rendering fast = render<tvq::Rotary>(c);
     const Rendering reference = render<rotaryref::Rotary>(c);
-    const float nudge = largestDifference(reference, render<rotaryref::Rotary>(c, Reference::nudgedInput));
+    const float push = largestDifference(reference, render<rotaryref::Rotary>(c, Reference::pushed));
 
     // The comparison means something only where the cabinet makes sound.
-    ASSERT_GT(cskl::test::rms(reference.left.data(), static_cast<int>(reference.left.size())), 0.01) << c.name;
+    ASSERT_GT(cskl::test::peak(reference.left.data(), static_cast<int>(reference.left.size())), 0.05f) << c.name;
     ASSERT_TRUE(cskl::test::allFinite(fast.left.data(), static_cast<int>(fast.left.size())));
     ASSERT_TRUE(cskl::test::allFinite(fast.right.data(), static_cast<int>(fast.right.size())));
 
     const float worst = largestDifference(fast, reference);
-    EXPECT_LT(worst, 2.0f * nudge) << c.name;
+    EXPECT_LT(worst, 2.0f * push) << c.name;
     EXPECT_LT(worst, kLargest) << c.name;
-    std::printf("[ %s ] largest difference %.3g, one-step nudge %.3g\n", c.name, static_cast<double>(worst),
-                static_cast<double>(nudge));
+    std::printf("[ %s ] largest difference %.3g, the shortcuts' push %.3g\n", c.name, static_cast<double>(worst),
+                static_cast<double>(push));
 
     // The rotors turn exactly as before: their spin is plain double arithmetic.
     ASSERT_EQ(fast.hornAngle.size(), reference.hornAngle.size());
@@ -222,9 +267,27 @@ Scenario monoInStereoOut()
     return {"MonoInRandomBlocks96k", 96000.0, 2.0, s, later, false, true, true, 2, 0.7f};
 }
 
+Scenario hornImpulses()
+{
+    tvq::Settings s = settingsWith(2, 0.7f, 0.0f);
+    s.balance = -1.0f; // the horn alone, above the low sections' rounding noise
+    tvq::Settings later = s;
+    later.speed = 0;
+    return {"HornImpulsesSpinDown", 48000.0, 2.0, s, later, true, true, false, 3, 0.9f};
+}
+
+Scenario drumAlone()
+{
+    tvq::Settings s = settingsWith(0, 0.2f, 0.4f);
+    s.balance = 1.0f;
+    tvq::Settings later = s;
+    later.speed = 2;
+    return {"DrumAloneNoiseSpinUp", 44100.0, 2.0, s, later, true, true, true, 0, 0.5f};
+}
+
 INSTANTIATE_TEST_SUITE_P(Scenarios, RotaryMatchesReference,
                          ::testing::Values(benchmarkCase(), slowSine(), stopLoud(), bursts(), everythingMoves(),
-                                           monoRandomBlocks(), monoInStereoOut()),
+                                           monoRandomBlocks(), monoInStereoOut(), hornImpulses(), drumAlone()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
