@@ -17,6 +17,7 @@
 #include "RotaryReference.h"
 
 #include "pellonar/engine/Rotary.h"
+#include "pellonar/engine/lanes/FastTanh.h"
 
 #include "support/Signals.h"
 
@@ -96,16 +97,37 @@ struct Rendering
     std::vector<double> hornAngle, drumAngle; // after each sub-block
 };
 
-// The engine's measured differences from the exact functions, as a ripple of that size: it
-// changes sign many times over the range the arguments take, as a minimax error does.
-constexpr double kTanhDifference = 4.0e-7;
-// The engine takes the sines of the rotor angles rounded to float (half a step at 2*pi is 2.4e-7)
-// and its polynomial adds up to 9.3e-8.
-constexpr double kSineDifference = 2.4e-7 + 9.3e-8;
+// The engine's shortcuts, measured against the exact functions (every float argument of the
+// range they serve):
+// - the rational tanh differs from tanh by up to 4.1e-7;
+// - the rotors' sines are taken of the angle rounded to float by float polynomials, and differ
+//   from the sines of the double angle by up to 2.6e-7;
+// - given the same tanh, the preamp (its Taylor-expanded sag loop and its own order of float
+//   operations) differs from the loop taken literally by up to 4.8e-7 (TubeAmpMatchesReference).
+// A push is a ripple of that size: it changes sign many times over the arguments' range, as the
+// error of a minimax approximation does.
+constexpr double kTanhDifference = 4.1e-7;
+constexpr double kSineDifference = 2.6e-7;
+constexpr double kSagLoopDifference = 4.8e-7;
+
+float exactTanh(float x)
+{
+    return std::tanh(x);
+}
 
 float pushedTanh(float x)
 {
     return static_cast<float>(std::tanh(double(x)) + kTanhDifference * std::sin(997.0 * double(x)));
+}
+
+float engineTanh(float x)
+{
+    return pln::lanes::fastTanh(x);
+}
+
+float engineTanhWithPushedSagLoop(float x)
+{
+    return static_cast<float>(double(pln::lanes::fastTanh(x)) + kSagLoopDifference * std::sin(997.0 * double(x)));
 }
 
 float pushedSine(double a)
@@ -118,25 +140,37 @@ float pushedCosine(double a)
     return static_cast<float>(std::cos(a) + kSineDifference * std::cos(983.0 * a));
 }
 
-enum class Reference { exact, pushed };
-
-void use(tvq::Rotary&, Reference) {}
-
-void use(rotaryref::Rotary& rotary, Reference how)
+// The functions a reference rendering uses.
+struct Reference
 {
-    if (how == Reference::exact)
-        return;
-    rotary.tubeAmp().stageOneTanh = pushedTanh;
-    rotary.tubeAmp().stageTwoTanh = pushedTanh;
-    rotary.rotorSine = pushedSine;
-    rotary.rotorCosine = pushedCosine;
+    float (*stageOneTanh)(float);
+    float (*stageTwoTanh)(float);
+    bool pushedSines;
+};
+
+constexpr Reference kExact{exactTanh, exactTanh, false};
+constexpr Reference kExactPushed{pushedTanh, pushedTanh, true};
+constexpr Reference kEngineTanh{engineTanh, engineTanh, false};
+constexpr Reference kEngineTanhPushed{engineTanh, engineTanhWithPushedSagLoop, true};
+
+void use(tvq::Rotary&, const Reference&) {}
+
+void use(rotaryref::Rotary& rotary, const Reference& functions)
+{
+    rotary.tubeAmp().stageOneTanh = functions.stageOneTanh;
+    rotary.tubeAmp().stageTwoTanh = functions.stageTwoTanh;
+    if (functions.pushedSines)
+    {
+        rotary.rotorSine = pushedSine;
+        rotary.rotorCosine = pushedCosine;
+    }
 }
 
 template <typename RotaryType>
-Rendering render(const Scenario& c, Reference how = Reference::exact)
+Rendering render(const Scenario& c, const Reference& functions = kExact)
 {
     RotaryType rotary;
-    use(rotary, how);
+    use(rotary, functions);
     rotary.prepare(c.rate);
     rotary.setSettings(c.start);
     rotary.reset();
@@ -174,31 +208,52 @@ class RotaryMatchesReference : public ::testing::TestWithParam<Scenario>
 {
 };
 
-TEST_P(RotaryMatchesReference, DiffersNoMoreThanTheShortcutsMoveTheExactRendering)
+// The engine against the exact rendering, within twice what pushing the exact rendering by the
+// shortcuts' measured differences moves it: two pushes of that size (the engine's shortcuts and
+// its own order of float operations).
+TEST_P(RotaryMatchesReference, DiffersNoMoreThanItsShortcutsMoveTheExactRendering)
 {
     const Scenario c = GetParam();
-    const Rendering fast = render<tvq::Rotary>(c);
-    const Rendering reference = render<rotaryref::Rotary>(c);
-    const float push = largestDifference(reference, render<rotaryref::Rotary>(c, Reference::pushed));
+    const Rendering engine = render<tvq::Rotary>(c);
+    const Rendering exact = render<rotaryref::Rotary>(c);
+    const float push = largestDifference(exact, render<rotaryref::Rotary>(c, kExactPushed));
 
     // The comparison means something only where the cabinet makes sound.
-    ASSERT_GT(cskl::test::peak(reference.left.data(), static_cast<int>(reference.left.size())), 0.05f) << c.name;
-    ASSERT_TRUE(cskl::test::allFinite(fast.left.data(), static_cast<int>(fast.left.size())));
-    ASSERT_TRUE(cskl::test::allFinite(fast.right.data(), static_cast<int>(fast.right.size())));
+    ASSERT_GT(cskl::test::peak(exact.left.data(), static_cast<int>(exact.left.size())), 0.05f) << c.name;
+    ASSERT_TRUE(cskl::test::allFinite(engine.left.data(), static_cast<int>(engine.left.size())));
+    ASSERT_TRUE(cskl::test::allFinite(engine.right.data(), static_cast<int>(engine.right.size())));
 
-    const float worst = largestDifference(fast, reference);
+    const float worst = largestDifference(engine, exact);
     EXPECT_LT(worst, 2.0f * push) << c.name;
     EXPECT_LT(worst, kLargest) << c.name;
     std::printf("[ %s ] largest difference %.3g, the shortcuts' push %.3g\n", c.name, static_cast<double>(worst),
                 static_cast<double>(push));
 
-    // The rotors turn exactly as before: their spin is plain double arithmetic.
-    ASSERT_EQ(fast.hornAngle.size(), reference.hornAngle.size());
-    for (std::size_t b = 0; b < fast.hornAngle.size(); ++b)
+    // The rotors turn exactly alike: their spin is plain double arithmetic.
+    ASSERT_EQ(engine.hornAngle.size(), exact.hornAngle.size());
+    for (std::size_t b = 0; b < engine.hornAngle.size(); ++b)
     {
-        ASSERT_EQ(fast.hornAngle[b], reference.hornAngle[b]) << b;
-        ASSERT_EQ(fast.drumAngle[b], reference.drumAngle[b]) << b;
+        ASSERT_EQ(engine.hornAngle[b], exact.hornAngle[b]) << b;
+        ASSERT_EQ(engine.drumAngle[b], exact.drumAngle[b]) << b;
     }
+}
+
+// Most of that push is the preamp's: its interstage high-pass turns any change of stage one's
+// tanh into rounding noise of up to 1e-3 at the output. Handed the engine's tanh, the exact
+// rendering has the same rounding there, and the rest of the rotary (the sag loop, the bloom,
+// the filters, the geometry, the room, the mix) is held about ten times tighter: within twice
+// what pushing the sag loop and the sines by their measured differences moves it.
+TEST_P(RotaryMatchesReference, GivenTheEngineTanhDiffersNoMoreThanTheSagLoopAndSinesMoveIt)
+{
+    const Scenario c = GetParam();
+    const Rendering engine = render<tvq::Rotary>(c);
+    const Rendering sameTanh = render<rotaryref::Rotary>(c, kEngineTanh);
+    const float push = largestDifference(sameTanh, render<rotaryref::Rotary>(c, kEngineTanhPushed));
+
+    const float worst = largestDifference(engine, sameTanh);
+    EXPECT_LT(worst, 2.0f * push) << c.name;
+    std::printf("[ %s ] given the engine's tanh: largest difference %.3g, push %.3g\n", c.name,
+                static_cast<double>(worst), static_cast<double>(push));
 }
 
 Scenario benchmarkCase()
