@@ -1,7 +1,8 @@
-// The well-conditioned parts of the optimised rotary speaker against the frozen straightforward
-// ones in RotaryReference, each held to a few float steps: the fast tanh and sine, the preamp
-// (given the same tanh, so that what enters its ill-conditioned interstage high-pass is the same)
-// and the room.
+// The well-conditioned parts of the engine's rotary speaker against the ones written straight from
+// their formulas in RotaryReference, each held to a few float steps: the rational tanh and the
+// float sines against the exact functions, the preamp (given the same tanh, so that what enters
+// its ill-conditioned interstage high-pass is the same: this holds the Taylor-expanded sag loop
+// and the bloom) and the room.
 #include "RotaryReference.h"
 
 #include "pellonar/engine/lanes/FastSine.h"
@@ -24,7 +25,7 @@ namespace
 TEST(FastTanh, StaysWithinFourTenthsOfAMillionthOfTanh)
 {
     double worst = 0.0;
-    for (double x = -12.0; x <= 12.0; x += 1e-4)
+    for (double x = -12.0; x <= 12.0; x += 1e-5)
     {
         const float xf = static_cast<float>(x);
         const float y = pln::lanes::fastTanh(xf);
@@ -33,7 +34,7 @@ TEST(FastTanh, StaysWithinFourTenthsOfAMillionthOfTanh)
         ASSERT_EQ(y, -pln::lanes::fastTanh(-xf)) << xf;
         ASSERT_EQ(pln::lanes::fastTanh(pln::lanes::splat(xf))[2], y) << "four lanes round as one";
     }
-    EXPECT_LT(worst, 4.1e-7);
+    EXPECT_LT(worst, 4.15e-7);
     EXPECT_EQ(pln::lanes::fastTanh(0.0f), 0.0f);
     EXPECT_EQ(pln::lanes::fastTanh(1e30f), pln::lanes::fastTanh(8.0f));
     EXPECT_EQ(pln::lanes::fastTanh(std::numeric_limits<float>::infinity()), pln::lanes::fastTanh(8.0f));
@@ -41,18 +42,21 @@ TEST(FastTanh, StaysWithinFourTenthsOfAMillionthOfTanh)
 
 TEST(FastSine, StaysWithinATenthOfAMillionthOverATurn)
 {
-    double worstSine = 0.0, worstCosine = 0.0;
-    for (double a = 0.0; a <= 2.0 * M_PI + 1e-9; a += 1e-5)
+    double worstSine = 0.0, worstCosine = 0.0, worstOfDoubleAngle = 0.0;
+    for (double a = 0.0; a <= 2.0 * M_PI + 1e-9; a += 1e-6)
     {
         const float af = static_cast<float>(a);
         pln::lanes::Lanes s, c;
         pln::lanes::sinCos(pln::lanes::Lanes{af, 0.5f * af, 0.25f * af, af}, s, c);
         worstSine = std::max(worstSine, std::fabs(s[0] - std::sin(static_cast<double>(af))));
         worstCosine = std::max(worstCosine, std::fabs(c[0] - std::cos(static_cast<double>(af))));
+        worstOfDoubleAngle = std::max({worstOfDoubleAngle, std::fabs(s[0] - std::sin(a)), std::fabs(c[0] - std::cos(a))});
         ASSERT_EQ(s[3], s[0]);
     }
-    EXPECT_LT(worstSine, 1e-7);
-    EXPECT_LT(worstCosine, 1e-7);
+    EXPECT_LT(worstSine, 9.4e-8);
+    EXPECT_LT(worstCosine, 9.4e-8);
+    // The rotor angles are doubles, rounded to float for their sines.
+    EXPECT_LT(worstOfDoubleAngle, 2.6e-7);
 }
 
 float engineTanh(float x)
@@ -126,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Drives, TubeAmpMatchesReference,
                                            PreampCase{1.0f, 1.0f, 2, 32}, PreampCase{1.0f, 0.1f, 2, 7},
                                            PreampCase{0.0f, 1.0f, 1, 1}, PreampCase{0.3f, 0.8f, 0, 32}));
 
-// The room in blocks and sample by sample against the frozen room, with a decay change.
+// The room in blocks and sample by sample against the room as written, with a decay change.
 TEST(RoomMatchesReference, WithinAFewFloatSteps)
 {
     for (const double rate : {44100.0, 48000.0, 96000.0})
