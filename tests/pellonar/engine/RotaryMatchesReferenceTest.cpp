@@ -1,19 +1,20 @@
 // The engine's rotary speaker against the rotary written straight from its formulas
 // (RotaryReference): exact tanh, sine and cosine and the sag loop taken literally, where the
-// engine uses a rational tanh (within 4.0e-7 of tanh), float polynomial sines (within 9.3e-8) and
-// a Taylor-expanded sag (dropped terms below 4e-9).
+// engine uses a rational tanh, float polynomial sines of the float angle and a Taylor-expanded
+// sag (their measured differences are listed below).
 //
 // How far may they differ? Not by the size of those shortcuts: the preamp's interstage high-pass
-// (25 Hz at four times the rate) and the amplifier's, horn's and drum's low sections run in float
-// as transposed direct form II, and their rounding noise lies far above the last bit. Any change
-// of what enters them, however small, trades one rounding pattern for another and moves the
-// output by 2e-4 to 1e-3 of full scale. So the tolerance is measured, scenario by scenario, on the
-// reference itself: it is rendered a second time with its tanh and rotor sines pushed by the
-// engine's measured differences (a ripple of 4.0e-7 on every tanh, of 9.3e-8 on every sine and
-// cosine, the shape a minimax approximation's error has), and the engine may differ from the
-// exact reference by no more than twice what that push does (two independent pushes of the same
-// size: the engine's shortcuts, and its own order of float operations), and never by 2e-3.
-// A wrong constant or formula anywhere in the rotary moves the output by far more.
+// (25 Hz at four times the rate) runs in float as transposed direct form II, and its rounding
+// noise lies far above the last bit. Any change of what enters it, however small, trades one
+// rounding pattern for another, and stage two and the low sections after it carry that to the
+// output at 2e-4 to 1e-3 of full scale. So each tolerance is measured, scenario by scenario, on
+// the reference itself: it is rendered again with its functions pushed by the engine's measured
+// differences, and the engine may differ from the reference by no more than twice what that push
+// does (two pushes of that size: the engine's shortcuts, and its own order of float operations).
+// Handed the engine's tanh, the reference has the same rounding in the preamp, and the rest of the
+// rotary is held about ten times tighter. A changed constant in the sag, the horn's feed, a
+// mouth's or a wall's level is caught by both; a changed bloom by the second (and by
+// TubeAmpMatchesReference).
 #include "RotaryReference.h"
 
 #include "pellonar/engine/Rotary.h"
