@@ -19,7 +19,7 @@ namespace tvq
 // one, so w is taken instead from a second-order Taylor expansion in the envelope around an
 // envelope value a few sub-samples old (see expand in TubeAmp.cpp), computed ahead for the
 // four sub-samples of a base sample; the loop itself is then a few multiplies and adds per
-// sub-sample, and the dropped terms stay below 4e-9. The work is a software pipeline over base
+// sub-sample, and the dropped terms stay below 4e-9 from 44.1 kHz up. The work is a software pipeline over base
 // samples, so that the up-sampling, stage one, the interstage high-pass, the expansion, the loop,
 // the bloom and the down-sampling of neighbouring samples overlap. The up- and down-samplers of
 // each 2x stage share one vector (see HalfBandPair): a round takes one sample up and an older one

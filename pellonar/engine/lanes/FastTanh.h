@@ -9,8 +9,8 @@ namespace pln::lanes
 
 // tanh as an odd rational function of degree 13 over 6, clamped where it reaches its end value.
 // Plain multiplies, adds and one division, so four lanes cost about what one library call does.
-// Largest difference from the exact tanh: 4.0e-7 (about 3 float steps near +-1); it is odd,
-// exactly 0 at 0, and stays within -1..1.
+// Largest difference from the exact tanh: 4.1e-7 (near x = -5.83; about seven float steps near
+// +-1); it is odd, exactly 0 at 0, and stays within -1..1.
 namespace fastTanhDetail
 {
 inline constexpr float kEnd = 7.99881172180175781f; // beyond this the result no longer changes

@@ -5,14 +5,6 @@
 
 namespace rotaryref
 {
-// tanh through one exponential: 1 - 2/(e^(2x) + 1). Within a few float steps of tanh in absolute
-// terms, and much cheaper than the library's tanhf at 12 calls per sample.
-float TubeAmp::expTanh(float x)
-{
-    const float clamped = std::clamp(x, -20.0f, 20.0f);
-    return 1.0f - 2.0f / (std::exp(2.0f * clamped) + 1.0f);
-}
-
 void TubeAmp::prepare(double sampleRate)
 {
     const double rate = 4.0 * sampleRate;
@@ -624,13 +616,10 @@ void Rotary::processSample(float left, float right, float& outLeft, float& outRi
     spin(horn);
     spin(drum);
 
-    // The angles stay within 0..2*pi, so single precision is enough for their sines.
-    const float theta = static_cast<float>(horn.angle);
-    const float phi = static_cast<float>(drum.angle);
-    const float sinTheta = std::sin(theta);
-    const float cosTheta = std::cos(theta);
-    const float sinPhi = std::sin(phi);
-    const float cosPhi = std::cos(phi);
+    const float sinTheta = rotorSine(horn.angle);
+    const float cosTheta = rotorCosine(horn.angle);
+    const float sinPhi = rotorSine(drum.angle);
+    const float cosPhi = rotorCosine(drum.angle);
 
     const float hornD = hornMicDistance.current;
     const float hornX = hornD * std::sin(hornMicAngle.current);

@@ -1,6 +1,9 @@
-// A frozen copy of the rotary speaker as it was first written: plain per-sample code that follows
-// the algorithm step by step, with the library's transcendental functions. The optimised
-// tvq::Rotary is compared against it, so this file must not be changed along with the engine.
+// The rotary speaker written straight from its formulas, for the engine's tvq::Rotary to be
+// compared against: plain per-sample code in the order the algorithm runs, the library's exact
+// tanh, sine and cosine, the supply sag taken literally (a tanh of v*B/h for every sub-sample).
+// Nothing here is tuned for speed. The engine takes shortcuts (a rational tanh, float polynomial
+// sines, a Taylor-expanded sag); this file does not, so a deliberate change of one of the
+// rotary's formulas is made here as well as in the engine.
 #pragma once
 
 #include "pellonar/engine/RotarySettings.h"
@@ -264,14 +267,13 @@ private:
     float stages(float u, float preGain, float postGain);
 
 public:
-    static float expTanh(float x);
-
-    // The tanh functions of the stages. The interstage high-pass after stage one (25 Hz at four
-    // times the rate, in float) turns a one-step change of its input into output changes of
-    // about 1e-3, and the amplifier's low filters magnify changes after it too, so a comparison
-    // that wants to see anything finer hands both renderings the same functions here.
+    // The tanh of stage one and of stage two (with the bloom), the exact one unless a comparison
+    // hands in another. The interstage high-pass after stage one (25 Hz at four times the rate, in
+    // float) turns a one-step change of its input into output changes of about 1e-3, and the
+    // amplifier's low filters magnify changes after it too, so a comparison that wants to see
+    // anything finer hands both renderings the same functions here.
     float (*stageOneTanh)(float) = [](float x) { return std::tanh(x); };
-    float (*stageTwoTanh)(float) = expTanh;
+    float (*stageTwoTanh)(float) = [](float x) { return std::tanh(x); };
 
 private:
 
@@ -418,6 +420,13 @@ public:
     void processSample(float left, float right, float& outLeft, float& outRight);
 
     double hornAngle() const { return horn.angle; } // radians 0..2*pi
+
+    // The preamp, for a comparison to hand it other tanh functions.
+    TubeAmp& tubeAmp() { return preamp; }
+
+    // Sine and cosine of the rotor angles (doubles), exact unless a comparison hands in others.
+    float (*rotorSine)(double) = [](double a) { return static_cast<float>(std::sin(a)); };
+    float (*rotorCosine)(double) = [](double a) { return static_cast<float>(std::cos(a)); };
     double drumAngle() const { return drum.angle; }
     double hornRpm() const { return horn.speed; }   // signed by the sense of rotation
     double drumRpm() const { return drum.speed; }
