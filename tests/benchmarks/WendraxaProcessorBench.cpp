@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <sys/resource.h>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,15 @@ void setPlain(WendraxaProcessor& processor, const char* id, float plain)
 
 // Phrases of plucked tones, 0.7 s of playing and 0.3 s of rest per second, so that answers
 // follow one another without a gap.
+// CPU time used so far by the calling thread (RUSAGE_THREAD) or the whole process (RUSAGE_SELF).
+double cpuSeconds(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + 1.0e-6 * static_cast<double>(t.tv_usec); };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 float phraseSample(int64_t n, double rate)
 {
     const auto inSecond = static_cast<int>(n % static_cast<int64_t>(rate));
@@ -60,11 +70,19 @@ void WendraxaProcessorAnswering(benchmark::State& state)
     for (int warm = 0; warm < 4; ++warm)
         second();
     const int64_t answersBefore = processor->answerCount.load();
+    const double processBefore = cpuSeconds(RUSAGE_SELF);
+    const double audioBefore = cpuSeconds(RUSAGE_THREAD);
     for (auto _ : state)
     {
         second();
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
+    // Where the time went, per second of audio: the block calls on this thread, the rest
+    // (the stretch worker) on its own.
+    const double audioMs = 1000.0 * (cpuSeconds(RUSAGE_THREAD) - audioBefore);
+    const double processMs = 1000.0 * (cpuSeconds(RUSAGE_SELF) - processBefore);
+    state.counters["audioThreadMs"] = audioMs / static_cast<double>(state.iterations());
+    state.counters["workerMs"] = (processMs - audioMs) / static_cast<double>(state.iterations());
     state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["answersPerSecond"] = static_cast<double>(processor->answerCount.load() - answersBefore)
                                          / static_cast<double>(state.iterations());

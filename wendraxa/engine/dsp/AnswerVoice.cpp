@@ -19,8 +19,7 @@ struct MemoryReader
     int64_t now;
     void operator()(int64_t position, float& left, float& right) const noexcept
     {
-        left = memory.read(0, position, now);
-        right = memory.read(1, position, now);
+        memory.readFrame(position, now, left, right);
     }
 };
 } // namespace
@@ -65,8 +64,7 @@ void AnswerVoice::Lane::frameAt(int64_t d, const Memory& memory, int64_t now, fl
     if (!stretched)
     {
         const int64_t p = segment.reversed ? segment.end - 1 - d : segment.start + d;
-        left = memory.read(0, p, now);
-        right = memory.read(1, p, now);
+        memory.readFrame(p, now, left, right);
         return;
     }
     if (job >= 0)

@@ -71,6 +71,11 @@ void GrainCloud::spawn(const Memory& memory, int64_t p) noexcept
     free->amount = static_cast<float>(0.9 * std::pow(1.0 - v, 1.5) / std::sqrt(rate * seconds + 1.0));
     free->gainL = static_cast<float>(std::cos(angle));
     free->gainR = static_cast<float>(std::sin(angle));
+    free->slot = memory.frames > 0 ? (free->start % memory.frames + memory.frames) % memory.frames : 0;
+    free->phaseCos = 1.0;
+    free->phaseSin = 0.0;
+    free->stepCos = std::cos(M_PI / static_cast<double>(length));
+    free->stepSin = std::sin(M_PI / static_cast<double>(length));
     free->active = true;
 }
 
@@ -82,18 +87,28 @@ void GrainCloud::process(const Memory& memory, int64_t p, float& left, float& ri
     if (countdown-- <= 1)
         spawn(memory, p);
 
+    // Every grain reads at the same time p: the readable span is found once.
+    const bool anyFrames = memory.frames > 0;
+    const int64_t oldest = memory.oldest(p);
     for (auto& grain : grains)
     {
         if (!grain.active)
             continue;
-        const float window = std::sin(static_cast<float>(M_PI) * static_cast<float>(grain.position) / static_cast<float>(grain.length));
+        const auto window = static_cast<float>(grain.phaseSin);
         const float e = window * window * grain.amount;
         const int64_t q = grain.start + grain.position;
-        if (memory.readable(q, p))
+        if (anyFrames && q >= 0 && q < p && q >= oldest)
         {
-            left += e * grain.gainL * memory.sampleAt(0, q);
-            right += e * grain.gainR * memory.sampleAt(1, q);
+            float l, r;
+            memory.frameAtSlot(grain.slot, l, r);
+            left += e * grain.gainL * l;
+            right += e * grain.gainR * r;
         }
+        if (++grain.slot >= memory.frames)
+            grain.slot = 0;
+        const double turnedCos = grain.phaseCos * grain.stepCos - grain.phaseSin * grain.stepSin;
+        grain.phaseSin = grain.phaseSin * grain.stepCos + grain.phaseCos * grain.stepSin;
+        grain.phaseCos = turnedCos;
         if (++grain.position >= grain.length)
             grain.active = false;
     }

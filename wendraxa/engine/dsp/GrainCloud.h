@@ -24,6 +24,11 @@ public:
         int position = 0;
         float amount = 0.0f;
         float gainL = 0.0f, gainR = 0.0f;
+        int64_t slot = 0; // memory ring slot of start + position
+        // cos and sin of pi x position / length, turned on by one step of pi / length per
+        // sample: the window without a sine call per grain and sample.
+        double phaseCos = 1.0, phaseSin = 0.0;
+        double stepCos = 1.0, stepSin = 0.0;
     };
 
     // The levels that follow the fog amount f (0..1), set once per block.

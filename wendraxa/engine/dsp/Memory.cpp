@@ -125,4 +125,12 @@ float Memory::read(int channel, int64_t q, int64_t t) const noexcept
     return readable(q, t) ? sampleAt(channel, q) : 0.0f;
 }
 
+void Memory::readFrame(int64_t q, int64_t t, float& left, float& right) const noexcept
+{
+    if (readable(q, t))
+        frameAtSlot(slotOf(q), left, right);
+    else
+        left = right = 0.0f;
+}
+
 } // namespace wnd::dsp

@@ -41,6 +41,14 @@ public:
     bool readable(int64_t q, int64_t t) const noexcept;
     float read(int channel, int64_t q, int64_t t) const noexcept;
 
+    // Both channels of frame q as read at time t, silence when it cannot be read: one check and
+    // one ring slot for the pair.
+    void readFrame(int64_t q, int64_t t, float& left, float& right) const noexcept;
+
+    // The oldest position readable at time t (readable: oldest(t) <= q < t, and q >= 0), for
+    // readers that test many frames at one time.
+    int64_t oldest(int64_t t) const noexcept { return t - held(t); }
+
     double sampleRate = 48000.0;
     int frames = 0;
     std::atomic<int64_t> capacity{0};
@@ -59,6 +67,15 @@ public:
 
     // The sample at ring slot q mod frames, for readers that checked readable() themselves.
     float sampleAt(int channel, int64_t q) const noexcept { return samples[channel & 1][static_cast<size_t>(q % frames)]; }
+
+    // Ring slot of position q >= 0, and both channels at a slot, for readers that walk the ring
+    // slot by slot instead of dividing for every frame.
+    int64_t slotOf(int64_t q) const noexcept { return q % frames; }
+    void frameAtSlot(int64_t slot, float& left, float& right) const noexcept
+    {
+        left = samples[0][static_cast<size_t>(slot)];
+        right = samples[1][static_cast<size_t>(slot)];
+    }
 
 private:
     int64_t capacityLimit() const noexcept;

@@ -172,8 +172,7 @@ void StretchFarm::startJob(Job& job) noexcept
 {
     const Memory* source = memory;
     job.render.prime(job.segment, [source](int64_t q, float& l, float& r) {
-        l = source->sampleAt(0, q);
-        r = source->sampleAt(1, q);
+        source->frameAtSlot(source->slotOf(q), l, r);
     });
 }
 
@@ -182,8 +181,7 @@ void StretchFarm::renderChunk(Job& job) noexcept
     const Memory* source = memory;
     job.render.renderChunk(
         [source](int64_t q, float& l, float& r) {
-            l = source->sampleAt(0, q);
-            r = source->sampleAt(1, q);
+            source->frameAtSlot(source->slotOf(q), l, r);
         },
         job.chunkL, job.chunkR);
     const int64_t produced = job.produced.load(std::memory_order_relaxed);

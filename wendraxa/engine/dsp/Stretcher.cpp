@@ -146,6 +146,7 @@ void Stretcher::configure(int channelCount, int blockLength, int intervalLength)
     previousSynthesis.assign(complexBins, 0.0f);
     synthesisReference.assign(complexBins, 0.0f);
     magnitude.assign(static_cast<size_t>(bins), 0.0f);
+    binTurn.assign(complexBins, 0.0f);
     peaks.assign(static_cast<size_t>(bins), 0);
     regionStart.assign(static_cast<size_t>(bins + 1), 0);
 
@@ -350,22 +351,22 @@ void Stretcher::analyse(int64_t centre) noexcept
     const int64_t first = centre - half;
     const int64_t oldest = inputCount - (inMask + 1);
 
+    // The window's samples n in [from, to) have input; the rest read as silence.
+    const int64_t readableFrom = std::max<int64_t>(0, oldest);
+    const auto from = static_cast<int>(std::clamp<int64_t>(readableFrom - first, 0, block));
+    const auto to = static_cast<int>(std::clamp<int64_t>(inputCount - first, from, block));
+    const float* w = window.data();
     for (int c = 0; c < channels; ++c)
     {
         float* time = fft->time;
         std::fill(time, time + fftSize, 0.0f);
         const float* ring = inRing[c].data();
-        for (int n = 0; n < block; ++n)
-        {
-            const int64_t q = first + n;
-            const float x = (q >= 0 && q >= oldest && q < inputCount) ? ring[q & inMask] : 0.0f;
-            // Zero-phase: the window's centre goes to index 0, so a partial's main lobe shares
-            // one phase across its bins.
-            int index = n - half;
-            if (index < 0)
-                index += fftSize;
-            time[index] = x * window[static_cast<size_t>(n)];
-        }
+        // Zero-phase: the window's centre goes to index 0, so a partial's main lobe shares one
+        // phase across its bins. Window sample n lands at n - half, wrapped below 0.
+        for (int n = from; n < std::min(to, half); ++n)
+            time[n - half + fftSize] = ring[(first + n) & inMask] * w[n];
+        for (int n = std::max(from, half); n < to; ++n)
+            time[n - half] = ring[(first + n) & inMask] * w[n];
         fftwf_execute_dft_r2c(fft->forward, time, fft->analysis[c]);
     }
 
@@ -528,16 +529,27 @@ void Stretcher::renderFrame(int64_t onset, double rate) noexcept
         const int to = regionStart[static_cast<size_t>(k + 1)];
         const int lo = std::max(from, -shift);
         const int hi = std::min(to, bins - 1 - shift);
+        // Bin b of the region goes to b + shift turned by the lower factor and to b + shift + 1
+        // turned by the upper one. Walking the target bins instead, each target takes the upper
+        // part of the bin below and then the lower part of its own bin, in that order, so the
+        // sums round as if the bins were spread one after the other, and no target is written
+        // twice in a row.
         auto spread = [&](const float* x, float* y) {
-            for (int b = lo; b < hi; ++b)
+            if (hi <= lo)
+                return;
+            float* out = y + 2 * shift;
+            out[2 * lo] += x[2 * lo] * lowRe - x[2 * lo + 1] * lowIm;
+            out[2 * lo + 1] += x[2 * lo] * lowIm + x[2 * lo + 1] * lowRe;
+            for (int b = lo + 1; b < hi; ++b)
             {
+                const float br = x[2 * b - 2], bi = x[2 * b - 1]; // the bin below
                 const float xr = x[2 * b], xi = x[2 * b + 1];
-                float* out = y + 2 * (b + shift);
-                out[0] += xr * lowRe - xi * lowIm;
-                out[1] += xr * lowIm + xi * lowRe;
-                out[2] += xr * highRe - xi * highIm;
-                out[3] += xr * highIm + xi * highRe;
+                out[2 * b] = (out[2 * b] + (br * highRe - bi * highIm)) + (xr * lowRe - xi * lowIm);
+                out[2 * b + 1] = (out[2 * b + 1] + (br * highIm + bi * highRe)) + (xr * lowIm + xi * lowRe);
             }
+            const float br = x[2 * hi - 2], bi = x[2 * hi - 1];
+            out[2 * hi] += br * highRe - bi * highIm;
+            out[2 * hi + 1] += br * highIm + bi * highRe;
         };
         for (int c = 0; c < channels; ++c)
             spread(&fft->analysis[c][0][0], &fft->synthesis[c][0][0]);
@@ -551,20 +563,27 @@ void Stretcher::renderFrame(int64_t onset, double rate) noexcept
         const double moveBy = static_cast<double>(onset - lastAnalysis) * (1.0 / rate - 1.0);
         const double angle = -twoPi * moveBy / fftSize;
         const double turnRe = std::cos(angle), turnIm = std::sin(angle);
+        // The turn of every bin once, then the channels' bins and the reference's turned by it.
+        float* turn = binTurn.data();
         double zr = 1.0, zi = 0.0;
         for (int b = 0; b < bins; ++b)
         {
-            const auto fr = static_cast<float>(zr), fi = static_cast<float>(zi);
-            for (int c = 0; c <= channels; ++c)
-            {
-                float* y = c < channels ? &fft->synthesis[c][b][0] : syn + 2 * b;
-                const float yr = y[0], yi = y[1];
-                y[0] = yr * fr - yi * fi;
-                y[1] = yr * fi + yi * fr;
-            }
+            turn[2 * b] = static_cast<float>(zr);
+            turn[2 * b + 1] = static_cast<float>(zi);
             const double nr = zr * turnRe - zi * turnIm;
             zi = zr * turnIm + zi * turnRe;
             zr = nr;
+        }
+        for (int c = 0; c <= channels; ++c)
+        {
+            float* y = c < channels ? &fft->synthesis[c][0][0] : syn;
+            for (int b = 0; b < bins; ++b)
+            {
+                const float fr = turn[2 * b], fi = turn[2 * b + 1];
+                const float yr = y[2 * b], yi = y[2 * b + 1];
+                y[2 * b] = yr * fr - yi * fi;
+                y[2 * b + 1] = yr * fi + yi * fr;
+            }
         }
     }
 
@@ -581,16 +600,14 @@ void Stretcher::renderFrame(int64_t onset, double rate) noexcept
         fftwf_execute_dft_c2r(fft->inverse, fft->synthesis[c], fft->time);
         float* ring = outRing[c].data();
         const float* time = fft->time;
-        for (int n = 0; n < block; ++n)
-        {
-            const int64_t m = first + n;
-            if (m < outputCount)
-                continue;
-            int index = n - half;
-            if (index < 0)
-                index += fftSize;
-            ring[m & outMask] += time[index] * window[static_cast<size_t>(n)] * scale;
-        }
+        const float* w = window.data();
+        // Output already handed out is left alone; window sample n comes from index n - half,
+        // wrapped below 0.
+        const auto from = static_cast<int>(std::clamp<int64_t>(outputCount - first, 0, block));
+        for (int n = from; n < half; ++n)
+            ring[(first + n) & outMask] += time[n - half + fftSize] * w[n] * scale;
+        for (int n = std::max(from, half); n < block; ++n)
+            ring[(first + n) & outMask] += time[n - half] * w[n] * scale;
     }
 }
 
