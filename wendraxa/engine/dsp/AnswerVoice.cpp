@@ -242,6 +242,15 @@ void AnswerVoice::next(const Memory& memory, int64_t now, float& left, float& ri
         float l, r;
         lane.frameAt(d, memory, now, l, r);
         lane.filter(l, r);
+        // Inside a segment, past its fade-in and away from its end, the gain is exactly 1.
+        const bool plain = !last && d < len && !plan.segments[static_cast<size_t>(i)].swell
+                           && (i == 0 ? static_cast<float>(d + 1) / fadeIn >= 1.0f : d >= crossfade);
+        if (plain)
+        {
+            left += l;
+            right += r;
+            continue;
+        }
         const float gain = gainOf(i, d);
         left += l * gain;
         right += r * gain;

@@ -3,6 +3,7 @@
 #include "Dice.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace wnd::dsp
@@ -29,6 +30,7 @@ void GrainCloud::reset(uint64_t seed) noexcept
     rng = dice::step(dice::kOutputMultiplier + (seed ^ 0xF06F06ULL) * 0x9E3779B97F4A7C15ULL);
     for (auto& grain : grains)
         grain.active = false;
+    activeGrains = 0;
     countdown = 0;
     for (auto& view : viewPositions)
         view.store(-1, std::memory_order_relaxed);
@@ -77,6 +79,7 @@ void GrainCloud::spawn(const Memory& memory, int64_t p) noexcept
     free->stepCos = std::cos(M_PI / static_cast<double>(length));
     free->stepSin = std::sin(M_PI / static_cast<double>(length));
     free->active = true;
+    activeGrains |= 1u << static_cast<unsigned>(free - grains.begin());
 }
 
 void GrainCloud::process(const Memory& memory, int64_t p, float& left, float& right) noexcept
@@ -90,10 +93,10 @@ void GrainCloud::process(const Memory& memory, int64_t p, float& left, float& ri
     // Every grain reads at the same time p: the readable span is found once.
     const bool anyFrames = memory.frames > 0;
     const int64_t oldest = memory.oldest(p);
-    for (auto& grain : grains)
+    for (uint32_t playing = activeGrains; playing != 0; playing &= playing - 1)
     {
-        if (!grain.active)
-            continue;
+        const int k = std::countr_zero(playing); // lowest slot first, so the sums keep their order
+        Grain& grain = grains[static_cast<size_t>(k)];
         const auto window = static_cast<float>(grain.phaseSin);
         const float e = window * window * grain.amount;
         const int64_t q = grain.start + grain.position;
@@ -110,7 +113,10 @@ void GrainCloud::process(const Memory& memory, int64_t p, float& left, float& ri
         grain.phaseSin = grain.phaseSin * grain.stepCos + grain.phaseCos * grain.stepSin;
         grain.phaseCos = turnedCos;
         if (++grain.position >= grain.length)
+        {
             grain.active = false;
+            activeGrains &= ~(1u << static_cast<unsigned>(k));
+        }
     }
 }
 

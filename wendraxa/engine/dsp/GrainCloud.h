@@ -66,6 +66,10 @@ public:
     std::array<std::atomic<float>, kGrains> viewAmounts{};
 
 private:
+    // Bit k set while grain k is active, so a sample visits only the playing grains.
+    uint32_t activeGrains = 0;
+    static_assert(kGrains <= 32);
+
     double nextUniform() noexcept;
     void spawn(const Memory& memory, int64_t p) noexcept;
 };

@@ -62,6 +62,7 @@ void Reverb::process(float inL, float inR, float& outL, float& outR) noexcept
     }
     float o[kLines];
     float sum = 0.0f;
+#pragma GCC unroll 8
     for (size_t k = 0; k < kLines; ++k)
     {
         const float y = lineData[k][positions[k]];
@@ -72,6 +73,7 @@ void Reverb::process(float inL, float inR, float& outL, float& outR) noexcept
     }
     const float mean = 0.25f * sum;
     const float sendL = 0.35f * inL, sendR = 0.35f * inR;
+#pragma GCC unroll 8
     for (size_t k = 0; k < kLines; ++k)
         lineData[k][positions[k]++] = o[k] - mean + (k % 2 == 0 ? sendL : sendR);
     if (--untilWrap <= 0)

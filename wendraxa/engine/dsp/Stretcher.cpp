@@ -189,11 +189,10 @@ void Stretcher::outputSeek(const float* const* input, int frames) noexcept
     if (! isConfigured())
         return;
 
+    // The input ring needs no clearing: only input fed since the seek is ever read. The output
+    // ring holds sums of frames rendered ahead, which must go.
     for (int c = 0; c < channels; ++c)
-    {
-        std::fill(inRing[c].begin(), inRing[c].end(), 0.0f);
         std::fill(outRing[c].begin(), outRing[c].end(), 0.0f);
-    }
     inputCount = 0;
     outputCount = 0;
     havePrevious = false;
@@ -359,10 +358,12 @@ void Stretcher::analyse(int64_t centre) noexcept
     for (int c = 0; c < channels; ++c)
     {
         float* time = fft->time;
-        std::fill(time, time + fftSize, 0.0f);
-        const float* ring = inRing[c].data();
         // Zero-phase: the window's centre goes to index 0, so a partial's main lobe shares one
-        // phase across its bins. Window sample n lands at n - half, wrapped below 0.
+        // phase across its bins. Window sample n lands at n - half, wrapped below 0; what no
+        // input reaches is silence.
+        if (from > 0 || to < block || fftSize > block)
+            std::fill(time, time + fftSize, 0.0f);
+        const float* ring = inRing[c].data();
         for (int n = from; n < std::min(to, half); ++n)
             time[n - half + fftSize] = ring[(first + n) & inMask] * w[n];
         for (int n = std::max(from, half); n < to; ++n)
