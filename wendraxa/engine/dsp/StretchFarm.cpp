@@ -128,7 +128,11 @@ int StretchFarm::acquire(const Segment& segment, int64_t now, int64_t delay, int
         job.produced.store(0, std::memory_order_relaxed);
         job.consumed.store(0, std::memory_order_relaxed);
         job.state.store(((generationOf(word) + 1) << 2) | jobQueued, std::memory_order_release);
-        wakeUp.post();
+        // A job needed at once is rendered by the audio thread as it reads the first frame (a
+        // worker woken for it would only make the reader wait for the priming); one needed later
+        // goes to the worker now.
+        if (delay > 0)
+            wakeUp.post();
         return i;
     }
     return -1;
