@@ -240,7 +240,10 @@ void AnswerVoice::next(const Memory& memory, int64_t now, float& left, float& ri
             continue;
         Lane& lane = *lanes[static_cast<size_t>(i % 2)];
         float l, r;
-        lane.frameAt(d, memory, now, l, r);
+        if (lane.stretched)
+            lane.frameAt(d, memory, now, l, r);
+        else // straight out of the memory, the common case, without a call
+            memory.readFrame(lane.segment.reversed ? lane.segment.end - 1 - d : lane.segment.start + d, now, l, r);
         lane.filter(l, r);
         // Inside a segment, past its fade-in and away from its end, the gain is exactly 1.
         const bool plain = !last && d < len && !plan.segments[static_cast<size_t>(i)].swell

@@ -107,30 +107,4 @@ void Memory::empty() noexcept
     blockPeak = 0.0f;
 }
 
-int64_t Memory::held(int64_t t) const noexcept
-{
-    if (writePosition.load(std::memory_order_acquire) <= t)
-        return fill.load(std::memory_order_relaxed);
-    const int64_t count = t - lastWritePosition.load(std::memory_order_relaxed) + lastFill.load(std::memory_order_relaxed);
-    return std::clamp(count, int64_t{0}, capacity.load(std::memory_order_relaxed));
-}
-
-bool Memory::readable(int64_t q, int64_t t) const noexcept
-{
-    return frames != 0 && q >= 0 && q < t && q >= t - held(t);
-}
-
-float Memory::read(int channel, int64_t q, int64_t t) const noexcept
-{
-    return readable(q, t) ? sampleAt(channel, q) : 0.0f;
-}
-
-void Memory::readFrame(int64_t q, int64_t t, float& left, float& right) const noexcept
-{
-    if (readable(q, t))
-        frameAtSlot(slotOf(q), left, right);
-    else
-        left = right = 0.0f;
-}
-
 } // namespace wnd::dsp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -35,15 +36,27 @@ public:
     void empty() noexcept;
 
     // How many frames before position t are valid.
-    int64_t held(int64_t t) const noexcept;
+    int64_t held(int64_t t) const noexcept
+    {
+        if (writePosition.load(std::memory_order_acquire) <= t)
+            return fill.load(std::memory_order_relaxed);
+        const int64_t count = t - lastWritePosition.load(std::memory_order_relaxed) + lastFill.load(std::memory_order_relaxed);
+        return std::clamp(count, int64_t{0}, capacity.load(std::memory_order_relaxed));
+    }
 
     // Whether frame q can be read at time t, and its value (silence when it cannot).
-    bool readable(int64_t q, int64_t t) const noexcept;
-    float read(int channel, int64_t q, int64_t t) const noexcept;
+    bool readable(int64_t q, int64_t t) const noexcept { return frames != 0 && q >= 0 && q < t && q >= t - held(t); }
+    float read(int channel, int64_t q, int64_t t) const noexcept { return readable(q, t) ? sampleAt(channel, q) : 0.0f; }
 
     // Both channels of frame q as read at time t, silence when it cannot be read: one check and
-    // one ring slot for the pair.
-    void readFrame(int64_t q, int64_t t, float& left, float& right) const noexcept;
+    // one ring slot for the pair. Inline: the voices read a frame per sample.
+    void readFrame(int64_t q, int64_t t, float& left, float& right) const noexcept
+    {
+        if (readable(q, t))
+            frameAtSlot(slotOf(q), left, right);
+        else
+            left = right = 0.0f;
+    }
 
     // The oldest position readable at time t (readable: oldest(t) <= q < t, and q >= 0), for
     // readers that test many frames at one time.
