@@ -90,6 +90,8 @@ void GrainCloud::process(const Memory& memory, int64_t p, float& left, float& ri
     if (countdown-- <= 1)
         spawn(memory, p);
 
+    if (activeGrains == 0)
+        return;
     // Every grain reads at the same time p: the readable span is found once.
     const bool anyFrames = memory.frames > 0;
     const int64_t oldest = memory.oldest(p);

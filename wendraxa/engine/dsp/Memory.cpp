@@ -34,6 +34,7 @@ void Memory::prepare(double rate, double memorySeconds)
         peaks[i].store(0.0f, std::memory_order_relaxed);
 
     writePosition.store(0);
+    writeSlot = 0;
     fill.store(0);
     peakPosition.store(0);
     peakFill.store(0);
@@ -76,9 +77,11 @@ void Memory::write(float left, float right) noexcept
     lastWritePosition.store(position, std::memory_order_relaxed);
     lastFill.store(filled, std::memory_order_relaxed);
 
-    const auto slot = static_cast<size_t>(position % frames);
+    const auto slot = static_cast<size_t>(writeSlot);
     samples[0][slot] = left;
     samples[1][slot] = right;
+    if (++writeSlot >= frames)
+        writeSlot = 0;
 
     blockPeak = std::max({blockPeak, std::fabs(left), std::fabs(right)});
     if (++blockCount >= blockLength)

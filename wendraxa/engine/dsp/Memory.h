@@ -49,13 +49,22 @@ public:
     float read(int channel, int64_t q, int64_t t) const noexcept { return readable(q, t) ? sampleAt(channel, q) : 0.0f; }
 
     // Both channels of frame q as read at time t, silence when it cannot be read: one check and
-    // one ring slot for the pair. Inline: the voices read a frame per sample.
+    // one ring slot for the pair. Inline: the voices read a frame per sample. For the writing
+    // thread only: the slot is counted back from the write slot instead of divided out.
     void readFrame(int64_t q, int64_t t, float& left, float& right) const noexcept
     {
-        if (readable(q, t))
-            frameAtSlot(slotOf(q), left, right);
-        else
+        if (!readable(q, t))
+        {
             left = right = 0.0f;
+            return;
+        }
+        const int64_t back = writePosition.load(std::memory_order_relaxed) - q;
+        int64_t slot = writeSlot - back;
+        if (back <= 0 || back > frames)
+            slot = slotOf(q);
+        else if (slot < 0)
+            slot += frames;
+        frameAtSlot(slot, left, right);
     }
 
     // The oldest position readable at time t (readable: oldest(t) <= q < t, and q >= 0), for
@@ -94,6 +103,7 @@ private:
     int64_t capacityLimit() const noexcept;
 
     std::vector<float> samples[2];
+    int64_t writeSlot = 0; // writePosition mod frames, kept by the writer
     bool bufferClear = true;
 };
 
