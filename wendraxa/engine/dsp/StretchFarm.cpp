@@ -170,22 +170,41 @@ void StretchFarm::release(int index) noexcept
 
 // A job reads the memory ring without a check: acquire only reserves jobs whose frames the memory
 // holds for as long as the job can be played.
+namespace
+{
+// Reads memory frames for a job without a check. A job reads runs of neighbouring positions,
+// forwards or (reversed) backwards, so the ring slot is stepped from the last one instead of
+// divided out for every frame.
+struct RingReader
+{
+    const Memory& memory;
+    int64_t lastPosition = -2;
+    int64_t lastSlot = 0;
+
+    void operator()(int64_t q, float& l, float& r) noexcept
+    {
+        int64_t slot;
+        if (q == lastPosition + 1)
+            slot = lastSlot + 1 == memory.frames ? 0 : lastSlot + 1;
+        else if (q == lastPosition - 1)
+            slot = lastSlot == 0 ? memory.frames - 1 : lastSlot - 1;
+        else
+            slot = memory.slotOf(q);
+        lastPosition = q;
+        lastSlot = slot;
+        memory.frameAtSlot(slot, l, r);
+    }
+};
+} // namespace
+
 void StretchFarm::startJob(Job& job) noexcept
 {
-    const Memory* source = memory;
-    job.render.prime(job.segment, [source](int64_t q, float& l, float& r) {
-        source->frameAtSlot(source->slotOf(q), l, r);
-    });
+    job.render.prime(job.segment, RingReader { *memory });
 }
 
 void StretchFarm::renderChunk(Job& job) noexcept
 {
-    const Memory* source = memory;
-    job.render.renderChunk(
-        [source](int64_t q, float& l, float& r) {
-            source->frameAtSlot(source->slotOf(q), l, r);
-        },
-        job.chunkL, job.chunkR);
+    job.render.renderChunk(RingReader { *memory }, job.chunkL, job.chunkR);
     const int64_t produced = job.produced.load(std::memory_order_relaxed);
     for (int64_t i = 0; i < chunk; ++i)
     {

@@ -324,17 +324,23 @@ void Stretcher::process(const float* const* input, int inputFrames, float* const
         nextCentre += interval;
     }
 
+    // The window overlap at output frame m depends on (m + half) mod interval: found once, then
+    // counted on.
+    int64_t firstPhase = (outputCount + half) % interval;
+    if (firstPhase < 0)
+        firstPhase += interval;
     for (int c = 0; c < maxChannels; ++c)
     {
         if (output[c] == nullptr)
             continue;
         const std::vector<float>& ring = outRing[std::min(c, channels - 1)];
+        auto phase = static_cast<int>(firstPhase);
         for (int i = 0; i < chunk; ++i)
         {
             const int64_t m = outputCount + i;
-            const int64_t phase = (m + half) % interval;
-            output[c][i] = ring[static_cast<size_t>(m & outMask)]
-                           * normalisation[static_cast<size_t>(phase < 0 ? phase + interval : phase)];
+            output[c][i] = ring[static_cast<size_t>(m & outMask)] * normalisation[static_cast<size_t>(phase)];
+            if (++phase == interval)
+                phase = 0;
         }
     }
     for (int c = 0; c < channels; ++c)
