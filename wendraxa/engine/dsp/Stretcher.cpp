@@ -423,14 +423,16 @@ void Stretcher::findPeaks() noexcept
     const float floor = strongest * 1.0e-5f;
     const float* m = magnitude.data();
     peakCount = 0;
+    // Without branches: whether a bin is a peak is as good as random, so every bin is written
+    // at the next place and only a peak moves the count on.
+    int* found = peaks.data();
     for (int b = 1; b + 1 < bins; ++b)
     {
         const float v = m[b];
-        if (v <= floor || v <= m[b - 1] || v < m[b + 1])
-            continue;
-        if ((b >= 2 && v < m[b - 2]) || (b + 2 < bins && v <= m[b + 2]))
-            continue;
-        peaks[static_cast<size_t>(peakCount++)] = b;
+        const bool below = (v <= floor) | (v <= m[b - 1]) | (v < m[b + 1]);
+        const bool beaten = (b >= 2 && v < m[b - 2]) | (b + 2 < bins && v <= m[b + 2]);
+        found[peakCount] = b;
+        peakCount += static_cast<int>(! (below | beaten));
     }
     if (peakCount == 0)
         peaks[static_cast<size_t>(peakCount++)] = strongestBin;
