@@ -3,9 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <sys/resource.h>
 #include <memory>
 #include <vector>
+
+#include <sched.h>
+#include <sys/resource.h>
 
 namespace
 {
@@ -16,8 +18,6 @@ void setPlain(WendraxaProcessor& processor, const char* id, float plain)
     parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
 }
 
-// Phrases of plucked tones, 0.7 s of playing and 0.3 s of rest per second, so that answers
-// follow one another without a gap.
 // CPU time used so far by the calling thread (RUSAGE_THREAD) or the whole process (RUSAGE_SELF).
 double cpuSeconds(int who)
 {
@@ -27,6 +27,34 @@ double cpuSeconds(int who)
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The cores the process was started on (taskset -c 5,6: cores 5 and 6), read once, before any
+// thread is pinned.
+const std::vector<int>& startCores()
+{
+    static const std::vector<int> cores = [] {
+        std::vector<int> found;
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+            for (size_t core = 0; core < CPU_SETSIZE; ++core)
+                if (CPU_ISSET(core, &allowed))
+                    found.push_back(static_cast<int>(core));
+        return found;
+    }();
+    return cores;
+}
+
+// Pins the calling thread to one core. A thread it starts inherits that core.
+void pinTo(int core)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(static_cast<size_t>(core), &set);
+    sched_setaffinity(0, sizeof set, &set);
+}
+
+// Phrases of plucked tones, 0.7 s of playing and 0.3 s of rest per second, so that answers
+// follow one another without a gap.
 float phraseSample(int64_t n, double rate)
 {
     const auto inSecond = static_cast<int>(n % static_cast<int64_t>(rate));
@@ -39,7 +67,8 @@ float phraseSample(int64_t n, double rate)
 }
 
 // The whole plug-in answering continuously with three voices, fog and room (the default sound), at 48 kHz stereo in
-// 512-sample blocks. The time is the process's CPU time, so the stretch worker's rendering counts.
+// 512-sample blocks. The time is the process's CPU time, so the stretch worker's rendering counts. Run it on two
+// cores (taskset -c 5,6): the audio thread takes the first, the worker the second.
 void WendraxaProcessorAnswering(benchmark::State& state)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
@@ -49,8 +78,15 @@ void WendraxaProcessorAnswering(benchmark::State& state)
     setPlain(*processor, "voices", 2.0f);
     // The default sound otherwise: cheek 40 %, fog 30 %, a 4 s room.
     setPlain(*processor, "patience", 0.25f);
+    // With two cores or more the stretch worker, started by prepareToPlay, inherits the second
+    // and the audio thread (this one) keeps the first, so the two never share a core.
+    const auto& cores = startCores();
+    if (cores.size() >= 2)
+        pinTo(cores[1]);
     processor->setRateAndBufferSizeDetails(rate, block);
     processor->prepareToPlay(rate, block);
+    if (cores.size() >= 2)
+        pinTo(cores[0]);
 
     // One second of phrases, made before the clock runs and played over and over.
     std::vector<float> phrases(static_cast<size_t>(rate) + static_cast<size_t>(block));
