@@ -19,8 +19,7 @@ struct MemoryReader
     int64_t now;
     void operator()(int64_t position, float& left, float& right) const noexcept
     {
-        left = memory.read(0, position, now);
-        right = memory.read(1, position, now);
+        memory.readFrame(position, now, left, right);
     }
 };
 } // namespace
@@ -65,8 +64,7 @@ void AnswerVoice::Lane::frameAt(int64_t d, const Memory& memory, int64_t now, fl
     if (!stretched)
     {
         const int64_t p = segment.reversed ? segment.end - 1 - d : segment.start + d;
-        left = memory.read(0, p, now);
-        right = memory.read(1, p, now);
+        memory.readFrame(p, now, left, right);
         return;
     }
     if (job >= 0)
@@ -242,8 +240,20 @@ void AnswerVoice::next(const Memory& memory, int64_t now, float& left, float& ri
             continue;
         Lane& lane = *lanes[static_cast<size_t>(i % 2)];
         float l, r;
-        lane.frameAt(d, memory, now, l, r);
+        if (lane.stretched)
+            lane.frameAt(d, memory, now, l, r);
+        else // straight out of the memory, the common case, without a call
+            memory.readFrame(lane.segment.reversed ? lane.segment.end - 1 - d : lane.segment.start + d, now, l, r);
         lane.filter(l, r);
+        // Inside a segment, past its fade-in and away from its end, the gain is exactly 1.
+        const bool plain = !last && d < len && !plan.segments[static_cast<size_t>(i)].swell
+                           && (i == 0 ? static_cast<float>(d + 1) / fadeIn >= 1.0f : d >= crossfade);
+        if (plain)
+        {
+            left += l;
+            right += r;
+            continue;
+        }
         const float gain = gainOf(i, d);
         left += l * gain;
         right += r * gain;

@@ -3,6 +3,7 @@
 #include "Dice.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace wnd::dsp
@@ -29,6 +30,7 @@ void GrainCloud::reset(uint64_t seed) noexcept
     rng = dice::step(dice::kOutputMultiplier + (seed ^ 0xF06F06ULL) * 0x9E3779B97F4A7C15ULL);
     for (auto& grain : grains)
         grain.active = false;
+    activeGrains = 0;
     countdown = 0;
     for (auto& view : viewPositions)
         view.store(-1, std::memory_order_relaxed);
@@ -71,7 +73,13 @@ void GrainCloud::spawn(const Memory& memory, int64_t p) noexcept
     free->amount = static_cast<float>(0.9 * std::pow(1.0 - v, 1.5) / std::sqrt(rate * seconds + 1.0));
     free->gainL = static_cast<float>(std::cos(angle));
     free->gainR = static_cast<float>(std::sin(angle));
+    free->slot = memory.frames > 0 ? (free->start % memory.frames + memory.frames) % memory.frames : 0;
+    free->phaseCos = 1.0;
+    free->phaseSin = 0.0;
+    free->stepCos = std::cos(M_PI / static_cast<double>(length));
+    free->stepSin = std::sin(M_PI / static_cast<double>(length));
     free->active = true;
+    activeGrains |= 1u << static_cast<unsigned>(free - grains.begin());
 }
 
 void GrainCloud::process(const Memory& memory, int64_t p, float& left, float& right) noexcept
@@ -82,20 +90,35 @@ void GrainCloud::process(const Memory& memory, int64_t p, float& left, float& ri
     if (countdown-- <= 1)
         spawn(memory, p);
 
-    for (auto& grain : grains)
+    if (activeGrains == 0)
+        return;
+    // Every grain reads at the same time p: the readable span is found once.
+    const bool anyFrames = memory.frames > 0;
+    const int64_t oldest = memory.oldest(p);
+    for (uint32_t playing = activeGrains; playing != 0; playing &= playing - 1)
     {
-        if (!grain.active)
-            continue;
-        const float window = std::sin(static_cast<float>(M_PI) * static_cast<float>(grain.position) / static_cast<float>(grain.length));
+        const int k = std::countr_zero(playing); // lowest slot first, so the sums keep their order
+        Grain& grain = grains[static_cast<size_t>(k)];
+        const auto window = static_cast<float>(grain.phaseSin);
         const float e = window * window * grain.amount;
         const int64_t q = grain.start + grain.position;
-        if (memory.readable(q, p))
+        if (anyFrames && q >= 0 && q < p && q >= oldest)
         {
-            left += e * grain.gainL * memory.sampleAt(0, q);
-            right += e * grain.gainR * memory.sampleAt(1, q);
+            float l, r;
+            memory.frameAtSlot(grain.slot, l, r);
+            left += e * grain.gainL * l;
+            right += e * grain.gainR * r;
         }
+        if (++grain.slot >= memory.frames)
+            grain.slot = 0;
+        const double turnedCos = grain.phaseCos * grain.stepCos - grain.phaseSin * grain.stepSin;
+        grain.phaseSin = grain.phaseSin * grain.stepCos + grain.phaseCos * grain.stepSin;
+        grain.phaseCos = turnedCos;
         if (++grain.position >= grain.length)
+        {
             grain.active = false;
+            activeGrains &= ~(1u << static_cast<unsigned>(k));
+        }
     }
 }
 

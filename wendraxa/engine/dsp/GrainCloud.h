@@ -24,6 +24,11 @@ public:
         int position = 0;
         float amount = 0.0f;
         float gainL = 0.0f, gainR = 0.0f;
+        int64_t slot = 0; // memory ring slot of start + position
+        // cos and sin of pi x position / length, turned on by one step of pi / length per
+        // sample: the window without a sine call per grain and sample.
+        double phaseCos = 1.0, phaseSin = 0.0;
+        double stepCos = 1.0, stepSin = 0.0;
     };
 
     // The levels that follow the fog amount f (0..1), set once per block.
@@ -61,6 +66,10 @@ public:
     std::array<std::atomic<float>, kGrains> viewAmounts{};
 
 private:
+    // Bit k set while grain k is active, so a sample visits only the playing grains.
+    uint32_t activeGrains = 0;
+    static_assert(kGrains <= 32);
+
     double nextUniform() noexcept;
     void spawn(const Memory& memory, int64_t p) noexcept;
 };

@@ -34,6 +34,7 @@ void Memory::prepare(double rate, double memorySeconds)
         peaks[i].store(0.0f, std::memory_order_relaxed);
 
     writePosition.store(0);
+    writeSlot = 0;
     fill.store(0);
     peakPosition.store(0);
     peakFill.store(0);
@@ -76,9 +77,11 @@ void Memory::write(float left, float right) noexcept
     lastWritePosition.store(position, std::memory_order_relaxed);
     lastFill.store(filled, std::memory_order_relaxed);
 
-    const auto slot = static_cast<size_t>(position % frames);
+    const auto slot = static_cast<size_t>(writeSlot);
     samples[0][slot] = left;
     samples[1][slot] = right;
+    if (++writeSlot >= frames)
+        writeSlot = 0;
 
     blockPeak = std::max({blockPeak, std::fabs(left), std::fabs(right)});
     if (++blockCount >= blockLength)
@@ -105,24 +108,6 @@ void Memory::empty() noexcept
     peakFill.store(0, std::memory_order_relaxed);
     blockCount = 0;
     blockPeak = 0.0f;
-}
-
-int64_t Memory::held(int64_t t) const noexcept
-{
-    if (writePosition.load(std::memory_order_acquire) <= t)
-        return fill.load(std::memory_order_relaxed);
-    const int64_t count = t - lastWritePosition.load(std::memory_order_relaxed) + lastFill.load(std::memory_order_relaxed);
-    return std::clamp(count, int64_t{0}, capacity.load(std::memory_order_relaxed));
-}
-
-bool Memory::readable(int64_t q, int64_t t) const noexcept
-{
-    return frames != 0 && q >= 0 && q < t && q >= t - held(t);
-}
-
-float Memory::read(int channel, int64_t q, int64_t t) const noexcept
-{
-    return readable(q, t) ? sampleAt(channel, q) : 0.0f;
 }
 
 } // namespace wnd::dsp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -35,11 +36,40 @@ public:
     void empty() noexcept;
 
     // How many frames before position t are valid.
-    int64_t held(int64_t t) const noexcept;
+    int64_t held(int64_t t) const noexcept
+    {
+        if (writePosition.load(std::memory_order_acquire) <= t)
+            return fill.load(std::memory_order_relaxed);
+        const int64_t count = t - lastWritePosition.load(std::memory_order_relaxed) + lastFill.load(std::memory_order_relaxed);
+        return std::clamp(count, int64_t{0}, capacity.load(std::memory_order_relaxed));
+    }
 
     // Whether frame q can be read at time t, and its value (silence when it cannot).
-    bool readable(int64_t q, int64_t t) const noexcept;
-    float read(int channel, int64_t q, int64_t t) const noexcept;
+    bool readable(int64_t q, int64_t t) const noexcept { return frames != 0 && q >= 0 && q < t && q >= t - held(t); }
+    float read(int channel, int64_t q, int64_t t) const noexcept { return readable(q, t) ? sampleAt(channel, q) : 0.0f; }
+
+    // Both channels of frame q as read at time t, silence when it cannot be read: one check and
+    // one ring slot for the pair. Inline: the voices read a frame per sample. For the writing
+    // thread only: the slot is counted back from the write slot instead of divided out.
+    void readFrame(int64_t q, int64_t t, float& left, float& right) const noexcept
+    {
+        if (!readable(q, t))
+        {
+            left = right = 0.0f;
+            return;
+        }
+        const int64_t back = writePosition.load(std::memory_order_relaxed) - q;
+        int64_t slot = writeSlot - back;
+        if (back <= 0 || back > frames)
+            slot = slotOf(q);
+        else if (slot < 0)
+            slot += frames;
+        frameAtSlot(slot, left, right);
+    }
+
+    // The oldest position readable at time t (readable: oldest(t) <= q < t, and q >= 0), for
+    // readers that test many frames at one time.
+    int64_t oldest(int64_t t) const noexcept { return t - held(t); }
 
     double sampleRate = 48000.0;
     int frames = 0;
@@ -60,10 +90,20 @@ public:
     // The sample at ring slot q mod frames, for readers that checked readable() themselves.
     float sampleAt(int channel, int64_t q) const noexcept { return samples[channel & 1][static_cast<size_t>(q % frames)]; }
 
+    // Ring slot of position q >= 0, and both channels at a slot, for readers that walk the ring
+    // slot by slot instead of dividing for every frame.
+    int64_t slotOf(int64_t q) const noexcept { return q % frames; }
+    void frameAtSlot(int64_t slot, float& left, float& right) const noexcept
+    {
+        left = samples[0][static_cast<size_t>(slot)];
+        right = samples[1][static_cast<size_t>(slot)];
+    }
+
 private:
     int64_t capacityLimit() const noexcept;
 
     std::vector<float> samples[2];
+    int64_t writeSlot = 0; // writePosition mod frames, kept by the writer
     bool bufferClear = true;
 };
 

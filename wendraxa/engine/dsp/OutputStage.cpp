@@ -11,6 +11,7 @@ namespace
 constexpr float kCeiling = 0.8912509f; // -1 dBFS
 constexpr float kClipFrom = 0.9f;
 constexpr float kClipRange = 0.98f - 0.9f; // single precision: 0.08000004
+constexpr float kKneeFloor = 0.35f;        // under 10^(-9 / 20) = 0.3548, the knee's foot
 
 float softClip(float x) noexcept
 {
@@ -58,7 +59,9 @@ OutputStage::BlockResult OutputStage::process(float* left, float* right, int fra
         {
             float peak = std::max(std::fabs(l), std::fabs(r));
             compEnvelope = peak + (peak > compEnvelope ? compAttack : compRelease) * (compEnvelope - peak);
-            if (compEnvelope > 0.0f)
+            // Below 0.35 (-9.1 dBFS) the level lies under the knee and the gain is 0 dB: the
+            // logarithm is only taken where it can matter.
+            if (compEnvelope >= kKneeFloor)
             {
                 const float level = std::max(20.0f * std::log10(compEnvelope), -120.0f) + 6.0f;
                 float gainDb = 0.0f;

@@ -32,6 +32,12 @@ public:
     std::array<float, kLines> lowpass{};
     float damping = 0.0f;
     float decay = -1.0f;
+
+private:
+    void findNextWrap() noexcept;
+
+    std::array<float*, kLines> lineData{}; // lines[k].data(), fixed once prepared
+    int untilWrap = 1;                     // samples until the next line reaches its end
 };
 
 } // namespace wnd::dsp

@@ -51,11 +51,9 @@ void StretchFarm::prepare(const Memory* source, double rate)
         jobs.push_back(std::move(job));
     }
 
-    {
-        std::lock_guard<std::mutex> lock(wakeLock);
-        exitRequested = false;
-    }
     exiting.store(false);
+    wantsBlockEnds.store(false);
+    wakeUp.drain();
     thread = std::thread([this] { run(); });
 }
 
@@ -63,12 +61,8 @@ void StretchFarm::stop()
 {
     if (thread.joinable())
     {
-        {
-            std::lock_guard<std::mutex> lock(wakeLock);
-            exitRequested = true;
-        }
         exiting.store(true);
-        wake.notify_all();
+        wakeUp.post();
         // The worker looks at the request between chunks, so it ends within one chunk's work.
         thread.join();
     }
@@ -134,6 +128,11 @@ int StretchFarm::acquire(const Segment& segment, int64_t now, int64_t delay, int
         job.produced.store(0, std::memory_order_relaxed);
         job.consumed.store(0, std::memory_order_relaxed);
         job.state.store(((generationOf(word) + 1) << 2) | jobQueued, std::memory_order_release);
+        // A job needed at once is rendered by the audio thread as it reads the first frame (a
+        // worker woken for it would only make the reader wait for the priming); one needed later
+        // goes to the worker now.
+        if (delay > 0)
+            wakeUp.post();
         return i;
     }
     return -1;
@@ -155,7 +154,10 @@ void StretchFarm::release(int index) noexcept
                     return;
                 continue;
             case jobRunning:
+                // The worker frees it: at once, so that the job is soon free for the next
+                // reservation.
                 job.cancel.store(true, std::memory_order_release);
+                wakeUp.post();
                 return;
             case jobHeld:
                 job.state.store(word & ~stateBits, std::memory_order_release);
@@ -168,24 +170,41 @@ void StretchFarm::release(int index) noexcept
 
 // A job reads the memory ring without a check: acquire only reserves jobs whose frames the memory
 // holds for as long as the job can be played.
+namespace
+{
+// Reads memory frames for a job without a check. A job reads runs of neighbouring positions,
+// forwards or (reversed) backwards, so the ring slot is stepped from the last one instead of
+// divided out for every frame.
+struct RingReader
+{
+    const Memory& memory;
+    int64_t lastPosition = -2;
+    int64_t lastSlot = 0;
+
+    void operator()(int64_t q, float& l, float& r) noexcept
+    {
+        int64_t slot;
+        if (q == lastPosition + 1)
+            slot = lastSlot + 1 == memory.frames ? 0 : lastSlot + 1;
+        else if (q == lastPosition - 1)
+            slot = lastSlot == 0 ? memory.frames - 1 : lastSlot - 1;
+        else
+            slot = memory.slotOf(q);
+        lastPosition = q;
+        lastSlot = slot;
+        memory.frameAtSlot(slot, l, r);
+    }
+};
+} // namespace
+
 void StretchFarm::startJob(Job& job) noexcept
 {
-    const Memory* source = memory;
-    job.render.prime(job.segment, [source](int64_t q, float& l, float& r) {
-        l = source->sampleAt(0, q);
-        r = source->sampleAt(1, q);
-    });
+    job.render.prime(job.segment, RingReader { *memory });
 }
 
 void StretchFarm::renderChunk(Job& job) noexcept
 {
-    const Memory* source = memory;
-    job.render.renderChunk(
-        [source](int64_t q, float& l, float& r) {
-            l = source->sampleAt(0, q);
-            r = source->sampleAt(1, q);
-        },
-        job.chunkL, job.chunkR);
+    job.render.renderChunk(RingReader { *memory }, job.chunkL, job.chunkR);
     const int64_t produced = job.produced.load(std::memory_order_relaxed);
     for (int64_t i = 0; i < chunk; ++i)
     {
@@ -231,12 +250,14 @@ void StretchFarm::read(int index, int64_t d, float& left, float& right) noexcept
             renderChunk(job);
         // Back to the worker for the rest.
         job.state.store((word & ~stateBits) | jobRunning, std::memory_order_release);
+        wakeUp.post();
         return ringFrame();
     }
 
     const double budget = realtime.load(std::memory_order_relaxed) ? 0.5 * blockMs : offlineBudgetMs;
     if (waitedMs >= budget)
         return;
+    wakeUp.post(); // the worker must not sleep through this
     const double started = milliseconds();
     for (;;)
     {
@@ -260,14 +281,18 @@ void StretchFarm::endBlock(int frames) noexcept
     clock.fetch_add(frames, std::memory_order_relaxed);
     blockMs = frames * 1000.0 / sampleRate;
     waitedMs = 0.0;
+    if (wantsBlockEnds.load(std::memory_order_relaxed))
+        wakeUp.post();
 }
 
 // The job whose rendered frames run out first on the clock, or -1; `seen` is its state word.
-int StretchFarm::pickJob(uint32_t& seen, bool& anyBusy) noexcept
+// `waitsForTime` tells whether a job waits for something only the passing blocks bring: input
+// still to be recorded, or room in its ring as the reader moves on.
+int StretchFarm::pickJob(uint32_t& seen, bool& waitsForTime) noexcept
 {
     int best = -1;
     int64_t bestKey = 0;
-    anyBusy = false;
+    waitsForTime = false;
     const int64_t now = clock.load(std::memory_order_relaxed);
     const int64_t written = memory != nullptr ? memory->writePosition.load(std::memory_order_acquire) : 0;
 
@@ -280,7 +305,6 @@ int StretchFarm::pickJob(uint32_t& seen, bool& anyBusy) noexcept
         {
             case jobRunning:
             {
-                anyBusy = true;
                 if (job.cancel.load(std::memory_order_acquire))
                 {
                     job.cancel.store(false, std::memory_order_relaxed);
@@ -292,20 +316,24 @@ int StretchFarm::pickJob(uint32_t& seen, bool& anyBusy) noexcept
                     continue;
                 const int64_t consumed = job.consumed.load(std::memory_order_acquire);
                 if (produced - consumed > lookAhead)
+                {
+                    waitsForTime = true;
                     continue; // one more chunk would overwrite frames not read yet
+                }
                 key = job.attached.load(std::memory_order_relaxed) ? now + (produced - consumed)
                                                                     : job.deadline.load(std::memory_order_relaxed) + produced;
                 break;
             }
             case jobQueued:
-                anyBusy = true;
                 if (written < job.notBefore.load(std::memory_order_relaxed))
+                {
+                    waitsForTime = true;
                     continue;
+                }
                 key = job.deadline.load(std::memory_order_relaxed);
                 break;
             case jobHeld:
-                anyBusy = true;
-                continue;
+                continue; // the audio thread posts when it hands the job back
             default:
                 continue;
         }
@@ -330,14 +358,17 @@ void StretchFarm::run()
 
     while (! exiting.load(std::memory_order_acquire))
     {
+        // Posts made from here on are for changes this look may miss: they end the next sleep.
+        wakeUp.drain();
         uint32_t seen = 0;
-        bool anyBusy = false;
-        const int winner = pickJob(seen, anyBusy);
+        bool waitsForTime = false;
+        const int winner = pickJob(seen, waitsForTime);
 
         if (winner < 0)
         {
-            std::unique_lock<std::mutex> lock(wakeLock);
-            wake.wait_for(lock, std::chrono::milliseconds(anyBusy ? 1 : 10), [this] { return exitRequested; });
+            wantsBlockEnds.store(waitsForTime, std::memory_order_relaxed);
+            if (! exiting.load(std::memory_order_acquire))
+                wakeUp.wait();
             continue;
         }
 

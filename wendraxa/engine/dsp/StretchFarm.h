@@ -3,12 +3,11 @@
 #include "wendraxa/engine/dsp/Memory.h"
 #include "wendraxa/engine/dsp/Plan.h"
 #include "wendraxa/engine/dsp/StretchRender.h"
+#include "wendraxa/engine/dsp/WakeSignal.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -113,12 +112,14 @@ public:
 
 private:
     void run();
-    int pickJob(uint32_t& seen, bool& anyBusy) noexcept;
+    int pickJob(uint32_t& seen, bool& waitsForTime) noexcept;
 
     std::thread thread;
-    std::mutex wakeLock;
-    std::condition_variable wake;
-    bool exitRequested = false; // guarded by wakeLock
+    // The worker sleeps until the audio thread gives it something to do: a reservation, a
+    // release, a job handed back or waited for, or (when a job waits for input to be recorded
+    // or for room in its ring) the end of a block.
+    WakeSignal wakeUp;
+    std::atomic<bool> wantsBlockEnds { false };
     std::atomic<bool> exiting { false };
 };
 

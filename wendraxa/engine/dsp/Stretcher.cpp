@@ -146,6 +146,7 @@ void Stretcher::configure(int channelCount, int blockLength, int intervalLength)
     previousSynthesis.assign(complexBins, 0.0f);
     synthesisReference.assign(complexBins, 0.0f);
     magnitude.assign(static_cast<size_t>(bins), 0.0f);
+    binTurn.assign(complexBins, 0.0f);
     peaks.assign(static_cast<size_t>(bins), 0);
     regionStart.assign(static_cast<size_t>(bins + 1), 0);
 
@@ -188,11 +189,10 @@ void Stretcher::outputSeek(const float* const* input, int frames) noexcept
     if (! isConfigured())
         return;
 
+    // The input ring needs no clearing: only input fed since the seek is ever read. The output
+    // ring holds sums of frames rendered ahead, which must go.
     for (int c = 0; c < channels; ++c)
-    {
-        std::fill(inRing[c].begin(), inRing[c].end(), 0.0f);
         std::fill(outRing[c].begin(), outRing[c].end(), 0.0f);
-    }
     inputCount = 0;
     outputCount = 0;
     havePrevious = false;
@@ -324,17 +324,23 @@ void Stretcher::process(const float* const* input, int inputFrames, float* const
         nextCentre += interval;
     }
 
+    // The window overlap at output frame m depends on (m + half) mod interval: found once, then
+    // counted on.
+    int64_t firstPhase = (outputCount + half) % interval;
+    if (firstPhase < 0)
+        firstPhase += interval;
     for (int c = 0; c < maxChannels; ++c)
     {
         if (output[c] == nullptr)
             continue;
         const std::vector<float>& ring = outRing[std::min(c, channels - 1)];
+        auto phase = static_cast<int>(firstPhase);
         for (int i = 0; i < chunk; ++i)
         {
             const int64_t m = outputCount + i;
-            const int64_t phase = (m + half) % interval;
-            output[c][i] = ring[static_cast<size_t>(m & outMask)]
-                           * normalisation[static_cast<size_t>(phase < 0 ? phase + interval : phase)];
+            output[c][i] = ring[static_cast<size_t>(m & outMask)] * normalisation[static_cast<size_t>(phase)];
+            if (++phase == interval)
+                phase = 0;
         }
     }
     for (int c = 0; c < channels; ++c)
@@ -350,22 +356,24 @@ void Stretcher::analyse(int64_t centre) noexcept
     const int64_t first = centre - half;
     const int64_t oldest = inputCount - (inMask + 1);
 
+    // The window's samples n in [from, to) have input; the rest read as silence.
+    const int64_t readableFrom = std::max<int64_t>(0, oldest);
+    const auto from = static_cast<int>(std::clamp<int64_t>(readableFrom - first, 0, block));
+    const auto to = static_cast<int>(std::clamp<int64_t>(inputCount - first, from, block));
+    const float* w = window.data();
     for (int c = 0; c < channels; ++c)
     {
         float* time = fft->time;
-        std::fill(time, time + fftSize, 0.0f);
+        // Zero-phase: the window's centre goes to index 0, so a partial's main lobe shares one
+        // phase across its bins. Window sample n lands at n - half, wrapped below 0; what no
+        // input reaches is silence.
+        if (from > 0 || to < block || fftSize > block)
+            std::fill(time, time + fftSize, 0.0f);
         const float* ring = inRing[c].data();
-        for (int n = 0; n < block; ++n)
-        {
-            const int64_t q = first + n;
-            const float x = (q >= 0 && q >= oldest && q < inputCount) ? ring[q & inMask] : 0.0f;
-            // Zero-phase: the window's centre goes to index 0, so a partial's main lobe shares
-            // one phase across its bins.
-            int index = n - half;
-            if (index < 0)
-                index += fftSize;
-            time[index] = x * window[static_cast<size_t>(n)];
-        }
+        for (int n = from; n < std::min(to, half); ++n)
+            time[n - half + fftSize] = ring[(first + n) & inMask] * w[n];
+        for (int n = std::max(from, half); n < to; ++n)
+            time[n - half] = ring[(first + n) & inMask] * w[n];
         fftwf_execute_dft_r2c(fft->forward, time, fft->analysis[c]);
     }
 
@@ -415,14 +423,16 @@ void Stretcher::findPeaks() noexcept
     const float floor = strongest * 1.0e-5f;
     const float* m = magnitude.data();
     peakCount = 0;
+    // Without branches: whether a bin is a peak is as good as random, so every bin is written
+    // at the next place and only a peak moves the count on.
+    int* found = peaks.data();
     for (int b = 1; b + 1 < bins; ++b)
     {
         const float v = m[b];
-        if (v <= floor || v <= m[b - 1] || v < m[b + 1])
-            continue;
-        if ((b >= 2 && v < m[b - 2]) || (b + 2 < bins && v <= m[b + 2]))
-            continue;
-        peaks[static_cast<size_t>(peakCount++)] = b;
+        const bool below = (v <= floor) | (v <= m[b - 1]) | (v < m[b + 1]);
+        const bool beaten = (b >= 2 && v < m[b - 2]) | (b + 2 < bins && v <= m[b + 2]);
+        found[peakCount] = b;
+        peakCount += static_cast<int>(! (below | beaten));
     }
     if (peakCount == 0)
         peaks[static_cast<size_t>(peakCount++)] = strongestBin;
@@ -528,16 +538,27 @@ void Stretcher::renderFrame(int64_t onset, double rate) noexcept
         const int to = regionStart[static_cast<size_t>(k + 1)];
         const int lo = std::max(from, -shift);
         const int hi = std::min(to, bins - 1 - shift);
+        // Bin b of the region goes to b + shift turned by the lower factor and to b + shift + 1
+        // turned by the upper one. Walking the target bins instead, each target takes the upper
+        // part of the bin below and then the lower part of its own bin, in that order, so the
+        // sums round as if the bins were spread one after the other, and no target is written
+        // twice in a row.
         auto spread = [&](const float* x, float* y) {
-            for (int b = lo; b < hi; ++b)
+            if (hi <= lo)
+                return;
+            float* out = y + 2 * shift;
+            out[2 * lo] += x[2 * lo] * lowRe - x[2 * lo + 1] * lowIm;
+            out[2 * lo + 1] += x[2 * lo] * lowIm + x[2 * lo + 1] * lowRe;
+            for (int b = lo + 1; b < hi; ++b)
             {
+                const float br = x[2 * b - 2], bi = x[2 * b - 1]; // the bin below
                 const float xr = x[2 * b], xi = x[2 * b + 1];
-                float* out = y + 2 * (b + shift);
-                out[0] += xr * lowRe - xi * lowIm;
-                out[1] += xr * lowIm + xi * lowRe;
-                out[2] += xr * highRe - xi * highIm;
-                out[3] += xr * highIm + xi * highRe;
+                out[2 * b] = (out[2 * b] + (br * highRe - bi * highIm)) + (xr * lowRe - xi * lowIm);
+                out[2 * b + 1] = (out[2 * b + 1] + (br * highIm + bi * highRe)) + (xr * lowIm + xi * lowRe);
             }
+            const float br = x[2 * hi - 2], bi = x[2 * hi - 1];
+            out[2 * hi] += br * highRe - bi * highIm;
+            out[2 * hi + 1] += br * highIm + bi * highRe;
         };
         for (int c = 0; c < channels; ++c)
             spread(&fft->analysis[c][0][0], &fft->synthesis[c][0][0]);
@@ -551,20 +572,27 @@ void Stretcher::renderFrame(int64_t onset, double rate) noexcept
         const double moveBy = static_cast<double>(onset - lastAnalysis) * (1.0 / rate - 1.0);
         const double angle = -twoPi * moveBy / fftSize;
         const double turnRe = std::cos(angle), turnIm = std::sin(angle);
+        // The turn of every bin once, then the channels' bins and the reference's turned by it.
+        float* turn = binTurn.data();
         double zr = 1.0, zi = 0.0;
         for (int b = 0; b < bins; ++b)
         {
-            const auto fr = static_cast<float>(zr), fi = static_cast<float>(zi);
-            for (int c = 0; c <= channels; ++c)
-            {
-                float* y = c < channels ? &fft->synthesis[c][b][0] : syn + 2 * b;
-                const float yr = y[0], yi = y[1];
-                y[0] = yr * fr - yi * fi;
-                y[1] = yr * fi + yi * fr;
-            }
+            turn[2 * b] = static_cast<float>(zr);
+            turn[2 * b + 1] = static_cast<float>(zi);
             const double nr = zr * turnRe - zi * turnIm;
             zi = zr * turnIm + zi * turnRe;
             zr = nr;
+        }
+        for (int c = 0; c <= channels; ++c)
+        {
+            float* y = c < channels ? &fft->synthesis[c][0][0] : syn;
+            for (int b = 0; b < bins; ++b)
+            {
+                const float fr = turn[2 * b], fi = turn[2 * b + 1];
+                const float yr = y[2 * b], yi = y[2 * b + 1];
+                y[2 * b] = yr * fr - yi * fi;
+                y[2 * b + 1] = yr * fi + yi * fr;
+            }
         }
     }
 
@@ -581,16 +609,14 @@ void Stretcher::renderFrame(int64_t onset, double rate) noexcept
         fftwf_execute_dft_c2r(fft->inverse, fft->synthesis[c], fft->time);
         float* ring = outRing[c].data();
         const float* time = fft->time;
-        for (int n = 0; n < block; ++n)
-        {
-            const int64_t m = first + n;
-            if (m < outputCount)
-                continue;
-            int index = n - half;
-            if (index < 0)
-                index += fftSize;
-            ring[m & outMask] += time[index] * window[static_cast<size_t>(n)] * scale;
-        }
+        const float* w = window.data();
+        // Output already handed out is left alone; window sample n comes from index n - half,
+        // wrapped below 0.
+        const auto from = static_cast<int>(std::clamp<int64_t>(outputCount - first, 0, block));
+        for (int n = from; n < half; ++n)
+            ring[(first + n) & outMask] += time[n - half + fftSize] * w[n] * scale;
+        for (int n = std::max(from, half); n < block; ++n)
+            ring[(first + n) & outMask] += time[n - half] * w[n] * scale;
     }
 }
 

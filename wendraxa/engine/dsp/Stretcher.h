@@ -112,6 +112,7 @@ private:
     // sum) of this and of the previous frame, and the reference as synthesised last frame.
     std::vector<float> reference, previousReference, previousSynthesis, synthesisReference;
     std::vector<float> magnitude;
+    std::vector<float> binTurn; // the turn of each bin that moves a frame in time
     std::vector<int> peaks, regionStart;
     int peakCount = 0;
     float strongestMagnitude = 0.0f;

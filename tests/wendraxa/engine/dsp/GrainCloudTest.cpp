@@ -132,6 +132,60 @@ TEST(Fog, SameSeedSameFog)
     EXPECT_LT(peak, 1.0f);
 }
 
+// Each grain is its memory stretch under a sine-squared window: the cloud's output against the
+// same sum worked out in double precision from the grains' own fields. The memory keeps being
+// written as the processor writes it, past the end of its ring, so the grains' reads wrap.
+TEST(Fog, GrainsAreSineSquaredWindowsOfTheMemoryAcrossTheRingsEnd)
+{
+    for (const bool halo : { false, true })
+    {
+        SCOPED_TRACE(halo ? "with halo" : "without halo");
+        Memory memory;
+        memory.prepare(48000.0, 30.0);
+        uint32_t x = 99;
+        auto noise = [&x] {
+            x = x * 1664525u + 1013904223u;
+            return static_cast<float>(static_cast<int32_t>(x)) / 2147483648.0f * 0.5f;
+        };
+        const int64_t ring = memory.frames;
+        while (memory.writePosition.load() < ring - 48000) // the grains cross the end within a second
+            memory.write(noise(), noise());
+
+        GrainCloud cloud;
+        cloud.prepare(48000.0, 11);
+        cloud.setBlock(100.0f, halo);
+        double worst = 0.0;
+        int wrappedReads = 0;
+        for (int i = 0; i < 48000 * 3; ++i)
+        {
+            const int64_t p = memory.writePosition.load();
+            const auto before = cloud.grains;
+            float l, r;
+            cloud.process(memory, p, l, r);
+            double expectL = 0.0, expectR = 0.0, scale = 1.0e-6;
+            for (size_t k = 0; k < cloud.grains.size(); ++k)
+            {
+                const auto& g = cloud.grains[k];
+                const bool spawnedNow = ! before[k].active && g.position == 1;
+                if (! before[k].active && ! spawnedNow)
+                    continue;
+                const int n = g.position - 1;
+                const double window = std::sin(M_PI * n / g.length);
+                const double e = window * window * g.amount;
+                const int64_t q = g.start + n;
+                wrappedReads += (q % ring) < 48000 * 3 ? 1 : 0;
+                expectL += e * g.gainL * memory.read(0, q, p);
+                expectR += e * g.gainR * memory.read(1, q, p);
+                scale += e;
+            }
+            worst = std::max({ worst, std::fabs(l - expectL) / scale, std::fabs(r - expectR) / scale });
+            memory.write(noise(), noise());
+        }
+        EXPECT_LT(worst, 2.0e-6); // single-precision rounding of the sum
+        EXPECT_GT(wrappedReads, 48000);
+    }
+}
+
 TEST(Fog, NothingWithoutFogOrWithoutEnoughMemory)
 {
     GrainCloud cloud;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace
 {
 
@@ -75,18 +77,28 @@ TEST(Memory, ReadsWhatWasWrittenAcrossTheRingWrapAndSilenceOutside)
     const int64_t now = memory.writePosition.load();
     ASSERT_EQ(now, 20000);
     ASSERT_EQ(memory.held(now), 5000);
+    // The pair read finds its slot from the write position instead of dividing: the same frames.
+    auto pair = [&memory](int64_t q, int64_t t) {
+        float l = 1.0f, r = 1.0f;
+        memory.readFrame(q, t, l, r);
+        return std::make_pair(l, r);
+    };
     for (int64_t q = now - 5000; q < now; ++q)
     {
         ASSERT_EQ(memory.read(0, q, now), static_cast<float>(q)) << q;
         ASSERT_EQ(memory.read(1, q, now), static_cast<float>(-q)) << q;
+        ASSERT_EQ(pair(q, now), std::make_pair(static_cast<float>(q), static_cast<float>(-q))) << q;
     }
     EXPECT_EQ(memory.read(0, now - 5001, now), 0.0f); // left the memory, still in the ring
     EXPECT_EQ(memory.read(0, now, now), 0.0f);         // not written yet
     EXPECT_EQ(memory.read(0, -1, now), 0.0f);
+    for (const int64_t q : { now - 5001, now, int64_t { -1 } })
+        EXPECT_EQ(pair(q, now), std::make_pair(0.0f, 0.0f)) << q;
 
     // Seen from the moment before the last write, the memory held what it held then.
     EXPECT_EQ(memory.held(now - 1), 5000);
     EXPECT_EQ(memory.read(0, now - 5001, now - 1), static_cast<float>(now - 5001));
+    EXPECT_EQ(pair(now - 5001, now - 1), std::make_pair(static_cast<float>(now - 5001), static_cast<float>(5001 - now)));
     EXPECT_FALSE(memory.readable(now - 1, now - 1));
 }
 

@@ -283,10 +283,13 @@ TEST_F(StretchFarmTest, WorkerStartsASpeculativeJobOnlyOnceItsFramesAreRecorded)
     const int job = waitingJob();
     ASSERT_GE(job, 0);
     const int64_t notBefore = farm.jobs[static_cast<size_t>(job)]->notBefore.load();
+    // Recording happens in blocks; the worker looks again when a block ends.
     record(memory, notBefore - 1 - memory.writePosition.load());
-    std::this_thread::sleep_for(std::chrono::milliseconds(40)); // several of the worker's scans
+    farm.endBlock(512);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40)); // time to start it, if it would
     EXPECT_EQ(stateOf(farm, job), StretchFarm::jobQueued);
     record(memory, 1);
+    farm.endBlock(512);
     EXPECT_TRUE(eventually([&] { return farm.jobs[static_cast<size_t>(job)]->produced.load() > 0; }));
 }
 
@@ -321,6 +324,7 @@ TEST_F(StretchFarmTest, WorkerKeepsWithinTheRingAheadOfTheReader)
     {
         farm.beginBlock(false);
         farm.read(job, reader, l, r);
+        farm.endBlock(512); // the worker looks again when the block ends
         ASSERT_TRUE(eventually([&] { return j.produced.load() > reader + 32512; }));
         std::this_thread::sleep_for(std::chrono::milliseconds(30)); // give it time to overrun, if it would
         EXPECT_LE(j.produced.load(), reader + 32768) << "reader at " << reader;
