@@ -2,6 +2,22 @@
 
 set(CASKEREL_STRICT_FLAGS -Wall -Wextra -Wno-unused-parameter)
 
+# caskerel_use_highway(<target>)
+# The project's one way to build vector code: Google Highway compiles each vector loop once per
+# processor family and picks the build the processor runs. Kept on x86: AVX-512, AVX2 and the
+# baseline (SSSE3 and SSE4 gain under 15 % over the baseline in every module measured). Every build
+# must round alike, so no fused multiply-add. All public: the tests choose the build, and inline
+# code compiled into tests and benchmarks rounds as the library does.
+function(caskerel_use_highway target)
+    find_package(PkgConfig REQUIRED)
+    if(NOT TARGET PkgConfig::HWY)
+        pkg_check_modules(HWY REQUIRED IMPORTED_TARGET GLOBAL libhwy)
+    endif()
+    target_link_libraries(${target} PUBLIC PkgConfig::HWY)
+    target_compile_definitions(${target} PUBLIC "HWY_DISABLED_TARGETS=(HWY_SSSE3|HWY_SSE4)")
+    target_compile_options(${target} PUBLIC -ffp-contract=off)
+endfunction()
+
 # caskerel_add_library(<name> DIR <folder> [JUCE] [LINK <targets>...] [EXTRA_SOURCES <files>...])
 # Every .cpp/.h directly inside <folder> is compiled; with JUCE the library links the shared JUCE build.
 function(caskerel_add_library name)
