@@ -52,7 +52,10 @@ TEST_P (EveryRate, BlockSizesChangingFromCallToCallIncludingEmptyBlocks)
     ProcessorRenderer host (*processor, rate(), 1024);
     const auto out = host.render (noise (2, samplesFor (rate(), 2 * renderSeconds), 3), BlockPlan::cycling (sizes));
     EXPECT_TRUE (clean (out));
-    EXPECT_GT (rmsOf (out), 0.0);
+    if (product().soundDrawnAtRandom.isEmpty())
+    {
+        EXPECT_GT (rmsOf (out), 0.0);
+    }
 }
 
 TEST_P (EveryRate, BlocksTwiceThePreparedSizeAreRenderedWithoutAllocating)
@@ -67,7 +70,10 @@ TEST_P (EveryRate, BlocksTwiceThePreparedSizeAreRenderedWithoutAllocating)
         ProcessorRenderer host (*processor, rate(), prepared);
         const auto out = host.render (noise (2, samplesFor (rate(), renderSeconds), 4), BlockPlan::fixed (2 * prepared));
         EXPECT_TRUE (clean (out)) << "prepared for " << prepared;
-        EXPECT_GT (rmsOf (out), 0.0) << "prepared for " << prepared;
+        if (product().soundDrawnAtRandom.isEmpty())
+        {
+            EXPECT_GT (rmsOf (out), 0.0) << "prepared for " << prepared;
+        }
         // Through a format wrapper the wrapper's own heap use would count too.
         if (subject().host == Host::inProcess)
         {
@@ -103,8 +109,8 @@ TEST_P (EveryRate, AutomationOfRandomParametersEvery32Samples)
 // tail never turns subnormal.
 TEST_P (EveryRate, SilenceAfterNoiseDiesAwayWithinTheTail)
 {
-    if (product().tailDependsOnTheDrawnSound.isNotEmpty())
-        GTEST_SKIP() << product().tailDependsOnTheDrawnSound.toStdString();
+    if (product().soundDrawnAtRandom.isNotEmpty())
+        GTEST_SKIP() << product().soundDrawnAtRandom.toStdString();
 
     auto processor = createChecked (subject());
     ASSERT_NE (processor, nullptr);

@@ -103,10 +103,11 @@ struct Product
     // has passed in silence.
     double tailDecayDb = 60.0;
 
-    // Why the sound of a fresh instance may ring longer than the fixed tail the product reports
-    // (its definition draws the sound at random, feedback included); empty when the tail holds
-    // for every instance. The tail check is then skipped with this reason.
-    juce::String tailDependsOnTheDrawnSound {};
+    // Why a fresh instance's sound is drawn at random, for a product that rolls its sound; empty
+    // for every other. Such a sound may ring longer than the fixed tail the product reports, or stay
+    // silent for a while (a reversed or gated effect at full wet), so the tail check is skipped with
+    // this reason and the checks that only ask for some output of a fresh instance accept silence.
+    juce::String soundDrawnAtRandom {};
 };
 
 // Every product the suite knows, built or not.

@@ -196,7 +196,7 @@ const std::vector<Product>& allProducts()
             // The slot values show the rack that the state carries, pushed by the 20 Hz timer.
             .mirrorParameters = lauvrinSlotIds(),
             .automationReachesStateAtNextBlock = true,
-            .tailDependsOnTheDrawnSound = "a fresh instance rolls a random rack, whose delays and shimmer may feed back past the fixed 12 s tail",
+            .soundDrawnAtRandom = "a fresh instance rolls a random rack: its delays and shimmer may feed back past the fixed 12 s tail, a reversed or gated effect may be silent at first",
         },
     };
     return products;
