@@ -91,11 +91,20 @@ PLN_FILTER_INLINE void saturateStereo(const float* const (&in)[2], int count, fl
             x[c][n + 1] = static_cast<double>(drive * in[c][n]);
         for (int n = count; n < padded; ++n) // the unused lanes repeat the last input
             x[c][n + 1] = x[c][count];
-        tanhIntegrals<Double4>(x[c] + 1, integral[c] + 1, padded);
-        adaaSteps<Double4>(x[c], integral[c], 1, padded, 1, [&](int k, Double4 y) __attribute__((always_inline)) {
-            const auto result = __builtin_convertvector(y / driveDouble, lanes::Lanes);
-            std::memcpy(out[c] + k - 1, &result, sizeof result); // out has room for whole groups of four
-        });
+    }
+    // Left and right go in step, four samples each, so that their long chains of dependent
+    // operations overlap.
+    for (int n = 1; n <= padded; n += 4)
+        for (int c = 0; c < 2; ++c)
+            tanhIntegrals<Double4>(x[c] + n, integral[c] + n, 4);
+    for (int n = 1; n <= padded; n += 4)
+        for (int c = 0; c < 2; ++c)
+            adaaSteps<Double4>(x[c], integral[c], n, 4, 1, [&](int k, Double4 y) __attribute__((always_inline)) {
+                const auto result = __builtin_convertvector(y / driveDouble, lanes::Lanes);
+                std::memcpy(out[c] + k - 1, &result, sizeof result); // out has room for whole groups of four
+            });
+    for (int c = 0; c < 2; ++c)
+    {
         previous[c] = x[c][count];
         previousIntegral[c] = integral[c][count];
     }

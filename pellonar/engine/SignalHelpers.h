@@ -336,19 +336,16 @@ template <typename T>
 PLN_ALWAYS_INLINE T adaaStep(const T& x, const T& before, const T& integral, const T& integralBefore)
 {
     const T d = x - before;
+    const T quotient = (integral - integralBefore) / d;
+    const auto still = exactMath::absOf(d) < kAdaaStillStep;
+    bool any; // rare with music
     if constexpr (std::is_same_v<T, double>)
-        return std::abs(d) < kAdaaStillStep ? exactMath::tanhOf((x + before) * 0.5) : (integral - integralBefore) / d;
+        any = still;
+    else if constexpr (sizeof(T) == sizeof(exactMath::Double8))
+        any = exactMath::anyLane(still);
     else
-    {
-        const T y = (integral - integralBefore) / d;
-        const auto still = exactMath::absOf(d) < kAdaaStillStep;
-        bool any; // rare with music
-        if constexpr (sizeof(T) == sizeof(exactMath::Double8))
-            any = exactMath::anyLane(still);
-        else
-            any = (still[0] | still[1] | still[2] | still[3]) != 0;
-        return any ? (still ? exactMath::tanhOf((x + before) * 0.5) : y) : y;
-    }
+        any = (still[0] | still[1] | still[2] | still[3]) != 0;
+    return any ? (still ? exactMath::tanhOf((x + before) * 0.5) : quotient) : quotient;
 }
 
 // The tanh integrals of `count` inputs (a multiple of the lanes of T), T lanes at a time: what
