@@ -40,9 +40,10 @@ double fromBits(std::uint64_t b)
     return x;
 }
 
-// Inputs: the special values, every neighbourhood where a choice flips (the split at 0.4407 and
-// the cap at 40, a few hundred ulps each way, both signs), random magnitudes from 1e-12 to 1e3 and
-// random bit patterns (NaNs with payloads, infinities, subnormals).
+// Inputs: the edge values (zeros, infinities, NaNs, extremes), a few hundred ulps each way of the
+// points where a kernel may switch forms (20, where the log term is dropped; 40; 0.4407; 1e-5),
+// both signs, random magnitudes from 1e-12 to 1e3 and random bit patterns (NaNs with payloads,
+// infinities, subnormals).
 std::vector<double> inputs()
 {
     std::vector<double> v = {0.0,
