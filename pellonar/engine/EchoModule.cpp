@@ -48,14 +48,6 @@ struct ModeWeights
     float pingPong, autopan, mono;
 };
 
-// ln(cosh v), the integral of tanh, through the same lanes as the sample loop.
-double tanhIntegralOf(double v)
-{
-    double out[4];
-    storeLanes(out, tanhIntegralBlendLanes(Doubles{v, v, v, v}));
-    return out[0];
-}
-
 ModeWeights modeTargets(int echoStereo)
 {
     return {echoStereo < 1 ? 1.0f : 0.0f, echoStereo == 1 ? 1.0f : 0.0f, echoStereo > 1 ? 1.0f : 0.0f};
@@ -84,37 +76,6 @@ void sinesOrCosines(const double* angle, const bool* cosine, double* out)
     storeLanes(out + 4, sineOrCosineLanes(loadLanes<Doubles>(angle + 4), second));
 }
 } // namespace
-
-// The saturator's quotients of EchoState::process for k = 1, 9, 17, ... below `end`, eight lanes
-// at a time (one instruction each in the AVX-512 build): the same values. Returns the first k left
-// undone: the end, or the start of the first eight with an input step closer than 0.00001, which
-// the caller takes on four at a time with the tanh of the means.
-PLN_LANES_INLINE int saturatorQuotientsWide(const double* drive, const double* integral, int end, float* shaped)
-{
-    using Floats8 = float __attribute__((vector_size(32)));
-    using Bits8 = unsigned long long __attribute__((vector_size(64)));
-    constexpr unsigned long long kLimit = 0x3EE4F8B588E368F1ULL; // 0.00001
-    constexpr double kDriveDouble = kDrive;
-    int k = 1;
-    for (; k < end; k += 8)
-    {
-        Doubles8 x, before, now, previous;
-        std::memcpy(&x, drive + k, sizeof x);
-        std::memcpy(&before, drive + k - 1, sizeof before);
-        std::memcpy(&now, integral + k, sizeof now);
-        std::memcpy(&previous, integral + k - 1, sizeof previous);
-        const Doubles8 d = x - before;
-        const Bits8 close = ((reinterpret_cast<Bits8>(d) & 0x7FFFFFFFFFFFFFFFULL) - kLimit) >> 63;
-        unsigned long long any = 0;
-        for (int lane = 0; lane < 8; ++lane)
-            any |= close[lane];
-        if (any != 0)
-            break;
-        const Floats8 eight = __builtin_convertvector((now - previous) / d / kDriveDouble, Floats8);
-        std::memcpy(shaped + k, &eight, sizeof eight);
-    }
-    return k;
-}
 
 // Everything a call's sample loop needs from the per-call work.
 struct EchoState::Call
@@ -166,7 +127,7 @@ void EchoState::clearRunningState()
         channel.lowPass = 0.0f;
         channel.highPass = 0.0f;
         channel.saturatorInput = 0.0;
-        channel.saturatorIntegral = tanhIntegralOf(0.0);
+        channel.saturatorIntegral = tanhIntegral(0.0);
     }
     energy = 0.0f;
     display = 0.0f;
@@ -476,37 +437,23 @@ PLN_LANES_INLINE float EchoState::process(float* left, float* right, const Call&
             for (int k = entries; k < entries + 8; ++k)
                 drive[k] = 0.0;
             alignas(32) double integral[2 * kSpan + 16];
+            using Run = std::conditional_t<wide, exactMath::Double8, exactMath::Double4>;
+            using Shaped = std::conditional_t<wide, exactMath::Float8, exactMath::Float4>;
+            constexpr int kRun = wide ? 8 : 4;
             integral[0] = integralLeft;
-            if constexpr (wide)
-                tanhIntegralsWide(drive + 1, integral + 1, (m + 7) & ~7);
-            else
-                for (int k = 1; k <= m; k += 8)
-                    storeLanes(integral + k, tanhIntegralBlendLanes(loadLanes<DoublesPair>(drive + k)));
+            tanhIntegrals<Run>(drive + 1, integral + 1, (m + kRun - 1) & -kRun);
             integral[m + 1] = integralRight;
-            if constexpr (wide)
-                tanhIntegralsWide(drive + m + 2, integral + m + 2, (m + 7) & ~7);
-            else
-                for (int k = m + 2; k < entries; k += 8)
-                    storeLanes(integral + k, tanhIntegralBlendLanes(loadLanes<DoublesPair>(drive + k)));
+            tanhIntegrals<Run>(drive + m + 2, integral + m + 2, (m + kRun - 1) & -kRun);
             integralLeft = integral[m];
             integralRight = integral[2 * m + 1];
-            for (int k = entries; k < entries + 8; ++k) // read by the quotients' last lanes, unused
+            for (int k = entries; k < entries + 8; ++k) // read by the steps' last lanes, unused
                 integral[k] = 0.0;
             alignas(32) float shaped[2 * kSpan + 16];
-            int k = 1;
-            if constexpr (wide)
-                k = saturatorQuotientsWide(drive, integral, entries, shaped);
-            for (; k < entries; k += 4)
-            {
-                const auto x = loadLanes<Doubles>(drive + k);
-                const auto before = loadLanes<Doubles>(drive + k - 1);
-                const Doubles d = x - before;
-                Doubles y = (loadLanes<Doubles>(integral + k) - loadLanes<Doubles>(integral + k - 1)) / d;
-                const auto close = lessLanes(absLanes(d), splatLanes<Doubles>(0.00001));
-                if (anyLane(close))
-                    y = selectLanes(close, tanhLanes(Doubles{(x + before) * 0.5}), y);
-                lanes::storeLanes(shaped + k, __builtin_convertvector(y / kDriveDouble, lanes::Lanes));
-            }
+            constexpr double kDriveDouble = kDrive;
+            adaaSteps<Run>(drive, integral, 1, (entries - 1 + kRun - 1) & -kRun, 1, [&](int k, Run y) __attribute__((always_inline)) {
+                const Shaped out = __builtin_convertvector(y / kDriveDouble, Shaped);
+                std::memcpy(shaped + k, &out, sizeof out);
+            });
 
             // 4. Write the lines.
             const float* writtenLeft = shaped + 1;
@@ -524,7 +471,7 @@ PLN_LANES_INLINE float EchoState::process(float* left, float* right, const Call&
                     ringRight[(write + k) & mask] = writtenRight[k];
                 }
             }
-            k = 0;
+            int k = 0;
             for (; k + 4 <= m; k += 4)
             {
                 peaks = lanes::maxLanes(peaks, lanes::absLanes(lanes::loadLanes(writtenLeft + k)));

@@ -72,16 +72,17 @@ PLN_FILTER_INLINE Floats indexFloats(int first)
 
 // The anti-aliased saturator of both channels over count <= kPass samples:
 // out[c][n] = AdaaTanh(drive*in[c][n])/drive. The driven inputs and their tanh integrals are taken
-// for the whole pass first, four at a time; each quotient then needs only its two neighbours.
-// Where the input hardly moves (|x - previous| < 0.00001) the quotient gives way to
-// tanh((x + previous)/2), as in AdaaTanh. `previous` and `previousIntegral` are the memories.
+// for the whole pass first, four at a time; each step (adaaStep) then needs only its two
+// neighbours. `previous` and `previousIntegral` are the memories.
 PLN_FILTER_INLINE void saturateStereo(const float* const (&in)[2], int count, float drive,
                                       std::array<double, 2>& previous, std::array<double, 2>& previousIntegral,
                                       float* const (&out)[2])
 {
+    using exactMath::Double4;
     alignas(32) double x[2][kPass + 4];
     alignas(32) double integral[2][kPass + 4];
     const int padded = (count + 3) & ~3;
+    const double driveDouble = static_cast<double>(drive);
     for (int c = 0; c < 2; ++c)
     {
         x[c][0] = previous[c];
@@ -91,43 +92,17 @@ PLN_FILTER_INLINE void saturateStereo(const float* const (&in)[2], int count, fl
         for (int n = count; n < padded; ++n) // the unused lanes repeat the last input
             x[c][n + 1] = x[c][count];
     }
-    // The integrals in two passes: the exponential part, then the rest. Left and right go in step
-    // (one pair of lane groups), so that their long chains of dependent operations overlap.
-    alignas(32) double s[2][kPass];
-    for (int n = 0; n < padded; n += 4)
-    {
-        const DoublesPair v{loadLanes<Doubles>(x[0] + n + 1), loadLanes<Doubles>(x[1] + n + 1)};
-        const DoublesPair h = tanhIntegralFirstHalf(v);
-        storeLanes(s[0] + n, h.lo);
-        storeLanes(s[1] + n, h.hi);
-    }
-    for (int n = 0; n < padded; n += 4)
-    {
-        const DoublesPair v{loadLanes<Doubles>(x[0] + n + 1), loadLanes<Doubles>(x[1] + n + 1)};
-        const DoublesPair h{loadLanes<Doubles>(s[0] + n), loadLanes<Doubles>(s[1] + n)};
-        const DoublesPair y = tanhIntegralSecondHalf(v, h);
-        storeLanes(integral[0] + n + 1, y.lo);
-        storeLanes(integral[1] + n + 1, y.hi);
-    }
-
-    // The quotients, left and right of a group side by side for the same reason.
-    const Doubles driveLanes = splatLanes<Doubles>(static_cast<double>(drive));
-    const auto quotient = [&](int c, int n) __attribute__((always_inline)) {
-        const Doubles now = loadLanes<Doubles>(x[c] + n + 1);
-        const Doubles before = loadLanes<Doubles>(x[c] + n);
-        const Doubles d = now - before;
-        Doubles y = (loadLanes<Doubles>(integral[c] + n + 1) - loadLanes<Doubles>(integral[c] + n)) / d;
-        const auto still = lessLanes(absLanes(d), splatLanes<Doubles>(0.00001));
-        if (anyLane(still))
-            y = selectLanes(still, tanhLanes((now + before) * 0.5), y);
-        const auto result = __builtin_convertvector(y / driveLanes, lanes::Lanes);
-        std::memcpy(out[c] + n, &result, sizeof result); // out has room for whole groups of four
-    };
-    for (int n = 0; n < padded; n += 4)
-    {
-        quotient(0, n);
-        quotient(1, n);
-    }
+    // Left and right go in step, four samples each, so that their long chains of dependent
+    // operations overlap.
+    for (int n = 1; n <= padded; n += 4)
+        for (int c = 0; c < 2; ++c)
+            tanhIntegrals<Double4>(x[c] + n, integral[c] + n, 4);
+    for (int n = 1; n <= padded; n += 4)
+        for (int c = 0; c < 2; ++c)
+            adaaSteps<Double4>(x[c], integral[c], n, 4, 1, [&](int k, Double4 y) __attribute__((always_inline)) {
+                const auto result = __builtin_convertvector(y / driveDouble, lanes::Lanes);
+                std::memcpy(out[c] + k - 1, &result, sizeof result); // out has room for whole groups of four
+            });
     for (int c = 0; c < 2; ++c)
     {
         previous[c] = x[c][count];

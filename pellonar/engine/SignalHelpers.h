@@ -325,18 +325,73 @@ inline double tanhIntegral(double v)
     return exactMath::tanhIntegralOf(v);
 }
 
+// The anti-aliased tanh's step from the previous input `before` to the input `x`, given the tanh
+// integrals of both: the difference quotient (L(x) - L(before)) / (x - before), or tanh of the mean
+// where the two inputs are closer than 0.00001 (there the quotient is mostly rounding noise). The
+// one formula of every saturator of the engine, for one value (double) or for four or eight
+// consecutive inputs in lanes (Double4, Double8); all give the same bits lane by lane.
+inline constexpr double kAdaaStillStep = 0.00001;
+
+template <typename T>
+PLN_ALWAYS_INLINE T adaaStep(const T& x, const T& before, const T& integral, const T& integralBefore)
+{
+    const T d = x - before;
+    const T quotient = (integral - integralBefore) / d;
+    const auto still = exactMath::absOf(d) < kAdaaStillStep;
+    bool any; // rare with music
+    if constexpr (std::is_same_v<T, double>)
+        any = still;
+    else if constexpr (sizeof(T) == sizeof(exactMath::Double8))
+        any = exactMath::anyLane(still);
+    else
+        any = (still[0] | still[1] | still[2] | still[3]) != 0;
+    return any ? (still ? exactMath::tanhOf((x + before) * 0.5) : quotient) : quotient;
+}
+
+// The tanh integrals of `count` inputs (a multiple of the lanes of T), T lanes at a time: what
+// the block-wise saturators feed adaaStep with.
+template <typename T>
+PLN_ALWAYS_INLINE void tanhIntegrals(const double* in, double* out, int count)
+{
+    for (int k = 0; k < count; k += static_cast<int>(sizeof(T) / sizeof(double)))
+    {
+        T v;
+        std::memcpy(&v, in + k, sizeof v);
+        const T integral = exactMath::tanhIntegralOf(v);
+        std::memcpy(out + k, &integral, sizeof integral);
+    }
+}
+
+// adaaStep over `count` entries (a multiple of the lanes of T) of a run of inputs and their
+// integrals, the previous input of the same channel being `distance` entries back (1 for one
+// channel, 2 for interleaved pairs): finish(k, adaaStep(x[k], x[k - distance], L[k],
+// L[k - distance])) for k = first, first + lanes, ... below first + count, the lanes holding the
+// steps k, k + 1, ...
+template <typename T, typename Finish>
+PLN_ALWAYS_INLINE void adaaSteps(const double* x, const double* L, int first, int count, int distance, Finish finish)
+{
+    for (int k = first; k < first + count; k += static_cast<int>(sizeof(T) / sizeof(double)))
+    {
+        T now, before, integral, integralBefore;
+        std::memcpy(&now, x + k, sizeof now);
+        std::memcpy(&before, x + k - distance, sizeof before);
+        std::memcpy(&integral, L + k, sizeof integral);
+        std::memcpy(&integralBefore, L + k - distance, sizeof integralBefore);
+        finish(k, adaaStep(now, before, integral, integralBefore));
+    }
+}
+
 // First-order anti-aliased tanh: the difference quotient of the integral of tanh between the
-// previous and the present input. Used with drive g and bias b as
+// previous and the present input (adaaStep). Used with drive g and bias b as
 // y = (AdaaTanh(g*x + b) - tanh(b)) / g.
 class AdaaTanh
 {
 public:
     double process(double x)
     {
-        const double d = x - previous;
         double y;
-        if (std::abs(d) < 0.00001)
-            y = exactMath::tanhOf((x + previous) * 0.5);
+        if (std::abs(x - previous) < kAdaaStillStep)
+            y = adaaStep(x, previous, 0.0, 0.0); // the integrals are not needed there
         else
         {
             // The previous input's integral is usually the one computed on the last call.
@@ -346,7 +401,7 @@ public:
                 integralOf = previous;
             }
             const double next = tanhIntegral(x);
-            y = (next - integral) / d;
+            y = adaaStep(x, previous, next, integral);
             integral = next;
             integralOf = x;
         }
@@ -367,14 +422,9 @@ public:
         const Double4 next = exactMath::tanhIntegralOf(x);
         const Double4 before{previous, x[0], x[1], x[2]};
         const Double4 integralBefore{integral, next[0], next[1], next[2]};
-        const Double4 d = x - before;
-        Double4 y = (next - integralBefore) / d;
-        const auto nearlyEqual = exactMath::absOf(d) < 0.00001;
-        if ((nearlyEqual[0] | nearlyEqual[1] | nearlyEqual[2] | nearlyEqual[3]) != 0) // rare with music
-            y = nearlyEqual ? exactMath::tanhOf((x + before) * 0.5) : y;
         previous = integralOf = x[3];
         integral = next[3];
-        return y;
+        return adaaStep(x, before, next, integralBefore);
     }
 
     // Eight consecutive inputs at once, x[0] first: the eight outputs that eight calls of process()
@@ -391,14 +441,9 @@ public:
         // {previous, x[0], ..., x[6]}; the first lane is taken as it is (-0 stays -0).
         const Double8 before = __builtin_shufflevector(x, Double8{previous}, 8, 0, 1, 2, 3, 4, 5, 6);
         const Double8 integralBefore = __builtin_shufflevector(next, Double8{integral}, 8, 0, 1, 2, 3, 4, 5, 6);
-        const Double8 d = x - before;
-        Double8 y = (next - integralBefore) / d;
-        const auto nearlyEqual = exactMath::absOf(d) < 0.00001;
-        if (exactMath::anyLane(nearlyEqual)) // rare with music
-            y = nearlyEqual ? exactMath::tanhOf((x + before) * 0.5) : y;
         previous = integralOf = x[7];
         integral = next[7];
-        return y;
+        return adaaStep(x, before, next, integralBefore);
     }
 
     void reset() { previous = 0.0; }

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 
 using namespace pln::lanes; // the double and float lanes
 
@@ -47,79 +48,11 @@ constexpr int kStretch = 32;
 using Doubles = double __attribute__((vector_size(32)));
 using Bits = unsigned long long __attribute__((vector_size(32)));
 
-// Choices between lanes are made on the bits: for doubles that are not negative, the bits
-// compare as the values do (a NaN above everything), and (a - b) >> 63 of the bits is 1 where
-// a < b. A comparison of doubles would take the lanes apart on processors without AVX.
-//
-// The tanh integral ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2 of four inputs, from the shared
-// double lanes: the version whose choices are comparisons of doubles and blends, the same bits as
-// the one choosing on the bits, and quicker where it counts, in the AVX2 build.
-PLN_TAPE_INLINE void tanhIntegralFour(const double* in, double* out)
-{
-    storeLanes(out, tanhIntegralBlendLanes(loadLanes<Doubles>(in)));
-}
-
-// One input through the same lanes.
-double tanhIntegralOne(double v)
-{
-    const double in[4] = {v, v, v, v};
-    double out[4];
-    tanhIntegralFour(in, out);
-    return out[0];
-}
-
-// The saturator's quotients (L[k + 2] - L[k]) / (x[k + 2] - x[k]) less tanh(B), as floats times
-// 1/G, for k = 0..3 (the inputs are left-right pairs, so k + 2 is the next input of the same
-// channel). Returns whether any of the four input steps is closer than 0.00001.
-PLN_TAPE_INLINE bool saturatorQuotientFour(const double* x, const double* L, double tanhBias, float inverseDrive,
-                                           float* shaped)
-{
-    constexpr unsigned long long kLimit = 0x3EE4F8B588E368F1ULL; // 0.00001
-    Doubles xNow, xBefore, lNow, lBefore;
-    std::memcpy(&xNow, x + 2, sizeof xNow);
-    std::memcpy(&xBefore, x, sizeof xBefore);
-    std::memcpy(&lNow, L + 2, sizeof lNow);
-    std::memcpy(&lBefore, L, sizeof lBefore);
-    const Doubles d = xNow - xBefore;
-    const Doubles y = (lNow - lBefore) / d - tanhBias;
-    using Floats = float __attribute__((vector_size(16)));
-    const Floats four = __builtin_convertvector(y, Floats) * inverseDrive;
-    std::memcpy(shaped, &four, sizeof four);
-    const Bits close = ((reinterpret_cast<Bits>(d) & 0x7FFFFFFFFFFFFFFFULL) - kLimit) >> 63;
-    return (close[0] | close[1] | close[2] | close[3]) != 0;
-}
-
-// saturatorQuotientFour over `count` values (a multiple of 8), eight lanes at a time (one
-// instruction each in the AVX-512 build): the same values. Returns whether any of the input steps
-// is closer than 0.00001.
-PLN_TAPE_INLINE bool saturatorQuotientsWide(const double* x, const double* L, int count, double tanhBias,
-                                            float inverseDrive, float* shaped)
-{
-    using Floats8 = float __attribute__((vector_size(32)));
-    using Bits8 = unsigned long long __attribute__((vector_size(64)));
-    constexpr unsigned long long kLimit = 0x3EE4F8B588E368F1ULL; // 0.00001
-    Bits8 close{};
-    for (int k = 0; k < count; k += 8)
-    {
-        Doubles8 xNow, xBefore, lNow, lBefore;
-        std::memcpy(&xNow, x + k + 2, sizeof xNow);
-        std::memcpy(&xBefore, x + k, sizeof xBefore);
-        std::memcpy(&lNow, L + k + 2, sizeof lNow);
-        std::memcpy(&lBefore, L + k, sizeof lBefore);
-        const Doubles8 d = xNow - xBefore;
-        const Doubles8 y = (lNow - lBefore) / d - tanhBias;
-        const Floats8 eight = __builtin_convertvector(y, Floats8) * inverseDrive;
-        std::memcpy(shaped + k, &eight, sizeof eight);
-        close |= ((reinterpret_cast<Bits8>(d) & 0x7FFFFFFFFFFFFFFFULL) - kLimit) >> 63;
-    }
-    unsigned long long any = 0;
-    for (int k = 0; k < 8; ++k)
-        any |= close[k];
-    return any != 0;
-}
-
 // sin of four arguments below 1.5e6 in magnitude, from the shared double lanes. Returns false,
-// leaving `out` alone, when an argument is beyond that range or not finite.
+// leaving `out` alone, when an argument is beyond that range or not finite. The range is checked
+// on the bits: for magnitudes they compare as the values do (a NaN above everything), and
+// (a - b) >> 63 is 1 where a < b; a comparison of doubles would take the lanes apart on
+// processors without AVX.
 PLN_TAPE_INLINE bool sineFour(const double* in, double* out)
 {
     constexpr unsigned long long kLimit = 0x4136E36000000000ULL; // 1.5e6
@@ -254,7 +187,7 @@ void TapeState::clearRunningState()
     for (auto& c : channels)
     {
         c = Channel{};
-        c.saturatorIntegral = tanhIntegralOne(c.saturatorInput);
+        c.saturatorIntegral = tanhIntegral(c.saturatorInput);
     }
     shaping.valid = false;
     lowCutCoefficient = static_cast<float>(poleHz(8.0, sampleRate));
@@ -549,47 +482,24 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
         }
     }
 
-    // The anti-aliased tanh: the difference quotient of the integral of tanh between the previous
-    // and the present input, or tanh of their mean when they are closer than 0.00001.
+    // The anti-aliased tanh (adaaStep), `lanes` inputs at a time; the inputs are left-right pairs,
+    // so the previous input of the same channel is two entries back.
     alignas(32) float shaped[2 * kStretch + 4];
     {
         const double tanhBias = ramps.tanhBias;
         const float inverseDrive = ramps.inverseDrive;
-        const double* x = input;
-        const double* L = integral;
-        // `lanes` values at a time, noting whether any pair of inputs came closer than the limit.
-        bool anyClose = false;
-        if constexpr (lanes == 8)
-        {
-            tanhIntegralsWide(input + 2, integral + 2, paddedEight);
-            anyClose = saturatorQuotientsWide(x, L, paddedEight, tanhBias, inverseDrive, shaped);
-        }
-        else
-        {
-            for (int k = 2; k < 2 + padded; k += 4)
-                tanhIntegralFour(input + k, integral + k);
-            for (int k = 0; k < padded; k += 4)
-                anyClose |= saturatorQuotientFour(x + k, L + k, tanhBias, inverseDrive, shaped + k);
-        }
-        double lastMean = 0.0, lastTanh = 0.0;
-        bool haveTanh = false;
-        for (int k = 0; anyClose && k < values; ++k)
-        {
-            if (!(std::abs(x[k + 2] - x[k]) < 0.00001))
-                continue;
-            const double mean = (x[k + 2] + x[k]) * 0.5;
-            if (!haveTanh || mean != lastMean)
-            {
-                lastMean = mean;
-                lastTanh = std::tanh(mean);
-                haveTanh = true;
-            }
-            shaped[k] = static_cast<float>(lastTanh - tanhBias) * inverseDrive;
-        }
+        using Run = std::conditional_t<lanes == 8, exactMath::Double8, exactMath::Double4>;
+        using Shaped = std::conditional_t<lanes == 8, exactMath::Float8, exactMath::Float4>;
+        const int count = lanes == 8 ? paddedEight : padded;
+        tanhIntegrals<Run>(input + 2, integral + 2, count);
+        adaaSteps<Run>(input, integral, 2, count, 2, [&](int k, Run y) __attribute__((always_inline)) {
+            const Shaped out = __builtin_convertvector(y - tanhBias, Shaped) * inverseDrive;
+            std::memcpy(shaped + k - 2, &out, sizeof out);
+        });
         for (int c = 0; c < 2; ++c)
         {
-            channels[c].saturatorInput = x[values + c];
-            channels[c].saturatorIntegral = L[values + c];
+            channels[c].saturatorInput = input[values + c];
+            channels[c].saturatorIntegral = integral[values + c];
         }
     }
 

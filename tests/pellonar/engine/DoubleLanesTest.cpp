@@ -1,3 +1,4 @@
+#include "pellonar/engine/SignalHelpers.h"
 #include "pellonar/engine/lanes/DoubleLanes.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 
-// The shared expm1, tanh and tanh integral of the saturators, lane by lane, against the library's
+// The shared exp, expm1, tanh and tanh integral of the saturators, lane by lane, against the library's
 // functions over their whole input range: every lane must stay within a few units in the last
 // place of a double.
 namespace
@@ -39,28 +40,27 @@ using pln::lanes::Doubles;
 using pln::lanes::loadLanes;
 using pln::lanes::storeLanes;
 
+// The saturators' own functions in four lanes (AdaaTanh's, shared by every module).
 void expm1Of(const double* in, double* out)
 {
-    Doubles m, e;
-    pln::lanes::expm1AndExpLanes(loadLanes<Doubles>(in), m, e);
-    storeLanes(out, m);
+    Doubles scale, m1, k;
+    pln::exactMath::expParts(loadLanes<Doubles>(in), scale, m1, k);
+    storeLanes(out, k == 0.0 ? m1 : (1.0 + m1) * scale - 1.0);
 }
 
 void expOf(const double* in, double* out)
 {
-    Doubles m, e;
-    pln::lanes::expm1AndExpLanes(loadLanes<Doubles>(in), m, e);
-    storeLanes(out, e);
+    storeLanes(out, pln::exactMath::expOf(loadLanes<Doubles>(in)));
 }
 
 void tanhOf(const double* in, double* out)
 {
-    storeLanes(out, pln::lanes::tanhLanes(loadLanes<Doubles>(in)));
+    storeLanes(out, pln::exactMath::tanhOf(loadLanes<Doubles>(in)));
 }
 
 void tanhIntegralOf(const double* in, double* out)
 {
-    storeLanes(out, pln::lanes::tanhIntegralLanes(loadLanes<Doubles>(in)));
+    storeLanes(out, pln::exactMath::tanhIntegralOf(loadLanes<Doubles>(in)));
 }
 
 // A dense even grid over [from, to] plus values spread evenly in the logarithm from 1e-300 to

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <ostream>
@@ -294,6 +295,53 @@ TEST(AdaaTanh, FollowsTanhForASlowSineAndStaysFiniteForHugeInputs)
     for (const double x : {1e6, -1e6, 1e300, -1e300, 0.0})
         EXPECT_TRUE(std::isfinite(sat.process(x))) << x;
 }
+
+// The block-wise saturators of the tape (left-right pairs), filter and echo (one channel after
+// the other) run adaaSteps over four or eight lanes; every lane must give the bits AdaaTanh gives
+// one input at a time, also where steps fall below the 0.00001 threshold and the tanh of the mean
+// takes over, or a module's sound would depend on its block layout.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi" // the lanes only travel within this test
+template <typename T>
+void checkStepsAgainstOneAtATime(int distance)
+{
+    constexpr int kLength = 4096;
+    std::mt19937 random(22u);
+    std::uniform_real_distribution<double> jump(-4.0, 4.0);
+    std::vector<double> x(static_cast<std::size_t>(kLength + distance), 0.0); // the first `distance` are the memories
+    for (std::size_t k = static_cast<std::size_t>(distance); k < x.size(); ++k)
+    {
+        const std::size_t prior = k - static_cast<std::size_t>(distance);
+        const int kind = static_cast<int>(k / 8 % 4); // runs of big steps, tiny steps, equal inputs, DC
+        x[k] = kind == 0 ? jump(random) : (kind == 1 ? x[prior] + 3e-6 * jump(random) : (kind == 2 ? x[prior] : 0.25));
+    }
+    std::vector<double> integral(x.size());
+    for (std::size_t k = 0; k < x.size(); ++k)
+        integral[k] = pln::tanhIntegral(x[k]);
+    std::vector<double> lanes(x.size(), 0.0);
+    pln::adaaSteps<T>(x.data(), integral.data(), distance, kLength, distance, [&](int k, T y) {
+        std::memcpy(lanes.data() + k, &y, sizeof y);
+    });
+    std::vector<pln::AdaaTanh> channels(static_cast<std::size_t>(distance));
+    long differing = 0;
+    for (std::size_t k = static_cast<std::size_t>(distance); k < x.size(); ++k)
+    {
+        pln::AdaaTanh& one = channels[k % static_cast<std::size_t>(distance)];
+        one.previous = x[k - static_cast<std::size_t>(distance)];
+        const double y = one.process(x[k]);
+        differing += std::memcmp(&lanes[k], &y, sizeof y) != 0;
+    }
+    EXPECT_EQ(differing, 0) << sizeof(T) / sizeof(double) << " lanes, distance " << distance;
+}
+
+TEST(AdaaTanh, StepsInLanesGiveTheBitsOfOneInputAtATime)
+{
+    checkStepsAgainstOneAtATime<pln::exactMath::Double4>(1);
+    checkStepsAgainstOneAtATime<pln::exactMath::Double4>(2);
+    checkStepsAgainstOneAtATime<pln::exactMath::Double8>(1);
+    checkStepsAgainstOneAtATime<pln::exactMath::Double8>(2);
+}
+#pragma GCC diagnostic pop
 
 // ---------------------------------------------------------------------------------------------
 // Level match: compared with a long-double model written from the description
