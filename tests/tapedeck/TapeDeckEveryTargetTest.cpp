@@ -4,11 +4,10 @@
 // the delay line.
 
 #include "DeckRender.h"
+#include "support/HighwayTargets.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
-
-#include <hwy/targets.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,29 +21,8 @@ namespace bvx::test
 namespace
 {
 
-// The builds this machine runs, best first; the last is the baseline.
-std::vector<std::int64_t> runnableTargets()
-{
-    return hwy::SupportedAndGeneratedTargets();
-}
-
-// Makes the deck run the build for target (and pick among the narrower ones, as on a processor
-// whose best is target) until the end of the scope.
-class ScopedTarget
-{
-public:
-    explicit ScopedTarget (std::int64_t target)
-    {
-        std::int64_t mask = 0;
-        for (const auto t : runnableTargets())
-            if (t >= target) // Highway numbers better targets lower
-                mask |= t;
-        hwy::SetSupportedTargetsForTest (mask);
-    }
-    ~ScopedTarget() { hwy::SetSupportedTargetsForTest (0); }
-    ScopedTarget (const ScopedTarget&) = delete;
-    ScopedTarget& operator= (const ScopedTarget&) = delete;
-};
+using cskl::test::runnableTargets;
+using cskl::test::ScopedTarget;
 
 struct Scene
 {

@@ -9,7 +9,7 @@
 
 #include "support/Signals.h"
 // The choice of Highway build, shared with the Pellonar engine's tests.
-#include "tests/pellonar/engine/TargetChoice.h"
+#include "support/HighwayTargets.h"
 
 #include <gtest/gtest.h>
 
@@ -153,16 +153,16 @@ constexpr double chainDifferenceDb = 80.0;
 
 void expectEveryTargetMatches(Stereo (*render)(const Stereo&), const Stereo& input, double largestDifferenceDb)
 {
-    const auto targets = plntest::runnableTargets();
+    const auto targets = cskl::test::runnableTargets();
     ASSERT_FALSE(targets.empty());
     Stereo baseline;
     {
-        const plntest::ScopedTarget choice(targets.back());
+        const cskl::test::ScopedTarget choice(targets.back());
         baseline = render(input);
     }
     for (std::size_t t = 0; t + 1 < targets.size(); ++t)
     {
-        const plntest::ScopedTarget choice(targets[t]);
+        const cskl::test::ScopedTarget choice(targets[t]);
         const Stereo out = render(input);
         EXPECT_GT(differenceBelowPeakDb(baseline.left, out.left), largestDifferenceDb) << hwy::TargetName(targets[t]);
         EXPECT_GT(differenceBelowPeakDb(baseline.right, out.right), largestDifferenceDb) << hwy::TargetName(targets[t]);

@@ -6,7 +6,7 @@
 
 #include "support/Signals.h"
 // The choice of Highway build, shared with the Pellonar engine's tests.
-#include "tests/pellonar/engine/TargetChoice.h"
+#include "support/HighwayTargets.h"
 
 #include <gtest/gtest.h>
 
@@ -129,18 +129,18 @@ Return renderMoving(double sampleRate)
 
 TEST(SpaceBuilds, EveryBuildThisProcessorRunsGivesTheBaselineSamples)
 {
-    const auto targets = plntest::runnableTargets();
+    const auto targets = cskl::test::runnableTargets();
     ASSERT_FALSE(targets.empty());
     for (const double sampleRate : { 48000.0, 2000.0 })
     {
         Return baseline;
         {
-            const plntest::ScopedTarget only(plntest::baselineTarget());
+            const cskl::test::ScopedTarget only(cskl::test::baselineTarget());
             baseline = renderMoving(sampleRate);
         }
         for (const auto target : targets)
         {
-            const plntest::ScopedTarget chosen(target);
+            const cskl::test::ScopedTarget chosen(target);
             const Return out = renderMoving(sampleRate);
             EXPECT_TRUE(sameBits(out.left, baseline.left)) << hwy::TargetName(target) << " at " << sampleRate;
             EXPECT_TRUE(sameBits(out.right, baseline.right)) << hwy::TargetName(target) << " at " << sampleRate;

@@ -3,11 +3,10 @@
 
 #include "UnitRig.h"
 
-#include <support/Signals.h>
+#include "support/HighwayTargets.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
-
-#include <hwy/targets.h>
 
 #include <cstring>
 #include <string>
@@ -17,22 +16,7 @@ namespace
 {
 constexpr int kReverb = 6, kPhaser = 7, kRingmod = 8, kPitch = 9, kTape = 11, kReverse = 14, kShimmer = 15;
 
-// Makes the units run the build for `target` (and nothing better) until the end of the scope.
-class ScopedBuild
-{
-public:
-    explicit ScopedBuild(std::int64_t target)
-    {
-        std::int64_t mask = 0;
-        for (const auto t : hwy::SupportedAndGeneratedTargets())
-            if (t >= target) // Highway numbers better targets lower
-                mask |= t;
-        hwy::SetSupportedTargetsForTest(mask);
-    }
-    ~ScopedBuild() { hwy::SetSupportedTargetsForTest(0); }
-    ScopedBuild(const ScopedBuild&) = delete;
-    ScopedBuild& operator=(const ScopedBuild&) = delete;
-};
+using ScopedBuild = cskl::test::ScopedTarget;
 
 struct Rendered
 {
@@ -68,7 +52,7 @@ bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
 
 TEST(EveryBuild, UnitsWithVectorLoopsGiveTheBaselineSamples)
 {
-    const auto targets = hwy::SupportedAndGeneratedTargets();
+    const auto targets = cskl::test::runnableTargets();
     ASSERT_FALSE(targets.empty());
     const struct
     {

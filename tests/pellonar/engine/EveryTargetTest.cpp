@@ -2,7 +2,7 @@
 // gives the same samples, bit for bit, as the baseline build: each module alone with its controls
 // moving, and the whole two-rack engine.
 #include "ReferenceRendering.h"
-#include "TargetChoice.h"
+#include "support/HighwayTargets.h"
 
 #include "pellonar/engine/ChainOrder.h"
 #include "pellonar/engine/Engine.h"
@@ -126,20 +126,20 @@ std::string targetName(std::int64_t target)
 
 TEST(EveryTarget, EachModuleGivesTheBaselineSamplesInEveryBuild)
 {
-    const auto targets = plntest::runnableTargets();
+    const auto targets = cskl::test::runnableTargets();
     const Stereo input = varied(48000);
     for (int module = 0; module < pln::kModuleCount; ++module)
     {
         std::vector<float> baselineDisplays;
         Stereo baseline;
         {
-            const plntest::ScopedTarget choice(targets.back());
+            const cskl::test::ScopedTarget choice(targets.back());
             baseline = renderModule(module, input, baselineDisplays);
         }
         ASSERT_TRUE(pln::reference::allFinite(baseline)) << "module " << module;
         for (std::size_t t = 0; t + 1 < targets.size(); ++t)
         {
-            const plntest::ScopedTarget choice(targets[t]);
+            const cskl::test::ScopedTarget choice(targets[t]);
             std::vector<float> displays;
             const Stereo out = renderModule(module, input, displays);
             EXPECT_TRUE(sameBits(out.left, baseline.left) && sameBits(out.right, baseline.right))
@@ -151,17 +151,17 @@ TEST(EveryTarget, EachModuleGivesTheBaselineSamplesInEveryBuild)
 
 TEST(EveryTarget, TheTwoRackEngineGivesTheBaselineSamplesInEveryBuild)
 {
-    const auto targets = plntest::runnableTargets();
+    const auto targets = cskl::test::runnableTargets();
     const Stereo input = varied(48000);
     Stereo baseline;
     {
-        const plntest::ScopedTarget choice(targets.back());
+        const cskl::test::ScopedTarget choice(targets.back());
         baseline = renderEngine(input);
     }
     ASSERT_TRUE(pln::reference::allFinite(baseline));
     for (std::size_t t = 0; t + 1 < targets.size(); ++t)
     {
-        const plntest::ScopedTarget choice(targets[t]);
+        const cskl::test::ScopedTarget choice(targets[t]);
         const Stereo out = renderEngine(input);
         EXPECT_TRUE(sameBits(out.left, baseline.left) && sameBits(out.right, baseline.right))
             << targetName(targets[t]) << " against " << targetName(targets.back());

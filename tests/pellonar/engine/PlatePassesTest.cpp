@@ -6,7 +6,7 @@
 #include "PlateReference.h"
 #include "PlateRunComparison.h"
 #include "ReferenceRendering.h"
-#include "TargetChoice.h"
+#include "support/HighwayTargets.h"
 
 #include "pellonar/engine/Plate.h"
 
@@ -42,7 +42,7 @@ class PlatePasses : public ::testing::TestWithParam<Swing>
 
 float renderAgainstReference(const Swing& c, std::int64_t target, std::uint32_t seed)
 {
-    const plntest::ScopedTarget choice(target);
+    const cskl::test::ScopedTarget choice(target);
     auto plate = std::make_unique<pln::Plate>();
     auto reference = std::make_unique<pln::plate_reference::ReferencePlate>();
     plate->prepare(c.rate, c.size, c.predelayMs, c.dampHz, c.inner);
@@ -62,7 +62,7 @@ float renderAgainstReference(const Swing& c, std::int64_t target, std::uint32_t 
 TEST_P(PlatePasses, RunsAcrossTheBorderOfBothRoutesComputeThePlainPlatesSamples)
 {
     const Swing& c = GetParam();
-    for (const auto target : plntest::runnableTargets())
+    for (const auto target : cskl::test::runnableTargets())
         EXPECT_EQ(renderAgainstReference(c, target, 41u), 0.0f) << hwy::TargetName(target);
 }
 
@@ -112,7 +112,7 @@ TEST(PlatePasses, NaNModulationGivesTheSameBitsInBothBuilds)
                 plate->modNew[k] = broken && k == 3 ? std::numeric_limits<float>::quiet_NaN() : 2.0f;
             }
         {
-            const plntest::ScopedTarget baseline(plntest::baselineTarget());
+            const cskl::test::ScopedTarget baseline(cskl::test::baselineTarget());
             four->process(input.left.data() + start, t.data(), l4.data(), r4.data(), 32);
         }
         eight->process(input.left.data() + start, t.data(), l8.data(), r8.data(), 32);

@@ -1,7 +1,7 @@
 #include "PlateReference.h"
 #include "PlateRunComparison.h"
 #include "ReferenceRendering.h"
-#include "TargetChoice.h"
+#include "support/HighwayTargets.h"
 
 #include "pellonar/engine/CatmullRom.h"
 #include "pellonar/engine/Plate.h"
@@ -26,7 +26,7 @@ struct Case
 
 void compare(const Case& c, std::int64_t target)
 {
-    const plntest::ScopedTarget choice(target);
+    const cskl::test::ScopedTarget choice(target);
     constexpr double rate = 48000.0;
     auto plate = std::make_unique<pln::Plate>();
     auto reference = std::make_unique<pln::plate_reference::ReferencePlate>();
@@ -79,7 +79,7 @@ TEST(PlateReference, ComputesTheSameSamplesAsThePlainPlate)
         {1.0f, 0.0f, 8500.0f, 0.5f, 1.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases)
-        for (const auto target : plntest::runnableTargets())
+        for (const auto target : cskl::test::runnableTargets())
             compare(c, target);
 }
 
@@ -91,7 +91,7 @@ namespace
 // build this processor runs is checked.
 void compareRuns(const Case& c, std::int64_t target)
 {
-    const plntest::ScopedTarget choice(target);
+    const cskl::test::ScopedTarget choice(target);
     constexpr double rate = 48000.0;
     auto plate = std::make_unique<pln::Plate>();
     auto reference = std::make_unique<pln::plate_reference::ReferencePlate>();
@@ -121,6 +121,6 @@ TEST(PlateReference, RunsOfSamplesComputeTheSameSamplesAsThePlainPlate)
         {0.02f, 0.0f, 8500.0f, 0.5f, 0.9f, 0.2f, 4.0f}, // extra taps closer than one pass
     };
     for (const Case& c : cases)
-        for (const auto target : plntest::runnableTargets())
+        for (const auto target : cskl::test::runnableTargets())
             compareRuns(c, target);
 }

@@ -3,7 +3,7 @@
 // targets: sixteen lanes with AVX-512, eight with AVX2, two halves of four else) against each
 // other, which must give the same samples.
 #include "DopplerRingCheck.h"
-#include "TargetChoice.h"
+#include "support/HighwayTargets.h"
 
 #include "pellonar/engine/CatmullRom.h"
 #include "pellonar/engine/DirectivityTable.h"
@@ -36,9 +36,9 @@ void checkEightSampleReads()
 
 TEST(DopplerLine, EightSampleReadsAreExactlyTheRingRead)
 {
-    for (const auto target : plntest::runnableTargets())
+    for (const auto target : cskl::test::runnableTargets())
     {
-        const plntest::ScopedTarget choice(target);
+        const cskl::test::ScopedTarget choice(target);
         checkEightSampleReads();
     }
 }
@@ -95,9 +95,9 @@ TEST(Room, PassesOfAnyLengthAndEveryBuildGiveTheSameSamples)
         };
         const std::vector<float> one = render(true);
         ASSERT_GT(cskl::test::rms(one.data(), n), 0.01);
-        for (const auto target : plntest::runnableTargets())
+        for (const auto target : cskl::test::runnableTargets())
         {
-            const plntest::ScopedTarget choice(target);
+            const cskl::test::ScopedTarget choice(target);
             const std::vector<float> passes = render(false);
             for (std::size_t i = 0; i < one.size(); ++i)
                 ASSERT_EQ(passes[i], one[i]) << rate << " " << i << " " << hwy::TargetName(target);
@@ -108,9 +108,9 @@ TEST(Room, PassesOfAnyLengthAndEveryBuildGiveTheSameSamples)
 // Sixteen consecutive reads (one sixteen-lane read with AVX-512, two of eight else).
 TEST(DopplerLine, SixteenSampleReadsAreExactlyTheRingRead)
 {
-    for (const auto target : plntest::runnableTargets())
+    for (const auto target : cskl::test::runnableTargets())
     {
-        const plntest::ScopedTarget choice(target);
+        const cskl::test::ScopedTarget choice(target);
         tvqtest::checkRingReads<16>(
             [](const tvq::DopplerLine& line, int writeAfterFirst, const float* delays, float* out) {
                 line.readSixteen(writeAfterFirst, delays, out);
@@ -191,9 +191,9 @@ TEST(Rotary, EveryBuildGivesTheSameSamples)
         for (const bool randomBlocks : {false, true})
         {
             const Stereo picked = render(c.rate, c.first, c.later, randomBlocks);
-            for (const auto target : plntest::runnableTargets())
+            for (const auto target : cskl::test::runnableTargets())
             {
-                const plntest::ScopedTarget choice(target);
+                const cskl::test::ScopedTarget choice(target);
                 expectSame(picked, render(c.rate, c.first, c.later, randomBlocks), hwy::TargetName(target));
             }
         }

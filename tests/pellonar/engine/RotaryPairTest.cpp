@@ -1,5 +1,5 @@
 #include "pellonar/engine/Rotary.h"
-#include "TargetChoice.h"
+#include "support/HighwayTargets.h"
 
 #include "support/Signals.h"
 
@@ -37,9 +37,9 @@ TEST(RotaryPair, EachRotaryGivesExactlyWhatItsOwnCallsGive)
     const std::vector<float> leftA = cskl::test::noise(kLength, 51u, 0.6f), rightA = cskl::test::noise(kLength, 52u, 0.5f);
     const std::vector<float> monoB = cskl::test::sine(kLength, 220.0, kRate, 0.8f);
 
-    for (const auto build : plntest::runnableTargets())
+    for (const auto build : cskl::test::runnableTargets())
     {
-        const plntest::ScopedTarget choice(build);
+        const cskl::test::ScopedTarget choice(build);
         tvq::Rotary singleA, singleB, pairA, pairB;
         for (tvq::Rotary* r : {&singleA, &singleB, &pairA, &pairB})
             r->prepare(kRate);

@@ -1,6 +1,6 @@
 #include "PlateReference.h"
 #include "ReferenceRendering.h"
-#include "TargetChoice.h"
+#include "support/HighwayTargets.h"
 
 #include "pellonar/engine/CatmullRom.h"
 #include "pellonar/engine/ModuleHead.h"
@@ -279,7 +279,7 @@ struct Script
 
 void compare(const Script& s)
 {
-    const plntest::ScopedTarget choice(s.best ? plntest::runnableTargets().front() : plntest::baselineTarget());
+    const cskl::test::ScopedTarget choice(s.best ? cskl::test::runnableTargets().front() : cskl::test::baselineTarget());
     auto space = std::make_unique<pln::SpaceState>();
     auto reference = std::make_unique<pln::space_reference::ReferenceSpace>();
     space->prepare(s.rate);

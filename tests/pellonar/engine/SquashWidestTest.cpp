@@ -1,7 +1,7 @@
 // The squash's eight-lane (AVX-512) build against its four-lane build, and the saturator's
 // eight-at-a-time step against the one-by-one step: all must give the same samples, bit for bit.
 #include "ReferenceRendering.h"
-#include "TargetChoice.h"
+#include "support/HighwayTargets.h"
 
 #include "pellonar/engine/lanes/DoubleLanes.h"
 #include "pellonar/engine/Moment.h"
@@ -51,7 +51,7 @@ Stereo varied(int length)
 // eight and of four, and the samples left over) with every kind and the controls moving.
 Stereo render(const Stereo& input, std::int64_t target, int type, std::vector<float>& displays)
 {
-    const plntest::ScopedTarget choice(target);
+    const cskl::test::ScopedTarget choice(target);
     auto module = std::make_unique<pln::SquashState>();
     module->prepare(48000.0);
     Stereo out = input;
@@ -168,7 +168,7 @@ TEST(AdaaTanh, EightAtATimeGivesTheSameNumbersAsOneByOne)
 TEST(AdaaTanh, EightAtATimeInTheAvx512BuildGivesTheSameNumbersAsOneByOne)
 {
 #if PLN_TEST_AVX512_BUILD
-    if (!plntest::runs(HWY_AVX3))
+    if (!cskl::test::runs(HWY_AVX3))
         GTEST_SKIP() << "this processor has no AVX-512";
     checkEightAtATime(processEightWidest);
 #else
@@ -178,7 +178,7 @@ TEST(AdaaTanh, EightAtATimeInTheAvx512BuildGivesTheSameNumbersAsOneByOne)
 
 TEST(SquashWidest, TheEightLaneBuildGivesTheSameSamplesAsTheFourLaneBuild)
 {
-    if (!plntest::runs(HWY_AVX3) || !plntest::runs(HWY_AVX2))
+    if (!cskl::test::runs(HWY_AVX3) || !cskl::test::runs(HWY_AVX2))
         GTEST_SKIP() << "this processor has no AVX-512";
     const Stereo input = varied(3 * 48000);
     for (const int type : {0, 1, 2})

@@ -1,5 +1,5 @@
 #include "pellonar/engine/TubeAmp.h"
-#include "TargetChoice.h"
+#include "support/HighwayTargets.h"
 
 #include "support/Signals.h"
 
@@ -18,9 +18,9 @@ namespace
 // largest, in the build the processor picks and in every narrower build it runs (Highway targets).
 TEST(TubeAmpPair, EachAmplifierGivesExactlyWhatItsOwnCallsGive)
 {
-    for (const auto build : plntest::runnableTargets())
+    for (const auto build : cskl::test::runnableTargets())
     {
-        const plntest::ScopedTarget choice(build);
+        const cskl::test::ScopedTarget choice(build);
         constexpr double kRate = 48000.0;
         constexpr int kLength = 24000;
         const std::vector<float> inA = cskl::test::noise(kLength, 11u, 0.6f);

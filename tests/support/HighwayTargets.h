@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-namespace plntest
+namespace cskl::test
 {
 
-// The engine's vector builds (Highway targets) this machine runs, best first; the last is the
-// baseline every other must match.
+// The vector builds (Highway targets) this machine runs, best first; the last is the baseline
+// every other must match.
 inline std::vector<std::int64_t> runnableTargets()
 {
     return hwy::SupportedAndGeneratedTargets();
@@ -38,8 +38,8 @@ inline std::int64_t targetAndBelow(std::int64_t target)
     return mask;
 }
 
-// Makes the engine run the build for `target` until the end of the scope. Set it before a module
-// or engine is prepared and keep it while it runs: Highway picks the build at the next call.
+// Makes the code run the build for `target` until the end of the scope. Set it before a module or
+// engine is prepared and keep it while it runs: Highway picks the build at the next call.
 class ScopedTarget
 {
 public:
@@ -51,4 +51,4 @@ public:
     ScopedTarget& operator=(const ScopedTarget&) = delete;
 };
 
-} // namespace plntest
+} // namespace cskl::test
