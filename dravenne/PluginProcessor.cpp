@@ -116,7 +116,10 @@ void DravenneProcessor::prepareToPlay (double sampleRate, int)
     chain.reset();
 
     outputGain.setRampLength ((int) std::floor (sampleRate * outputRampSeconds));
-    meterCoefficient = (float) (1.0 - std::exp (-1.0 / (meterTimeConstantSeconds * sampleRate)));
+    const double meterDecayPerSample = std::exp (-1.0 / (meterTimeConstantSeconds * sampleRate));
+    meterCoefficient = (float) (1.0 - meterDecayPerSample);
+    meterDecay = (float) meterDecayPerSample;
+    meterDecay4 = (float) std::pow (meterDecayPerSample, 4.0);
     meterValue = 0.0f;
     outputGain.setCurrentAndTarget (outputGainTarget());
 }
@@ -182,8 +185,7 @@ void DravenneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (n >= 1)
     {
         const auto divisor = (float) std::max (numOut, 1);
-
-        for (int i = 0; i < n; ++i)
+        const auto power = [&] (int i) noexcept
         {
             float sum = 0.0f;
 
@@ -193,8 +195,25 @@ void DravenneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
                 sum += sample * sample;
             }
 
-            meterValue += meterCoefficient * (sum / divisor - meterValue);
+            return sum / divisor;
+        };
+
+        // The one-pole follower taken four samples at a step: the value carried from step to step
+        // waits on one multiply and one add per four samples, and the four powers weigh in beside it.
+        const float c = meterCoefficient, a = meterDecay, a4 = meterDecay4;
+        float m = meterValue;
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const float fresh = ((c * power (i) * a + c * power (i + 1)) * a + c * power (i + 2)) * a + c * power (i + 3);
+            m = m * a4 + fresh;
         }
+
+        for (; i < n; ++i)
+            m = m * a + c * power (i);
+
+        meterValue = m;
     }
 
     if (meterValue < 1.0e-12f)

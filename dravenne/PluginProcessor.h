@@ -114,6 +114,7 @@ private:
     dvn::OutputGain outputGain;
     float meterValue = 0.0f;
     float meterCoefficient = 0.0f;
+    float meterDecay = 1.0f, meterDecay4 = 1.0f; // per sample and per four samples
 
     // A host's program choice, loaded on the message thread; last, so it stops before the rest goes.
     cskl::ProgramChangeDeferral programChanges { [this] (int index) { loadFactory (index); } };

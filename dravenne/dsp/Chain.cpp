@@ -134,8 +134,36 @@ void Chain::set(const Settings& s) noexcept
 
 void Chain::mixChorus(float* left, float* right, int n) noexcept
 {
-    // The smoothed amount rests at one value most of the time: its level correction is derived
-    // only when it moves.
+    // The smoothed amount rests at one value most of the time: then one mix and one level
+    // correction serve the whole sub-block, in loops that vectorise.
+    if (std::all_of(chorusAmount + 1, chorusAmount + n, [first = chorusAmount[0]](float x) { return x == first; }))
+    {
+        const float a = 0.5f * chorusAmount[0];
+        const float g = 1.0f / std::sqrt((1.0f - a) * (1.0f - a) + 0.4356f * a * a);
+        const float* wet1 = chorusWet1;
+        const float* wet2 = chorusWet2;
+        float* sum = mono;
+        if (right != nullptr)
+            for (int i = 0; i < n; ++i)
+            {
+                left[i] = g * (left[i] + a * (wet1[i] - left[i]));
+                right[i] = g * (right[i] + a * (wet2[i] - right[i]));
+            }
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                const float w = (wet1[i] + wet2[i]) * 0.5f;
+                left[i] = g * (left[i] + a * (w - left[i]));
+            }
+        for (int i = 0; i < n; ++i)
+        {
+            const float w = (wet1[i] + wet2[i]) * 0.5f;
+            sum[i] = g * (sum[i] + a * (w - sum[i]));
+        }
+        return;
+    }
+
+    // The amount moves: its level correction is derived only when it changes.
     float a = -1.0f, g = 1.0f;
     for (int i = 0; i < n; ++i)
     {
