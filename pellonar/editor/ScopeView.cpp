@@ -69,17 +69,28 @@ void ScopeView::tick()
 
     const float centre = (float) side / 2.0f;
     const float scale = zoom * 0.7071f * centre;
+    drawTrace (image, left.data(), right.data(), n, centre, scale);
+}
+
+void ScopeView::drawTrace (juce::Image& into, const float* left, const float* right, int n, float centre, float scale)
+{
+    // Each step of the trace is a segment of its own with round ends: stroked together they cover
+    // what one path with curved joints and round ends covers. The framework's curved joint trips
+    // its own consistency check where a nearly mono trace turns back on itself.
     juce::Path path;
+    juce::Point<float> previous;
     for (int i = 0; i < n; i += 2)
     {
-        const juce::Point<float> point { centre + (right[(size_t) i] - left[(size_t) i]) * scale,
-                                         centre - (right[(size_t) i] + left[(size_t) i]) * scale };
-        if (i == 0)
-            path.startNewSubPath (point);
-        else
+        const juce::Point<float> point { centre + (right[i] - left[i]) * scale,
+                                         centre - (right[i] + left[i]) * scale };
+        if (i > 0)
+        {
+            path.startNewSubPath (previous);
             path.lineTo (point);
+        }
+        previous = point;
     }
-    juce::Graphics g (image);
+    juce::Graphics g (into);
     g.setColour (desk::bone.withAlpha ((juce::uint8) 0x08));
     g.strokePath (path, juce::PathStrokeType (7.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     g.setColour (desk::bone.withAlpha ((juce::uint8) 0x33));

@@ -26,6 +26,10 @@ public:
     float zoom = 0.0f;
     const juce::Image& trace() const { return image; }
 
+    // Draws every other sample pair of left/right into `into` as mid up and side across, around
+    // `centre`, `scale` pixels to full scale.
+    static void drawTrace (juce::Image& into, const float* left, const float* right, int n, float centre, float scale);
+
 private:
     const pln::theme::Riso& theme;
     PellonarProcessor& processor;

@@ -193,6 +193,29 @@ TEST_F (AnalysisViews, TheScopeZoomsIntoSilenceAndOutOfABurst)
     EXPECT_NEAR (scope.zoom, target, 0.01f * target);
 }
 
+// A nearly mono signal turns the trace back on itself at almost every step; the framework's
+// curved joints failed their own check there (a JUCE assertion with the editor open).
+TEST (ScopeTrace, ANearlyMonoTraceDrawsWithoutTrippingTheFrameworksChecks)
+{
+    juce::Random random (1);
+    std::vector<float> left (2048), right (2048);
+    juce::Image image (juce::Image::ARGB, 200, 200, true);
+    for (int round = 0; round < 200; ++round)
+    {
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = random.nextFloat() * 2.0f - 1.0f;
+            right[i] = left[i] + (random.nextFloat() - 0.5f) * std::pow (10.0f, -1.0f - 6.0f * random.nextFloat());
+        }
+        // The test's main fails the test on any framework assertion.
+        ScopeView::drawTrace (image, left.data(), right.data(), (int) left.size(), 100.0f, 50.0f);
+    }
+    int drawn = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        drawn += image.getPixelAt (100, y).getAlpha() > 0 ? 1 : 0;
+    EXPECT_GT (drawn, 100) << "the trace runs up and down the middle";
+}
+
 TEST_F (AnalysisViews, MonoDrawsAVerticalTraceAndOppositesAHorizontalOne)
 {
     const auto tone = cskl::test::sine (4800, 300.0, 48000.0, 0.5f);
