@@ -2,6 +2,7 @@
 
 #include "brevinox/editor/BrevinoxLookAndFeel.h"
 #include "tapedeck/widgets/ColourShades.h"
+#include "tapedeck/widgets/DrawPanel.h"
 #include "tapedeck/widgets/Palette.h"
 
 namespace brevinox
@@ -30,10 +31,7 @@ void OffsetDisplay::paint (juce::Graphics& g)
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
-    g.setColour (palette::panelDark);
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 8.0f);
-    g.setColour (palette::ink.withAlpha ((juce::uint8) 0x40));
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 8.0f, 1.0f);
+    drawDisplayWell (g, w, h);
 
     const juce::Rectangle<float> strip (14.0f, 8.0f, juce::jmax (w - 28.0f, 0.0f), juce::jmin (juce::jmax (h - 16.0f, 0.0f), 14.0f));
 

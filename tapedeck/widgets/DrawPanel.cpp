@@ -45,3 +45,11 @@ juce::Rectangle<float> drawPanel (juce::Graphics& g, juce::Rectangle<float> area
 
     return { x, y + b, w, h - b };
 }
+
+void drawDisplayWell (juce::Graphics& g, float w, float h)
+{
+    g.setColour (palette::panelDark);
+    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 8.0f);
+    g.setColour (palette::ink.withAlpha ((juce::uint8) 0x40));
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 8.0f, 1.0f);
+}

@@ -1,6 +1,7 @@
 #include "tapedeck/widgets/OffsetDisplay.h"
 
 #include "tapedeck/widgets/ColourShades.h"
+#include "tapedeck/widgets/DrawPanel.h"
 #include "tapedeck/widgets/Fonts.h"
 #include "tapedeck/widgets/Palette.h"
 
@@ -38,10 +39,7 @@ void OffsetDisplay::paint (juce::Graphics& g)
     const auto w = (float) width;
     const auto h = (float) height;
 
-    g.setColour (palette::panelDark);
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 8.0f);
-    g.setColour (palette::ink.withAlpha ((juce::uint8) 0x40));
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 8.0f, 1.0f);
+    drawDisplayWell (g, w, h);
 
     const juce::Rectangle<int> content (14, 7, juce::jmax (width - 28, 0), juce::jmax (height - 14, 0));
     const auto titleStrip = content.withHeight (juce::jmin (14, content.getHeight()));

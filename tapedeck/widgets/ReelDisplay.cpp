@@ -1,6 +1,7 @@
 #include "tapedeck/widgets/ReelDisplay.h"
 
 #include "tapedeck/widgets/ColourShades.h"
+#include "tapedeck/widgets/DrawPanel.h"
 #include "tapedeck/widgets/Fonts.h"
 #include "tapedeck/widgets/Palette.h"
 
@@ -102,10 +103,7 @@ void ReelDisplay::paint (juce::Graphics& g)
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
 
-    g.setColour (palette::panelDark);
-    g.fillRoundedRectangle (0.0f, 0.0f, w, h, 8.0f);
-    g.setColour (palette::ink.withAlpha ((juce::uint8) 0x40));
-    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 8.0f, 1.0f);
+    drawDisplayWell (g, w, h);
 
     const float r = juce::jmin (0.15f * w, 0.37f * h);
     const juce::Point<float> left { 0.26f * w, r + 9.0f };
