@@ -5,6 +5,7 @@
 // shared test renderer.
 #include "brevinox/PluginProcessor.h"
 
+#include "support/ParameterValues.h"
 #include "support/ProcessorRenderer.h"
 
 #include <memory>
@@ -19,20 +20,9 @@ using cskl::test::BlockPlan;
 class Rig
 {
 public:
-    juce::RangedAudioParameter& parameter (const juce::String& id)
-    {
-        auto* p = processor.getParameterTree().getParameter (id);
-        jassert (p != nullptr);
-        return *p;
-    }
-
-    float value (const juce::String& id) { return processor.getParameterTree().getRawParameterValue (id)->load(); }
-
-    void set (const juce::String& id, float realValue)
-    {
-        auto& p = parameter (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (realValue));
-    }
+    juce::RangedAudioParameter& parameter (const juce::String& id) { return cskl::test::parameterOf (processor, id); }
+    float value (const juce::String& id) { return cskl::test::rawValueOf (processor, id); }
+    void set (const juce::String& id, float realValue) { cskl::test::setRealValue (processor, id, realValue); }
 
     // Every parameter's real value, in the host's order.
     std::vector<float> values()

@@ -7,6 +7,7 @@
 #include "WidgetTestSupport.h"
 
 #include "common/SystemOpener.h"
+#include "support/ParameterValues.h"
 #include "support/StandInOpener.h"
 #include "support/TempHome.h"
 #include "trevassa/PluginEditor.h"
@@ -30,20 +31,9 @@ protected:
         editor = std::make_unique<TrevassaEditor> (processor);
     }
 
-    juce::RangedAudioParameter& parameter (const juce::String& id)
-    {
-        auto* p = processor.getParameterTree().getParameter (id);
-        jassert (p != nullptr);
-        return *p;
-    }
-
-    float value (const juce::String& id) { return processor.getParameterTree().getRawParameterValue (id)->load(); }
-
-    void set (const juce::String& id, float realValue)
-    {
-        auto& p = parameter (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (realValue));
-    }
+    juce::RangedAudioParameter& parameter (const juce::String& id) { return cskl::test::parameterOf (processor, id); }
+    float value (const juce::String& id) { return cskl::test::rawValueOf (processor, id); }
+    void set (const juce::String& id, float realValue) { cskl::test::setRealValue (processor, id, realValue); }
 
     // A choice in the preset box's menu, and the menu as lines (support/UiTest.h).
     void choose (int id) { uitest::choose (editor->presetBox, id); }

@@ -4,6 +4,7 @@
 // before or between blocks, then prepared and rendered through the shared renderer.
 #include "trevassa/PluginProcessor.h"
 
+#include "support/ParameterValues.h"
 #include "support/ProcessorRenderer.h"
 
 #include <memory>
@@ -20,20 +21,9 @@ class Rig
 public:
     explicit Rig (int inputChannels = 2) : numInputs (inputChannels) {}
 
-    juce::RangedAudioParameter& parameter (const juce::String& id)
-    {
-        auto* p = processor.getParameterTree().getParameter (id);
-        jassert (p != nullptr);
-        return *p;
-    }
-
-    float value (const juce::String& id) { return processor.getParameterTree().getRawParameterValue (id)->load(); }
-
-    void set (const juce::String& id, float realValue)
-    {
-        auto& p = parameter (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (realValue));
-    }
+    juce::RangedAudioParameter& parameter (const juce::String& id) { return cskl::test::parameterOf (processor, id); }
+    float value (const juce::String& id) { return cskl::test::rawValueOf (processor, id); }
+    void set (const juce::String& id, float realValue) { cskl::test::setRealValue (processor, id, realValue); }
 
     // Sets the bus layout (mono or stereo in, stereo out) and prepares.
     void prepare (double sampleRate = 48000.0, int maximumBlockSize = 512)

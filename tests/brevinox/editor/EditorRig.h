@@ -4,6 +4,7 @@
 // what the host sees of the parameters, and helpers that act as the user would (choosing a menu
 // item, typing into the preset dialog) without a real pop-up menu or window.
 #include "brevinox/editor/PluginEditor.h"
+#include "support/ParameterValues.h"
 #include "support/StandInOpener.h"
 #include "support/TempHome.h"
 #include "support/UiTest.h"
@@ -73,20 +74,9 @@ protected:
         editor = std::make_unique<BrevinoxEditor> (processor);
     }
 
-    juce::RangedAudioParameter& parameter (const juce::String& id)
-    {
-        auto* p = processor.getParameterTree().getParameter (id);
-        jassert (p != nullptr);
-        return *p;
-    }
-
-    float value (const juce::String& id) { return processor.getParameterTree().getRawParameterValue (id)->load(); }
-
-    void set (const juce::String& id, float realValue)
-    {
-        auto& p = parameter (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (realValue));
-    }
+    juce::RangedAudioParameter& parameter (const juce::String& id) { return cskl::test::parameterOf (processor, id); }
+    float value (const juce::String& id) { return cskl::test::rawValueOf (processor, id); }
+    void set (const juce::String& id, float realValue) { cskl::test::setRealValue (processor, id, realValue); }
 
     void tick (int n = 1)
     {
