@@ -23,7 +23,7 @@ TEST_P (Determinism, SameStateAndInputGiveBitIdenticalOutput)
 
     juce::Random random (31337);
     auto automated = productParameters (subject(), *first);
-    randomise (automated, random, product().randomTriggers);
+    scramble (product(), automated, random);
     if (product().automationReachesStateAtNextBlock)
     {
         // The first block takes the automation in; the second instance, given the state, renders

@@ -36,18 +36,6 @@ void randomise (const std::vector<juce::AudioProcessorParameter*>& parameters, j
             p->setValueNotifyingHost (random.nextFloat());
 }
 
-void randomise (const std::vector<juce::AudioProcessorParameter*>& parameters, juce::Random& random,
-                const std::vector<juce::String>& leaving)
-{
-    const auto& golden = goldenIdentity().parameters;
-    for (size_t i = 0; i < parameters.size(); ++i)
-    {
-        const bool left = i < golden.size() && std::find (leaving.begin(), leaving.end(), golden[i].id) != leaving.end();
-        if (parameters[i] != nullptr && ! left)
-            parameters[i]->setValueNotifyingHost (random.nextFloat());
-    }
-}
-
 ::testing::AssertionResult sameValues (const std::vector<juce::AudioProcessorParameter*>& parameters, const Values& expected,
                                        const std::vector<juce::String>& ignoring)
 {

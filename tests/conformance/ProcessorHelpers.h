@@ -22,9 +22,6 @@ Values valuesOf (const std::vector<juce::AudioProcessorParameter*>&);
 
 // Every parameter to a random value, written as host automation.
 void randomise (const std::vector<juce::AudioProcessorParameter*>&, juce::Random&);
-// The same, leaving the parameters named in `leaving` alone: a random trigger held on goes on
-// changing the sound, so checks that compare sounds or states keep the triggers at rest.
-void randomise (const std::vector<juce::AudioProcessorParameter*>&, juce::Random&, const std::vector<juce::String>& leaving);
 
 // Which product parameters (in golden order) differ, by name, or success when all are equal: to
 // the last bit, except that a switch compares by whether it is on (JUCE keeps whatever value a
@@ -39,8 +36,9 @@ void randomise (const std::vector<juce::AudioProcessorParameter*>&, juce::Random
 // program and a run of its message thread, it counts as set.
 std::vector<juce::String> notSetByProgram (const Product&, const std::vector<juce::AudioProcessorParameter*>& loaded);
 
-// Every parameter but the random triggers to a random value, written as host automation, so that
-// a program that reaches the host only partly shows.
+// Every parameter but the random triggers to a random value, written as host automation; the
+// triggers go to rest (a trigger held on goes on changing the sound). A program that reaches the
+// host only partly shows against it, and sound or state comparisons stay meaningful.
 void scramble (const Product&, const std::vector<juce::AudioProcessorParameter*>&, juce::Random&);
 
 // What program `index` sets: the values of an instance that chose it on this, the message thread

@@ -71,14 +71,14 @@ TEST_P (State, RestoresEveryParameterExactlyAndSavesTheSameBytes)
     RunningProcessor processor (subject());
     ASSERT_TRUE (processor.loaded());
     juce::Random random (1234);
-    randomise (processor.parameters(), random, product().randomTriggers);
+    scramble (product(), processor.parameters(), random);
     for (const auto& setting : subject().product->resetByStateLoad)
         setParameter (subject(), *processor, setting);
     processor.tick();
     const auto saved = processor.state();
     const auto savedValues = processor.values();
 
-    randomise (processor.parameters(), random, product().randomTriggers);
+    scramble (product(), processor.parameters(), random);
     processor.tick();
     ASSERT_NE (processor.state(), saved) << "changing every parameter did not reach the plug-in";
 
@@ -109,7 +109,7 @@ TEST_P (State, StateOfAFreshInstanceRestoresARandomisedOne)
     RunningProcessor randomised (subject());
     ASSERT_TRUE (fresh.loaded() && randomised.loaded());
     juce::Random random (99);
-    randomise (randomised.parameters(), random, product().randomTriggers);
+    scramble (product(), randomised.parameters(), random);
     randomised.tick();
 
     const auto freshState = fresh.state();
@@ -128,7 +128,7 @@ TEST_P (State, BrokenBlobsChangeNothing)
     RunningProcessor processor (subject());
     ASSERT_TRUE (processor.loaded());
     juce::Random random (4321);
-    randomise (processor.parameters(), random, product().randomTriggers);
+    scramble (product(), processor.parameters(), random);
     processor.tick();
     const auto state = processor.state();
     // Loaded once, so that the host's view of every value is the plug-in's own.
