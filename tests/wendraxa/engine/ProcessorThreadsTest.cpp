@@ -26,10 +26,12 @@ int stretchWorkers()
     return count;
 }
 
-// The worker names itself once it runs: give it a moment to do so.
-int stretchWorkersOnceNamed()
+// The count of workers once it has had a moment to become `expected`: a new worker names itself
+// once it runs, and a joined thread's entry in /proc can outlive the join for a moment (the kernel
+// finishes tearing the task down after it has woken the joiner).
+int stretchWorkersSettlingAt(int expected)
 {
-    for (int wait = 0; wait < 200 && stretchWorkers() == 0; ++wait)
+    for (int wait = 0; wait < 200 && stretchWorkers() != expected; ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return stretchWorkers();
 }
@@ -100,12 +102,12 @@ TEST(WendraxaThreads, PreparingTwiceLeavesOneRunningWorker)
     {
         processor->prepareToPlay(rate, 256);
         EXPECT_TRUE(processor->farm.isRunning());
-        EXPECT_EQ(stretchWorkersOnceNamed(), 1) << "at " << rate;
+        EXPECT_EQ(stretchWorkersSettlingAt(1), 1) << "at " << rate;
         EXPECT_EQ(processor->farm.jobs.size(), static_cast<size_t>(wnd::dsp::StretchFarm::poolSize));
     }
     processor->releaseResources();
     EXPECT_FALSE(processor->farm.isRunning());
-    EXPECT_EQ(stretchWorkers(), 0);
+    EXPECT_EQ(stretchWorkersSettlingAt(0), 0);
     processor->prepareToPlay(44100.0, 256);
     EXPECT_TRUE(processor->farm.isRunning());
 }
