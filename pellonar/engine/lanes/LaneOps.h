@@ -1,0 +1,44 @@
+// The few lane operations the engine needs beyond Highway's own, per Highway build: include it
+// after <hwy/highway.h> in a file built through foreach_target.h (see Targets.h). They live in
+// pln::lanes::HWY_NAMESPACE; a kernel says `namespace hn = hwy::HWY_NAMESPACE;` and calls these
+// as pln::lanes::HWY_NAMESPACE::minOf (or through a using-declaration).
+#if defined(PLN_LANE_OPS_TOGGLE) == defined(HWY_TARGET_TOGGLE)
+#ifdef PLN_LANE_OPS_TOGGLE
+#undef PLN_LANE_OPS_TOGGLE
+#else
+#define PLN_LANE_OPS_TOGGLE
+#endif
+
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace pln::lanes::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// std::min and std::max lane by lane, with their choice for equal values and NaN (the first
+// argument wins): Highway's Min and Max leave that choice to each processor family, and every
+// build must give the same samples.
+template <class V>
+HWY_INLINE V minOf(V a, V b)
+{
+    return hn::IfThenElse(hn::Lt(b, a), b, a);
+}
+
+template <class V>
+HWY_INLINE V maxOf(V a, V b)
+{
+    return hn::IfThenElse(hn::Lt(a, b), b, a);
+}
+
+// std::clamp's order: the floor first, then the ceiling.
+template <class V>
+HWY_INLINE V clampOf(V x, V lo, V hi)
+{
+    return minOf(maxOf(x, lo), hi);
+}
+
+} // namespace pln::lanes::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#endif // PLN_LANE_OPS_TOGGLE
