@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #ifndef PELLONAR_PLATE_ONCE
 #define PELLONAR_PLATE_ONCE
@@ -235,8 +236,9 @@ HWY_INLINE void hadamard(D d, V (&v)[kGroups])
 }
 
 // The two sides of one sample: left = o0 + o2 + o4 + o6, right = o1 + o3 + o5 + o7, added in
-// that order.
-HWY_INLINE void sides(D d, const V (&out)[kGroups], float& left, float& right)
+// that order. (A template, so that only the form for this build's width is compiled.)
+template <class DD>
+HWY_INLINE void sides(DD d, const hn::Vec<DD> (&out)[kGroups], float& left, float& right)
 {
 #if HWY_TARGET == HWY_SCALAR
     (void)d;
@@ -250,7 +252,7 @@ HWY_INLINE void sides(D d, const V (&out)[kGroups], float& left, float& right)
     };
     if constexpr (kN == 8)
     {
-        const hn::Half<D> dh;
+        const hn::Half<DD> dh;
         const auto sum = add(hn::LowerHalf(dh, out[0]), hn::UpperHalf(dh, out[0]));
         left = hn::GetLane(sum);
         right = hn::ExtractLane(sum, 1);
@@ -258,7 +260,7 @@ HWY_INLINE void sides(D d, const V (&out)[kGroups], float& left, float& right)
     else
     {
         (void)d;
-        const V sum = add(out[0], out[kGroups - 1]);
+        const auto sum = add(out[0], out[kGroups - 1]);
         left = hn::GetLane(sum);
         right = hn::ExtractLane(sum, 1);
     }
@@ -422,18 +424,18 @@ void Plate::runLinesIn<HWY_NAMESPACE::PlateBuild>(const float* input, const floa
     HWY_ALIGN int from[kPass][kLines];
     HWY_ALIGN float fraction[kPass][kLines];
     // Where each sample's four neighbours start, before wrapping: the write index less one and
-    // less the delay rounded up (its whole part, plus one where the read falls between samples).
-    // The latest start of the pass says whether all its reads precede the pass: the last
-    // neighbour of a start s is s + 3, and the pass's first write goes to lineWrite. A NaN delay
-    // reads as the most negative whole delay in every build (a conversion of NaN to an integer
-    // differs between processors) and sends the pass sample by sample.
+    // less the delay rounded up. The latest start of the pass says whether all its reads precede
+    // the pass: the last neighbour of a start s is s + 3, and the pass's first write goes to
+    // lineWrite. A NaN delay reads as the most negative delay, with no fraction, in every build,
+    // and sends the pass sample by sample.
     HWY_ALIGN int latest[kLines];
     HWY_ALIGN int shortest[kLines];
     {
         const V four = hn::Set(d, 4.0f);
-        const V zero = hn::Zero(d);
-        const V one = hn::Set(d, 1.0f);
-        const V notADelay = hn::Set(d, -2147483648.0f);
+        // Added to a whole number below 2^23 it leaves the number in the low bits of the float.
+        const V wholeBits = hn::Set(d, 8388608.0f);
+        const VI wholeBitsInt = hn::BitCast(di, wholeBits);
+        const VI notADelay = hn::Set(di, std::numeric_limits<int>::min());
         for (int first = 0; first < kLines; first += kN)
         {
             const V oldMod = hn::LoadU(d, modOld.data() + first);
@@ -446,27 +448,28 @@ void Plate::runLinesIn<HWY_NAMESPACE::PlateBuild>(const float* input, const floa
             // first changes nothing once each line's mask is applied.
             VI writeLess1 = hn::Set(di, lineWrite - 1);
             VI latestStart = hn::Set(di, -(1 << 30));
-            VI shortestWhole = hn::Set(di, 1 << 30);
+            VI shortestDelay = hn::Set(di, 1 << 30);
             for (int n = 0; n < count; ++n)
             {
                 // The modulated delay, clamped so that a modulation deeper than a short line
                 // cannot read ahead of the write index into stale samples, split for the
-                // Catmull-Rom read (the delay is at least 4, so truncation is the floor).
+                // Catmull-Rom read into the delay rounded up and what rounding added (the
+                // fraction, exact since the delay is at least 4).
                 const V mod = oldMod + modStep * hn::Set(d, t[n]);
-                V delay = clampOf(length + mod, four, maxDelay);
-                delay = hn::IfThenElse(hn::IsNaN(delay), notADelay, delay);
-                const VI whole = hn::ConvertTo(di, delay);
-                const V rest = delay - hn::ConvertTo(d, whole);
-                const auto past = hn::Gt(rest, zero);
-                hn::StoreU(hn::IfThenElse(past, one - rest, zero), d, fraction[n] + first);
-                const VI start = writeLess1 - (whole - hn::VecFromMask(di, hn::RebindMask(di, past)));
+                const V delay = clampOf(length + mod, four, maxDelay);
+                const auto broken = hn::IsNaN(delay);
+                const V up = hn::Ceil(delay);
+                hn::StoreU(hn::IfThenZeroElse(broken, up - delay), d, fraction[n] + first);
+                const VI whole = hn::IfThenElse(hn::RebindMask(di, broken), notADelay,
+                                                hn::BitCast(di, up + wholeBits) - wholeBitsInt);
+                const VI start = writeLess1 - whole;
                 latestStart = hn::Max(latestStart, start);
-                shortestWhole = hn::Min(shortestWhole, whole);
+                shortestDelay = hn::Min(shortestDelay, whole);
                 hn::StoreU(hn::And(start, mask) + offset, di, from[n] + first);
                 writeLess1 = writeLess1 + hn::Set(di, 1);
             }
             hn::Store(latestStart, di, latest + first);
-            hn::Store(shortestWhole, di, shortest + first);
+            hn::Store(shortestDelay, di, shortest + first);
         }
     }
 
