@@ -7,8 +7,6 @@
 
 #include "Plate.h"
 
-#include "lanes/LaneOps.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -137,8 +135,6 @@ struct PlateBuild
 
 namespace
 {
-using lanes::HWY_NAMESPACE::clampOf;
-
 // The eight lines go through one vector where a vector holds eight floats (AVX2, AVX-512), else
 // through two vectors of four, the lines taken in two halves, or one after another in a build
 // whose vectors hold one float; runs of samples go the same width. (Eight lanes emulated by two
@@ -455,9 +451,11 @@ void Plate::runLinesIn<HWY_NAMESPACE::PlateBuild>(const float* input, const floa
                 // cannot read ahead of the write index into stale samples, split for the
                 // Catmull-Rom read into the delay rounded up and what rounding added (the
                 // fraction, exact since the delay is at least 4).
-                const V mod = oldMod + modStep * hn::Set(d, t[n]);
-                const V delay = clampOf(length + mod, four, maxDelay);
-                const auto broken = hn::IsNaN(delay);
+                // (Highway's Min and Max are safe here: a NaN lane is replaced below, and two
+                // numbers the same size are the same bits, none of them zero.)
+                const V wanted = length + (oldMod + modStep * hn::Set(d, t[n]));
+                const auto broken = hn::IsNaN(wanted);
+                const V delay = hn::Min(hn::Max(wanted, four), maxDelay);
                 const V up = hn::Ceil(delay);
                 hn::StoreU(hn::IfThenZeroElse(broken, up - delay), d, fraction[n] + first);
                 const VI whole = hn::IfThenElse(hn::RebindMask(di, broken), notADelay,
