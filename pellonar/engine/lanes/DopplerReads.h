@@ -58,6 +58,13 @@ HWY_INLINE hn::Vec<D> cubicAcrossOne(D d, const tvq::DopplerLine::View& line, in
                         hn::IfThenElse(atUpper, hn::LoadU(d, line.cubic[3] + slot), hn::LoadU(d, line.cubic[3] + slot + 1)), f);
 }
 
+// The whole sample at or above `delay`: the interpolation runs from it toward the newer one.
+HWY_INLINE int wholeSampleAbove(float delay)
+{
+    const int truncated = static_cast<int>(delay);
+    return truncated + (static_cast<float>(truncated) < delay ? 1 : 0);
+}
+
 // The last lane, taken from the upper halves down to a 128-bit part (which one instruction reads).
 template <class D>
 HWY_INLINE hn::TFromD<D> lastLane(D d, hn::Vec<D> v)
@@ -117,6 +124,13 @@ static HWY_NOINLINE hn::Vec<D> readApart(D d, const tvq::DopplerLine::View& line
 template <class D>
 HWY_INLINE hn::Vec<D> readLine(D d, const tvq::DopplerLine::View& line, int writeAfterFirst, hn::Vec<D> delay)
 {
+    if constexpr (hn::MaxLanes(D()) == 1)
+    {
+        // One lane (the scalar baseline build): the plain read, without the group's tests.
+        const float x = hn::GetLane(delay);
+        const int above = wholeSampleAbove(x);
+        return hn::Set(d, tvq::DopplerLine::readOne(line, writeAfterFirst, above, static_cast<float>(above) - x));
+    }
     // The whole sample at or above each delay (as a float, exactly): the interpolation runs from it
     // toward the newer one.
     const hn::Vec<D> above = hn::Ceil(delay);
@@ -164,8 +178,7 @@ HWY_INLINE DopplerCoefficients<hn::Vec<D>> coefficientsAt(D d, const float* t)
 template <class D>
 HWY_INLINE hn::Vec<D> readAtOneDelay(D d, const tvq::DopplerLine::View& line, int writeAfterFirst, float delay)
 {
-    const int truncated = static_cast<int>(delay);
-    const int above = truncated + (static_cast<float>(truncated) < delay ? 1 : 0);
+    const int above = wholeSampleAbove(delay);
     const auto c = coefficientsAt(d, line.taps + ((writeAfterFirst - 1 - above) & line.mask));
     return dopplerCubic(c.c0, c.c1, c.c2, c.c3, hn::Set(d, static_cast<float>(above) - delay));
 }
