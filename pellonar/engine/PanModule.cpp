@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 #ifndef PELLONAR_PAN_MODULE_ONCE
@@ -40,26 +39,6 @@ constexpr double kGlideSeconds[3] = {0.01, 0.012, 0.04};
 float unit(float v)
 {
     return v > 0.0f ? std::min(v, 1.0f) : 0.0f;
-}
-
-// The vector helpers are all inlined, so the warning about passing 32-byte vectors without AVX is
-// only noise here.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-using Floats = float __attribute__((vector_size(32))); // eight float lanes
-using Ints = int __attribute__((vector_size(32)));
-constexpr int kLanes = 8;
-
-inline __attribute__((always_inline)) Floats loadFloats(const float* p)
-{
-    Floats v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline __attribute__((always_inline)) void storeFloats(float* p, Floats v)
-{
-    std::memcpy(p, &v, sizeof v);
 }
 } // namespace
 
@@ -167,47 +146,6 @@ PanGains PanState::gainsAt(float at)
     return gains;
 }
 
-// The gains and the on-level ramp over the sub-block, eight samples at a time.
-PLN_BUILD_INLINE void PanState::processSamplesBody(float* left, float* right, int count, const PanGains& from,
-                                              const PanGains& to, float levelStart, float levelEnd)
-{
-    const float countFloat = static_cast<float>(count);
-    const float leftSpan = to.left - from.left;
-    const float rightSpan = to.right - from.right;
-    const float keepSpan = to.keep - from.keep;
-    const float levelSpan = levelEnd - levelStart;
-    int n = 0;
-    for (; n + kLanes <= count; n += kLanes)
-    {
-        const Floats index = __builtin_convertvector(Ints{0, 1, 2, 3, 4, 5, 6, 7} + n, Floats);
-        const Floats t = index / countFloat;
-        const Floats gL = from.left + leftSpan * t;
-        const Floats gR = from.right + rightSpan * t;
-        const Floats keep = from.keep + keepSpan * t;
-        const Floats w = levelStart + levelSpan * index / countFloat; // levelAt
-
-        const Floats l = loadFloats(left + n);
-        const Floats r = loadFloats(right + n);
-        const Floats mid = (l + r) * 0.5f;
-        const Floats s = keep * (l - r) * 0.5f;
-        storeFloats(left + n, l + (gL * mid + s - l) * w); // crossfade
-        storeFloats(right + n, r + (gR * mid - s - r) * w);
-    }
-    for (; n < count; ++n)
-    {
-        const float t = static_cast<float>(n) / static_cast<float>(count);
-        const float gL = from.left + (to.left - from.left) * t;
-        const float gR = from.right + (to.right - from.right) * t;
-        const float keep = from.keep + (to.keep - from.keep) * t;
-        const float w = levelAt(levelStart, levelEnd, n, count);
-
-        const float mid = (left[n] + right[n]) * 0.5f;
-        const float s = keep * (left[n] - right[n]) * 0.5f;
-        left[n] = crossfade(left[n], gL * mid + s, w);
-        right[n] = crossfade(right[n], gR * mid - s, w);
-    }
-}
-
 } // namespace pln
 
 #endif // PELLONAR_PAN_MODULE_ONCE
@@ -215,9 +153,44 @@ PLN_BUILD_INLINE void PanState::processSamplesBody(float* left, float* right, in
 HWY_BEFORE_NAMESPACE();
 namespace pln::HWY_NAMESPACE
 {
-void panProcessSamples(PanState& self, float* left, float* right, int count, const PanGains& from, const PanGains& to, float levelStart, float levelEnd)
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The gains and the on-level ramp of sample n (the lanes hold n, n + 1, ...), each gain and the
+// level moving linearly from the call's start to its end.
+template <class D>
+HWY_INLINE void panSamples(D d, float* left, float* right, int n, int count, const PanGains& from,
+                           const PanGains& to, float levelStart, float levelEnd)
 {
-    self.processSamplesBody(left, right, count, from, to, levelStart, levelEnd);
+    using V = hn::Vec<D>;
+    const hn::RebindToSigned<D> di;
+    const V index = hn::ConvertTo(d, hn::Iota(di, n));
+    const V countFloat = hn::Set(d, static_cast<float>(count));
+    const V t = index / countFloat;
+    const V gL = hn::Set(d, from.left) + hn::Set(d, to.left - from.left) * t;
+    const V gR = hn::Set(d, from.right) + hn::Set(d, to.right - from.right) * t;
+    const V keep = hn::Set(d, from.keep) + hn::Set(d, to.keep - from.keep) * t;
+    const V w = hn::Set(d, levelStart) + hn::Set(d, levelEnd - levelStart) * index / countFloat; // levelAt
+
+    const V half = hn::Set(d, 0.5f);
+    const V l = hn::LoadU(d, left + n);
+    const V r = hn::LoadU(d, right + n);
+    const V mid = (l + r) * half;
+    const V s = keep * (l - r) * half;
+    hn::StoreU(l + (gL * mid + s - l) * w, d, left + n); // crossfade
+    hn::StoreU(r + (gR * mid - s - r) * w, d, right + n);
+}
+
+void panProcessSamples(float* left, float* right, int count, const PanGains& from, const PanGains& to,
+                       float levelStart, float levelEnd)
+{
+    const hn::ScalableTag<float> d;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    int n = 0;
+    for (; n + lanes <= count; n += lanes)
+        panSamples(d, left, right, n, count, from, to, levelStart, levelEnd);
+    const hn::CappedTag<float, 1> one;
+    for (; n < count; ++n)
+        panSamples(one, left, right, n, count, from, to, levelStart, levelEnd);
 }
 } // namespace pln::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -227,9 +200,10 @@ namespace pln
 {
 HWY_EXPORT(panProcessSamples);
 
-void PanState::processSamples(float* left, float* right, int count, const PanGains& from, const PanGains& to, float levelStart, float levelEnd)
+void PanState::processSamples(float* left, float* right, int count, const PanGains& from, const PanGains& to,
+                              float levelStart, float levelEnd)
 {
-    HWY_DYNAMIC_DISPATCH(panProcessSamples)(*this, left, right, count, from, to, levelStart, levelEnd);
+    HWY_DYNAMIC_DISPATCH(panProcessSamples)(left, right, count, from, to, levelStart, levelEnd);
 }
 } // namespace pln
 #endif
