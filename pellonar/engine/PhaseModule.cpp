@@ -9,6 +9,7 @@
 #include "lanes/Targets.h"
 
 #include "CatmullRom.h"
+#include "lanes/StereoLanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
@@ -164,6 +165,8 @@ HWY_BEFORE_NAMESPACE();
 namespace pln::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
+using lanes::HWY_NAMESPACE::stereoOf;
+using lanes::HWY_NAMESPACE::storeStereo;
 
 namespace
 {
@@ -179,42 +182,13 @@ struct Ramps
     float weight[kSpan]; // wet share: on-level times depth factor
 };
 
-// Both channels' all-pass chains side by side, lane 0 left and lane 1 right, in a descriptor D of
-// two lanes. A build whose vectors hold one lane keeps the channels in two groups (0 left, 1
-// right) instead and runs them in the same loop; that gives the same samples, as the channels do
-// not depend on each other.
-template <class D>
-constexpr int kGroups = 2 / static_cast<int>(hn::MaxLanes(D()));
-
-template <class D, class V = hn::Vec<D>>
-HWY_INLINE V channelsOf(D d, int group, float left, float right)
-{
-#if HWY_TARGET == HWY_SCALAR
-    return hn::Set(d, group == 0 ? left : right);
-#else
-    (void)group;
-    return hn::InterleaveLower(d, hn::Set(d, left), hn::Set(d, right));
-#endif
-}
-
-template <class D, class V = hn::Vec<D>>
-HWY_INLINE void storeChannels(D, int group, V v, float& left, float& right)
-{
-#if HWY_TARGET == HWY_SCALAR
-    (group == 0 ? left : right) = hn::GetLane(v);
-#else
-    (void)group;
-    left = hn::GetLane(v);
-    right = hn::ExtractLane(v, 1);
-#endif
-}
-
-// The six states, the feedback and the coefficient ramp of both channels, for the sample loop.
+// The six states, the feedback and the coefficient ramp of both channels, for the sample loop
+// (lanes/StereoLanes.h: both channels in one vector, or in two on a one-lane build).
 template <class D>
 struct PhaserLanes
 {
     using V = hn::Vec<D>;
-    static constexpr int kGroupCount = kGroups<D>;
+    static constexpr int kGroupCount = lanes::HWY_NAMESPACE::kStereoGroups<D>;
     V state[kGroupCount][kStages];
     V feedback[kGroupCount];
     V from[kGroupCount]; // coefficient at the call's start
@@ -225,10 +199,10 @@ struct PhaserLanes
         for (int g = 0; g < kGroupCount; ++g)
         {
             for (std::size_t k = 0; k < kStages; ++k)
-                state[g][k] = channelsOf(d, g, l.allPass[k], r.allPass[k]);
-            feedback[g] = channelsOf(d, g, l.feedback, r.feedback);
-            from[g] = channelsOf(d, g, l.coefficientOld, r.coefficientOld);
-            span[g] = channelsOf(d, g, l.coefficient - l.coefficientOld, r.coefficient - r.coefficientOld);
+                state[g][k] = stereoOf(d, g, l.allPass[k], r.allPass[k]);
+            feedback[g] = stereoOf(d, g, l.feedback, r.feedback);
+            from[g] = stereoOf(d, g, l.coefficientOld, r.coefficientOld);
+            span[g] = stereoOf(d, g, l.coefficient - l.coefficientOld, r.coefficient - r.coefficientOld);
         }
     }
 
@@ -237,8 +211,8 @@ struct PhaserLanes
         for (int g = 0; g < kGroupCount; ++g)
         {
             for (std::size_t k = 0; k < kStages; ++k)
-                storeChannels(d, g, state[g][k], l.allPass[k], r.allPass[k]);
-            storeChannels(d, g, feedback[g], l.feedback, r.feedback);
+                storeStereo(d, g, state[g][k], l.allPass[k], r.allPass[k]);
+            storeStereo(d, g, feedback[g], l.feedback, r.feedback);
         }
     }
 
@@ -277,8 +251,8 @@ HWY_INLINE void runPhaser(D d, PhaseState::Channel& l, PhaseState::Channel& r, c
         }
         for (int g = 0; g < PhaserLanes<D>::kGroupCount; ++g)
         {
-            const auto u = lanes.step(d, g, channelsOf(d, g, left[j], right[j]), ramps.x[j], gain);
-            storeChannels(d, g, u, outLeft[j], outRight[j]);
+            const auto u = lanes.step(d, g, stereoOf(d, g, left[j], right[j]), ramps.x[j], gain);
+            storeStereo(d, g, u, outLeft[j], outRight[j]);
         }
     }
     lanes.storeTo(d, l, r);
@@ -311,10 +285,10 @@ HWY_INLINE void runPhaserOnly(D d, PhaseState::Channel& l, PhaseState::Channel& 
         ringRight[(write + n) & mask] = inRight;
         for (int g = 0; g < PhaserLanes<D>::kGroupCount; ++g)
         {
-            const V s = channelsOf(d, g, inLeft, inRight);
+            const V s = stereoOf(d, g, inLeft, inRight);
             const V u = lanes.step(d, g, s, x, gain);
             const V wet = wetShare * (u + s);
-            storeChannels(d, g, s + (wet - s) * weight, left[n], right[n]);
+            storeStereo(d, g, s + (wet - s) * weight, left[n], right[n]);
         }
     }
     l.line.write = r.line.write = (write + count) & mask;
@@ -419,7 +393,7 @@ HWY_INLINE void mixOut(const Ramps& ramps, float* samples, const float* phaser, 
 void phaseProcess(PhaseState& self, float* left, float* right, int count, float typeOld, float typeNew,
                   float phaserFeedback, float flangerFeedback, float depthFactor, float levelStart, float levelEnd)
 {
-    const hn::CappedTag<float, 2> pair; // both channels
+    const lanes::HWY_NAMESPACE::StereoTag pair;
     auto& channels = self.channels;
     if (typeOld <= 0.0f && typeNew <= 0.0f)
     {
