@@ -1,6 +1,7 @@
 #include "pellonar/engine/Law.h"
 #include "pellonar/engine/SignalHelpers.h"
 
+#include "DoubleLanesProbe.h"
 #include "ReferenceRendering.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <numbers>
 #include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 // The four-lane saturator is inlined here too, so its vector never crosses a call: the warning
@@ -297,13 +299,10 @@ TEST(AdaaTanh, FollowsTanhForASlowSineAndStaysFiniteForHugeInputs)
 }
 
 // The block-wise saturators of the tape (left-right pairs), filter and echo (one channel after
-// the other) run adaaSteps over four or eight lanes; every lane must give the bits AdaaTanh gives
-// one input at a time, also where steps fall below the 0.00001 threshold and the tanh of the mean
-// takes over, or a module's sound would depend on its block layout.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi" // the lanes only travel within this test
-template <typename T>
-void checkStepsAgainstOneAtATime(int distance)
+// the other) run adaaSteps over the lanes of each vector build; every lane must give the bits
+// AdaaTanh gives one input at a time, also where steps fall below the 0.00001 threshold and the
+// tanh of the mean takes over, or a module's sound would depend on its block layout.
+void checkStepsAgainstOneAtATime(int distance, const std::string& build)
 {
     constexpr int kLength = 4096;
     std::mt19937 random(22u);
@@ -319,29 +318,27 @@ void checkStepsAgainstOneAtATime(int distance)
     for (std::size_t k = 0; k < x.size(); ++k)
         integral[k] = pln::tanhIntegral(x[k]);
     std::vector<double> lanes(x.size(), 0.0);
-    pln::adaaSteps<T>(x.data(), integral.data(), distance, kLength, distance, [&](int k, T y) {
-        std::memcpy(lanes.data() + k, &y, sizeof y);
-    });
-    std::vector<pln::AdaaTanh> channels(static_cast<std::size_t>(distance));
+    const auto d = static_cast<std::size_t>(distance);
+    pln::probe::adaaSteps(x.data(), integral.data(), d, kLength, d, lanes.data() + d);
+    std::vector<pln::AdaaTanh> channels(d);
     long differing = 0;
-    for (std::size_t k = static_cast<std::size_t>(distance); k < x.size(); ++k)
+    for (std::size_t k = d; k < x.size(); ++k)
     {
-        pln::AdaaTanh& one = channels[k % static_cast<std::size_t>(distance)];
-        one.previous = x[k - static_cast<std::size_t>(distance)];
+        pln::AdaaTanh& one = channels[k % d];
+        one.previous = x[k - d];
         const double y = one.process(x[k]);
         differing += std::memcmp(&lanes[k], &y, sizeof y) != 0;
     }
-    EXPECT_EQ(differing, 0) << sizeof(T) / sizeof(double) << " lanes, distance " << distance;
+    EXPECT_EQ(differing, 0) << build << ", " << pln::probe::doubleLanes() << " lanes, distance " << distance;
 }
 
 TEST(AdaaTanh, StepsInLanesGiveTheBitsOfOneInputAtATime)
 {
-    checkStepsAgainstOneAtATime<pln::exactMath::Double4>(1);
-    checkStepsAgainstOneAtATime<pln::exactMath::Double4>(2);
-    checkStepsAgainstOneAtATime<pln::exactMath::Double8>(1);
-    checkStepsAgainstOneAtATime<pln::exactMath::Double8>(2);
+    pln::probe::inEveryBuild([](const std::string& build) {
+        checkStepsAgainstOneAtATime(1, build);
+        checkStepsAgainstOneAtATime(2, build);
+    });
 }
-#pragma GCC diagnostic pop
 
 // ---------------------------------------------------------------------------------------------
 // Level match: compared with a long-double model written from the description
