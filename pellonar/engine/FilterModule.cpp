@@ -15,6 +15,7 @@
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
+#include "lanes/SaturatorLanes.h"
 #include "lanes/StereoLanes.h"
 
 #include <algorithm>
@@ -207,14 +208,17 @@ namespace
 // for the whole pass first, four at a time; each step (adaaStep) then needs only its two
 // neighbours. `previous` and `previousIntegral` are the memories.
 HWY_INLINE void saturateStereo(const float* const (&in)[2], int count, float drive,
-                                      std::array<double, 2>& previous, std::array<double, 2>& previousIntegral,
-                                      float* const (&out)[2])
+                               std::array<double, 2>& previous, std::array<double, 2>& previousIntegral,
+                               float* const (&out)[2])
 {
-    using exactMath::Double4;
-    alignas(32) double x[2][kPass + 4];
-    alignas(32) double integral[2][kPass + 4];
-    const int padded = (count + 3) & ~3;
-    const double driveDouble = static_cast<double>(drive);
+    namespace saturator = lanes::HWY_NAMESPACE;
+    const hn::CappedTag<double, 4> d; // four samples of a channel, or one in a one-lane build
+    const hn::Rebind<float, decltype(d)> df;
+    const int step = static_cast<int>(hn::Lanes(d));
+    HWY_ALIGN double x[2][kPass + 4];
+    HWY_ALIGN double integral[2][kPass + 4];
+    const int padded = (count + step - 1) / step * step;
+    const auto driveDouble = hn::Set(d, static_cast<double>(drive));
     for (int c = 0; c < 2; ++c)
     {
         x[c][0] = previous[c];
@@ -224,17 +228,15 @@ HWY_INLINE void saturateStereo(const float* const (&in)[2], int count, float dri
         for (int n = count; n < padded; ++n) // the unused lanes repeat the last input
             x[c][n + 1] = x[c][count];
     }
-    // Left and right go in step, four samples each, so that their long chains of dependent
-    // operations overlap.
-    for (int n = 1; n <= padded; n += 4)
+    // Left and right go in step, so that their long chains of dependent operations overlap.
+    for (int n = 1; n <= padded; n += step)
         for (int c = 0; c < 2; ++c)
-            tanhIntegrals<Double4>(x[c] + n, integral[c] + n, 4);
-    for (int n = 1; n <= padded; n += 4)
+            saturator::tanhIntegrals(d, x[c] + n, integral[c] + n, step);
+    for (int n = 1; n <= padded; n += step)
         for (int c = 0; c < 2; ++c)
-            adaaSteps<Double4>(x[c], integral[c], n, 4, 1, [&](int k, Double4 y) HWY_ATTR {
-                const Double4 result = y / driveDouble;
-                for (int i = 0; i < 4; ++i) // out has room for whole groups of four
-                    out[c][k - 1 + i] = static_cast<float>(result[i]);
+            saturator::adaaSteps(d, x[c], integral[c], n, step, 1, [&](int k, hn::Vec<decltype(d)> y) HWY_ATTR {
+                // out has room for whole vectors
+                hn::StoreU(hn::DemoteTo(df, y / driveDouble), df, out[c] + k - 1);
             });
     for (int c = 0; c < 2; ++c)
     {

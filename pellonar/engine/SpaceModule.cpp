@@ -11,7 +11,7 @@
 #include "Moment.h"
 #include "Settings.h"
 
-#include "lanes/DoubleLanes.h"
+#include "lanes/DoubleSines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,11 +71,12 @@ namespace pln::HWY_NAMESPACE
 namespace hn = hwy::HWY_NAMESPACE;
 
 // sin of `count` angles (a multiple of every build's double lanes), all of them by the polynomials
-// of lanes/DoubleLanes.h; the caller sends angles beyond their reach through std::sin.
+// of lanes/DoubleSines.h; the caller sends angles beyond their reach through std::sin.
 void spaceSines(const double* angle, double* sine, int count)
 {
-    for (int i = 0; i < count; i += 4)
-        lanes::storeLanes(sine + i, lanes::sineLanes(lanes::loadLanes<lanes::Doubles>(angle + i)));
+    const hn::ScalableTag<double> d;
+    for (int i = 0; i < count; i += static_cast<int>(hn::Lanes(d)))
+        hn::StoreU(lanes::HWY_NAMESPACE::sineLanes(d, hn::LoadU(d, angle + i)), d, sine + i);
 }
 
 namespace
