@@ -155,21 +155,26 @@ namespace pln::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// The gains and the on-level ramp of sample n (the lanes hold n, n + 1, ...), each gain and the
-// level moving linearly from the call's start to its end.
+// The gains and the on-level ramp over a call, each moving linearly from its value at the call's
+// start to the one at its end: the start value and the span, set once (the samples may lie
+// anywhere, so they are not read from the gains inside the loop).
+struct PanRamps
+{
+    float left, leftSpan, right, rightSpan, keep, keepSpan, level, levelSpan, count;
+};
+
+// Sample n and the ones after it in the lanes of D.
 template <class D>
-HWY_INLINE void panSamples(D d, float* left, float* right, int n, int count, const PanGains& from,
-                           const PanGains& to, float levelStart, float levelEnd)
+HWY_INLINE void panSamples(D d, float* left, float* right, int n, const PanRamps& ramp)
 {
     using V = hn::Vec<D>;
-    const hn::RebindToSigned<D> di;
-    const V index = hn::ConvertTo(d, hn::Iota(di, n));
-    const V countFloat = hn::Set(d, static_cast<float>(count));
-    const V t = index / countFloat;
-    const V gL = hn::Set(d, from.left) + hn::Set(d, to.left - from.left) * t;
-    const V gR = hn::Set(d, from.right) + hn::Set(d, to.right - from.right) * t;
-    const V keep = hn::Set(d, from.keep) + hn::Set(d, to.keep - from.keep) * t;
-    const V w = hn::Set(d, levelStart) + hn::Set(d, levelEnd - levelStart) * index / countFloat; // levelAt
+    const V index = hn::ConvertTo(d, hn::Iota(hn::RebindToSigned<D>(), n));
+    const V count = hn::Set(d, ramp.count);
+    const V t = index / count;
+    const V gL = hn::Set(d, ramp.left) + hn::Set(d, ramp.leftSpan) * t;
+    const V gR = hn::Set(d, ramp.right) + hn::Set(d, ramp.rightSpan) * t;
+    const V keep = hn::Set(d, ramp.keep) + hn::Set(d, ramp.keepSpan) * t;
+    const V w = hn::Set(d, ramp.level) + hn::Set(d, ramp.levelSpan) * index / count; // levelAt
 
     const V half = hn::Set(d, 0.5f);
     const V l = hn::LoadU(d, left + n);
@@ -183,14 +188,16 @@ HWY_INLINE void panSamples(D d, float* left, float* right, int n, int count, con
 void panProcessSamples(float* left, float* right, int count, const PanGains& from, const PanGains& to,
                        float levelStart, float levelEnd)
 {
+    const PanRamps ramp{from.left,  to.left - from.left, from.right, to.right - from.right,       from.keep,
+                        to.keep - from.keep, levelStart, levelEnd - levelStart, static_cast<float>(count)};
     const hn::ScalableTag<float> d;
     const int lanes = static_cast<int>(hn::Lanes(d));
     int n = 0;
     for (; n + lanes <= count; n += lanes)
-        panSamples(d, left, right, n, count, from, to, levelStart, levelEnd);
+        panSamples(d, left, right, n, ramp);
     const hn::CappedTag<float, 1> one;
     for (; n < count; ++n)
-        panSamples(one, left, right, n, count, from, to, levelStart, levelEnd);
+        panSamples(one, left, right, n, ramp);
 }
 } // namespace pln::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
