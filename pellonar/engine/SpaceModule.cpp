@@ -58,8 +58,8 @@ constexpr float kKindGlideSeconds = 0.08f;
 constexpr float kSleepEnergy = 1e-10f;
 
 // Angles the sine kernel takes at once: the eight lines' and the wander's, padded to a multiple of
-// every build's double lanes.
-constexpr int kSineAngles = 16;
+// four.
+constexpr int kSineAngles = 12;
 } // namespace
 } // namespace pln
 
@@ -70,11 +70,11 @@ namespace pln::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// sin of `count` angles (a multiple of every build's double lanes), all of them by the polynomials
-// of lanes/DoubleSines.h; the caller sends angles beyond their reach through std::sin.
+// sin of `count` angles (a multiple of four), all of them by the polynomials of lanes/DoubleSines.h,
+// at most four to a vector; the caller sends angles beyond their reach through std::sin.
 void spaceSines(const double* angle, double* sine, int count)
 {
-    const hn::ScalableTag<double> d;
+    const hn::CappedTag<double, 4> d;
     for (int i = 0; i < count; i += static_cast<int>(hn::Lanes(d)))
         hn::StoreU(lanes::HWY_NAMESPACE::sineLanes(d, hn::LoadU(d, angle + i)), d, sine + i);
 }
@@ -200,8 +200,8 @@ namespace
 // polynomial chains overlap.
 void modulationSines(double seconds, std::array<double, Plate::kLines>& line, double& wander)
 {
-    alignas(64) double angle[kSineAngles] = {};
-    alignas(64) double sine[kSineAngles];
+    alignas(32) double angle[kSineAngles] = {};
+    alignas(32) double sine[kSineAngles];
     for (std::size_t i = 0; i < Plate::kLines; ++i)
         angle[i] = kModulationTurn[i] * seconds + kModulationPhase[i];
     angle[Plate::kLines] = kWanderTurn * seconds;
