@@ -101,36 +101,32 @@ HWY_INLINE void acrossRun(int count, const Body& body)
         body(one, j);
 }
 
+// out[j] += weight * in[j] for j = 0 .. count - 1.
+HWY_INLINE void addTap(float* out, const float* in, float weight, int count)
+{
+    acrossRun(count, [&](auto d, int j) HWY_ATTR {
+        hn::StoreU(hn::LoadU(d, out + j) + hn::Set(d, weight) * hn::LoadU(d, in + j), d, out + j);
+    });
+}
+
 // The weighted taps 0.8, 0.6, 0.45, 0.3 for the last `count` samples pushed into `early`, each as
 // it was read right after its own push: a tap of t samples reads the sample pushed t - 1 samples
-// before it (a tap of 1 is the sample itself).
+// before it (a tap of 1 is the sample itself). The taps are added one after the other, each in at
+// most two runs of samples side by side in the ring (before and after it wraps).
 HWY_INLINE void readEarly(const DelayLine& early, const std::array<int, SpaceState::kTaps>& taps, float* out,
                           int count)
 {
     const float* ring = early.samples.data();
     const int mask = early.mask;
     const int first = early.write - count; // where the first of them was pushed, unwrapped
-    acrossRun(count, [&](auto d, int j) HWY_ATTR {
-        using V = hn::Vec<decltype(d)>;
-        const int lanes = static_cast<int>(hn::Lanes(d));
-        V sum = hn::Zero(d);
-        for (int i = 0; i < SpaceState::kTaps; ++i)
-        {
-            const int at = (first + j + 1 - taps[static_cast<std::size_t>(i)]) & mask;
-            V x;
-            if (at + lanes - 1 <= mask)
-                x = hn::LoadU(d, ring + at);
-            else // where the ring wraps
-            {
-                HWY_ALIGN float wrapped[hn::MaxLanes(decltype(d)())];
-                for (int k = 0; k < lanes; ++k)
-                    wrapped[k] = ring[(at + k) & mask];
-                x = hn::Load(d, wrapped);
-            }
-            sum = sum + hn::Set(d, kTapWeights[i]) * x;
-        }
-        hn::StoreU(sum, d, out + j);
-    });
+    std::fill_n(out, count, 0.0f);
+    for (int i = 0; i < SpaceState::kTaps; ++i)
+    {
+        const int start = (first + 1 - taps[static_cast<std::size_t>(i)]) & mask;
+        const int beforeWrap = std::min(count, mask + 1 - start);
+        addTap(out, ring + start, kTapWeights[i], beforeWrap);
+        addTap(out + beforeWrap, ring, kTapWeights[i], count - beforeWrap);
+    }
 }
 } // namespace
 
