@@ -227,6 +227,22 @@ HWY_INLINE V adaaStep(D d, V x, V before, V integral, V integralBefore)
     return hn::IfThenElse(still, tanhOf(d, (x + before) * hn::Set(d, 0.5)), quotient);
 }
 
+// Runs body(d, i) over whole vectors of doubles from i = 0 on, then one value at a time on a
+// one-lane descriptor up to `count`: a run of any length written once for both, the tail rounding
+// like the rest.
+template <class Body>
+HWY_INLINE void acrossDoubles(int count, const Body& body)
+{
+    const hn::ScalableTag<double> d;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    int i = 0;
+    for (; i + lanes <= count; i += lanes)
+        body(d, i);
+    const hn::CappedTag<double, 1> one;
+    for (; i < count; ++i)
+        body(one, i);
+}
+
 // The tanh integrals of `count` inputs (a multiple of the lanes of d), a vector at a time: what
 // the block-wise saturators feed adaaStep with.
 template <class D>
@@ -250,6 +266,25 @@ HWY_INLINE void adaaSteps(D d, const double* x, const double* L, int first, int 
     for (int k = first; k < first + count; k += lanes)
         finish(k, adaaStep(d, hn::LoadU(d, x + k), hn::LoadU(d, x + k - distance), hn::LoadU(d, L + k),
                            hn::LoadU(d, L + k - distance)));
+}
+
+// AdaaTanh over a run of `count` consecutive inputs in lanes, the outputs that as many calls of its
+// process() give, bit for bit: x[1..count] hold the inputs, x[0] and L[0] get the saturator's
+// previous input and its integral, L[1..count] the inputs' integrals; finish(d, k, y) takes the
+// steps k = 1..count, a vector (of descriptor d) at a time.
+template <class Finish>
+HWY_INLINE void adaaTanhRun(AdaaTanh& saturator, double* x, double* L, int count, const Finish& finish)
+{
+    if (count < 1)
+        return;
+    x[0] = saturator.previous;
+    L[0] = saturator.previousIntegral();
+    acrossDoubles(count, [&](auto d, int i) HWY_ATTR { hn::StoreU(tanhIntegralOf(d, hn::LoadU(d, x + 1 + i)), d, L + 1 + i); });
+    acrossDoubles(count, [&](auto d, int i) HWY_ATTR {
+        finish(d, 1 + i,
+               adaaStep(d, hn::LoadU(d, x + 1 + i), hn::LoadU(d, x + i), hn::LoadU(d, L + 1 + i), hn::LoadU(d, L + i)));
+    });
+    saturator.endRun(x[count], L[count]);
 }
 
 } // namespace pln::lanes::HWY_NAMESPACE
