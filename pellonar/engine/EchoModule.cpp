@@ -50,8 +50,8 @@ ModeWeights modeTargets(int echoStereo)
 }
 
 // The sines (or, where `cosine` is set, the cosines) of eight angles at once through the double
-// lanes while all lie below 1.5e6 in magnitude (hours of the fastest flutter), else the library's.
-// Built once, for the static target (at the end of this file).
+// lanes while all lie below 1.5e6 in magnitude (hours of the fastest flutter), else the library's
+// (at the end of this file, after all builds).
 void sinesOrCosines(const double* angle, const bool* cosine, double* out);
 } // namespace
 
@@ -245,13 +245,26 @@ void EchoState::run(const Settings& settings, float* left, float* right, int cou
 namespace
 {
 constexpr int kSpan = 32; // samples per pass; longer calls run in several passes
+} // namespace
+
+} // namespace pln
+
+#endif // PELLONAR_ECHO_MODULE_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace pln::HWY_NAMESPACE
+{
+// Names this build's sample loop (EchoState::processIn).
+struct EchoBuild
+{
+};
 
 // Reads `m` samples of a line for consecutive write indices from `write` on, each at its own
 // fractional delay, with the 4-point Catmull-Rom cubic. `ceiling[k]` is the whole delay rounded
 // up (where the fraction is 0, the whole delay itself) and `fraction[k]` the cubic's position.
 // When all reads round up alike they lie side by side in memory and need no index arithmetic.
-inline void readLine(const float* ring, int mask, int write, const int* ceiling, const float* fraction, int m,
-                     float* out)
+HWY_INLINE void readLine(const float* ring, int mask, int write, const int* ceiling, const float* fraction, int m,
+                         float* out)
 {
     const int first = (write - ceiling[0] - 1) & mask; // the first read's first tap
     if (ceiling[m - 1] == ceiling[0] && first + m + 3 <= mask + 1)
@@ -268,19 +281,22 @@ inline void readLine(const float* ring, int mask, int write, const int* ceiling,
                             fraction[k]);
     }
 }
-} // namespace
 
-} // namespace pln
-
-#endif // PELLONAR_ECHO_MODULE_ONCE
-
-HWY_BEFORE_NAMESPACE();
-namespace pln::HWY_NAMESPACE
+// The sines (or, where `cosine` is set, the cosines) of eight angles below 1.5e6 in magnitude.
+void echoSines(const double* angle, const bool* cosine, double* out)
 {
-// Names this build's sample loop (EchoState::processIn).
-struct EchoBuild
-{
-};
+    namespace hn = hwy::HWY_NAMESPACE;
+    const hn::ScalableTag<double> d;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    for (std::size_t k = 0; k < 8; k += hn::Lanes(d))
+    {
+        HWY_ALIGN std::uint64_t choice[HWY_MAX_BYTES / sizeof(double)];
+        for (std::size_t j = 0; j < hn::Lanes(d); ++j)
+            choice[j] = cosine[k + j] ? 1u : 0u;
+        const auto isCosine = hn::RebindMask(d, hn::Eq(hn::Load(du, choice), hn::Set(du, 1u)));
+        hn::StoreU(lanes::HWY_NAMESPACE::sineOrCosineLanes(d, hn::LoadU(d, angle + k), isCosine), d, out + k);
+    }
+}
 } // namespace pln::HWY_NAMESPACE
 
 namespace pln
@@ -295,6 +311,7 @@ template <>
 float EchoState::processIn<HWY_NAMESPACE::EchoBuild>(float* left, float* right, const Call& call)
 {
     namespace hn = hwy::HWY_NAMESPACE;
+    using HWY_NAMESPACE::readLine;
     using lanes::HWY_NAMESPACE::acrossDoubles;
     using lanes::HWY_NAMESPACE::adaaStep;
     using lanes::HWY_NAMESPACE::maxOf;
@@ -517,6 +534,7 @@ HWY_AFTER_NAMESPACE();
 namespace pln
 {
 HWY_EXPORT(runEcho);
+HWY_EXPORT(echoSines);
 
 namespace
 {
@@ -531,17 +549,7 @@ void sinesOrCosines(const double* angle, const bool* cosine, double* out)
             out[k] = cosine[k] ? std::cos(angle[k]) : std::sin(angle[k]);
         return;
     }
-    namespace hn = hwy::HWY_NAMESPACE;
-    const hn::ScalableTag<double> d;
-    const hn::RebindToUnsigned<decltype(d)> du;
-    for (std::size_t k = 0; k < 8; k += hn::Lanes(d))
-    {
-        HWY_ALIGN std::uint64_t choice[HWY_MAX_BYTES / sizeof(double)];
-        for (std::size_t j = 0; j < hn::Lanes(d); ++j)
-            choice[j] = cosine[k + j] ? 1u : 0u;
-        const auto isCosine = hn::RebindMask(d, hn::Eq(hn::Load(du, choice), hn::Set(du, 1u)));
-        hn::StoreU(lanes::HWY_NAMESPACE::sineOrCosineLanes(d, hn::LoadU(d, angle + k), isCosine), d, out + k);
-    }
+    HWY_DYNAMIC_DISPATCH(echoSines)(angle, cosine, out);
 }
 } // namespace
 

@@ -221,7 +221,10 @@ void SquashState::runStretchIn<HWY_NAMESPACE::SquashBuild>(float* left, float* r
     });
 
     // Level match and crossfade(dry, wet * gain, weight).
-    match.trackRun(left, right, wetLeft, wetRight, count);
+    LevelMatch powers = match; // in registers, not behind the sample pointers
+    powers.trackRun(left, right, wetLeft, wetRight, count);
+    match.dryPower = powers.dryPower;
+    match.wetPower = powers.wetPower;
     const float levelSpan = levelEnd - levelStart;
     const float matchSpan = match.newGain - match.oldGain;
     acrossDoubles(count, [&](auto d, int i) HWY_ATTR {

@@ -36,8 +36,8 @@ constexpr int kStretch = 32;
 #define PLN_TAPE_INLINE inline __attribute__((always_inline))
 
 // sin of four arguments below 1.5e6 in magnitude, through the double sines (lanes/DoubleSines.h).
-// Returns false, leaving `out` alone, when an argument is beyond that range or not finite. Built
-// once, for the static target (at the end of this file).
+// Returns false, leaving `out` alone, when an argument is beyond that range or not finite (at the
+// end of this file, after all builds).
 bool sineFour(const double* in, double* out);
 
 // A read position behind the write index split once per sample, for both lines (they share
@@ -370,35 +370,35 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
     alignas(64) float dry[2 * kStretch];
     alignas(64) float high[2 * kStretch];
     alignas(64) float low[2 * kStretch];
-    alignas(64) float envelopes[kStretch];
+    alignas(64) float envelopes[2 * kStretch]; // each sample's twice, for its pair
     {
         int write = line.write;
         const float c3k = bandCoefficient;
         const float attack = envelopeAttack;
         const float release = envelopeRelease;
         const float scale = ramps.envelopeScale;
-        float bandLeft = channels[0].bandLow, bandRight = channels[1].bandLow;
+        float band[2] = {channels[0].bandLow, channels[1].bandLow};
         float env = envelope;
         for (int j = 0; j < length; ++j)
         {
             pushFrame(ring, mask, write, left[start + j], right[start + j]);
             write = (write + 1) & mask;
 
-            const float tapeLeft = readCubic(ring, readFirst[j], readFraction[j]);
-            const float tapeRight = readCubic(ring, readFirst[j] + 1, readFraction[j]);
-            bandLeft += c3k * (tapeLeft - bandLeft);
-            bandRight += c3k * (tapeRight - bandRight);
-            const float highLeft = tapeLeft - bandLeft;
-            const float highRight = tapeRight - bandRight;
-            high[2 * j] = highLeft;
-            high[2 * j + 1] = highRight;
-            low[2 * j] = bandLeft;
-            low[2 * j + 1] = bandRight;
+            // Left and right alike, side by side (the compiler pairs them in one vector).
+            float h[2];
+            for (int c = 0; c < 2; ++c)
+            {
+                const float tape = readCubic(ring, readFirst[j] + c, readFraction[j]);
+                band[c] += c3k * (tape - band[c]);
+                h[c] = tape - band[c];
+                high[2 * j + c] = h[c];
+                low[2 * j + c] = band[c];
+            }
 
             // The high band is compressed ahead of the saturator, as tape does.
-            const float e = std::max(std::abs(highLeft), std::abs(highRight)) * scale;
+            const float e = std::max(std::abs(h[0]), std::abs(h[1])) * scale;
             env += (e > env ? attack : release) * (e - env);
-            envelopes[j] = env;
+            envelopes[2 * j] = envelopes[2 * j + 1] = env;
         }
         // The dry reference of each sample: the pair pushed U samples before it (all of them
         // are in the ring now; none was overwritten, the ring being far longer than a stretch).
@@ -406,15 +406,13 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
         for (int j = 0; j < length; ++j)
             std::memcpy(dry + 2 * j, ring + 2 * ((firstDry + j) & mask), 2 * sizeof(float));
         line.write = write;
-        channels[0].bandLow = bandLeft;
-        channels[1].bandLow = bandRight;
+        channels[0].bandLow = band[0];
+        channels[1].bandLow = band[1];
         envelope = env;
     }
 
     // Saturator inputs (u * high + low) * G + bias as pairs after the previous inputs (at 0 and
-    // 1), u = 1/sqrt(envelope^2 + 1) the high band's compression, the same for both of a pair.
-    alignas(64) float compression[kStretch];
-    alignas(64) float pairCompression[2 * kStretch];
+    // 1), u = 1/sqrt(envelope^2 + 1) the high band's compression.
     alignas(64) double input[2 * kStretch + 2];
     alignas(64) double integral[2 * kStretch + 2];
     const int values = 2 * length;
@@ -423,17 +421,12 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
         input[c] = channels[c].saturatorInput;
         integral[c] = channels[c].saturatorIntegral;
     }
-    acrossDoubles(length, [&](auto d, int j) HWY_ATTR {
-        const hn::Rebind<float, decltype(d)> df;
-        const auto env = hn::LoadU(df, envelopes + j);
-        hn::StoreU(hn::Set(df, 1.0f) / hn::Sqrt(env * env + hn::Set(df, 1.0f)), df, compression + j);
-    });
-    for (int j = 0; j < length; ++j)
-        pairCompression[2 * j] = pairCompression[2 * j + 1] = compression[j];
     acrossDoubles(values, [&](auto d, int k) HWY_ATTR {
         const hn::Rebind<float, decltype(d)> df;
-        const auto driven = (hn::LoadU(df, pairCompression + k) * hn::LoadU(df, high + k) + hn::LoadU(df, low + k)) *
-                            hn::Set(df, ramps.drive);
+        const auto one = hn::Set(df, 1.0f);
+        const auto env = hn::LoadU(df, envelopes + k);
+        const auto u = one / hn::Sqrt(env * env + one);
+        const auto driven = (u * hn::LoadU(df, high + k) + hn::LoadU(df, low + k)) * hn::Set(df, ramps.drive);
         hn::StoreU(hn::PromoteTo(d, driven) + hn::Set(d, ramps.bias), d, input + 2 + k);
     });
 
@@ -549,6 +542,14 @@ void TapeState::processIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, float* l
 
 namespace pln::HWY_NAMESPACE
 {
+void tapeSines(const double* in, double* out)
+{
+    namespace hn = hwy::HWY_NAMESPACE;
+    const hn::CappedTag<double, 4> d;
+    for (std::size_t k = 0; k < 4; k += hn::Lanes(d))
+        hn::StoreU(lanes::HWY_NAMESPACE::sineLanes(d, hn::LoadU(d, in + k)), d, out + k);
+}
+
 void runTape(TapeState& tape, const TapeState::Ramps& ramps, float* left, float* right)
 {
     tape.processIn<TapeBuild>(ramps, left, right);
@@ -560,6 +561,7 @@ HWY_AFTER_NAMESPACE();
 namespace pln
 {
 HWY_EXPORT(runTape);
+HWY_EXPORT(tapeSines);
 
 namespace
 {
@@ -568,10 +570,7 @@ bool sineFour(const double* in, double* out)
     for (int k = 0; k < 4; ++k)
         if (!(std::fabs(in[k]) < 1.5e6)) // NaN too
             return false;
-    namespace hn = hwy::HWY_NAMESPACE;
-    const hn::ScalableTag<double> d;
-    for (std::size_t k = 0; k < 4; k += hn::Lanes(d))
-        hn::StoreU(lanes::HWY_NAMESPACE::sineLanes(d, hn::LoadU(d, in + k)), d, out + k);
+    HWY_DYNAMIC_DISPATCH(tapeSines)(in, out);
     return true;
 }
 } // namespace

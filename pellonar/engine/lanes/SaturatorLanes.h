@@ -158,6 +158,38 @@ HWY_INLINE V tanhOf(D d, V x)
     return withSignOf(d, magnitudeOf(d, em1 / (hn::Set(d, 2.0) + em1)), x);
 }
 
+// The tanh integral table's shares and offsets at the lanes' indices `entry`: each entry one
+// 16-byte load, pairs of entries sorted into shares and offsets, and halves joined (cheaper than two
+// gathers, and no store of the entries to read them back).
+template <class D, class V = hn::Vec<D>>
+HWY_INLINE void integralEntries(D d, const std::int64_t* entry, V& share, V& offset)
+{
+    const exactMath::IntegralEntry* const table = exactMath::kIntegralTable;
+    if constexpr (hn::MaxLanes(d) == 1)
+    {
+        share = hn::Set(d, table[entry[0]].share);
+        offset = hn::Set(d, table[entry[0]].offset);
+    }
+#if HWY_TARGET != HWY_SCALAR // whose vectors hold one lane
+    else if constexpr (hn::MaxLanes(d) == 2)
+    {
+        const V first = hn::LoadU(d, &table[entry[0]].share);
+        const V second = hn::LoadU(d, &table[entry[1]].share);
+        share = hn::InterleaveLower(d, first, second);
+        offset = hn::InterleaveUpper(d, first, second);
+    }
+    else
+    {
+        const hn::Half<D> half;
+        hn::Vec<decltype(half)> shareLow, offsetLow, shareHigh, offsetHigh;
+        integralEntries(half, entry, shareLow, offsetLow);
+        integralEntries(half, entry + hn::MaxLanes(half), shareHigh, offsetHigh);
+        share = hn::Combine(d, shareHigh, shareLow);
+        offset = hn::Combine(d, offsetHigh, offsetLow);
+    }
+#endif
+}
+
 // Integral of tanh, ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2, for v of any size (NaN gives NaN).
 // With a = |v| = j/16 + t, |t| <= 1/32, and e_j = exp(-2j/16) from the table:
 //   log1p(exp(-2a)) = log1p(e_j exp(-2t)) = log1p(e_j) + log1p(F expm1(-2t)), F = e_j/(1 + e_j),
@@ -194,11 +226,10 @@ HWY_INLINE V tanhIntegralOf(D d, V v)
     const V shift = hn::Set(d, kRoundShift);
     const V shifted = hn::IfThenElse(inside, a, twenty) * hn::Set(d, 16.0) + shift; // j in the low bits
     const V t = a - (shifted - shift) * hn::Set(d, 0.0625);                          // exact
-    // The table's entries are (share, offset) pairs: entry j's share at 2j, its offset at 2j + 1.
-    const auto entry = hn::ShiftLeft<1>(hn::And(hn::BitCast(di, shifted), hn::Set(di, 0x1ff)));
-    const double* const table = &exactMath::kIntegralTable[0].share;
-    const V share = hn::GatherIndex(d, table, entry);
-    const V offset = hn::GatherIndex(d, table + 1, entry);
+    HWY_ALIGN std::int64_t entry[hn::MaxLanes(d)];
+    hn::Store(hn::And(hn::BitCast(di, shifted), hn::Set(di, 0x1ff)), di, entry);
+    V share, offset;
+    integralEntries(d, entry, share, offset);
     const V tt2 = t * t;
     const V tt4 = tt2 * tt2;
     const V expm1 = hn::Set(d, -2.0) * t + tt2 * (((t2c + t * t3c) + tt2 * (t4c + t * t5c)) +
