@@ -158,6 +158,38 @@ HWY_INLINE V tanhOf(D d, V x)
     return withSignOf(d, magnitudeOf(d, em1 / (hn::Set(d, 2.0) + em1)), x);
 }
 
+// The tanh integral table's shares and offsets at the lanes' indices `entry`: each entry one
+// 16-byte load, pairs of entries sorted into shares and offsets, and halves joined (cheaper than two
+// gathers, and no store of the entries to read them back).
+template <class D, class V = hn::Vec<D>>
+HWY_INLINE void integralEntries(D d, const std::int64_t* entry, V& share, V& offset)
+{
+    const exactMath::IntegralEntry* const table = exactMath::kIntegralTable;
+    if constexpr (hn::MaxLanes(d) == 1)
+    {
+        share = hn::Set(d, table[entry[0]].share);
+        offset = hn::Set(d, table[entry[0]].offset);
+    }
+#if HWY_TARGET != HWY_SCALAR // whose vectors hold one lane
+    else if constexpr (hn::MaxLanes(d) == 2)
+    {
+        const V first = hn::LoadU(d, &table[entry[0]].share);
+        const V second = hn::LoadU(d, &table[entry[1]].share);
+        share = hn::InterleaveLower(d, first, second);
+        offset = hn::InterleaveUpper(d, first, second);
+    }
+    else
+    {
+        const hn::Half<D> half;
+        hn::Vec<decltype(half)> shareLow, offsetLow, shareHigh, offsetHigh;
+        integralEntries(half, entry, shareLow, offsetLow);
+        integralEntries(half, entry + hn::MaxLanes(half), shareHigh, offsetHigh);
+        share = hn::Combine(d, shareHigh, shareLow);
+        offset = hn::Combine(d, offsetHigh, offsetLow);
+    }
+#endif
+}
+
 // Integral of tanh, ln(cosh v) = |v| + log1p(exp(-2|v|)) - ln 2, for v of any size (NaN gives NaN).
 // With a = |v| = j/16 + t, |t| <= 1/32, and e_j = exp(-2j/16) from the table:
 //   log1p(exp(-2a)) = log1p(e_j exp(-2t)) = log1p(e_j) + log1p(F expm1(-2t)), F = e_j/(1 + e_j),
@@ -194,11 +226,10 @@ HWY_INLINE V tanhIntegralOf(D d, V v)
     const V shift = hn::Set(d, kRoundShift);
     const V shifted = hn::IfThenElse(inside, a, twenty) * hn::Set(d, 16.0) + shift; // j in the low bits
     const V t = a - (shifted - shift) * hn::Set(d, 0.0625);                          // exact
-    // The table's entries are (share, offset) pairs: entry j's share at 2j, its offset at 2j + 1.
-    const auto entry = hn::ShiftLeft<1>(hn::And(hn::BitCast(di, shifted), hn::Set(di, 0x1ff)));
-    const double* const table = &exactMath::kIntegralTable[0].share;
-    const V share = hn::GatherIndex(d, table, entry);
-    const V offset = hn::GatherIndex(d, table + 1, entry);
+    HWY_ALIGN std::int64_t entry[hn::MaxLanes(d)];
+    hn::Store(hn::And(hn::BitCast(di, shifted), hn::Set(di, 0x1ff)), di, entry);
+    V share, offset;
+    integralEntries(d, entry, share, offset);
     const V tt2 = t * t;
     const V tt4 = tt2 * tt2;
     const V expm1 = hn::Set(d, -2.0) * t + tt2 * (((t2c + t * t3c) + tt2 * (t4c + t * t5c)) +
@@ -227,6 +258,22 @@ HWY_INLINE V adaaStep(D d, V x, V before, V integral, V integralBefore)
     return hn::IfThenElse(still, tanhOf(d, (x + before) * hn::Set(d, 0.5)), quotient);
 }
 
+// Runs body(d, i) over whole vectors of doubles from i = 0 on, then one value at a time on a
+// one-lane descriptor up to `count`: a run of any length written once for both, the tail rounding
+// like the rest.
+template <class Body>
+HWY_INLINE void acrossDoubles(int count, const Body& body)
+{
+    const hn::ScalableTag<double> d;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    int i = 0;
+    for (; i + lanes <= count; i += lanes)
+        body(d, i);
+    const hn::CappedTag<double, 1> one;
+    for (; i < count; ++i)
+        body(one, i);
+}
+
 // The tanh integrals of `count` inputs (a multiple of the lanes of d), a vector at a time: what
 // the block-wise saturators feed adaaStep with.
 template <class D>
@@ -250,6 +297,25 @@ HWY_INLINE void adaaSteps(D d, const double* x, const double* L, int first, int 
     for (int k = first; k < first + count; k += lanes)
         finish(k, adaaStep(d, hn::LoadU(d, x + k), hn::LoadU(d, x + k - distance), hn::LoadU(d, L + k),
                            hn::LoadU(d, L + k - distance)));
+}
+
+// AdaaTanh over a run of `count` consecutive inputs in lanes, the outputs that as many calls of its
+// process() give, bit for bit: x[1..count] hold the inputs, x[0] and L[0] get the saturator's
+// previous input and its integral, L[1..count] the inputs' integrals; finish(d, k, y) takes the
+// steps k = 1..count, a vector (of descriptor d) at a time.
+template <class Finish>
+HWY_INLINE void adaaTanhRun(AdaaTanh& saturator, double* x, double* L, int count, const Finish& finish)
+{
+    if (count < 1)
+        return;
+    x[0] = saturator.previous;
+    L[0] = saturator.previousIntegral();
+    acrossDoubles(count, [&](auto d, int i) HWY_ATTR { hn::StoreU(tanhIntegralOf(d, hn::LoadU(d, x + 1 + i)), d, L + 1 + i); });
+    acrossDoubles(count, [&](auto d, int i) HWY_ATTR {
+        finish(d, 1 + i,
+               adaaStep(d, hn::LoadU(d, x + 1 + i), hn::LoadU(d, x + i), hn::LoadU(d, L + 1 + i), hn::LoadU(d, L + i)));
+    });
+    saturator.endRun(x[count], L[count]);
 }
 
 } // namespace pln::lanes::HWY_NAMESPACE

@@ -10,6 +10,10 @@
 #include "pellonar/engine/lanes/DoubleSines.h"
 #include "pellonar/engine/lanes/SaturatorLanes.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 HWY_BEFORE_NAMESPACE();
 namespace pln::probe::HWY_NAMESPACE
 {
@@ -82,6 +86,14 @@ void adaaSteps(const double* x, const double* L, std::size_t first, std::size_t 
     });
 }
 
+void adaaTanhRun(AdaaTanh& saturator, const double* x, double* y, std::size_t count)
+{
+    std::vector<double> inputs(count + 1), integrals(count + 1);
+    std::copy(x, x + count, inputs.begin() + 1);
+    lanes::adaaTanhRun(saturator, inputs.data(), integrals.data(), static_cast<int>(count),
+                       [&](auto d, int k, auto step) { hn::StoreU(step, d, y + k - 1); });
+}
+
 std::size_t doubleLanes()
 {
     return hn::Lanes(hn::ScalableTag<double>());
@@ -100,6 +112,7 @@ HWY_EXPORT(tanhs);
 HWY_EXPORT(tanhIntegrals);
 HWY_EXPORT(sinesOrCosines);
 HWY_EXPORT(adaaSteps);
+HWY_EXPORT(adaaTanhRun);
 HWY_EXPORT(doubleLanes);
 
 void expm1s(const double* in, double* out, std::size_t count)
@@ -136,6 +149,11 @@ void adaaSteps(const double* x, const double* L, std::size_t first, std::size_t 
                double* y)
 {
     HWY_DYNAMIC_DISPATCH(adaaSteps)(x, L, first, count, distance, y);
+}
+
+void adaaTanhRun(AdaaTanh& saturator, const double* x, double* y, std::size_t count)
+{
+    HWY_DYNAMIC_DISPATCH(adaaTanhRun)(saturator, x, y, count);
 }
 
 std::size_t doubleLanes()

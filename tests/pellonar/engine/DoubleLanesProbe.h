@@ -11,6 +11,11 @@
 // vector build the code currently runs (choose it with cskl::test::ScopedTarget): each function
 // takes whole vectors of that build, then the values left over one at a time on a one-lane
 // descriptor, so the tests see both forms of every build.
+namespace pln
+{
+class AdaaTanh;
+}
+
 namespace pln::probe
 {
 
@@ -27,6 +32,9 @@ void sinesOrCosines(const double* angle, const unsigned char* cosine, double* ou
 // first + count - 1.
 void adaaSteps(const double* x, const double* L, std::size_t first, std::size_t count, std::size_t distance,
                double* y);
+
+// AdaaTanh over a run of `count` consecutive inputs in lanes (adaaTanhRun), the outputs to `y`.
+void adaaTanhRun(AdaaTanh& saturator, const double* x, double* y, std::size_t count);
 
 // The number of doubles in one vector of the build that runs.
 std::size_t doubleLanes();

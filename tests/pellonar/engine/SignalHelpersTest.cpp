@@ -17,10 +17,6 @@
 #include <string>
 #include <vector>
 
-// The four-lane saturator is inlined here too, so its vector never crosses a call: the warning
-// that passing it depends on AVX does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace
 {
 
@@ -678,10 +674,11 @@ TEST(AdaaTanh, TheQuotientStaysFarBelowFloatRoundingOfTheLibraryForm)
     EXPECT_LT(worstScaled, 1e-15);
 }
 
-TEST(AdaaTanh, FourAtATimeGivesTheSameNumbersAsOneByOne)
+TEST(AdaaTanh, RunsInLanesGiveTheSameNumbersAsOneByOne)
 {
     // Music, steps inside the near-equal threshold, silence, a jump into deep saturation, huge
-    // values and a hand-set previous input.
+    // values and a hand-set previous input, in runs of 4 (and of 1 to 9: whole vectors and the
+    // values left over) in every build.
     std::vector<double> inputs;
     for (int n = 0; n < 400; ++n)
         inputs.push_back(2.5 * std::sin(0.07 * n) + 0.3 * std::sin(1.9 * n));
@@ -691,66 +688,65 @@ TEST(AdaaTanh, FourAtATimeGivesTheSameNumbersAsOneByOne)
         inputs.push_back(0.0);
     for (const double x : {25.0, 30.0, -40.0, 1e300, -1e300, 19.99, 20.0, 20.01, -0.0, 1e-9, -1e-9, 7.0})
         inputs.push_back(x);
-    ASSERT_EQ(inputs.size() % 4, 0u);
 
-    for (const double start : {0.0, 0.4, -2.0})
-    {
-        pln::AdaaTanh single;
-        pln::AdaaTanh lanes;
-        single.previous = start;
-        lanes.previous = start;
-        if (start == -2.0)
-        {
-            single.process(1.0); // cache an integral, then set the previous input by hand
-            lanes.process(1.0);
-            single.previous = -2.0;
-            lanes.previous = -2.0;
-        }
-        for (std::size_t i = 0; i < inputs.size(); i += 4)
-        {
-            const pln::exactMath::Double4 x{inputs[i], inputs[i + 1], inputs[i + 2], inputs[i + 3]};
-            const pln::exactMath::Double4 y = lanes.process4(x);
-            for (int j = 0; j < 4; ++j)
+    pln::probe::inEveryBuild([&](const std::string& build) {
+        for (const bool fours : {true, false})
+            for (const double start : {0.0, 0.4, -2.0})
             {
-                const double expected = single.process(inputs[i + static_cast<std::size_t>(j)]);
-                if (std::isnan(expected))
-                    EXPECT_TRUE(std::isnan(y[j])) << "input " << i + static_cast<std::size_t>(j);
-                else
-                    EXPECT_EQ(y[j], expected) << "input " << i + static_cast<std::size_t>(j);
+                pln::AdaaTanh single;
+                pln::AdaaTanh lanes;
+                single.previous = start;
+                lanes.previous = start;
+                if (start == -2.0)
+                {
+                    single.process(1.0); // cache an integral, then set the previous input by hand
+                    lanes.process(1.0);
+                    single.previous = -2.0;
+                    lanes.previous = -2.0;
+                }
+                for (std::size_t i = 0, run = 0; i < inputs.size(); i += run)
+                {
+                    run = std::min(inputs.size() - i, fours ? std::size_t{4} : 1 + i % 9);
+                    double y[9];
+                    pln::probe::adaaTanhRun(lanes, inputs.data() + i, y, run);
+                    for (std::size_t j = 0; j < run; ++j)
+                    {
+                        const double expected = single.process(inputs[i + j]);
+                        if (std::isnan(expected))
+                            EXPECT_TRUE(std::isnan(y[j])) << build << ": input " << i + j;
+                        else
+                            EXPECT_EQ(y[j], expected) << build << ": input " << i + j;
+                    }
+                    EXPECT_EQ(lanes.previous, single.previous) << build;
+                }
             }
-            EXPECT_EQ(lanes.previous, single.previous);
-        }
-    }
+    });
 }
 
-// The level match fed four or eight consecutive samples at once tracks exactly as fed one by one.
-template <typename Floats>
-void checkLevelMatchLanes()
+// The level match fed a run of consecutive samples at once (as the squash feeds it a stretch)
+// tracks exactly as fed one by one.
+TEST(LevelMatch, ARunTracksExactlyLikeOneByOne)
 {
-    constexpr int kWidth = static_cast<int>(sizeof(Floats) / sizeof(float));
-    pln::LevelMatch single;
-    single.setup(0.5f, 4.0f, 0.003f);
-    pln::LevelMatch lanes = single;
-    for (int n = 0; n < 4000; n += kWidth)
+    for (const int width : {4, 8, 32, 7})
     {
-        Floats l, r, wl, wr;
-        for (int j = 0; j < kWidth; ++j)
+        pln::LevelMatch single;
+        single.setup(0.5f, 4.0f, 0.003f);
+        pln::LevelMatch run = single;
+        for (int n = 0; n + width <= 4000; n += width)
         {
-            const float t = static_cast<float>(n + j);
-            l[j] = 0.5f * std::sin(0.01f * t);
-            r[j] = 0.4f * std::sin(0.013f * t);
-            wl[j] = 0.7f * std::sin(0.011f * t);
-            wr[j] = -0.2f * std::sin(0.017f * t);
-            single.track(l[j], r[j], wl[j], wr[j]);
+            std::vector<float> l, r, wl, wr;
+            for (int j = 0; j < width; ++j)
+            {
+                const float t = static_cast<float>(n + j);
+                l.push_back(0.5f * std::sin(0.01f * t));
+                r.push_back(0.4f * std::sin(0.013f * t));
+                wl.push_back(0.7f * std::sin(0.011f * t));
+                wr.push_back(-0.2f * std::sin(0.017f * t));
+                single.track(l.back(), r.back(), wl.back(), wr.back());
+            }
+            run.trackRun(l.data(), r.data(), wl.data(), wr.data(), width);
+            ASSERT_EQ(run.dryPower, single.dryPower) << "runs of " << width << ", sample " << n;
+            ASSERT_EQ(run.wetPower, single.wetPower) << "runs of " << width << ", sample " << n;
         }
-        lanes.trackLanes(l, r, wl, wr);
-        ASSERT_EQ(lanes.dryPower, single.dryPower) << kWidth << " lanes, sample " << n;
-        ASSERT_EQ(lanes.wetPower, single.wetPower) << kWidth << " lanes, sample " << n;
     }
-}
-
-TEST(LevelMatch, FourOrEightAtATimeTrackExactlyLikeOneByOne)
-{
-    checkLevelMatchLanes<pln::exactMath::Float4>();
-    checkLevelMatchLanes<pln::exactMath::Float8>();
 }
