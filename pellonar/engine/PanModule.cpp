@@ -3,7 +3,7 @@
 // Its AVX-512 build gains under 15 % over the AVX2 one, so processors with AVX-512 run the AVX2
 // build.
 #undef HWY_DISABLED_TARGETS
-#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_SSE4 | HWY_AVX3 | HWY_AVX3_DL)
+#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_AVX3 | HWY_AVX3_DL)
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "pellonar/engine/PanModule.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
