@@ -9,7 +9,7 @@
 
 #include "lanes/DopplerReads.h"
 #include "lanes/FastSine.h"
-#include "lanes/LaneOps.h"
+#include "lanes/StdMinMax.h"
 #include "RotorSpin.h"
 
 #include <algorithm>
@@ -131,11 +131,11 @@ HWY_BEFORE_NAMESPACE();
 namespace tvq::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
-using pln::lanes::HWY_NAMESPACE::maxOf;
-using pln::lanes::HWY_NAMESPACE::minOf;
 using pln::lanes::HWY_NAMESPACE::readAtOneDelay;
 using pln::lanes::HWY_NAMESPACE::readLine;
 using pln::lanes::HWY_NAMESPACE::sinCos;
+using pln::lanes::HWY_NAMESPACE::stdMax;
+using pln::lanes::HWY_NAMESPACE::stdMin;
 
 // The samples of a group: sixteen where the processor has AVX-512, else eight, or four where the
 // vectors hold four (one in the plain build). A chunk's last group of eight after groups of sixteen takes `Rest`.
@@ -158,7 +158,8 @@ namespace
 
 void rotaryCabinet(const AmplifierJob& job)
 {
-    CabinetRounds<Group> cabinet(job);
+    alignas(64) CabinetRounds<Group>::Outputs outputs;
+    CabinetRounds<Group> cabinet(job, outputs);
     runCabinetRounds(job.count, cabinet);
 }
 
@@ -168,7 +169,8 @@ void rotaryCabinetPair(const AmplifierJob& a, const AmplifierJob& b)
 {
     if constexpr (hn::MaxLanes(Group()) == CabinetFilters::kLanes)
     {
-        CabinetRounds<Group> first(a), second(b);
+        alignas(64) CabinetRounds<Group>::Outputs outputsA, outputsB;
+        CabinetRounds<Group> first(a, outputsA), second(b, outputsB);
         runCabinetRounds(a.count, first, second);
     }
     else
