@@ -10,6 +10,7 @@
 #include "lanes/DopplerReads.h"
 #include "lanes/FastSine.h"
 #include "lanes/StdMinMax.h"
+#include "lanes/WholeLanes.h"
 #include "RotorSpin.h"
 
 #include <algorithm>
@@ -136,6 +137,8 @@ using pln::lanes::HWY_NAMESPACE::readLine;
 using pln::lanes::HWY_NAMESPACE::sinCos;
 using pln::lanes::HWY_NAMESPACE::stdMax;
 using pln::lanes::HWY_NAMESPACE::stdMin;
+using pln::lanes::HWY_NAMESPACE::truncated;
+using pln::lanes::HWY_NAMESPACE::WholeLanes;
 
 // The samples of a group: sixteen where the processor has AVX-512, else eight, or four where the
 // vectors hold four (one in the plain build). A chunk's last group of eight after groups of sixteen takes `Rest`.

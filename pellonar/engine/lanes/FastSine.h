@@ -9,6 +9,8 @@
 
 #include <hwy/highway.h>
 
+#include "pellonar/engine/lanes/WholeLanes.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace pln::lanes::HWY_NAMESPACE
 {
@@ -25,7 +27,8 @@ HWY_INLINE hn::Mask<D> hasBit(D d, VI bits, int bit)
 }
 } // namespace detail
 
-// For angles from 0 to a few turns (the rotor angles stay within 0..2*pi). The angle is reduced to
+// For angles from 0 to a few turns (the rotor angles stay within 0..2*pi; any under a million
+// radians in magnitude work). The angle is reduced to
 // a quarter turn around the nearest multiple of pi/2 in three exact steps, then short minimax
 // polynomials give both values. Largest difference from the exact values over 0..2*pi: 9.3e-8,
 // against 3.3e-8 for the library's single-precision sine; every lane rounds as plain float code.
@@ -33,8 +36,9 @@ template <class D, class V = hn::Vec<D>>
 HWY_INLINE void sinCos(D d, V angle, V& sine, V& cosine)
 {
     const hn::RebindToSigned<D> di;
-    const auto quadrant = hn::ConvertTo(di, angle * hn::Set(d, 0.636619772367581343f) + hn::Set(d, 0.5f));
-    const V q = hn::ConvertTo(d, quadrant);
+    const WholeLanes<D> nearest = truncated(d, angle * hn::Set(d, 0.636619772367581343f) + hn::Set(d, 0.5f));
+    const auto quadrant = nearest.integer;
+    const V q = nearest.value;
     // pi/2 in three parts whose products with small integers are exact.
     const V r = ((angle - q * hn::Set(d, 1.5703125f)) - q * hn::Set(d, 4.837512969970703125e-4f)) -
                 q * hn::Set(d, 7.54978995489188216e-8f);
