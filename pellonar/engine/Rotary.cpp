@@ -7,10 +7,10 @@
 
 #include "Rotary.h"
 
+#include "DirectivityReads.h"
 #include "lanes/DopplerReads.h"
 #include "lanes/FastSine.h"
 #include "lanes/StdMinMax.h"
-#include "lanes/WholeLanes.h"
 #include "RotorSpin.h"
 
 #include <algorithm>
@@ -45,8 +45,6 @@ float micDistance(float cm)
 }
 
 constexpr float kWallLevels[3] = {0.6f, 0.6f, 0.5f}; // of the horn's images
-constexpr float kDrumGainFloor = DrumDirectivity::kFloor;
-constexpr float kDrumGainPerStep = DrumDirectivity::kPerStep;
 
 // The lane loops read whole groups of eight (sixteen read two groups of eight); the samples past
 // the end of a chunk repeat its last one, so they stay harmless.
@@ -137,8 +135,6 @@ using pln::lanes::HWY_NAMESPACE::readLine;
 using pln::lanes::HWY_NAMESPACE::sinCos;
 using pln::lanes::HWY_NAMESPACE::stdMax;
 using pln::lanes::HWY_NAMESPACE::stdMin;
-using pln::lanes::HWY_NAMESPACE::truncated;
-using pln::lanes::HWY_NAMESPACE::WholeLanes;
 
 // The samples of a group: sixteen where the processor has AVX-512, else eight, or four where the
 // vectors hold four (one in the plain build). A chunk's last group of eight after groups of sixteen takes `Rest`.
