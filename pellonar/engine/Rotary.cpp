@@ -137,7 +137,8 @@ using pln::lanes::HWY_NAMESPACE::stdMax;
 using pln::lanes::HWY_NAMESPACE::stdMin;
 
 // The samples of a group: sixteen where the processor has AVX-512, else eight, or four where the
-// vectors hold four (one in the plain build). A chunk's last group of eight after groups of sixteen takes `Rest`.
+// vectors hold four (one in the plain build). A chunk's last group of eight after groups of
+// sixteen takes `Rest`.
 #if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
 using Rest = hn::FixedTag<float, 8>;
 #else
@@ -191,14 +192,14 @@ HWY_INLINE void fillInFours(float* out, int count, Next&& next)
 {
     int n = 0;
 #if HWY_TARGET != HWY_SCALAR
-    const hn::CappedTag<float, 4> d;
-    if constexpr (hn::MaxLanes(d) == 4)
+    const hn::FixedTag<float, 4> d;
     for (; n + 4 <= count; n += 4)
     {
         const float a = next(n);
         const float b = next(n + 1);
         const float c = next(n + 2);
         const float e = next(n + 3);
+        // a c a c and b e b e, interleaved: a b c e.
         const auto ac = hn::InterleaveLower(d, hn::Set(d, a), hn::Set(d, c));
         const auto be = hn::InterleaveLower(d, hn::Set(d, b), hn::Set(d, e));
         hn::StoreU(hn::InterleaveLower(d, ac, be), d, out + n);
