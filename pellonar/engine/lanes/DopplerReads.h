@@ -6,9 +6,11 @@
 // A read of `hn::Lanes(d)` samples: lane k is the sample whose push left the write index at
 // `writeAfterFirst + k`, read `delay[k]` samples back (delay 1 is that sample itself), exactly as
 // DopplerLine::readOne reads it. A group of eight is read with `hn::CappedTag<float, 8>`, which
-// holds eight lanes where a vector holds eight (AVX2, AVX-512) and four in narrower builds: there
-// the caller reads the group in two halves, the second from `writeAfterFirst + 4` with delays 4..7
-// (a loop over the group in steps of hn::Lanes(d)). Sixteen: `hn::FixedTag<float, 16>` (AVX-512).
+// holds eight lanes where a vector holds eight (AVX2, AVX-512) and fewer in narrower builds (four
+// with NEON, one in the scalar baseline GCC 12 builds): there the caller reads the group a vector
+// at a time, the part from lane j on from `writeAfterFirst + j` with delays j.. (a loop over the
+// group in steps of hn::Lanes(d), as readLineInto below). Sixteen: `hn::FixedTag<float, 16>`
+// (AVX-512 builds), the same type as `hn::CappedTag<float, 16>` there.
 #if defined(PLN_DOPPLER_READS_TOGGLE) == defined(HWY_TARGET_TOGGLE)
 #ifdef PLN_DOPPLER_READS_TOGGLE
 #undef PLN_DOPPLER_READS_TOGGLE
@@ -56,22 +58,33 @@ HWY_INLINE hn::Vec<D> cubicAcrossOne(D d, const tvq::DopplerLine::View& line, in
                         hn::IfThenElse(atUpper, hn::LoadU(d, line.cubic[3] + slot), hn::LoadU(d, line.cubic[3] + slot + 1)), f);
 }
 
-// The whole sample at or above each delay: the interpolation runs from it toward the newer one.
-template <class D, class DI = hn::RebindToSigned<D>>
-HWY_INLINE hn::Vec<DI> wholeAbove(D d, hn::Vec<D> delay)
+// The whole sample at or above `delay`: the interpolation runs from it toward the newer one.
+HWY_INLINE int wholeSampleAbove(float delay)
 {
-    const DI di;
-    const hn::Vec<DI> truncated = hn::ConvertTo(di, delay);
-    // Where truncation went down, one more (the mask's lanes are -1).
-    return hn::Sub(truncated, hn::VecFromMask(di, hn::RebindMask(di, hn::Lt(hn::ConvertTo(d, truncated), delay))));
+    const int truncated = static_cast<int>(delay);
+    return truncated + (static_cast<float>(truncated) < delay ? 1 : 0);
 }
 
-// The last lane's and the first's larger value.
-template <class DI>
-HWY_INLINE int upperEnd(DI di, hn::Vec<DI> above)
+// The last lane, taken from the upper halves down to a 128-bit part (which one instruction reads).
+template <class D>
+HWY_INLINE hn::TFromD<D> lastLane(D d, hn::Vec<D> v)
 {
-    const int first = hn::GetLane(above);
-    const int last = hn::ExtractLane(above, hn::Lanes(di) - 1);
+#if HWY_TARGET != HWY_SCALAR
+    if constexpr (hn::MaxLanes(D()) * sizeof(hn::TFromD<D>) > 16)
+    {
+        const hn::Half<D> dh;
+        return lastLane(dh, hn::UpperHalf(dh, v));
+    }
+    else
+#endif
+        return hn::ExtractLane(v, hn::Lanes(d) - 1);
+}
+
+// The first lane's and the last's larger value.
+template <class D>
+HWY_INLINE hn::TFromD<D> upperEnd(D d, hn::Vec<D> v)
+{
+    const hn::TFromD<D> first = hn::GetLane(v), last = lastLane(d, v);
     return first < last ? last : first;
 }
 
@@ -111,23 +124,31 @@ static HWY_NOINLINE hn::Vec<D> readApart(D d, const tvq::DopplerLine::View& line
 template <class D>
 HWY_INLINE hn::Vec<D> readLine(D d, const tvq::DopplerLine::View& line, int writeAfterFirst, hn::Vec<D> delay)
 {
-    const hn::RebindToSigned<D> di;
-    const auto above = wholeAbove(d, delay);
-    const hn::Vec<D> f = hn::Sub(hn::ConvertTo(d, above), delay);
+    if constexpr (hn::MaxLanes(D()) == 1)
+    {
+        // One lane (the scalar baseline build): the plain read, without the group's tests.
+        const float x = hn::GetLane(delay);
+        const int above = wholeSampleAbove(x);
+        return hn::Set(d, tvq::DopplerLine::readOne(line, writeAfterFirst, above, static_cast<float>(above) - x));
+    }
+    // The whole sample at or above each delay (as a float, exactly): the interpolation runs from it
+    // toward the newer one.
+    const hn::Vec<D> above = hn::Ceil(delay);
+    const hn::Vec<D> f = above - delay;
     if constexpr (hn::MaxLanes(D()) >= 16)
     {
-        const int upper = upperEnd(di, above);
-        const auto atUpper = hn::Eq(above, hn::Set(di, upper));
-        if (upper >= 4 && hn::AllTrue(di, hn::Or(atUpper, hn::Eq(above, hn::Set(di, upper - 1))))) [[likely]]
-            return cubicAcrossOne(d, line, writeAfterFirst, upper, hn::RebindMask(d, atUpper), f);
+        const float upper = upperEnd(d, above);
+        const hn::Mask<D> atUpper = hn::Eq(above, hn::Set(d, upper));
+        if (upper >= 4.0f && hn::AllTrue(d, hn::Or(atUpper, hn::Eq(above, hn::Set(d, upper - 1.0f))))) [[likely]]
+            return cubicAcrossOne(d, line, writeAfterFirst, static_cast<int>(upper), atUpper, f);
     }
     else
     {
-        const int first = hn::GetLane(above);
-        if (first >= 3 && hn::AllTrue(di, hn::Eq(above, hn::Set(di, first)))) [[likely]]
-            return cubicFrom(d, line, (writeAfterFirst - 1 - first) & line.mask, f);
+        const float first = hn::GetLane(above);
+        if (first >= 3.0f && hn::AllTrue(d, hn::Eq(above, hn::Set(d, first)))) [[likely]]
+            return cubicFrom(d, line, (writeAfterFirst - 1 - static_cast<int>(first)) & line.mask, f);
     }
-    return readApart(d, line, writeAfterFirst, above, f);
+    return readApart(d, line, writeAfterFirst, hn::ConvertTo(hn::RebindToSigned<D>(), above), f);
 }
 
 // The interpolation's coefficients (see DopplerLine) for the taps a, b, c, e.
@@ -157,8 +178,7 @@ HWY_INLINE DopplerCoefficients<hn::Vec<D>> coefficientsAt(D d, const float* t)
 template <class D>
 HWY_INLINE hn::Vec<D> readAtOneDelay(D d, const tvq::DopplerLine::View& line, int writeAfterFirst, float delay)
 {
-    const int truncated = static_cast<int>(delay);
-    const int above = truncated + (static_cast<float>(truncated) < delay ? 1 : 0);
+    const int above = wholeSampleAbove(delay);
     const auto c = coefficientsAt(d, line.taps + ((writeAfterFirst - 1 - above) & line.mask));
     return dopplerCubic(c.c0, c.c1, c.c2, c.c3, hn::Set(d, static_cast<float>(above) - delay));
 }
