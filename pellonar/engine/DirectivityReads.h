@@ -12,7 +12,7 @@
 #include <hwy/highway.h>
 
 #include "pellonar/engine/DirectivityTable.h"
-#include "pellonar/engine/lanes/StdMinMax.h"
+#include "pellonar/engine/lanes/LaneOps.h"
 #include "pellonar/engine/lanes/WholeLanes.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -37,8 +37,8 @@ HWY_INLINE Place<D> place(D d, V c)
 {
     constexpr auto kSteps = static_cast<float>(DirectivityTable::kSteps);
     const V scaled = (c + hn::Set(d, 1.0f)) * hn::Set(d, 0.5f * kSteps);
-    const V position = lanes::stdMin(lanes::stdMax(hn::Zero(d), scaled), hn::Set(d, kSteps));
-    const auto below = lanes::truncated(d, lanes::stdMin(position, hn::Set(d, kSteps - 1.0f)));
+    const V position = lanes::minOf(lanes::maxOf(hn::Zero(d), scaled), hn::Set(d, kSteps));
+    const auto below = lanes::truncated(d, lanes::minOf(position, hn::Set(d, kSteps - 1.0f)));
     return {below.integer, position, position - below.value};
 }
 

@@ -10,7 +10,7 @@
 #include "DirectivityReads.h"
 #include "lanes/DopplerReads.h"
 #include "lanes/FastSine.h"
-#include "lanes/StdMinMax.h"
+#include "lanes/LaneOps.h"
 #include "RotorSpin.h"
 
 #include <algorithm>
@@ -133,8 +133,8 @@ namespace hn = hwy::HWY_NAMESPACE;
 using pln::lanes::HWY_NAMESPACE::readAtOneDelay;
 using pln::lanes::HWY_NAMESPACE::readLine;
 using pln::lanes::HWY_NAMESPACE::sinCos;
-using pln::lanes::HWY_NAMESPACE::stdMax;
-using pln::lanes::HWY_NAMESPACE::stdMin;
+using pln::lanes::HWY_NAMESPACE::maxOf;
+using pln::lanes::HWY_NAMESPACE::minOf;
 
 // The samples of a group: sixteen where the processor has AVX-512, else eight, or four where the
 // vectors hold four (one in the plain build). A chunk's last group of eight after groups of
