@@ -690,36 +690,8 @@ TEST(AdaaTanh, RunsInLanesGiveTheSameNumbersAsOneByOne)
         inputs.push_back(x);
 
     pln::probe::inEveryBuild([&](const std::string& build) {
-        for (const bool fours : {true, false})
-            for (const double start : {0.0, 0.4, -2.0})
-            {
-                pln::AdaaTanh single;
-                pln::AdaaTanh lanes;
-                single.previous = start;
-                lanes.previous = start;
-                if (start == -2.0)
-                {
-                    single.process(1.0); // cache an integral, then set the previous input by hand
-                    lanes.process(1.0);
-                    single.previous = -2.0;
-                    lanes.previous = -2.0;
-                }
-                for (std::size_t i = 0, run = 0; i < inputs.size(); i += run)
-                {
-                    run = std::min(inputs.size() - i, fours ? std::size_t{4} : 1 + i % 9);
-                    double y[9];
-                    pln::probe::adaaTanhRun(lanes, inputs.data() + i, y, run);
-                    for (std::size_t j = 0; j < run; ++j)
-                    {
-                        const double expected = single.process(inputs[i + j]);
-                        if (std::isnan(expected))
-                            EXPECT_TRUE(std::isnan(y[j])) << build << ": input " << i + j;
-                        else
-                            EXPECT_EQ(y[j], expected) << build << ": input " << i + j;
-                    }
-                    EXPECT_EQ(lanes.previous, single.previous) << build;
-                }
-            }
+        pln::probe::expectRunsGiveOneByOne(inputs, [](std::size_t) -> std::size_t { return 4; }, build);
+        pln::probe::expectRunsGiveOneByOne(inputs, [](std::size_t i) -> std::size_t { return 1 + i % 9; }, build);
     });
 }
 
