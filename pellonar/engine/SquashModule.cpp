@@ -185,14 +185,17 @@ void SquashState::runStretchIn<HWY_NAMESPACE::SquashBuild>(float* left, float* r
     });
 
     // The saturators.
-    const auto saturate = [&](AdaaTanh& saturator, double* drive, float* saturated) HWY_ATTR {
-        adaaTanhRun(saturator, drive, integral, count, [&](auto d, int at, auto y) HWY_ATTR {
+    AdaaTanh* const saturators[2] = {&saturatorLeft, &saturatorRight};
+    double* const drives[2] = {driveLeft, driveRight};
+    float* const saturated[2] = {saturatedLeft, saturatedRight};
+    for (int c = 0; c < 2; ++c)
+    {
+        float* const out = saturated[c];
+        adaaTanhRun(*saturators[c], drives[c], integral, count, [&](auto d, int at, auto y) HWY_ATTR {
             const hn::Rebind<float, decltype(d)> df;
-            hn::StoreU(hn::DemoteTo(df, y - hn::Set(d, k.tanhBias)) * hn::Set(df, k.inverseDrive), df, saturated + at - 1);
+            hn::StoreU(hn::DemoteTo(df, y - hn::Set(d, k.tanhBias)) * hn::Set(df, k.inverseDrive), df, out + at - 1);
         });
-    };
-    saturate(saturatorLeft, driveLeft, saturatedLeft);
-    saturate(saturatorRight, driveRight, saturatedRight);
+    }
 
     // DC blockers, then the saturation share of the wet signal.
     {
