@@ -117,7 +117,8 @@ void SquashState::runStretchIn<HWY_NAMESPACE::SquashBuild>(float* left, float* r
 {
     namespace hn = hwy::HWY_NAMESPACE;
     using lanes::HWY_NAMESPACE::acrossDoubles;
-    using lanes::HWY_NAMESPACE::adaaTanhRun;
+    using lanes::HWY_NAMESPACE::adaaTanhIntegrals;
+    using lanes::HWY_NAMESPACE::adaaTanhSteps;
     using lanes::HWY_NAMESPACE::clampOf;
     using lanes::HWY_NAMESPACE::expOf;
     using lanes::HWY_NAMESPACE::logOf;
@@ -129,7 +130,8 @@ void SquashState::runStretchIn<HWY_NAMESPACE::SquashBuild>(float* left, float* r
     alignas(64) float compressedRight[kStretch];
     alignas(64) double driveLeft[kStretch + 1]; // the saturator inputs after the previous one
     alignas(64) double driveRight[kStretch + 1];
-    alignas(64) double integral[kStretch + 1];
+    alignas(64) double integralLeft[kStretch + 1]; // their tanh integrals
+    alignas(64) double integralRight[kStretch + 1];
     alignas(64) float saturatedLeft[kStretch]; // (AdaaTanh - tanh(bias)) / drive
     alignas(64) float saturatedRight[kStretch];
     alignas(64) float blockedLeft[kStretch]; // the DC blockers' states after each sample
@@ -184,14 +186,17 @@ void SquashState::runStretchIn<HWY_NAMESPACE::SquashBuild>(float* left, float* r
         hn::StoreU(hn::PromoteTo(d, compressedR) * hn::Set(d, k.drive) + hn::Set(d, k.bias), d, driveRight + 1 + i);
     });
 
-    // The saturators.
+    // The saturators: the integrals of both, then the steps.
     AdaaTanh* const saturators[2] = {&saturatorLeft, &saturatorRight};
     double* const drives[2] = {driveLeft, driveRight};
+    double* const integrals[2] = {integralLeft, integralRight};
     float* const saturated[2] = {saturatedLeft, saturatedRight};
+    for (int c = 0; c < 2; ++c)
+        adaaTanhIntegrals(*saturators[c], drives[c], integrals[c], count);
     for (int c = 0; c < 2; ++c)
     {
         float* const out = saturated[c];
-        adaaTanhRun(*saturators[c], drives[c], integral, count, [&](auto d, int at, auto y) HWY_ATTR {
+        adaaTanhSteps(*saturators[c], drives[c], integrals[c], count, [&](auto d, int at, auto y) HWY_ATTR {
             const hn::Rebind<float, decltype(d)> df;
             hn::StoreU(hn::DemoteTo(df, y - hn::Set(d, k.tanhBias)) * hn::Set(df, k.inverseDrive), df, out + at - 1);
         });
