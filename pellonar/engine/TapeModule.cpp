@@ -378,7 +378,7 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
     alignas(64) float dry[2 * kStretch];
     alignas(64) float high[2 * kStretch];
     alignas(64) float low[2 * kStretch];
-    alignas(64) float envelopes[2 * kStretch]; // each sample's twice, for its pair
+    alignas(64) float envelopes[kStretch];
     {
         int write = line.write;
         const float attack = envelopeAttack;
@@ -408,7 +408,7 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
             // The high band is compressed ahead of the saturator, as tape does.
             const float e = std::max(std::abs(high[2 * j]), std::abs(high[2 * j + 1])) * scale;
             env += (e > env ? attack : release) * (e - env);
-            envelopes[2 * j] = envelopes[2 * j + 1] = env;
+            envelopes[j] = env;
         }
         // The dry reference of each sample: the pair pushed U samples before it (all of them
         // are in the ring now; none was overwritten, the ring being far longer than a stretch).
@@ -424,7 +424,8 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
     }
 
     // Saturator inputs (u * high + low) * G + bias as pairs after the previous inputs (at 0 and
-    // 1), u = 1/sqrt(envelope^2 + 1) the high band's compression.
+    // 1), u = 1/sqrt(envelope^2 + 1) the high band's compression, the same for both of a pair.
+    alignas(64) float compression[kStretch];
     alignas(64) double input[2 * kStretch + 2];
     alignas(64) double integral[2 * kStretch + 2];
     const int values = 2 * length;
@@ -433,11 +434,26 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
         input[c] = channels[c].saturatorInput;
         integral[c] = channels[c].saturatorIntegral;
     }
-    acrossDoubles(values, [&](auto d, int k) HWY_ATTR {
+    acrossDoubles(length, [&](auto d, int j) HWY_ATTR {
         const hn::Rebind<float, decltype(d)> df;
         const auto one = hn::Set(df, 1.0f);
-        const auto env = hn::LoadU(df, envelopes + k);
-        const auto u = one / hn::Sqrt(env * env + one);
+        const auto env = hn::LoadU(df, envelopes + j);
+        hn::StoreU(one / hn::Sqrt(env * env + one), df, compression + j);
+    });
+    acrossDoubles(values, [&](auto d, int k) HWY_ATTR {
+        const hn::Rebind<float, decltype(d)> df;
+        hn::Vec<decltype(df)> u;
+        if constexpr (hn::MaxLanes(d) == 1)
+            u = hn::Set(df, compression[k / 2]);
+        else
+        {
+            // Each sample's u twice: its bits widened to 64 and copied into the upper half.
+            const hn::Half<decltype(d)> half;
+            const hn::Rebind<std::uint32_t, decltype(half)> narrow;
+            const hn::Rebind<std::uint64_t, decltype(half)> wide;
+            const auto bits = hn::PromoteTo(wide, hn::BitCast(narrow, hn::LoadU(hn::Rebind<float, decltype(half)>(), compression + k / 2)));
+            u = hn::BitCast(df, hn::Or(hn::ShiftLeft<32>(bits), bits));
+        }
         const auto driven = (u * hn::LoadU(df, high + k) + hn::LoadU(df, low + k)) * hn::Set(df, ramps.drive);
         hn::StoreU(hn::PromoteTo(d, driven) + hn::Set(d, ramps.bias), d, input + 2 + k);
     });
