@@ -278,12 +278,6 @@ struct LevelMatch
         dryPower += coefficient * (dryMid * dryMid - dryPower);
         wetPower += coefficient * (wetMid * wetMid - wetPower);
     }
-    // A run of consecutive samples, as that many calls of track().
-    void trackRun(const float* dryLeft, const float* dryRight, const float* wetLeft, const float* wetRight, int count)
-    {
-        for (int n = 0; n < count; ++n)
-            track(dryLeft[n], dryRight[n], wetLeft[n], wetRight[n]);
-    }
     float gainAt(int n, int count) const
     {
         return oldGain + (newGain - oldGain) * static_cast<float>(n) / static_cast<float>(count);

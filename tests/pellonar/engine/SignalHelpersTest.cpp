@@ -695,30 +695,3 @@ TEST(AdaaTanh, RunsInLanesGiveTheSameNumbersAsOneByOne)
     });
 }
 
-// The level match fed a run of consecutive samples at once (as the squash feeds it a stretch)
-// tracks exactly as fed one by one.
-TEST(LevelMatch, ARunTracksExactlyLikeOneByOne)
-{
-    for (const int width : {4, 8, 32, 7})
-    {
-        pln::LevelMatch single;
-        single.setup(0.5f, 4.0f, 0.003f);
-        pln::LevelMatch run = single;
-        for (int n = 0; n + width <= 4000; n += width)
-        {
-            std::vector<float> l, r, wl, wr;
-            for (int j = 0; j < width; ++j)
-            {
-                const float t = static_cast<float>(n + j);
-                l.push_back(0.5f * std::sin(0.01f * t));
-                r.push_back(0.4f * std::sin(0.013f * t));
-                wl.push_back(0.7f * std::sin(0.011f * t));
-                wr.push_back(-0.2f * std::sin(0.017f * t));
-                single.track(l.back(), r.back(), wl.back(), wr.back());
-            }
-            run.trackRun(l.data(), r.data(), wl.data(), wr.data(), width);
-            ASSERT_EQ(run.dryPower, single.dryPower) << "runs of " << width << ", sample " << n;
-            ASSERT_EQ(run.wetPower, single.wetPower) << "runs of " << width << ", sample " << n;
-        }
-    }
-}
