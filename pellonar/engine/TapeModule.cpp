@@ -397,16 +397,21 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
             pushFrame(ring, mask, write, left[start + j], right[start + j]);
             write = (write + 1) & mask;
 
+            float magnitude[2]; // |high band| of left and right, taken from the registers
             for (int g = 0; g < kGroups; ++g)
             {
                 const auto tape = HWY_NAMESPACE::readCubic(pair, ring + readFirst[j] + g, readFraction[j]);
                 band[g] = band[g] + c3k * (tape - band[g]);
-                hn::StoreU(tape - band[g], pair, high + 2 * j + g);
+                const auto h = tape - band[g];
+                hn::StoreU(h, pair, high + 2 * j + g);
                 hn::StoreU(band[g], pair, low + 2 * j + g);
+                const auto absolute = hn::Abs(h);
+                for (int lane = 0; lane < static_cast<int>(hn::MaxLanes(pair)); ++lane)
+                    magnitude[g + lane] = hn::ExtractLane(absolute, static_cast<std::size_t>(lane));
             }
 
             // The high band is compressed ahead of the saturator, as tape does.
-            const float e = std::max(std::abs(high[2 * j]), std::abs(high[2 * j + 1])) * scale;
+            const float e = std::max(magnitude[0], magnitude[1]) * scale;
             env += (e > env ? attack : release) * (e - env);
             envelopes[j] = env;
         }
