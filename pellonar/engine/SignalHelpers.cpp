@@ -345,9 +345,15 @@ namespace hn = hwy::HWY_NAMESPACE;
 namespace saturator = lanes::HWY_NAMESPACE;
 const hn::CappedTag<double, 1> kOne;
 
-double tanhIntegralOne(double v)
+HWY_INLINE double tanhIntegralOne(double v)
 {
     return hn::GetLane(saturator::tanhIntegralOf(kOne, hn::Set(kOne, v)));
+}
+// adaaStep on one value.
+HWY_INLINE double adaaStepOne(double x, double before, double integral, double integralBefore)
+{
+    return hn::GetLane(saturator::adaaStep(kOne, hn::Set(kOne, x), hn::Set(kOne, before), hn::Set(kOne, integral),
+                                           hn::Set(kOne, integralBefore)));
 }
 } // namespace
 
@@ -373,19 +379,15 @@ double tanhIntegral(double v)
 
 double AdaaTanh::process(double x)
 {
-    const auto step = [](double now, double before, double integralNow, double integralBefore) {
-        return hn::GetLane(saturator::adaaStep(kOne, hn::Set(kOne, now), hn::Set(kOne, before), hn::Set(kOne, integralNow),
-                                               hn::Set(kOne, integralBefore)));
-    };
     double y;
     if (std::abs(x - previous) < kAdaaStillStep)
-        y = step(x, previous, 0.0, 0.0); // the integrals are not needed there
+        y = adaaStepOne(x, previous, 0.0, 0.0); // the integrals are not needed there
     else
     {
         // The previous input's integral is usually the one computed on the last call.
         const double before = previousIntegral();
         const double next = tanhIntegralOne(x);
-        y = step(x, previous, next, before);
+        y = adaaStepOne(x, previous, next, before);
         integral = next;
         integralOf = x;
     }

@@ -107,17 +107,17 @@ namespace pln
 // Up to kStretch samples of a call; n0 is the first one's index in the call of N samples. The
 // stretch is worked through in passes, so that work without a sample-to-sample dependence runs a
 // vector at a time and overlaps freely: the detector's static curve; the smoothed reduction (one
-// step per sample), then the gain and the saturator inputs; the saturators; the DC blockers (one
-// step per sample), then the wet signal; the level match (one step per sample), then the
-// crossfade. Each vector pass ends with the samples left over one at a time on a one-lane
-// descriptor, through the same arithmetic.
+// step per sample), then the gain and the saturator inputs; the saturators; the DC blockers, the
+// wet signal and the level match (one step per sample); the crossfade. Each vector pass ends with
+// the samples left over one at a time on a one-lane descriptor, through the same arithmetic.
 template <>
 void SquashState::runStretchIn<HWY_NAMESPACE::SquashBuild>(float* left, float* right, int n0, int count, int N,
                                                            float levelStart, float levelEnd)
 {
     namespace hn = hwy::HWY_NAMESPACE;
     using lanes::HWY_NAMESPACE::acrossDoubles;
-    using lanes::HWY_NAMESPACE::adaaTanhRun;
+    using lanes::HWY_NAMESPACE::adaaTanhIntegrals;
+    using lanes::HWY_NAMESPACE::adaaTanhSteps;
     using lanes::HWY_NAMESPACE::clampOf;
     using lanes::HWY_NAMESPACE::expOf;
     using lanes::HWY_NAMESPACE::logOf;
@@ -129,11 +129,10 @@ void SquashState::runStretchIn<HWY_NAMESPACE::SquashBuild>(float* left, float* r
     alignas(64) float compressedRight[kStretch];
     alignas(64) double driveLeft[kStretch + 1]; // the saturator inputs after the previous one
     alignas(64) double driveRight[kStretch + 1];
-    alignas(64) double integral[kStretch + 1];
+    alignas(64) double integralLeft[kStretch + 1]; // their tanh integrals
+    alignas(64) double integralRight[kStretch + 1];
     alignas(64) float saturatedLeft[kStretch]; // (AdaaTanh - tanh(bias)) / drive
     alignas(64) float saturatedRight[kStretch];
-    alignas(64) float blockedLeft[kStretch]; // the DC blockers' states after each sample
-    alignas(64) float blockedRight[kStretch];
     alignas(64) float wetLeft[kStretch];
     alignas(64) float wetRight[kStretch];
 
@@ -184,47 +183,45 @@ void SquashState::runStretchIn<HWY_NAMESPACE::SquashBuild>(float* left, float* r
         hn::StoreU(hn::PromoteTo(d, compressedR) * hn::Set(d, k.drive) + hn::Set(d, k.bias), d, driveRight + 1 + i);
     });
 
-    // The saturators.
-    const auto saturate = [&](AdaaTanh& saturator, double* drive, float* saturated) HWY_ATTR {
-        adaaTanhRun(saturator, drive, integral, count, [&](auto d, int at, auto y) HWY_ATTR {
+    // The saturators: the integrals of both, then the steps.
+    AdaaTanh* const saturators[2] = {&saturatorLeft, &saturatorRight};
+    double* const drives[2] = {driveLeft, driveRight};
+    double* const integrals[2] = {integralLeft, integralRight};
+    float* const saturated[2] = {saturatedLeft, saturatedRight};
+    for (int c = 0; c < 2; ++c)
+        adaaTanhIntegrals(*saturators[c], drives[c], integrals[c], count);
+    for (int c = 0; c < 2; ++c)
+    {
+        float* const out = saturated[c];
+        adaaTanhSteps(*saturators[c], drives[c], integrals[c], count, [&](auto d, int at, auto y) HWY_ATTR {
             const hn::Rebind<float, decltype(d)> df;
-            hn::StoreU(hn::DemoteTo(df, y - hn::Set(d, k.tanhBias)) * hn::Set(df, k.inverseDrive), df, saturated + at - 1);
+            hn::StoreU(hn::DemoteTo(df, y - hn::Set(d, k.tanhBias)) * hn::Set(df, k.inverseDrive), df, out + at - 1);
         });
-    };
-    saturate(saturatorLeft, driveLeft, saturatedLeft);
-    saturate(saturatorRight, driveRight, saturatedRight);
+    }
 
-    // DC blockers, then the saturation share of the wet signal.
+    // DC blockers, the saturation share of the wet signal and the level match, one step per
+    // sample.
     {
         float dcL = dcLeft;
         float dcR = dcRight;
+        LevelMatch powers = match; // in registers, not behind the sample pointers
         const float dcC = dcCoefficient;
+        const float m = k.saturation;
         for (int n = 0; n < count; ++n)
         {
             dcL += dcC * (saturatedLeft[n] - dcL);
             dcR += dcC * (saturatedRight[n] - dcR);
-            blockedLeft[n] = dcL;
-            blockedRight[n] = dcR;
+            wetLeft[n] = compressedLeft[n] + ((saturatedLeft[n] - dcL) - compressedLeft[n]) * m;
+            wetRight[n] = compressedRight[n] + ((saturatedRight[n] - dcR) - compressedRight[n]) * m;
+            powers.track(left[n], right[n], wetLeft[n], wetRight[n]);
         }
         dcLeft = dcL;
         dcRight = dcR;
+        match.dryPower = powers.dryPower;
+        match.wetPower = powers.wetPower;
     }
-    acrossDoubles(count, [&](auto d, int i) HWY_ATTR {
-        const hn::Rebind<float, decltype(d)> df;
-        const auto m = hn::Set(df, k.saturation);
-        const auto compressedL = hn::LoadU(df, compressedLeft + i);
-        const auto compressedR = hn::LoadU(df, compressedRight + i);
-        const auto yL = hn::LoadU(df, saturatedLeft + i);
-        const auto yR = hn::LoadU(df, saturatedRight + i);
-        hn::StoreU(compressedL + ((yL - hn::LoadU(df, blockedLeft + i)) - compressedL) * m, df, wetLeft + i);
-        hn::StoreU(compressedR + ((yR - hn::LoadU(df, blockedRight + i)) - compressedR) * m, df, wetRight + i);
-    });
 
-    // Level match and crossfade(dry, wet * gain, weight).
-    LevelMatch powers = match; // in registers, not behind the sample pointers
-    powers.trackRun(left, right, wetLeft, wetRight, count);
-    match.dryPower = powers.dryPower;
-    match.wetPower = powers.wetPower;
+    // Crossfade(dry, wet * gain, weight).
     const float levelSpan = levelEnd - levelStart;
     const float matchSpan = match.newGain - match.oldGain;
     acrossDoubles(count, [&](auto d, int i) HWY_ATTR {

@@ -67,21 +67,6 @@ PLN_TAPE_INLINE void pushFrame(float* ring, int mask, int write, float left, flo
     ring[2 * repeat + 1] = right;
 }
 
-// The four-point cubic of one channel, from frames i - 1 .. i + 2 of the ring starting at `first`
-// (2 * ((i - 1) & mask) plus the channel, floats); an integral delay returns the stored sample
-// exactly.
-PLN_TAPE_INLINE float readCubic(const float* ring, int first, float f)
-{
-    const float p0 = ring[first];
-    const float p1 = ring[first + 2];
-    const float p2 = ring[first + 4];
-    const float p3 = ring[first + 6];
-    return ((((p3 - p0) * 0.5f + (p1 - p2) * 1.5f) * f + (-0.5f * p3 + 2.0f * p2 - 2.5f * p1 + p0)) * f
-            + (p2 - p0) * 0.5f)
-               * f
-           + p1;
-}
-
 // Settings and moment values arrive in range from the engine; NaN reads as the bottom.
 float unit(float v)
 {
@@ -326,6 +311,29 @@ namespace pln::HWY_NAMESPACE
 struct TapeBuild
 {
 };
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Left and right side by side in the two lanes of a pair, as the line's frames hold them; where
+// the build's vectors hold one lane, in two groups of one (the channels do not depend on each
+// other, so that gives the same samples).
+using PairTag = hn::CappedTag<float, 2>;
+constexpr int kPairGroups = 2 / static_cast<int>(hn::MaxLanes(PairTag()));
+
+// The four-point cubic from frames i - 1 .. i + 2 of the ring, `frames` pointing at the first
+// one's first channel of this group; an integral delay returns the stored samples exactly.
+HWY_INLINE hn::Vec<PairTag> readCubic(PairTag d, const float* frames, float fraction)
+{
+    const auto p0 = hn::LoadU(d, frames);
+    const auto p1 = hn::LoadU(d, frames + 2);
+    const auto p2 = hn::LoadU(d, frames + 4);
+    const auto p3 = hn::LoadU(d, frames + 6);
+    const auto f = hn::Set(d, fraction);
+    const auto half = hn::Set(d, 0.5f);
+    const auto cubic = (p3 - p0) * half + (p1 - p2) * hn::Set(d, 1.5f);
+    const auto square = hn::Set(d, -0.5f) * p3 + hn::Set(d, 2.0f) * p2 - hn::Set(d, 2.5f) * p1 + p0;
+    return ((cubic * f + square) * f + (p2 - p0) * half) * f + p1;
+}
 } // namespace pln::HWY_NAMESPACE
 
 namespace pln
@@ -370,35 +378,42 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
     alignas(64) float dry[2 * kStretch];
     alignas(64) float high[2 * kStretch];
     alignas(64) float low[2 * kStretch];
-    alignas(64) float envelopes[2 * kStretch]; // each sample's twice, for its pair
+    alignas(64) float envelopes[kStretch];
     {
         int write = line.write;
-        const float c3k = bandCoefficient;
         const float attack = envelopeAttack;
         const float release = envelopeRelease;
         const float scale = ramps.envelopeScale;
-        float band[2] = {channels[0].bandLow, channels[1].bandLow};
+        const HWY_NAMESPACE::PairTag pair;
+        constexpr int kGroups = HWY_NAMESPACE::kPairGroups;
+        float bandInOut[2] = {channels[0].bandLow, channels[1].bandLow};
+        hn::Vec<decltype(pair)> band[kGroups];
+        for (int g = 0; g < kGroups; ++g)
+            band[g] = hn::LoadU(pair, bandInOut + g);
+        const auto c3k = hn::Set(pair, bandCoefficient);
         float env = envelope;
         for (int j = 0; j < length; ++j)
         {
             pushFrame(ring, mask, write, left[start + j], right[start + j]);
             write = (write + 1) & mask;
 
-            // Left and right alike, side by side (the compiler pairs them in one vector).
-            float h[2];
-            for (int c = 0; c < 2; ++c)
+            float magnitude[2]; // |high band| of left and right, taken from the registers
+            for (int g = 0; g < kGroups; ++g)
             {
-                const float tape = readCubic(ring, readFirst[j] + c, readFraction[j]);
-                band[c] += c3k * (tape - band[c]);
-                h[c] = tape - band[c];
-                high[2 * j + c] = h[c];
-                low[2 * j + c] = band[c];
+                const auto tape = HWY_NAMESPACE::readCubic(pair, ring + readFirst[j] + g, readFraction[j]);
+                band[g] = band[g] + c3k * (tape - band[g]);
+                const auto h = tape - band[g];
+                hn::StoreU(h, pair, high + 2 * j + g);
+                hn::StoreU(band[g], pair, low + 2 * j + g);
+                const auto absolute = hn::Abs(h);
+                for (int lane = 0; lane < static_cast<int>(hn::MaxLanes(pair)); ++lane)
+                    magnitude[g + lane] = hn::ExtractLane(absolute, static_cast<std::size_t>(lane));
             }
 
             // The high band is compressed ahead of the saturator, as tape does.
-            const float e = std::max(std::abs(h[0]), std::abs(h[1])) * scale;
+            const float e = std::max(magnitude[0], magnitude[1]) * scale;
             env += (e > env ? attack : release) * (e - env);
-            envelopes[2 * j] = envelopes[2 * j + 1] = env;
+            envelopes[j] = env;
         }
         // The dry reference of each sample: the pair pushed U samples before it (all of them
         // are in the ring now; none was overwritten, the ring being far longer than a stretch).
@@ -406,13 +421,16 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
         for (int j = 0; j < length; ++j)
             std::memcpy(dry + 2 * j, ring + 2 * ((firstDry + j) & mask), 2 * sizeof(float));
         line.write = write;
-        channels[0].bandLow = band[0];
-        channels[1].bandLow = band[1];
+        for (int g = 0; g < kGroups; ++g)
+            hn::StoreU(band[g], pair, bandInOut + g);
+        channels[0].bandLow = bandInOut[0];
+        channels[1].bandLow = bandInOut[1];
         envelope = env;
     }
 
     // Saturator inputs (u * high + low) * G + bias as pairs after the previous inputs (at 0 and
-    // 1), u = 1/sqrt(envelope^2 + 1) the high band's compression.
+    // 1), u = 1/sqrt(envelope^2 + 1) the high band's compression, the same for both of a pair.
+    alignas(64) float compression[kStretch];
     alignas(64) double input[2 * kStretch + 2];
     alignas(64) double integral[2 * kStretch + 2];
     const int values = 2 * length;
@@ -421,11 +439,26 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
         input[c] = channels[c].saturatorInput;
         integral[c] = channels[c].saturatorIntegral;
     }
-    acrossDoubles(values, [&](auto d, int k) HWY_ATTR {
+    acrossDoubles(length, [&](auto d, int j) HWY_ATTR {
         const hn::Rebind<float, decltype(d)> df;
         const auto one = hn::Set(df, 1.0f);
-        const auto env = hn::LoadU(df, envelopes + k);
-        const auto u = one / hn::Sqrt(env * env + one);
+        const auto env = hn::LoadU(df, envelopes + j);
+        hn::StoreU(one / hn::Sqrt(env * env + one), df, compression + j);
+    });
+    acrossDoubles(values, [&](auto d, int k) HWY_ATTR {
+        const hn::Rebind<float, decltype(d)> df;
+        hn::Vec<decltype(df)> u;
+        if constexpr (hn::MaxLanes(d) == 1)
+            u = hn::Set(df, compression[k / 2]);
+        else
+        {
+            // Each sample's u twice: its bits widened to 64 and copied into the upper half.
+            const hn::Half<decltype(d)> half;
+            const hn::Rebind<std::uint32_t, decltype(half)> narrow;
+            const hn::Rebind<std::uint64_t, decltype(half)> wide;
+            const auto bits = hn::PromoteTo(wide, hn::BitCast(narrow, hn::LoadU(hn::Rebind<float, decltype(half)>(), compression + k / 2)));
+            u = hn::BitCast(df, hn::Or(hn::ShiftLeft<32>(bits), bits));
+        }
         const auto driven = (u * hn::LoadU(df, high + k) + hn::LoadU(df, low + k)) * hn::Set(df, ramps.drive);
         hn::StoreU(hn::PromoteTo(d, driven) + hn::Set(d, ramps.bias), d, input + 2 + k);
     });
@@ -454,42 +487,51 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
     alignas(64) float hissFiltered[kStretch];
     alignas(64) float hissWhite[kStretch];
     {
-        const float b0 = toneB0, b1 = toneB1, b2 = toneB2, a1 = toneA1, a2 = toneA2;
-        const float g1 = bumpG1, g2 = bumpG2, g3 = bumpG3;
-        const float bumpMix = ramps.bumpMix;
-        const float cut = lowCutCoefficient;
+        const HWY_NAMESPACE::PairTag pair;
+        constexpr int kGroups = HWY_NAMESPACE::kPairGroups;
+        using Pair = hn::Vec<decltype(pair)>;
+        const Pair b0 = hn::Set(pair, toneB0), b1 = hn::Set(pair, toneB1), b2 = hn::Set(pair, toneB2);
+        const Pair a1 = hn::Set(pair, toneA1), a2 = hn::Set(pair, toneA2);
+        const Pair g1 = hn::Set(pair, bumpG1), g2 = hn::Set(pair, bumpG2), g3 = hn::Set(pair, bumpG3);
+        const Pair two = hn::Set(pair, 2.0f);
+        const Pair bumpMix = hn::Set(pair, ramps.bumpMix);
+        const Pair cut = hn::Set(pair, lowCutCoefficient);
         Channel& l = channels[0];
         Channel& r = channels[1];
-        float z1[2] = {l.toneZ1, r.toneZ1};
-        float z2[2] = {l.toneZ2, r.toneZ2};
-        float ic1[2] = {l.bumpIc1, r.bumpIc1};
-        float ic2[2] = {l.bumpIc2, r.bumpIc2};
-        float lowCut[2] = {l.lowCut, r.lowCut};
+        float state0[5][2] = {{l.toneZ1, r.toneZ1}, {l.toneZ2, r.toneZ2}, {l.bumpIc1, r.bumpIc1}, {l.bumpIc2, r.bumpIc2},
+                              {l.lowCut, r.lowCut}};
+        Pair z1[kGroups], z2[kGroups], ic1[kGroups], ic2[kGroups], lowCut[kGroups];
+        for (int g = 0; g < kGroups; ++g)
+        {
+            z1[g] = hn::LoadU(pair, state0[0] + g);
+            z2[g] = hn::LoadU(pair, state0[1] + g);
+            ic1[g] = hn::LoadU(pair, state0[2] + g);
+            ic2[g] = hn::LoadU(pair, state0[3] + g);
+            lowCut[g] = hn::LoadU(pair, state0[4] + g);
+        }
         const float c7k = hissCoefficient;
         float hiss = hissState;
         std::uint32_t state = noise;
         for (int j = 0; j < length; ++j)
         {
-            float out[2];
-            for (int c = 0; c < 2; ++c)
+            for (int g = 0; g < kGroups; ++g)
             {
-                const float y = shaped[2 * j + c];
-                float v = b0 * y + z1[c];
-                z1[c] = b1 * y - a1 * v + z2[c];
-                z2[c] = b2 * y - a2 * v;
+                const Pair y = hn::LoadU(pair, shaped + 2 * j + g);
+                Pair v = b0 * y + z1[g];
+                z1[g] = b1 * y - a1 * v + z2[g];
+                z2[g] = b2 * y - a2 * v;
 
-                const float s = v - ic2[c];
-                const float bp = g1 * ic1[c] + g2 * s;
-                const float lp = ic2[c] + g2 * ic1[c] + g3 * s;
-                ic1[c] = 2.0f * bp - ic1[c];
-                ic2[c] = 2.0f * lp - ic2[c];
-                v += bumpMix * bp;
+                const Pair s = v - ic2[g];
+                const Pair bp = g1 * ic1[g] + g2 * s;
+                const Pair lp = ic2[g] + g2 * ic1[g] + g3 * s;
+                ic1[g] = two * bp - ic1[g];
+                ic2[g] = two * lp - ic2[g];
+                v = v + bumpMix * bp;
 
-                lowCut[c] += cut * (v - lowCut[c]);
-                out[c] = v - lowCut[c];
-                wet[2 * j + c] = out[c];
+                lowCut[g] = lowCut[g] + cut * (v - lowCut[g]);
+                hn::StoreU(v - lowCut[g], pair, wet + 2 * j + g);
             }
-            match.track(dry[2 * j], dry[2 * j + 1], out[0], out[1]);
+            match.track(dry[2 * j], dry[2 * j + 1], wet[2 * j], wet[2 * j + 1]);
 
             state ^= state << 13;
             state ^= state >> 17;
@@ -502,13 +544,21 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
             state ^= state << 5;
             hissWhite[j] = static_cast<float>(state & 0xFFFFFFu) * (1.0f / 8388608.0f) - 1.0f;
         }
+        for (int g = 0; g < kGroups; ++g)
+        {
+            hn::StoreU(z1[g], pair, state0[0] + g);
+            hn::StoreU(z2[g], pair, state0[1] + g);
+            hn::StoreU(ic1[g], pair, state0[2] + g);
+            hn::StoreU(ic2[g], pair, state0[3] + g);
+            hn::StoreU(lowCut[g], pair, state0[4] + g);
+        }
         for (int c = 0; c < 2; ++c)
         {
-            channels[c].toneZ1 = z1[c];
-            channels[c].toneZ2 = z2[c];
-            channels[c].bumpIc1 = ic1[c];
-            channels[c].bumpIc2 = ic2[c];
-            channels[c].lowCut = lowCut[c];
+            channels[c].toneZ1 = state0[0][c];
+            channels[c].toneZ2 = state0[1][c];
+            channels[c].bumpIc1 = state0[2][c];
+            channels[c].bumpIc2 = state0[3][c];
+            channels[c].lowCut = state0[4][c];
         }
         hissState = hiss;
         noise = state;

@@ -302,20 +302,33 @@ HWY_INLINE void adaaSteps(D d, const double* x, const double* L, int first, int 
 // AdaaTanh over a run of `count` consecutive inputs in lanes, the outputs that as many calls of its
 // process() give, bit for bit: x[1..count] hold the inputs, x[0] and L[0] get the saturator's
 // previous input and its integral, L[1..count] the inputs' integrals; finish(d, k, y) takes the
-// steps k = 1..count, a vector (of descriptor d) at a time.
-template <class Finish>
-HWY_INLINE void adaaTanhRun(AdaaTanh& saturator, double* x, double* L, int count, const Finish& finish)
+// steps k = 1..count, a vector (of descriptor d) at a time. In two halves, so that a caller with
+// several saturators can take all the integrals first and give the stores time to land before
+// the steps read them back shifted by one.
+HWY_INLINE void adaaTanhIntegrals(AdaaTanh& saturator, double* x, double* L, int count)
 {
-    if (count < 1)
-        return;
     x[0] = saturator.previous;
     L[0] = saturator.previousIntegral();
     acrossDoubles(count, [&](auto d, int i) HWY_ATTR { hn::StoreU(tanhIntegralOf(d, hn::LoadU(d, x + 1 + i)), d, L + 1 + i); });
+}
+
+template <class Finish>
+HWY_INLINE void adaaTanhSteps(AdaaTanh& saturator, const double* x, const double* L, int count, const Finish& finish)
+{
+    if (count < 1)
+        return;
     acrossDoubles(count, [&](auto d, int i) HWY_ATTR {
         finish(d, 1 + i,
                adaaStep(d, hn::LoadU(d, x + 1 + i), hn::LoadU(d, x + i), hn::LoadU(d, L + 1 + i), hn::LoadU(d, L + i)));
     });
     saturator.endRun(x[count], L[count]);
+}
+
+template <class Finish>
+HWY_INLINE void adaaTanhRun(AdaaTanh& saturator, double* x, double* L, int count, const Finish& finish)
+{
+    adaaTanhIntegrals(saturator, x, L, count);
+    adaaTanhSteps(saturator, x, L, count, finish);
 }
 
 } // namespace pln::lanes::HWY_NAMESPACE

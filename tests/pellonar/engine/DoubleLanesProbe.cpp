@@ -103,6 +103,12 @@ std::size_t doubleLanes()
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "pellonar/engine/SignalHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
 namespace pln::probe
 {
 HWY_EXPORT(expm1s);
@@ -159,6 +165,41 @@ void adaaTanhRun(AdaaTanh& saturator, const double* x, double* y, std::size_t co
 std::size_t doubleLanes()
 {
     return HWY_DYNAMIC_DISPATCH(doubleLanes)();
+}
+
+void expectRunsGiveOneByOne(const std::vector<double>& inputs, std::size_t (*runLength)(std::size_t),
+                            const std::string& build)
+{
+    for (const double start : {0.0, 0.4, -2.0})
+    {
+        AdaaTanh single;
+        AdaaTanh lanes;
+        single.previous = start;
+        lanes.previous = start;
+        if (start == -2.0)
+        {
+            single.process(1.0); // cache an integral, then set the previous input by hand
+            lanes.process(1.0);
+            single.previous = -2.0;
+            lanes.previous = -2.0;
+        }
+        for (std::size_t i = 0, run = 0; i < inputs.size(); i += run)
+        {
+            run = std::min(inputs.size() - i, runLength(i));
+            std::vector<double> y(run);
+            adaaTanhRun(lanes, inputs.data() + i, y.data(), run);
+            for (std::size_t j = 0; j < run; ++j)
+            {
+                const double expected = single.process(inputs[i + j]);
+                if (std::isnan(expected))
+                    EXPECT_TRUE(std::isnan(y[j])) << build << ": input " << i + j;
+                else
+                    EXPECT_EQ(y[j], expected) << build << ": input " << i + j;
+                EXPECT_EQ(std::signbit(y[j]), std::signbit(expected)) << build << ": input " << i + j;
+            }
+            EXPECT_EQ(lanes.previous, single.previous) << build;
+        }
+    }
 }
 } // namespace pln::probe
 #endif

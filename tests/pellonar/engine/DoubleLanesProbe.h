@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The engine's double-precision lane helpers (lanes/SaturatorLanes.h, lanes/DoubleSines.h) in the
 // vector build the code currently runs (choose it with cskl::test::ScopedTarget): each function
@@ -35,6 +36,13 @@ void adaaSteps(const double* x, const double* L, std::size_t first, std::size_t 
 
 // AdaaTanh over a run of `count` consecutive inputs in lanes (adaaTanhRun), the outputs to `y`.
 void adaaTanhRun(AdaaTanh& saturator, const double* x, double* y, std::size_t count);
+
+// Feeds `inputs` to one AdaaTanh one value at a time and to another in runs through adaaTanhRun
+// (the run from input i on `runLength(i)` long), from a previous input of 0, of 0.4, and of -2 set
+// by hand after an integral was cached, in the build chosen: expects the same numbers (NaN for
+// NaN, the same sign of zero) and the same previous input after each run.
+void expectRunsGiveOneByOne(const std::vector<double>& inputs, std::size_t (*runLength)(std::size_t),
+                            const std::string& build);
 
 // The number of doubles in one vector of the build that runs.
 std::size_t doubleLanes();

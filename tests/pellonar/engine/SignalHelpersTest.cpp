@@ -690,63 +690,8 @@ TEST(AdaaTanh, RunsInLanesGiveTheSameNumbersAsOneByOne)
         inputs.push_back(x);
 
     pln::probe::inEveryBuild([&](const std::string& build) {
-        for (const bool fours : {true, false})
-            for (const double start : {0.0, 0.4, -2.0})
-            {
-                pln::AdaaTanh single;
-                pln::AdaaTanh lanes;
-                single.previous = start;
-                lanes.previous = start;
-                if (start == -2.0)
-                {
-                    single.process(1.0); // cache an integral, then set the previous input by hand
-                    lanes.process(1.0);
-                    single.previous = -2.0;
-                    lanes.previous = -2.0;
-                }
-                for (std::size_t i = 0, run = 0; i < inputs.size(); i += run)
-                {
-                    run = std::min(inputs.size() - i, fours ? std::size_t{4} : 1 + i % 9);
-                    double y[9];
-                    pln::probe::adaaTanhRun(lanes, inputs.data() + i, y, run);
-                    for (std::size_t j = 0; j < run; ++j)
-                    {
-                        const double expected = single.process(inputs[i + j]);
-                        if (std::isnan(expected))
-                            EXPECT_TRUE(std::isnan(y[j])) << build << ": input " << i + j;
-                        else
-                            EXPECT_EQ(y[j], expected) << build << ": input " << i + j;
-                    }
-                    EXPECT_EQ(lanes.previous, single.previous) << build;
-                }
-            }
+        pln::probe::expectRunsGiveOneByOne(inputs, [](std::size_t) -> std::size_t { return 4; }, build);
+        pln::probe::expectRunsGiveOneByOne(inputs, [](std::size_t i) -> std::size_t { return 1 + i % 9; }, build);
     });
 }
 
-// The level match fed a run of consecutive samples at once (as the squash feeds it a stretch)
-// tracks exactly as fed one by one.
-TEST(LevelMatch, ARunTracksExactlyLikeOneByOne)
-{
-    for (const int width : {4, 8, 32, 7})
-    {
-        pln::LevelMatch single;
-        single.setup(0.5f, 4.0f, 0.003f);
-        pln::LevelMatch run = single;
-        for (int n = 0; n + width <= 4000; n += width)
-        {
-            std::vector<float> l, r, wl, wr;
-            for (int j = 0; j < width; ++j)
-            {
-                const float t = static_cast<float>(n + j);
-                l.push_back(0.5f * std::sin(0.01f * t));
-                r.push_back(0.4f * std::sin(0.013f * t));
-                wl.push_back(0.7f * std::sin(0.011f * t));
-                wr.push_back(-0.2f * std::sin(0.017f * t));
-                single.track(l.back(), r.back(), wl.back(), wr.back());
-            }
-            run.trackRun(l.data(), r.data(), wl.data(), wr.data(), width);
-            ASSERT_EQ(run.dryPower, single.dryPower) << "runs of " << width << ", sample " << n;
-            ASSERT_EQ(run.wetPower, single.wetPower) << "runs of " << width << ", sample " << n;
-        }
-    }
-}

@@ -100,35 +100,7 @@ void checkEightAtATime(const std::string& build)
 {
     const std::vector<double> inputs = saturatorInputs();
     ASSERT_EQ(inputs.size() % 8, 0u);
-    for (const double start : {0.0, 0.4, -2.0})
-    {
-        pln::AdaaTanh single;
-        pln::AdaaTanh lanes;
-        single.previous = start;
-        lanes.previous = start;
-        if (start == -2.0)
-        {
-            single.process(1.0); // cache an integral, then set the previous input by hand
-            lanes.process(1.0);
-            single.previous = -2.0;
-            lanes.previous = -2.0;
-        }
-        for (std::size_t i = 0; i < inputs.size(); i += 8)
-        {
-            double y[8];
-            pln::probe::adaaTanhRun(lanes, inputs.data() + i, y, 8);
-            for (std::size_t j = 0; j < 8; ++j)
-            {
-                const double expected = single.process(inputs[i + j]);
-                if (std::isnan(expected))
-                    EXPECT_TRUE(std::isnan(y[j])) << build << ": input " << i + j;
-                else
-                    EXPECT_EQ(y[j], expected) << build << ": input " << i + j;
-                EXPECT_EQ(std::signbit(y[j]), std::signbit(expected)) << build << ": input " << i + j;
-            }
-            EXPECT_EQ(lanes.previous, single.previous) << build;
-        }
-    }
+    pln::probe::expectRunsGiveOneByOne(inputs, [](std::size_t) -> std::size_t { return 8; }, build);
 }
 
 } // namespace
