@@ -12,6 +12,7 @@
 #include "Settings.h"
 #include "lanes/DoubleSines.h"
 #include "lanes/SaturatorLanes.h"
+#include "lanes/StereoLanes.h"
 #include "lanes/Targets.h"
 
 #include <algorithm>
@@ -314,11 +315,10 @@ struct TapeBuild
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Left and right side by side in the two lanes of a pair, as the line's frames hold them; where
-// the build's vectors hold one lane, in two groups of one (the channels do not depend on each
-// other, so that gives the same samples).
-using PairTag = hn::CappedTag<float, 2>;
-constexpr int kPairGroups = 2 / static_cast<int>(hn::MaxLanes(PairTag()));
+// Left and right side by side in the two lanes of a pair, as the line's frames hold them, or in
+// two groups of one lane (lanes/StereoLanes.h).
+using PairTag = lanes::HWY_NAMESPACE::StereoTag;
+constexpr int kPairGroups = lanes::HWY_NAMESPACE::kStereoGroups<PairTag>;
 
 // The four-point cubic from frames i - 1 .. i + 2 of the ring, `frames` pointing at the first
 // one's first channel of this group; an integral delay returns the stored samples exactly.
