@@ -1,7 +1,5 @@
 #pragma once
 
-#include "lanes/FloatLanes.h"
-
 #include <array>
 
 namespace tvq
@@ -50,32 +48,6 @@ struct DirectivityTable
         const float a = entries[static_cast<std::size_t>(index)];
         const float b = entries[static_cast<std::size_t>(index + 1)];
         return a + (b - a) * fraction;
-    }
-
-    // Where four cosines fall in a table: the entry below and the fraction toward the next. Tables
-    // read at the same cosines share it. The rotary's kernels read any number of lanes in every
-    // build through DirectivityReads.h; this four-lane form remains for code not yet moved over.
-    struct Place
-    {
-        IntLanes index;
-        Lanes fraction;
-    };
-
-    // (c + 1)*0.5*256 is (c + 1)*128 exactly; NaN lands on 0 as in at().
-    static Place place(Lanes c)
-    {
-        const Lanes position = minLanes(maxLanes(splat(0.0f), (c + 1.0f) * (0.5f * static_cast<float>(kSteps))),
-                                        splat(static_cast<float>(kSteps)));
-        const IntLanes index = truncateLanes(minLanes(position, splat(static_cast<float>(kSteps - 1))));
-        return {index, position - toLanes(index)};
-    }
-
-    // The same reading as at(), for four cosines placed at once (after seal()).
-    Lanes at(const Place& p) const
-    {
-        Lanes a, step;
-        gatherPairs(segments.data(), p.index, a, step);
-        return a + step * p.fraction;
     }
 };
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "lanes/FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -196,20 +196,4 @@ HWY_INLINE void readLineInto(D d, const tvq::DopplerLine::View& line, int writeA
 } // namespace pln::lanes::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
-// The group reads over lanes/GroupLanes.h's `Wide`, for kernels not yet written over a descriptor:
-// in tvq::HWY_NAMESPACE::eight and, in the AVX-512 builds, ::sixteen.
-#if defined(PLN_EIGHT_IN_ONE)
-namespace tvq::HWY_NAMESPACE::eight
-{
-#include "pellonar/engine/lanes/DopplerLanes.inc"
-} // namespace tvq::HWY_NAMESPACE::eight
-
-#if PLN_SIXTEEN_LANES
-namespace tvq::HWY_NAMESPACE::sixteen
-{
-#include "pellonar/engine/lanes/DopplerLanes.inc"
-} // namespace tvq::HWY_NAMESPACE::sixteen
-#endif
-#endif
-
 #endif // PLN_DOPPLER_READS_TOGGLE
