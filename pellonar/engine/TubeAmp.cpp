@@ -8,7 +8,6 @@
 #include "TubeAmp.h"
 
 #include "lanes/FastTanh.h"
-#include "lanes/LaneOps.h"
 
 #include <algorithm>
 #include <array>
@@ -56,7 +55,7 @@ HWY_BEFORE_NAMESPACE();
 namespace tvq::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
-using pln::lanes::HWY_NAMESPACE::clampOf;
+using pln::lanes::HWY_NAMESPACE::fastTanhArgument;
 using pln::lanes::HWY_NAMESPACE::fastTanh;
 
 #include "TubeAmpStages.inc"

@@ -74,13 +74,27 @@ namespace pln::lanes::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// fastTanh lane by lane: the clamp with std::min/std::max's choice (a NaN stays NaN), then the
-// same rational function.
+// The argument as fastTanh takes it: clamped to where the curve ends, as std::clamp does (a NaN
+// stays NaN). On x86 the processor's own max and min, with the bound first, choose exactly as
+// std::max and std::min with the bound second, in one instruction each; elsewhere the comparisons
+// of clampOf.
+template <class D, class V = hn::Vec<D>>
+HWY_INLINE V fastTanhArgument(D d, V x)
+{
+    const V lo = hn::Set(d, -fastTanhDetail::kEnd), hi = hn::Set(d, fastTanhDetail::kEnd);
+#if HWY_ARCH_X86 && HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
+    return hn::Min(hi, hn::Max(lo, x));
+#else
+    return clampOf(x, lo, hi);
+#endif
+}
+
+// fastTanh lane by lane: the same clamp and rational function.
 template <class D, class V = hn::Vec<D>>
 HWY_INLINE V fastTanh(D d, V x)
 {
     using namespace fastTanhDetail;
-    x = clampOf(x, hn::Set(d, -kEnd), hn::Set(d, kEnd));
+    x = fastTanhArgument(d, x);
     const V x2 = x * x;
     V p = hn::Set(d, kNumerator[6]) * x2 + hn::Set(d, kNumerator[5]);
     p = p * x2 + hn::Set(d, kNumerator[4]);
