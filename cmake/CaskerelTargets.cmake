@@ -4,8 +4,11 @@ set(CASKEREL_STRICT_FLAGS -Wall -Wextra -Wno-unused-parameter)
 
 # caskerel_use_highway(<target>)
 # The project's one way to build vector code: Google Highway compiles each vector loop once per
-# processor family and picks the build the processor runs. Kept on x86: AVX-512, AVX2 and the
-# baseline (SSSE3 and SSE4 gain under 15 % over the baseline in every module measured). Every build
+# processor family and picks the build the processor runs. Kept on x86: AVX-512, AVX2, SSE4 and
+# the baseline. With GCC 12.2 Highway's baseline is one lane wide (its emulated 128-bit build is
+# switched off for a compiler fault), so SSE4 is what older processors run. SSSE3 stays off: it
+# would serve only the few processors that have it without SSE4, at the cost of one more build of
+# every loop. Every build
 # must round alike, so no fused multiply-add. All public: the tests choose the build, and inline
 # code compiled into tests and benchmarks rounds as the library does.
 function(caskerel_use_highway target)
@@ -14,7 +17,7 @@ function(caskerel_use_highway target)
         pkg_check_modules(HWY REQUIRED IMPORTED_TARGET GLOBAL libhwy)
     endif()
     target_link_libraries(${target} PUBLIC PkgConfig::HWY)
-    target_compile_definitions(${target} PUBLIC "HWY_DISABLED_TARGETS=(HWY_SSSE3|HWY_SSE4)")
+    target_compile_definitions(${target} PUBLIC "HWY_DISABLED_TARGETS=HWY_SSSE3")
     target_compile_options(${target} PUBLIC -ffp-contract=off)
 endfunction()
 

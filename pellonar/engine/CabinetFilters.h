@@ -17,27 +17,28 @@ namespace tvq
 // runs alongside the crossover of an earlier one.
 //
 // The eight sections come in four quarters of two, so that four samples are in flight in each
-// chain: a round takes each quarter's sample two sections further. The quarters are kept for two
-// eight-lane vectors: the first holds quarters 0 and 1 (lanes 0..3 and 4..7, the four chains in
-// each), the second quarters 2 and 3; pair 0 holds sections 0 and 2, pair 1 sections 1 and 3 (for
-// the first vector), pairs 2 and 3 sections 4 and 6, 5 and 7 (for the second); see
-// RotaryKernels.inc. Lanes whose sample does not exist (while a block starts or drains) keep their
-// state.
+// chain: a round takes each quarter's sample two sections further. The sixteen lanes hold the four
+// quarters (lanes 4q..4q+3 quarter q, the four chains in each); step 0 of a round holds each
+// quarter's first section (section 2q), step 1 its second (section 2q + 1). A kernel of any width
+// reads its vectors from the lanes in order (see RotaryKernels.inc). Lanes whose sample does not
+// exist (while a block starts or drains) keep their state.
 struct CabinetFilters
 {
     static constexpr int kHorn = 0;
     static constexpr int kSpinningDrum = 1;
     static constexpr int kSteadyBass = 2;
     static constexpr int kVoicing = 3;
-    static constexpr int kPairs = 4;
     static constexpr float kIntoCrossover = 0.708f;
 
-    struct Pair
+    static constexpr int kSteps = 2;
+    static constexpr int kLanes = 16;
+
+    struct Step
     {
-        alignas(32) float b0[8], b1[8], b2[8], a1[8], a2[8];
-        alignas(32) float s1[8], s2[8];
+        alignas(64) float b0[kLanes], b1[kLanes], b2[kLanes], a1[kLanes], a2[kLanes];
+        alignas(64) float s1[kLanes], s2[kLanes];
     };
-    std::array<Pair, kPairs> pairs{};
+    std::array<Step, kSteps> steps{};
 
     void design(double rate)
     {
@@ -59,9 +60,9 @@ struct CabinetFilters
         intoCrossover.b0 = kIntoCrossover;
         for (std::size_t i = 0; i < 8; ++i)
         {
-            // Section i in pair 2*(i / 4) + i % 2, in lanes 0..3 when i % 4 < 2, else 4..7.
-            const int lane = i % 4 < 2 ? 0 : 4;
-            Pair& p = pairs[2 * (i / 4) + i % 2];
+            // Section i in step i % 2, in the lanes of quarter i / 2.
+            const int lane = 4 * static_cast<int>(i / 2);
+            Step& p = steps[i % 2];
             set(p, lane + kHorn, horn[i]);
             set(p, lane + kSpinningDrum, i < 5 ? drum[i] : (i < 7 ? spin : pass));
             set(p, lane + kSteadyBass, i < 5 ? drum[i] : (i < 7 ? bass : pass));
@@ -72,13 +73,13 @@ struct CabinetFilters
 
     void clear()
     {
-        for (Pair& p : pairs)
-            for (int k = 0; k < 8; ++k)
+        for (Step& p : steps)
+            for (int k = 0; k < kLanes; ++k)
                 p.s1[k] = p.s2[k] = 0.0f;
     }
 
 private:
-    static void set(Pair& p, int lane, const Biquad& section)
+    static void set(Step& p, int lane, const Biquad& section)
     {
         p.b0[lane] = section.b0;
         p.b1[lane] = section.b1;

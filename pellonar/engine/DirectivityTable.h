@@ -16,8 +16,8 @@ struct DirectivityTable
     std::array<float, kSteps + 1> entries{};
 
     // Each entry with the step to the next, side by side for the four-cosine reading, and the
-    // entries and steps apart, entry i at windowEntries[i + kWindowBefore] (see gatherTwo in
-    // lanes/GroupLanes.h, which reads up to sixteen from three before an entry on); made from the
+    // entries and steps apart, entry i at windowEntries[i + kWindowBefore] (see tableAt in
+    // DirectivityReads.h, which reads up to sixteen from three before an entry on); made from the
     // entries by seal().
     static constexpr int kWindowBefore = 3;
     std::array<float, 2 * kSteps> segments{};
@@ -53,7 +53,8 @@ struct DirectivityTable
     }
 
     // Where four cosines fall in a table: the entry below and the fraction toward the next. Tables
-    // read at the same cosines share it.
+    // read at the same cosines share it. The rotary's kernels read any number of lanes in every
+    // build through DirectivityReads.h; this four-lane form remains for code not yet moved over.
     struct Place
     {
         IntLanes index;

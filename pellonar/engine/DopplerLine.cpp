@@ -7,77 +7,124 @@
 
 #include "DopplerLine.h"
 
-#include "lanes/FloatLanes.h"
+#include "lanes/DopplerReads.h"
 
 #include <algorithm>
-#include <cstring>
 
 HWY_BEFORE_NAMESPACE();
-#include "lanes/GroupLanes.h"
-#include "lanes/DopplerReads.h"
 namespace tvq::HWY_NAMESPACE
 {
+namespace hn = hwy::HWY_NAMESPACE;
+namespace lanes = pln::lanes::HWY_NAMESPACE;
+
+void readFourOf(const DopplerLine::View& line, int writeAfterFirst, const float* delays, float* out)
+{
+    lanes::readLineInto(hn::CappedTag<float, 4>(), line, writeAfterFirst, delays, out, 4);
+}
+
 void readEightOf(const DopplerLine::View& line, int writeAfterFirst, const float* delays, float* out)
 {
-    eight::store(out, eight::readLine(line, writeAfterFirst, eight::load(delays)));
+    lanes::readLineInto(hn::CappedTag<float, 8>(), line, writeAfterFirst, delays, out, 8);
 }
 
 void readSixteenOf(const DopplerLine::View& line, int writeAfterFirst, const float* delays, float* out)
 {
-#if PLN_SIXTEEN_LANES
-    sixteen::store(out, sixteen::readLine(line, writeAfterFirst, sixteen::load(delays)));
-#else
-    readEightOf(line, writeAfterFirst, delays, out);
-    readEightOf(line, writeAfterFirst + kWide, delays + kWide, out + kWide);
-#endif
+    lanes::readLineInto(hn::CappedTag<float, 16>(), line, writeAfterFirst, delays, out, 16);
 }
 
-#if PLN_SIXTEEN_LANES
-// Whole groups of sixteen that reach neither ring's end sixteen at a time (the same expressions as
-// pushSamples in DopplerLanes.inc), anything else eight at a time.
-void pushInto(const DopplerLine::Slots& line, int first, const float* x, int count)
+// `count` floats (a few dozen at most) from `from` to `to`, a vector at a time: cheaper than a
+// call to the library.
+template <class D>
+HWY_INLINE void copyFloats(D d, float* to, const float* from, int count)
 {
-    using sixteen::Wide;
-    using sixteen::load;
-    using sixteen::store;
-    using sixteen::copyFloats;
-    constexpr int kSixteen = sixteen::kWide;
+    const int step = static_cast<int>(hn::Lanes(d));
+    int n = 0;
+    for (; n + step <= count; n += step)
+        hn::StoreU(hn::LoadU(d, from + n), d, to + n);
+    for (; n < count; ++n)
+        to[n] = from[n];
+}
+
+// `count` values from the slot `first` of a ring of mask + 1 slots on, the ring's first kGuard
+// slots copied past its end.
+template <class D>
+HWY_INLINE void writeRing(D d, float* ring, int mask, int first, const float* values, int count)
+{
+    const int size = mask + 1;
+    const int straight = std::min(count, size - first);
+    copyFloats(d, ring + first, values, straight);
+    copyFloats(d, ring, values + straight, count - straight);
+    if (first < DopplerLine::kGuard || straight < count)
+        copyFloats(d, ring + size, ring, DopplerLine::kGuard);
+}
+
+// The coefficients of `count` slots (rounded up to whole vectors) from the taps from `t` on.
+template <class D>
+HWY_INLINE void storeCoefficients(D d, const float* t, const std::array<float*, 4>& cubic, int count)
+{
+    const int step = static_cast<int>(hn::Lanes(d));
+    for (int i = 0; i < count; i += step)
+    {
+        const auto c = lanes::coefficientsAt(d, t + i);
+        hn::StoreU(c.c0, d, cubic[0] + i);
+        hn::StoreU(c.c1, d, cubic[1] + i);
+        hn::StoreU(c.c2, d, cubic[2] + i);
+        hn::StoreU(c.c3, d, cubic[3] + i);
+    }
+}
+
+// A push of `count` samples from the write index `first` on: the samples into the ring, then the
+// cubics of the slots from three before `first` on, whose fourth tap has just arrived. The taps of
+// a slot near the end run into the guard copy, which is written first.
+template <class D>
+HWY_INLINE void pushSamples(D d, const DopplerLine::Slots& line, int first, const float* x, int count)
+{
     const int size = line.mask + 1;
     const int from = (first - 3) & line.mask;
-    if (count % kSixteen != 0 || first + count > size || from + count > size || line.cubic[0] == nullptr)
+    if (count % static_cast<int>(hn::Lanes(d)) == 0 && first + count <= size && from + count <= size) [[likely]]
     {
-        eight::pushSamples(line, first, x, count);
+        // Whole vectors that reach neither ring's end: straight in.
+        copyFloats(d, line.taps + first, x, count);
+        if (first < DopplerLine::kGuard)
+            copyFloats(d, line.taps + size, line.taps, DopplerLine::kGuard);
+        if (line.cubic[0] == nullptr)
+            return;
+        storeCoefficients(d, line.taps + from, {line.cubic[0] + from, line.cubic[1] + from, line.cubic[2] + from, line.cubic[3] + from},
+                          count);
+        if (from < DopplerLine::kGuard)
+            for (float* c : line.cubic)
+                copyFloats(d, c + size, c, DopplerLine::kGuard);
         return;
     }
-    for (int i = 0; i < count; i += kSixteen)
-        store(line.taps + first + i, load(x + i));
-    if (first < DopplerLine::kGuard)
-        copyFloats(line.taps + size, line.taps, DopplerLine::kGuard);
-    const float* t = line.taps + from;
-    for (int i = 0; i < count; i += kSixteen)
-    {
-        const Wide a = load(t + i), b = load(t + i + 1), c = load(t + i + 2), e = load(t + i + 3);
-        store(line.cubic[0] + from + i, b);
-        store(line.cubic[1] + from + i, 0.5f * (c - a));
-        store(line.cubic[2] + from + i, a - 2.5f * b + 2.0f * c - 0.5f * e);
-        store(line.cubic[3] + from + i, 0.5f * (e - a) + 1.5f * (b - c));
-    }
-    if (from < DopplerLine::kGuard)
-        for (float* c : line.cubic)
-            copyFloats(c + size, c, DopplerLine::kGuard);
+    writeRing(d, line.taps, line.mask, first, x, count);
+    if (line.cubic[0] == nullptr)
+        return;
+    HWY_ALIGN float values[4][DopplerLine::kMaxPush + hn::MaxLanes(D())];
+    const int before = std::min(count, size - from);
+    storeCoefficients(d, line.taps + from, {values[0], values[1], values[2], values[3]}, before);
+    storeCoefficients(d, line.taps, {values[0] + before, values[1] + before, values[2] + before, values[3] + before},
+                      count - before);
+    for (std::size_t j = 0; j < 4; ++j)
+        writeRing(d, line.cubic[j], line.mask, from, values[j], count);
 }
-#else
+
+// Sixteen at a time where the vectors hold sixteen and the push is whole groups of sixteen, else
+// eight (four) at a time.
 void pushInto(const DopplerLine::Slots& line, int first, const float* x, int count)
 {
-    eight::pushSamples(line, first, x, count);
+    const hn::CappedTag<float, 16> sixteen;
+    if (count % static_cast<int>(hn::Lanes(sixteen)) == 0)
+        pushSamples(sixteen, line, first, x, count);
+    else
+        pushSamples(hn::CappedTag<float, 8>(), line, first, x, count);
 }
-#endif
 } // namespace tvq::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace tvq
 {
+HWY_EXPORT(readFourOf);
 HWY_EXPORT(readEightOf);
 HWY_EXPORT(readSixteenOf);
 HWY_EXPORT(pushInto);
@@ -87,6 +134,11 @@ void DopplerLine::push(const float* x, int count)
     const auto cubicData = [this](std::size_t j) { return cubic[j].empty() ? nullptr : cubic[j].data(); };
     HWY_DYNAMIC_DISPATCH(pushInto)({buffer.data(), {cubicData(0), cubicData(1), cubicData(2), cubicData(3)}, mask}, write, x, count);
     write = (write + count) & mask;
+}
+
+void DopplerLine::readFour(int writeAfterFirst, const float* delays, float* out) const
+{
+    HWY_DYNAMIC_DISPATCH(readFourOf)(view(), writeAfterFirst, delays, out);
 }
 
 void DopplerLine::readEight(int writeAfterFirst, const float* delays, float* out) const

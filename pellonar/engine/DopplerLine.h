@@ -1,7 +1,5 @@
 #pragma once
 
-#include "lanes/FloatLanes.h"
-
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -36,7 +34,7 @@ public:
 
     // `nominalLength` is the line's length as heard: reads clamp to it. The storage adds room for
     // one sub-block pushed ahead of its reads. A line read only at one fixed delay of at least 3
-    // samples (see readAtOneDelay in DopplerLanes.inc) needs no cubics.
+    // samples (see readAtOneDelay in lanes/DopplerReads.h) needs no cubics.
     void allocate(int nominalLength, int blockAhead, bool withCubics = true)
     {
         nominal = nominalLength;
@@ -65,8 +63,11 @@ public:
 
     float maximumDelay() const { return longestDelay; }
 
-    // Eight (sixteen) consecutive reads as the rotary's kernels make them (see DopplerLanes.inc and
-    // lanes/DopplerReads.h), in the build Highway picks: lane k as read(writeAfterFirst + k, ...).
+    // Four (eight, sixteen) consecutive reads as the rotary's kernels make them (see
+    // lanes/DopplerReads.h), in the build Highway picks: lane k is the sample whose push left the
+    // write index at `writeAfterFirst + k`, read `delays[k]` samples back (delay 1 is that sample
+    // itself), exactly as readOne reads it.
+    void readFour(int writeAfterFirst, const float* delays, float* out) const;
     void readEight(int writeAfterFirst, const float* delays, float* out) const;
     void readSixteen(int writeAfterFirst, const float* delays, float* out) const;
 
@@ -76,7 +77,7 @@ public:
     }
 
     // At most kMaxPush samples at a time: into the ring, then the cubics of the slots whose fourth
-    // tap has just arrived (see DopplerLanes.inc).
+    // tap has just arrived.
     void push(const float* x, int count);
 
     static constexpr int kMaxPush = 64;
@@ -88,40 +89,6 @@ public:
         std::array<float*, 4> cubic;
         int mask;
     };
-
-    // Reads four consecutive samples: lane k is the sample whose push left the write index at
-    // `writeAfterFirst + k`, read `delay[k]` samples back (delay 1 is that sample itself).
-    PLN_LANES_INLINE Lanes read(int writeAfterFirst, Lanes delay) const
-    {
-        // The whole sample at or above each delay; the interpolation runs from it toward the newer one.
-        const IntLanes truncated = truncateLanes(delay);
-        const IntLanes above = truncated - (toLanes(truncated) < delay); // a true lane is -1
-        const Lanes f = toLanes(above) - delay;
-
-        Lanes c0, c1, c2, c3;
-        if (allLanes(above == above[0]) && above[0] >= 3) [[likely]]
-        {
-            const int slot = (writeAfterFirst - 1 - above[0]) & mask;
-            c0 = loadLanes(cubic[0].data() + slot);
-            c1 = loadLanes(cubic[1].data() + slot);
-            c2 = loadLanes(cubic[2].data() + slot);
-            c3 = loadLanes(cubic[3].data() + slot);
-        }
-        else
-        {
-            return readApart(writeAfterFirst, above, f);
-        }
-        return c0 + f * (c1 + f * (c2 + f * c3));
-    }
-
-    // The same read for delays that do not round up alike: lane by lane.
-    [[gnu::noinline]] Lanes readApart(int writeAfterFirst, IntLanes above, Lanes f) const
-    {
-        float out[kLanes];
-        for (int k = 0; k < kLanes; ++k)
-            out[k] = readOne(view(), writeAfterFirst + k, above[k], f[k]);
-        return loadLanes(out);
-    }
 
     // One read: the taps start at the slot of the sample `above` + 1 back from the one whose push
     // left the write index at `writeAfter`. A delay under 3 samples reaches slots its own push has

@@ -8,11 +8,12 @@
 #include "EchoModule.h"
 
 #include "CatmullRom.h"
-#include "lanes/DoubleLanes.h"
-#include "lanes/FloatLanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
+#include "lanes/DoubleSines.h"
+#include "lanes/LaneOps.h"
+#include "lanes/SaturatorLanes.h"
 #include "lanes/Targets.h"
 
 #include <algorithm>
@@ -22,11 +23,6 @@
 #include <limits>
 #include <numbers>
 #include <type_traits>
-
-using namespace pln::lanes; // the double and float lanes
-
-// The double lanes are passed by value only between always-inlined helpers of one build.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 #ifndef PELLONAR_ECHO_MODULE_ONCE
 #define PELLONAR_ECHO_MODULE_ONCE
@@ -54,27 +50,9 @@ ModeWeights modeTargets(int echoStereo)
 }
 
 // The sines (or, where `cosine` is set, the cosines) of eight angles at once through the double
-// lanes while all lie below 1.5e6 in magnitude (hours of the fastest flutter), else the library's.
-void sinesOrCosines(const double* angle, const bool* cosine, double* out)
-{
-    bool inside = true;
-    for (int k = 0; k < 8; ++k)
-        inside &= std::fabs(angle[k]) < 1.5e6; // false for NaN
-    if (!inside)
-    {
-        for (int k = 0; k < 8; ++k)
-            out[k] = cosine[k] ? std::cos(angle[k]) : std::sin(angle[k]);
-        return;
-    }
-    MaskOf<Doubles> first, second;
-    for (int k = 0; k < 4; ++k)
-    {
-        first[k] = cosine[k] ? -1 : 0;
-        second[k] = cosine[4 + k] ? -1 : 0;
-    }
-    storeLanes(out, sineOrCosineLanes(loadLanes<Doubles>(angle), first));
-    storeLanes(out + 4, sineOrCosineLanes(loadLanes<Doubles>(angle + 4), second));
-}
+// lanes while all lie below 1.5e6 in magnitude (hours of the fastest flutter), else the library's
+// (at the end of this file, after all builds).
+void sinesOrCosines(const double* angle, const bool* cosine, double* out);
 } // namespace
 
 // Everything a call's sample loop needs from the per-call work.
@@ -96,7 +74,7 @@ struct EchoState::Call
     double stepCos = 1.0, stepSin = 0.0; // ... and the rotation by one sample's step (when panning)
 };
 
-// EchoState::process in the build the processor runs (defined at the end, after all builds).
+// EchoState::processIn in the build the processor runs (defined at the end, after all builds).
 float processInBuild(EchoState& echo, float* left, float* right, const EchoState::Call& call);
 
 void EchoState::prepare(double rate)
@@ -267,14 +245,25 @@ void EchoState::run(const Settings& settings, float* left, float* right, int cou
 namespace
 {
 constexpr int kSpan = 32; // samples per pass; longer calls run in several passes
+} // namespace
 
-using Pair = lanes::Lanes; // lane 0 left, lane 1 right (lanes 2 and 3 idle)
+} // namespace pln
+
+#endif // PELLONAR_ECHO_MODULE_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace pln::HWY_NAMESPACE
+{
+// Names this build's sample loop (EchoState::processIn).
+struct EchoBuild
+{
+};
 
 // Reads `m` samples of a line for consecutive write indices from `write` on, each at its own
 // fractional delay, with the 4-point Catmull-Rom cubic. `ceiling[k]` is the whole delay rounded
 // up (where the fraction is 0, the whole delay itself) and `fraction[k]` the cubic's position.
 // When all reads round up alike they lie side by side in memory and need no index arithmetic.
-PLN_LANES_INLINE void readLine(const float* ring, int mask, int write, const int* ceiling, const float* fraction, int m,
+HWY_INLINE void readLine(const float* ring, int mask, int write, const int* ceiling, const float* fraction, int m,
                          float* out)
 {
     const int first = (write - ceiling[0] - 1) & mask; // the first read's first tap
@@ -292,17 +281,41 @@ PLN_LANES_INLINE void readLine(const float* ring, int mask, int write, const int
                             fraction[k]);
     }
 }
-} // namespace
 
+// The sines (or, where `cosine` is set, the cosines) of eight angles below 1.5e6 in magnitude.
+void echoSines(const double* angle, const bool* cosine, double* out)
+{
+    namespace hn = hwy::HWY_NAMESPACE;
+    const hn::ScalableTag<double> d;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    for (std::size_t k = 0; k < 8; k += hn::Lanes(d))
+    {
+        HWY_ALIGN std::uint64_t choice[HWY_MAX_BYTES / sizeof(double)];
+        for (std::size_t j = 0; j < hn::Lanes(d); ++j)
+            choice[j] = cosine[k + j] ? 1u : 0u;
+        const auto isCosine = hn::RebindMask(d, hn::Eq(hn::Load(du, choice), hn::Set(du, 1u)));
+        hn::StoreU(lanes::HWY_NAMESPACE::sineOrCosineLanes(d, hn::LoadU(d, angle + k), isCosine), d, out + k);
+    }
+}
+} // namespace pln::HWY_NAMESPACE
+
+namespace pln
+{
 // The sample loop, pass by pass. Within a pass the samples go in runs short enough that no read
 // reaches a slot written in the same run (a read at delay d touches slots from floor(d) - 2 behind
 // its own write index on), so each run reads both lines for all its samples first, then runs the
 // two feedback filters sample by sample, then the saturator for all samples at once (on doubles,
-// several lanes at a time), then writes: the same values a sample-by-sample loop reads and writes.
+// a vector at a time), then writes: the same values a sample-by-sample loop reads and writes.
 // The echoes are added to the output after each pass. Returns the call's peak written magnitude.
-template <int lanes>
-PLN_LANES_INLINE float EchoState::process(float* left, float* right, const Call& call)
+template <>
+float EchoState::processIn<HWY_NAMESPACE::EchoBuild>(float* left, float* right, const Call& call)
 {
+    namespace hn = hwy::HWY_NAMESPACE;
+    using HWY_NAMESPACE::readLine;
+    using lanes::HWY_NAMESPACE::acrossDoubles;
+    using lanes::HWY_NAMESPACE::adaaStep;
+    using lanes::HWY_NAMESPACE::maxOf;
+    using lanes::HWY_NAMESPACE::tanhIntegralOf;
     const int count = call.count;
     Channel& l = channels[0];
     Channel& r = channels[1];
@@ -311,22 +324,23 @@ PLN_LANES_INLINE float EchoState::process(float* left, float* right, const Call&
     const int mask = l.line.mask; // both lines have the same length and write index
     const int size = mask + 1;
     int write = l.line.write;
-    Pair low{l.lowPass, r.lowPass, 0.0f, 0.0f}, high{l.highPass, r.highPass, 0.0f, 0.0f};
-    const Pair lowCoefficient = lanes::splat(lowPassCoefficient);
-    const Pair highCoefficient{l.highPassCoefficient, r.highPassCoefficient, 0.0f, 0.0f};
+    float lowLeft = l.lowPass, lowRight = r.lowPass, highLeft = l.highPass, highRight = r.highPass;
+    const float lowCoefficient = lowPassCoefficient;
+    const float highCoefficientLeft = l.highPassCoefficient, highCoefficientRight = r.highPassCoefficient;
     double inputLeft = l.saturatorInput, inputRight = r.saturatorInput;
     double integralLeft = l.saturatorIntegral, integralRight = r.saturatorIntegral;
     float level = energy;
     double panCos = call.panCos, panSin = call.panSin;
     const float fb = call.feedback;
-    constexpr double kDriveDouble = kDrive;
-    lanes::Lanes peaks = lanes::splat(0.0f);
-    constexpr bool wide = lanes == 8;
+    const hn::ScalableTag<float> dPeak;
+    auto peaks = hn::Zero(dPeak); // never NaN: a NaN never wins maxOf
+    float peakRest = 0.0f;
 
     for (int first = 0; first < count; first += kSpan)
     {
         const int length = std::min(kSpan, count - first);
-        float t[kSpan], in[kSpan], ping[kSpan];
+        alignas(64) float t[kSpan];
+        float in[kSpan], ping[kSpan];
         for (int j = 0; j < length; ++j)
         {
             t[j] = static_cast<float>(first + j) / static_cast<float>(count);
@@ -335,34 +349,21 @@ PLN_LANES_INLINE float EchoState::process(float* left, float* right, const Call&
             ping[j] = call.pingPong.at(t[j]);
         }
         // The delay of each sample split into the whole samples rounded up and the cubic's position.
-        alignas(16) int ceiling[kSpan];
-        alignas(16) float fraction[kSpan];
-        int whole4 = 0;
+        alignas(64) int ceiling[kSpan];
+        alignas(64) float fraction[kSpan];
         {
-            // Four at a time (the same operations lane by lane).
-            using Ints = lanes::IntLanes;
             const double startDelay = call.startDelay, span = call.endDelay - call.startDelay;
-            for (; whole4 + 4 <= length; whole4 += 4)
-            {
-                const Doubles tt = __builtin_convertvector(lanes::loadLanes(t + whole4), Doubles);
-                const Doubles sum = startDelay + span * tt;
-                const Doubles four = splatLanes<Doubles>(4.0);
-                const Doubles d = four < sum ? sum : four; // std::max(4.0, sum), NaN giving 4
-                const Ints whole = __builtin_convertvector(d, Ints); // d >= 4: truncation is the floor
-                const lanes::Lanes part = __builtin_convertvector(d - __builtin_convertvector(whole, Doubles), lanes::Lanes);
-                const Ints positive = part > 0.0f;
-                const Ints up = whole - positive; // all ones is -1
-                std::memcpy(ceiling + whole4, &up, sizeof up);
-                lanes::storeLanes(fraction + whole4, lanes::select(positive, 1.0f - part, lanes::splat(0.0f)));
-            }
-        }
-        for (int j = whole4; j < length; ++j)
-        {
-            const double d = std::max(4.0, call.startDelay + (call.endDelay - call.startDelay) * static_cast<double>(t[j]));
-            const auto whole = static_cast<int>(d); // d >= 4: truncation is the floor
-            const auto part = static_cast<float>(d - static_cast<double>(whole));
-            ceiling[j] = part > 0.0f ? whole + 1 : whole;
-            fraction[j] = part > 0.0f ? 1.0f - part : 0.0f;
+            acrossDoubles(length, [&](auto d, int j) HWY_ATTR {
+                const hn::Rebind<float, decltype(d)> df;
+                const hn::Rebind<std::int32_t, decltype(d)> di;
+                const auto sum = hn::Set(d, startDelay) + hn::Set(d, span) * hn::PromoteTo(d, hn::LoadU(df, t + j));
+                const auto delay = maxOf(hn::Set(d, 4.0), sum); // std::max(4.0, sum), NaN giving 4
+                const auto whole = hn::DemoteTo(di, delay);     // delay >= 4: truncation is the floor
+                const auto part = hn::DemoteTo(df, delay - hn::PromoteTo(d, whole));
+                const auto positive = hn::Gt(part, hn::Zero(df));
+                hn::StoreU(whole + hn::IfThenElseZero(hn::RebindMask(di, positive), hn::Set(di, 1)), di, ceiling + j);
+                hn::StoreU(hn::IfThenElseZero(positive, hn::Set(df, 1.0f) - part), df, fraction + j);
+            });
         }
         // Run length: reads stay behind the run's first write (the delay moves monotonically, so
         // its extremes lie at the ends of the pass), and for absurdly low rates the longest read
@@ -393,21 +394,21 @@ PLN_LANES_INLINE float EchoState::process(float* left, float* right, const Call&
                 meanSquare[j] = (yl * yl + yr * yr) * 0.5f;
             }
 
-            // 2. The feedback filters of both lines side by side, the energy and the autopan
-            // rotation, sample by sample. The saturator inputs go to `drive` as
-            // [previous left, left..., previous right, right...].
-            alignas(32) double drive[2 * kSpan + 16];
+            // 2. The feedback filters of both lines, the energy and the autopan rotation, sample
+            // by sample. The saturator inputs go to `drive` as [previous left, left..., previous
+            // right, right...].
+            alignas(64) double drive[2 * kSpan + 2];
             drive[0] = inputLeft;
             drive[m + 1] = inputRight;
             const auto filters = [&](auto panning) {
                 for (int j = j0; j < j1; ++j)
                 {
-                    const Pair u{uLeft[j], uRight[j], 0.0f, 0.0f};
-                    low += lowCoefficient * (u - low);
-                    high += highCoefficient * (low - high);
-                    const Pair x = kDrive * (low - high);
-                    drive[1 + (j - j0)] = static_cast<double>(x[0]);
-                    drive[m + 2 + (j - j0)] = static_cast<double>(x[1]);
+                    lowLeft += lowCoefficient * (uLeft[j] - lowLeft);
+                    lowRight += lowCoefficient * (uRight[j] - lowRight);
+                    highLeft += highCoefficientLeft * (lowLeft - highLeft);
+                    highRight += highCoefficientRight * (lowRight - highRight);
+                    drive[1 + (j - j0)] = static_cast<double>(kDrive * (lowLeft - highLeft));
+                    drive[m + 2 + (j - j0)] = static_cast<double>(kDrive * (lowRight - highRight));
 
                     level += energyCoefficient * (meanSquare[j] - level);
 
@@ -431,28 +432,23 @@ PLN_LANES_INLINE float EchoState::process(float* left, float* right, const Call&
             // 3. The anti-aliased saturator on every input at once: the difference quotient of the
             // tanh integral between each input and the one before, or tanh of their mean where
             // they (nearly) coincide. The integrals of the previous inputs are kept from the run
-            // before; those of the new ones go eight at a time, left then right (the lanes past a
-            // channel's last input are overwritten or unused).
-            const int entries = 2 * m + 2;
-            for (int k = entries; k < entries + 8; ++k)
-                drive[k] = 0.0;
-            alignas(32) double integral[2 * kSpan + 16];
-            using Run = std::conditional_t<wide, exactMath::Double8, exactMath::Double4>;
-            using Shaped = std::conditional_t<wide, exactMath::Float8, exactMath::Float4>;
-            constexpr int kRun = wide ? 8 : 4;
+            // before. The step at m + 1 (the right line's previous input after the left's last)
+            // is computed with the others and not used.
+            alignas(64) double integral[2 * kSpan + 2];
+            alignas(64) float shaped[2 * kSpan + 2];
             integral[0] = integralLeft;
-            tanhIntegrals<Run>(drive + 1, integral + 1, (m + kRun - 1) & -kRun);
             integral[m + 1] = integralRight;
-            tanhIntegrals<Run>(drive + m + 2, integral + m + 2, (m + kRun - 1) & -kRun);
+            acrossDoubles(m, [&](auto d, int k) HWY_ATTR {
+                hn::StoreU(tanhIntegralOf(d, hn::LoadU(d, drive + 1 + k)), d, integral + 1 + k);
+                hn::StoreU(tanhIntegralOf(d, hn::LoadU(d, drive + m + 2 + k)), d, integral + m + 2 + k);
+            });
             integralLeft = integral[m];
             integralRight = integral[2 * m + 1];
-            for (int k = entries; k < entries + 8; ++k) // read by the steps' last lanes, unused
-                integral[k] = 0.0;
-            alignas(32) float shaped[2 * kSpan + 16];
-            constexpr double kDriveDouble = kDrive;
-            adaaSteps<Run>(drive, integral, 1, (entries - 1 + kRun - 1) & -kRun, 1, [&](int k, Run y) __attribute__((always_inline)) {
-                const Shaped out = __builtin_convertvector(y / kDriveDouble, Shaped);
-                std::memcpy(shaped + k, &out, sizeof out);
+            acrossDoubles(2 * m + 1, [&](auto d, int k) HWY_ATTR {
+                const hn::Rebind<float, decltype(d)> df;
+                const auto y = adaaStep(d, hn::LoadU(d, drive + 1 + k), hn::LoadU(d, drive + k),
+                                        hn::LoadU(d, integral + 1 + k), hn::LoadU(d, integral + k));
+                hn::StoreU(hn::DemoteTo(df, y / hn::Set(d, static_cast<double>(kDrive))), df, shaped + 1 + k);
             });
 
             // 4. Write the lines.
@@ -472,15 +468,15 @@ PLN_LANES_INLINE float EchoState::process(float* left, float* right, const Call&
                 }
             }
             int k = 0;
-            for (; k + 4 <= m; k += 4)
+            for (; k + static_cast<int>(hn::Lanes(dPeak)) <= m; k += static_cast<int>(hn::Lanes(dPeak)))
             {
-                peaks = lanes::maxLanes(peaks, lanes::absLanes(lanes::loadLanes(writtenLeft + k)));
-                peaks = lanes::maxLanes(peaks, lanes::absLanes(lanes::loadLanes(writtenRight + k)));
+                peaks = maxOf(peaks, hn::Abs(hn::LoadU(dPeak, writtenLeft + k)));
+                peaks = maxOf(peaks, hn::Abs(hn::LoadU(dPeak, writtenRight + k)));
             }
             for (; k < m; ++k)
             {
-                peaks[0] = std::max(peaks[0], std::fabs(writtenLeft[k]));
-                peaks[0] = std::max(peaks[0], std::fabs(writtenRight[k]));
+                peakRest = std::max(peakRest, std::fabs(writtenLeft[k]));
+                peakRest = std::max(peakRest, std::fabs(writtenRight[k]));
             }
             write = (write + m) & mask;
         }
@@ -512,28 +508,24 @@ PLN_LANES_INLINE float EchoState::process(float* left, float* right, const Call&
     }
 
     l.line.write = r.line.write = write;
-    l.lowPass = low[0];
-    r.lowPass = low[1];
-    l.highPass = high[0];
-    r.highPass = high[1];
+    l.lowPass = lowLeft;
+    r.lowPass = lowRight;
+    l.highPass = highLeft;
+    r.highPass = highRight;
     l.saturatorInput = inputLeft;
     r.saturatorInput = inputRight;
     l.saturatorIntegral = integralLeft;
     r.saturatorIntegral = integralRight;
     energy = level;
-    return std::max(std::max(peaks[0], peaks[1]), std::max(peaks[2], peaks[3]));
+    return std::max(hn::GetLane(hn::MaxOfLanes(dPeak, peaks)), peakRest); // no NaN among them
 }
-
 } // namespace pln
 
-#endif // PELLONAR_ECHO_MODULE_ONCE
-
-HWY_BEFORE_NAMESPACE();
 namespace pln::HWY_NAMESPACE
 {
 float runEcho(EchoState& echo, float* left, float* right, const EchoState::Call& call)
 {
-    return echo.process<PLN_DOUBLE_LANES>(left, right, call);
+    return echo.processIn<EchoBuild>(left, right, call);
 }
 } // namespace pln::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -542,6 +534,24 @@ HWY_AFTER_NAMESPACE();
 namespace pln
 {
 HWY_EXPORT(runEcho);
+HWY_EXPORT(echoSines);
+
+namespace
+{
+void sinesOrCosines(const double* angle, const bool* cosine, double* out)
+{
+    bool inside = true;
+    for (int k = 0; k < 8; ++k)
+        inside &= std::fabs(angle[k]) < 1.5e6; // false for NaN
+    if (!inside)
+    {
+        for (int k = 0; k < 8; ++k)
+            out[k] = cosine[k] ? std::cos(angle[k]) : std::sin(angle[k]);
+        return;
+    }
+    HWY_DYNAMIC_DISPATCH(echoSines)(angle, cosine, out);
+}
+} // namespace
 
 float processInBuild(EchoState& echo, float* left, float* right, const EchoState::Call& call)
 {

@@ -52,11 +52,10 @@ struct EchoState : ModuleHead
 
     // What a call's sample loop needs from the per-call work.
     struct Call;
-    // The call's sample loop, the saturator's double passes `lanes` (4 or 8) values at a time:
-    // built once per processor family (see lanes/Targets.h); run() calls the build the processor
-    // runs. Returns the call's peak written magnitude.
-    template <int lanes>
-    float process(float* left, float* right, const Call& call);
+    // The call's sample loop, built once per processor family (see lanes/Targets.h): `Build` names
+    // the build; run() calls the one the processor runs. Returns the call's peak written magnitude.
+    template <class Build>
+    float processIn(float* left, float* right, const Call& call);
 
 private:
     void clearRunningState();

@@ -3,7 +3,7 @@
 // Its AVX-512 build gains under 15 % over the AVX2 one, so processors with AVX-512 run the AVX2
 // build.
 #undef HWY_DISABLED_TARGETS
-#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_SSE4 | HWY_AVX3 | HWY_AVX3_DL)
+#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_AVX3 | HWY_AVX3_DL)
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "pellonar/engine/FilterModule.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
@@ -12,18 +12,15 @@
 #include "FilterModule.h"
 #include "lanes/Targets.h"
 
-#include "lanes/FloatLanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
-#include "lanes/DoubleLanes.h"
+#include "lanes/SaturatorLanes.h"
+#include "lanes/StereoLanes.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
-
-using namespace pln::lanes; // the double and float lanes
 
 #ifndef PELLONAR_FILTER_MODULE_ONCE
 #define PELLONAR_FILTER_MODULE_ONCE
@@ -40,75 +37,6 @@ constexpr float kSweepOctavesPerSample = 0.004f;
 constexpr float kLowestCutoff = 40.0f;
 constexpr double kDisplayOctaveSpan = 5.480639; // ln(12000 / 50)
 constexpr int kPass = 32; // samples per block-wise pass; longer calls are done in several passes
-
-// The vector helpers are all inlined, so the warning about passing 32-byte vectors without AVX is
-// only noise here.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-using Floats = float __attribute__((vector_size(32))); // eight float lanes
-using Ints = int __attribute__((vector_size(32)));
-constexpr int kFloatLanes = 8;
-
-#define PLN_FILTER_INLINE inline __attribute__((always_inline))
-
-PLN_FILTER_INLINE Floats loadFloats(const float* p)
-{
-    Floats v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-PLN_FILTER_INLINE void storeFloats(float* p, Floats v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-// Sample indices first .. first + 7 as floats, as static_cast<float>(n) gives them.
-PLN_FILTER_INLINE Floats indexFloats(int first)
-{
-    const Ints n = Ints{0, 1, 2, 3, 4, 5, 6, 7} + first;
-    return __builtin_convertvector(n, Floats);
-}
-
-// The anti-aliased saturator of both channels over count <= kPass samples:
-// out[c][n] = AdaaTanh(drive*in[c][n])/drive. The driven inputs and their tanh integrals are taken
-// for the whole pass first, four at a time; each step (adaaStep) then needs only its two
-// neighbours. `previous` and `previousIntegral` are the memories.
-PLN_FILTER_INLINE void saturateStereo(const float* const (&in)[2], int count, float drive,
-                                      std::array<double, 2>& previous, std::array<double, 2>& previousIntegral,
-                                      float* const (&out)[2])
-{
-    using exactMath::Double4;
-    alignas(32) double x[2][kPass + 4];
-    alignas(32) double integral[2][kPass + 4];
-    const int padded = (count + 3) & ~3;
-    const double driveDouble = static_cast<double>(drive);
-    for (int c = 0; c < 2; ++c)
-    {
-        x[c][0] = previous[c];
-        integral[c][0] = previousIntegral[c];
-        for (int n = 0; n < count; ++n)
-            x[c][n + 1] = static_cast<double>(drive * in[c][n]);
-        for (int n = count; n < padded; ++n) // the unused lanes repeat the last input
-            x[c][n + 1] = x[c][count];
-    }
-    // Left and right go in step, four samples each, so that their long chains of dependent
-    // operations overlap.
-    for (int n = 1; n <= padded; n += 4)
-        for (int c = 0; c < 2; ++c)
-            tanhIntegrals<Double4>(x[c] + n, integral[c] + n, 4);
-    for (int n = 1; n <= padded; n += 4)
-        for (int c = 0; c < 2; ++c)
-            adaaSteps<Double4>(x[c], integral[c], n, 4, 1, [&](int k, Double4 y) __attribute__((always_inline)) {
-                const auto result = __builtin_convertvector(y / driveDouble, lanes::Lanes);
-                std::memcpy(out[c] + k - 1, &result, sizeof result); // out has room for whole groups of four
-            });
-    for (int c = 0; c < 2; ++c)
-    {
-        previous[c] = x[c][count];
-        previousIntegral[c] = integral[c][count];
-    }
-}
 
 // moveToward, here where the compiler can inline it: at most maxStep from value toward target.
 float stepToward(float value, float target, float maxStep)
@@ -262,114 +190,6 @@ void FilterState::run(const Settings& settings, float* left, float* right, int c
         processSamples(left, right, count, startWeights, saturate, drive, levelStart, levelEnd);
 }
 
-// The sample loop in block-wise passes of up to kPass samples: the saturator for the whole pass,
-// then the filter, envelope and level-match powers (the only recursive parts) sample by sample
-// with left and right as two lanes, then the level-match gain and the crossfade.
-PLN_BUILD_INLINE void FilterState::processSamplesBody(float* left, float* right, int count,
-                                                 const std::array<float, 3>& startWeights, bool saturate,
-                                                 float drive, float levelStart, float levelEnd)
-{
-    using lanes::Lanes;
-    using lanes::splat;
-    const Lanes a1Lanes = splat(a1);
-    const Lanes a2Lanes = splat(a2);
-    const Lanes a3Lanes = splat(a3);
-    const Lanes dampingLanes = splat(damping);
-    const float countFloat = static_cast<float>(count);
-    const float coefficient = match.coefficient;
-    const float attackCoefficient = attack; // in registers, so that the choice below needs no branch
-    const float releaseCoefficient = release;
-    float dryPower = match.dryPower;
-    float wetPower = match.wetPower;
-    float follower = envelope;
-    Lanes state1{ic1[0], ic1[1], 0.0f, 0.0f};
-    Lanes state2{ic2[0], ic2[1], 0.0f, 0.0f};
-
-    for (int start = 0; start < count; start += kPass)
-    {
-        const int length = std::min(kPass, count - start);
-        float* const inLeft = left + start;
-        float* const inRight = right + start;
-
-        alignas(32) float saturatedLeft[kPass];
-        alignas(32) float saturatedRight[kPass];
-        const float* uLeft = inLeft;
-        const float* uRight = inRight;
-        if (saturate)
-        {
-            saturateStereo({inLeft, inRight}, length, drive, saturatorInput, saturatorIntegral,
-                           {saturatedLeft, saturatedRight});
-            uLeft = saturatedLeft;
-            uRight = saturatedRight;
-        }
-
-        // Kind weights ramped by x = n/count.
-        alignas(32) float low[kPass], band[kPass], high[kPass];
-        for (int n = 0; n < length; n += kFloatLanes)
-        {
-            const Floats x = indexFloats(start + n) / countFloat;
-            storeFloats(low + n, startWeights[kLow] + (weights[kLow] - startWeights[kLow]) * x);
-            storeFloats(band + n, startWeights[kBand] + (weights[kBand] - startWeights[kBand]) * x);
-            storeFloats(high + n, startWeights[kHigh] + (weights[kHigh] - startWeights[kHigh]) * x);
-        }
-
-        alignas(32) float wetLeft[kPass], wetRight[kPass];
-        for (int n = 0; n < length; ++n)
-        {
-            const float l = inLeft[n];
-            const float r = inRight[n];
-            const float peak = std::max(std::fabs(l), std::fabs(r));
-            follower += (peak > follower ? attackCoefficient : releaseCoefficient) * (peak - follower);
-
-            const Lanes u{uLeft[n], uRight[n], 0.0f, 0.0f};
-            const Lanes d = u - state2;
-            const Lanes bp = a1Lanes * state1 + a2Lanes * d;
-            const Lanes lp = state2 + a2Lanes * state1 + a3Lanes * d;
-            state1 = 2.0f * bp - state1;
-            state2 = 2.0f * lp - state2;
-            const Lanes wet =
-                high[n] * (u - dampingLanes * bp - lp) + band[n] * (dampingLanes * bp + 0.04f * lp) + low[n] * lp;
-
-            // LevelMatch::track
-            const float dryMid = (l + r) * 0.5f;
-            const float wetMid = (wet[0] + wet[1]) * 0.5f;
-            dryPower += coefficient * (dryMid * dryMid - dryPower);
-            wetPower += coefficient * (wetMid * wetMid - wetPower);
-            wetLeft[n] = wet[0];
-            wetRight[n] = wet[1];
-        }
-
-        // Level-match gain, on-level and crossfade (LevelMatch::gainAt, levelAt, crossfade).
-        const float gainStart = match.oldGain;
-        const float gainSpan = match.newGain - match.oldGain;
-        const float levelSpan = levelEnd - levelStart;
-        int n = 0;
-        for (; n + kFloatLanes <= length; n += kFloatLanes)
-        {
-            const Floats index = indexFloats(start + n);
-            const Floats gain = gainStart + gainSpan * index / countFloat;
-            const Floats weight = levelStart + levelSpan * index / countFloat;
-            const Floats l = loadFloats(inLeft + n);
-            const Floats r = loadFloats(inRight + n);
-            storeFloats(inLeft + n, l + (loadFloats(wetLeft + n) * gain - l) * weight);
-            storeFloats(inRight + n, r + (loadFloats(wetRight + n) * gain - r) * weight);
-        }
-        for (; n < length; ++n)
-        {
-            const float gain = match.gainAt(start + n, count);
-            const float weight = levelAt(levelStart, levelEnd, start + n, count);
-            inLeft[n] = crossfade(inLeft[n], wetLeft[n] * gain, weight);
-            inRight[n] = crossfade(inRight[n], wetRight[n] * gain, weight);
-        }
-    }
-
-    ic1 = {state1[0], state1[1]};
-    ic2 = {state2[0], state2[1]};
-    envelope = follower;
-    match.dryPower = dryPower;
-    match.wetPower = wetPower;
-}
-
 } // namespace pln
 
 #endif // PELLONAR_FILTER_MODULE_ONCE
@@ -377,9 +197,223 @@ PLN_BUILD_INLINE void FilterState::processSamplesBody(float* left, float* right,
 HWY_BEFORE_NAMESPACE();
 namespace pln::HWY_NAMESPACE
 {
-void filterProcessSamples(FilterState& self, float* left, float* right, int count, const std::array<float, 3>& startWeights, bool saturate, float drive, float levelStart, float levelEnd)
+namespace hn = hwy::HWY_NAMESPACE;
+using lanes::HWY_NAMESPACE::stereoOf;
+using lanes::HWY_NAMESPACE::storeStereo;
+
+namespace
 {
-    self.processSamplesBody(left, right, count, startWeights, saturate, drive, levelStart, levelEnd);
+// The anti-aliased saturator of both channels over count <= kPass samples:
+// out[c][n] = AdaaTanh(drive*in[c][n])/drive. The driven inputs and their tanh integrals are taken
+// for the whole pass first, four at a time; each step (adaaStep) then needs only its two
+// neighbours. `previous` and `previousIntegral` are the memories.
+HWY_INLINE void saturateStereo(const float* const (&in)[2], int count, float drive,
+                               std::array<double, 2>& previous, std::array<double, 2>& previousIntegral,
+                               float* const (&out)[2])
+{
+    namespace saturator = lanes::HWY_NAMESPACE;
+    const hn::CappedTag<double, 4> d; // four samples of a channel, or one in a one-lane build
+    const hn::Rebind<float, decltype(d)> df;
+    const int step = static_cast<int>(hn::Lanes(d));
+    HWY_ALIGN double x[2][kPass + 4];
+    HWY_ALIGN double integral[2][kPass + 4];
+    const int padded = (count + step - 1) / step * step;
+    const auto driveDouble = hn::Set(d, static_cast<double>(drive));
+    for (int c = 0; c < 2; ++c)
+    {
+        x[c][0] = previous[c];
+        integral[c][0] = previousIntegral[c];
+        for (int n = 0; n < count; ++n)
+            x[c][n + 1] = static_cast<double>(drive * in[c][n]);
+        for (int n = count; n < padded; ++n) // the unused lanes repeat the last input
+            x[c][n + 1] = x[c][count];
+    }
+    // Left and right go in step, so that their long chains of dependent operations overlap.
+    for (int n = 1; n <= padded; n += step)
+        for (int c = 0; c < 2; ++c)
+            saturator::tanhIntegrals(d, x[c] + n, integral[c] + n, step);
+    for (int n = 1; n <= padded; n += step)
+        for (int c = 0; c < 2; ++c)
+            saturator::adaaSteps(d, x[c], integral[c], n, step, 1, [&](int k, hn::Vec<decltype(d)> y) HWY_ATTR {
+                // out has room for whole vectors
+                hn::StoreU(hn::DemoteTo(df, y / driveDouble), df, out[c] + k - 1);
+            });
+    for (int c = 0; c < 2; ++c)
+    {
+        previous[c] = x[c][count];
+        previousIntegral[c] = integral[c][count];
+    }
+}
+
+// Sample indices first, first + 1, ... as floats, as static_cast<float>(n) gives them.
+template <class D>
+HWY_INLINE hn::Vec<D> indexFloats(D d, int first)
+{
+    return hn::ConvertTo(d, hn::Iota(hn::RebindToSigned<D>(), first));
+}
+
+// The kind weights ramped by x = n/count over a pass: whole vectors, as the arrays have room for
+// kPass samples, a multiple of every build's lanes.
+template <class D>
+HWY_INLINE void rampWeights(D d, int start, int length, float countFloat, const std::array<float, 3>& from,
+                            const std::array<float, 3>& to, float* low, float* band, float* high)
+{
+    using V = hn::Vec<D>;
+    const V count = hn::Set(d, countFloat);
+    const auto ramp = [&](int kind, V x) HWY_ATTR {
+        const auto k = static_cast<std::size_t>(kind);
+        return hn::Set(d, from[k]) + hn::Set(d, to[k] - from[k]) * x;
+    };
+    for (int n = 0; n < length; n += static_cast<int>(hn::Lanes(d)))
+    {
+        const V x = indexFloats(d, start + n) / count;
+        hn::StoreU(ramp(FilterState::kLow, x), d, low + n);
+        hn::StoreU(ramp(FilterState::kBand, x), d, band + n);
+        hn::StoreU(ramp(FilterState::kHigh, x), d, high + n);
+    }
+}
+
+// The state-variable filter's coefficients and integrator states of both channels
+// (lanes/StereoLanes.h), for the sample loop.
+template <class D>
+struct FilterLanes
+{
+    using V = hn::Vec<D>;
+    static constexpr int kGroups = lanes::HWY_NAMESPACE::kStereoGroups<D>;
+    V a1, a2, a3, damping;
+    V state1[kGroups], state2[kGroups];
+
+    HWY_INLINE FilterLanes(D d, const FilterState& f)
+        : a1(hn::Set(d, f.a1)), a2(hn::Set(d, f.a2)), a3(hn::Set(d, f.a3)), damping(hn::Set(d, f.damping))
+    {
+        for (int g = 0; g < kGroups; ++g)
+        {
+            state1[g] = stereoOf(d, g, f.ic1[0], f.ic1[1]);
+            state2[g] = stereoOf(d, g, f.ic2[0], f.ic2[1]);
+        }
+    }
+
+    HWY_INLINE void storeTo(D d, FilterState& f) const
+    {
+        for (int g = 0; g < kGroups; ++g)
+        {
+            storeStereo(d, g, state1[g], f.ic1[0], f.ic1[1]);
+            storeStereo(d, g, state2[g], f.ic2[0], f.ic2[1]);
+        }
+    }
+
+    // One sample u of group g through the filter: the blend of its low, band and high outputs.
+    HWY_INLINE V step(D d, int g, V u, float low, float band, float high)
+    {
+        const V two = hn::Set(d, 2.0f);
+        const V dd = u - state2[g];
+        const V bp = a1 * state1[g] + a2 * dd;
+        const V lp = state2[g] + a2 * state1[g] + a3 * dd;
+        state1[g] = two * bp - state1[g];
+        state2[g] = two * lp - state2[g];
+        return hn::Set(d, high) * (u - damping * bp - lp) + hn::Set(d, band) * (damping * bp + hn::Set(d, 0.04f) * lp)
+               + hn::Set(d, low) * lp;
+    }
+};
+
+// Level-match gain, on-level and crossfade (LevelMatch::gainAt, levelAt, crossfade) of the
+// samples n, n + 1, ... of the pass that starts at sample `start` of the call.
+template <class D>
+HWY_INLINE void finishSamples(D d, int start, int n, float countFloat, float gainStart, float gainSpan,
+                              float levelStart, float levelSpan, float* left, float* right, const float* wetLeft,
+                              const float* wetRight)
+{
+    using V = hn::Vec<D>;
+    const V index = indexFloats(d, start + n);
+    const V count = hn::Set(d, countFloat);
+    const V gain = hn::Set(d, gainStart) + hn::Set(d, gainSpan) * index / count;
+    const V weight = hn::Set(d, levelStart) + hn::Set(d, levelSpan) * index / count;
+    const V l = hn::LoadU(d, left + n);
+    const V r = hn::LoadU(d, right + n);
+    hn::StoreU(l + (hn::LoadU(d, wetLeft + n) * gain - l) * weight, d, left + n);
+    hn::StoreU(r + (hn::LoadU(d, wetRight + n) * gain - r) * weight, d, right + n);
+}
+} // namespace
+
+// The sample loop in block-wise passes of up to kPass samples: the saturator for the whole pass,
+// then the filter, envelope and level-match powers (the only recursive parts) sample by sample
+// with left and right as two lanes, then the level-match gain and the crossfade.
+void filterProcessSamples(FilterState& self, float* left, float* right, int count,
+                          const std::array<float, 3>& startWeights, bool saturate, float drive, float levelStart,
+                          float levelEnd)
+{
+    const hn::ScalableTag<float> d;
+    const lanes::HWY_NAMESPACE::StereoTag stereo;
+    FilterLanes<decltype(stereo)> filter(stereo, self);
+    LevelMatch& match = self.match;
+    const float countFloat = static_cast<float>(count);
+    const float coefficient = match.coefficient;
+    const float attackCoefficient = self.attack; // in registers, so that the choice below needs no branch
+    const float releaseCoefficient = self.release;
+    float dryPower = match.dryPower;
+    float wetPower = match.wetPower;
+    float follower = self.envelope;
+
+    for (int start = 0; start < count; start += kPass)
+    {
+        const int length = std::min(kPass, count - start);
+        float* const inLeft = left + start;
+        float* const inRight = right + start;
+
+        HWY_ALIGN float saturatedLeft[kPass];
+        HWY_ALIGN float saturatedRight[kPass];
+        const float* uLeft = inLeft;
+        const float* uRight = inRight;
+        if (saturate)
+        {
+            saturateStereo({inLeft, inRight}, length, drive, self.saturatorInput, self.saturatorIntegral,
+                           {saturatedLeft, saturatedRight});
+            uLeft = saturatedLeft;
+            uRight = saturatedRight;
+        }
+
+        HWY_ALIGN float low[kPass], band[kPass], high[kPass];
+        rampWeights(d, start, length, countFloat, startWeights, self.weights, low, band, high);
+
+        HWY_ALIGN float wetLeft[kPass], wetRight[kPass];
+        for (int n = 0; n < length; ++n)
+        {
+            const float l = inLeft[n];
+            const float r = inRight[n];
+            const float peak = std::max(std::fabs(l), std::fabs(r));
+            follower += (peak > follower ? attackCoefficient : releaseCoefficient) * (peak - follower);
+
+            for (int g = 0; g < FilterLanes<decltype(stereo)>::kGroups; ++g)
+            {
+                const auto wet = filter.step(stereo, g, stereoOf(stereo, g, uLeft[n], uRight[n]), low[n], band[n], high[n]);
+                storeStereo(stereo, g, wet, wetLeft[n], wetRight[n]);
+            }
+
+            // LevelMatch::track
+            const float dryMid = (l + r) * 0.5f;
+            const float wetMid = (wetLeft[n] + wetRight[n]) * 0.5f;
+            dryPower += coefficient * (dryMid * dryMid - dryPower);
+            wetPower += coefficient * (wetMid * wetMid - wetPower);
+        }
+
+        const float gainStart = match.oldGain;
+        const float gainSpan = match.newGain - match.oldGain;
+        const float levelSpan = levelEnd - levelStart;
+        const int lanes = static_cast<int>(hn::Lanes(d));
+        int n = 0;
+        for (; n + lanes <= length; n += lanes)
+            finishSamples(d, start, n, countFloat, gainStart, gainSpan, levelStart, levelSpan, inLeft, inRight, wetLeft,
+                          wetRight);
+        const hn::CappedTag<float, 1> one;
+        for (; n < length; ++n)
+            finishSamples(one, start, n, countFloat, gainStart, gainSpan, levelStart, levelSpan, inLeft, inRight,
+                          wetLeft, wetRight);
+    }
+
+    filter.storeTo(stereo, self);
+    self.envelope = follower;
+    match.dryPower = dryPower;
+    match.wetPower = wetPower;
 }
 } // namespace pln::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -389,9 +423,11 @@ namespace pln
 {
 HWY_EXPORT(filterProcessSamples);
 
-void FilterState::processSamples(float* left, float* right, int count, const std::array<float, 3>& startWeights, bool saturate, float drive, float levelStart, float levelEnd)
+void FilterState::processSamples(float* left, float* right, int count, const std::array<float, 3>& startWeights,
+                                 bool saturate, float drive, float levelStart, float levelEnd)
 {
-    HWY_DYNAMIC_DISPATCH(filterProcessSamples)(*this, left, right, count, startWeights, saturate, drive, levelStart, levelEnd);
+    HWY_DYNAMIC_DISPATCH(filterProcessSamples)(*this, left, right, count, startWeights, saturate, drive, levelStart,
+                                               levelEnd);
 }
 } // namespace pln
 #endif

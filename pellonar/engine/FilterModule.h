@@ -58,9 +58,6 @@ struct FilterState : ModuleHead
     void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
              float levelStart, float levelEnd);
 
-    // processSamples as built for one processor family (lanes/Targets.h).
-    void processSamplesBody(float* left, float* right, int count, const std::array<float, 3>& startWeights, bool saturate, float drive, float levelStart, float levelEnd);
-
 private:
     void clearRunningState();
     float envelopeOctaves(float move) const;

@@ -3,7 +3,7 @@
 // Its AVX-512 build gains under 15 % over the AVX2 one, so processors with AVX-512 run the AVX2
 // build.
 #undef HWY_DISABLED_TARGETS
-#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_SSE4 | HWY_AVX3 | HWY_AVX3_DL)
+#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_AVX3 | HWY_AVX3_DL)
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "pellonar/engine/PanModule.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 #ifndef PELLONAR_PAN_MODULE_ONCE
@@ -40,26 +39,6 @@ constexpr double kGlideSeconds[3] = {0.01, 0.012, 0.04};
 float unit(float v)
 {
     return v > 0.0f ? std::min(v, 1.0f) : 0.0f;
-}
-
-// The vector helpers are all inlined, so the warning about passing 32-byte vectors without AVX is
-// only noise here.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-using Floats = float __attribute__((vector_size(32))); // eight float lanes
-using Ints = int __attribute__((vector_size(32)));
-constexpr int kLanes = 8;
-
-inline __attribute__((always_inline)) Floats loadFloats(const float* p)
-{
-    Floats v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline __attribute__((always_inline)) void storeFloats(float* p, Floats v)
-{
-    std::memcpy(p, &v, sizeof v);
 }
 } // namespace
 
@@ -167,47 +146,6 @@ PanGains PanState::gainsAt(float at)
     return gains;
 }
 
-// The gains and the on-level ramp over the sub-block, eight samples at a time.
-PLN_BUILD_INLINE void PanState::processSamplesBody(float* left, float* right, int count, const PanGains& from,
-                                              const PanGains& to, float levelStart, float levelEnd)
-{
-    const float countFloat = static_cast<float>(count);
-    const float leftSpan = to.left - from.left;
-    const float rightSpan = to.right - from.right;
-    const float keepSpan = to.keep - from.keep;
-    const float levelSpan = levelEnd - levelStart;
-    int n = 0;
-    for (; n + kLanes <= count; n += kLanes)
-    {
-        const Floats index = __builtin_convertvector(Ints{0, 1, 2, 3, 4, 5, 6, 7} + n, Floats);
-        const Floats t = index / countFloat;
-        const Floats gL = from.left + leftSpan * t;
-        const Floats gR = from.right + rightSpan * t;
-        const Floats keep = from.keep + keepSpan * t;
-        const Floats w = levelStart + levelSpan * index / countFloat; // levelAt
-
-        const Floats l = loadFloats(left + n);
-        const Floats r = loadFloats(right + n);
-        const Floats mid = (l + r) * 0.5f;
-        const Floats s = keep * (l - r) * 0.5f;
-        storeFloats(left + n, l + (gL * mid + s - l) * w); // crossfade
-        storeFloats(right + n, r + (gR * mid - s - r) * w);
-    }
-    for (; n < count; ++n)
-    {
-        const float t = static_cast<float>(n) / static_cast<float>(count);
-        const float gL = from.left + (to.left - from.left) * t;
-        const float gR = from.right + (to.right - from.right) * t;
-        const float keep = from.keep + (to.keep - from.keep) * t;
-        const float w = levelAt(levelStart, levelEnd, n, count);
-
-        const float mid = (left[n] + right[n]) * 0.5f;
-        const float s = keep * (left[n] - right[n]) * 0.5f;
-        left[n] = crossfade(left[n], gL * mid + s, w);
-        right[n] = crossfade(right[n], gR * mid - s, w);
-    }
-}
-
 } // namespace pln
 
 #endif // PELLONAR_PAN_MODULE_ONCE
@@ -215,9 +153,51 @@ PLN_BUILD_INLINE void PanState::processSamplesBody(float* left, float* right, in
 HWY_BEFORE_NAMESPACE();
 namespace pln::HWY_NAMESPACE
 {
-void panProcessSamples(PanState& self, float* left, float* right, int count, const PanGains& from, const PanGains& to, float levelStart, float levelEnd)
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The gains and the on-level ramp over a call, each moving linearly from its value at the call's
+// start to the one at its end: the start value and the span, set once (the samples may lie
+// anywhere, so they are not read from the gains inside the loop).
+struct PanRamps
 {
-    self.processSamplesBody(left, right, count, from, to, levelStart, levelEnd);
+    float left, leftSpan, right, rightSpan, keep, keepSpan, level, levelSpan, count;
+};
+
+// Sample n and the ones after it in the lanes of D.
+template <class D>
+HWY_INLINE void panSamples(D d, float* left, float* right, int n, const PanRamps& ramp)
+{
+    using V = hn::Vec<D>;
+    const V index = hn::ConvertTo(d, hn::Iota(hn::RebindToSigned<D>(), n));
+    const V count = hn::Set(d, ramp.count);
+    const V t = index / count;
+    const V gL = hn::Set(d, ramp.left) + hn::Set(d, ramp.leftSpan) * t;
+    const V gR = hn::Set(d, ramp.right) + hn::Set(d, ramp.rightSpan) * t;
+    const V keep = hn::Set(d, ramp.keep) + hn::Set(d, ramp.keepSpan) * t;
+    const V w = hn::Set(d, ramp.level) + hn::Set(d, ramp.levelSpan) * index / count; // levelAt
+
+    const V half = hn::Set(d, 0.5f);
+    const V l = hn::LoadU(d, left + n);
+    const V r = hn::LoadU(d, right + n);
+    const V mid = (l + r) * half;
+    const V s = keep * (l - r) * half;
+    hn::StoreU(l + (gL * mid + s - l) * w, d, left + n); // crossfade
+    hn::StoreU(r + (gR * mid - s - r) * w, d, right + n);
+}
+
+void panProcessSamples(float* left, float* right, int count, const PanGains& from, const PanGains& to,
+                       float levelStart, float levelEnd)
+{
+    const PanRamps ramp{from.left,  to.left - from.left, from.right, to.right - from.right,       from.keep,
+                        to.keep - from.keep, levelStart, levelEnd - levelStart, static_cast<float>(count)};
+    const hn::ScalableTag<float> d;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    int n = 0;
+    for (; n + lanes <= count; n += lanes)
+        panSamples(d, left, right, n, ramp);
+    const hn::CappedTag<float, 1> one;
+    for (; n < count; ++n)
+        panSamples(one, left, right, n, ramp);
 }
 } // namespace pln::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -227,9 +207,10 @@ namespace pln
 {
 HWY_EXPORT(panProcessSamples);
 
-void PanState::processSamples(float* left, float* right, int count, const PanGains& from, const PanGains& to, float levelStart, float levelEnd)
+void PanState::processSamples(float* left, float* right, int count, const PanGains& from, const PanGains& to,
+                              float levelStart, float levelEnd)
 {
-    HWY_DYNAMIC_DISPATCH(panProcessSamples)(*this, left, right, count, from, to, levelStart, levelEnd);
+    HWY_DYNAMIC_DISPATCH(panProcessSamples)(left, right, count, from, to, levelStart, levelEnd);
 }
 } // namespace pln
 #endif

@@ -49,9 +49,6 @@ struct PanState : ModuleHead
     void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
              float levelStart, float levelEnd);
 
-    // processSamples as built for one processor family (lanes/Targets.h).
-    void processSamplesBody(float* left, float* right, int count, const PanGains& from, const PanGains& to, float levelStart, float levelEnd);
-
 private:
     void clearRunningState();
     PanGains gainsAt(float position);

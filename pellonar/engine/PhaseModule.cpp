@@ -9,7 +9,7 @@
 #include "lanes/Targets.h"
 
 #include "CatmullRom.h"
-#include "lanes/FloatLanes.h"
+#include "lanes/StereoLanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
@@ -157,12 +157,21 @@ void PhaseState::run(const Settings& settings, float* left, float* right, int co
     process(left, right, count, typeOld, type, phaserFeedback, flangerFeedback, depthFactor, levelStart, levelEnd);
 }
 
+} // namespace pln
+
+#endif // PELLONAR_PHASE_MODULE_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace pln::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+using lanes::HWY_NAMESPACE::stereoOf;
+using lanes::HWY_NAMESPACE::storeStereo;
+
 namespace
 {
 constexpr int kSpan = 32; // samples per pass; longer calls run in several passes
-
-// Both channels' all-pass chains side by side: lane 0 left, lane 1 right (lanes 2 and 3 idle).
-using Pair = lanes::Lanes;
+constexpr int kStages = PhaseState::kStages;
 
 // Per-sample values of one pass, shared by both channels.
 struct Ramps
@@ -173,34 +182,66 @@ struct Ramps
     float weight[kSpan]; // wet share: on-level times depth factor
 };
 
-// One sample of both channels through the six all-passes: returns the sixth stage's output, which
-// is also what the feedback takes back to the next sample.
-PLN_LANES_INLINE Pair allPassChain(Pair (&state)[PhaseState::kStages], Pair a, Pair input)
+// The six states, the feedback and the coefficient ramp of both channels, for the sample loop
+// (lanes/StereoLanes.h: both channels in one vector, or in two on a one-lane build).
+template <class D>
+struct PhaserLanes
 {
-    Pair u = input;
-#pragma GCC unroll 6
-    for (Pair& st : state)
+    using V = hn::Vec<D>;
+    static constexpr int kGroupCount = lanes::HWY_NAMESPACE::kStereoGroups<D>;
+    V state[kGroupCount][kStages];
+    V feedback[kGroupCount];
+    V from[kGroupCount]; // coefficient at the call's start
+    V span[kGroupCount]; // its change over the call
+
+    HWY_INLINE PhaserLanes(D d, const PhaseState::Channel& l, const PhaseState::Channel& r)
     {
-        const Pair y = a * u + st;
-        st = u - a * y;
-        u = y;
+        for (int g = 0; g < kGroupCount; ++g)
+        {
+            for (std::size_t k = 0; k < kStages; ++k)
+                state[g][k] = stereoOf(d, g, l.allPass[k], r.allPass[k]);
+            feedback[g] = stereoOf(d, g, l.feedback, r.feedback);
+            from[g] = stereoOf(d, g, l.coefficientOld, r.coefficientOld);
+            span[g] = stereoOf(d, g, l.coefficient - l.coefficientOld, r.coefficient - r.coefficientOld);
+        }
     }
-    return u;
-}
+
+    HWY_INLINE void storeTo(D d, PhaseState::Channel& l, PhaseState::Channel& r) const
+    {
+        for (int g = 0; g < kGroupCount; ++g)
+        {
+            for (std::size_t k = 0; k < kStages; ++k)
+                storeStereo(d, g, state[g][k], l.allPass[k], r.allPass[k]);
+            storeStereo(d, g, feedback[g], l.feedback, r.feedback);
+        }
+    }
+
+    // One sample of group g through the six all-passes with coefficient from + span * x: returns
+    // the sixth stage's output, which is also what the feedback takes back to the next sample.
+    HWY_INLINE V step(D d, int g, V input, float x, V feedbackGain)
+    {
+        const V a = from[g] + span[g] * hn::Set(d, x);
+        V u = input + feedbackGain * feedback[g];
+        for (V& st : state[g])
+        {
+            const V y = a * u + st;
+            st = u - a * y;
+            u = y;
+        }
+        feedback[g] = u;
+        return u;
+    }
+};
 
 // The six all-passes in their feedback loop for the samples whose type mix is below 1; writes the
 // sixth stage's output (0 where the stages are skipped). Both channels run in one pass, so their
 // two chains of dependent multiplies and adds overlap.
-PLN_LANES_INLINE void runPhaser(PhaseState::Channel& l, PhaseState::Channel& r, const Ramps& ramps, const float* left,
+template <class D>
+HWY_INLINE void runPhaser(D d, PhaseState::Channel& l, PhaseState::Channel& r, const Ramps& ramps, const float* left,
                           const float* right, float* outLeft, float* outRight, float feedbackGain)
 {
-    Pair state[PhaseState::kStages];
-    for (int k = 0; k < PhaseState::kStages; ++k)
-        state[k] = Pair{l.allPass[static_cast<std::size_t>(k)], r.allPass[static_cast<std::size_t>(k)], 0.0f, 0.0f};
-    Pair feedback{l.feedback, r.feedback, 0.0f, 0.0f};
-    const Pair from{l.coefficientOld, r.coefficientOld, 0.0f, 0.0f};
-    const Pair span{l.coefficient - l.coefficientOld, r.coefficient - r.coefficientOld, 0.0f, 0.0f};
-    const Pair gain = lanes::splat(feedbackGain);
+    PhaserLanes<D> lanes(d, l, r);
+    const auto gain = hn::Set(d, feedbackGain);
     for (int j = 0; j < ramps.length; ++j)
     {
         if (!(ramps.mix[j] < 1.0f)) // skipped stages keep their states
@@ -208,36 +249,26 @@ PLN_LANES_INLINE void runPhaser(PhaseState::Channel& l, PhaseState::Channel& r, 
             outLeft[j] = outRight[j] = 0.0f;
             continue;
         }
-        const Pair s{left[j], right[j], 0.0f, 0.0f};
-        const Pair a = from + span * lanes::splat(ramps.x[j]);
-        const Pair u = allPassChain(state, a, s + gain * feedback);
-        feedback = u;
-        outLeft[j] = u[0];
-        outRight[j] = u[1];
+        for (int g = 0; g < PhaserLanes<D>::kGroupCount; ++g)
+        {
+            const auto u = lanes.step(d, g, stereoOf(d, g, left[j], right[j]), ramps.x[j], gain);
+            storeStereo(d, g, u, outLeft[j], outRight[j]);
+        }
     }
-    for (int k = 0; k < PhaseState::kStages; ++k)
-    {
-        l.allPass[static_cast<std::size_t>(k)] = state[k][0];
-        r.allPass[static_cast<std::size_t>(k)] = state[k][1];
-    }
-    l.feedback = feedback[0];
-    r.feedback = feedback[1];
+    lanes.storeTo(d, l, r);
 }
 
 // The usual case, the phaser alone (type mix 0 or below all through the call): everything of a
 // sample in one loop. The chain of dependent multiplies and adds through the six stages and the
 // feedback sets the pace; the ramps, the crossfade and the line writes fit in beside it.
-PLN_LANES_INLINE void runPhaserOnly(PhaseState::Channel& l, PhaseState::Channel& r, float* left, float* right, int count,
-                              float typeOld, float typeNew, float feedbackGain, float depthFactor, float levelStart,
-                              float levelEnd)
+template <class D>
+HWY_INLINE void runPhaserOnly(D d, PhaseState::Channel& l, PhaseState::Channel& r, float* left, float* right,
+                              int count, float typeOld, float typeNew, float feedbackGain, float depthFactor,
+                              float levelStart, float levelEnd)
 {
-    Pair state[PhaseState::kStages];
-    for (int k = 0; k < PhaseState::kStages; ++k)
-        state[k] = Pair{l.allPass[static_cast<std::size_t>(k)], r.allPass[static_cast<std::size_t>(k)], 0.0f, 0.0f};
-    Pair feedback{l.feedback, r.feedback, 0.0f, 0.0f};
-    const Pair from{l.coefficientOld, r.coefficientOld, 0.0f, 0.0f};
-    const Pair span{l.coefficient - l.coefficientOld, r.coefficient - r.coefficientOld, 0.0f, 0.0f};
-    const Pair gain = lanes::splat(feedbackGain);
+    using V = hn::Vec<D>;
+    PhaserLanes<D> lanes(d, l, r);
+    const V gain = hn::Set(d, feedbackGain);
     float* ringLeft = l.line.samples.data();
     float* ringRight = r.line.samples.data();
     const int mask = l.line.mask; // both lines have the same length and write index
@@ -246,32 +277,29 @@ PLN_LANES_INLINE void runPhaserOnly(PhaseState::Channel& l, PhaseState::Channel&
     {
         const float x = static_cast<float>(n) / static_cast<float>(count);
         const float mix = typeOld + (typeNew - typeOld) * x;
-        const Pair s{left[n], right[n], 0.0f, 0.0f};
-        const Pair a = from + span * lanes::splat(x);
-        const Pair u = allPassChain(state, a, s + gain * feedback);
-        feedback = u;
-        ringLeft[(write + n) & mask] = s[0];
-        ringRight[(write + n) & mask] = s[1];
-        const Pair wet = lanes::splat(0.5f * (1.0f - mix)) * (u + s);
-        const Pair out = s + (wet - s) * lanes::splat(levelAt(levelStart, levelEnd, n, count) * depthFactor);
-        left[n] = out[0];
-        right[n] = out[1];
+        const V wetShare = hn::Set(d, 0.5f * (1.0f - mix));
+        const V weight = hn::Set(d, levelAt(levelStart, levelEnd, n, count) * depthFactor);
+        const float inLeft = left[n];
+        const float inRight = right[n];
+        ringLeft[(write + n) & mask] = inLeft;
+        ringRight[(write + n) & mask] = inRight;
+        for (int g = 0; g < PhaserLanes<D>::kGroupCount; ++g)
+        {
+            const V s = stereoOf(d, g, inLeft, inRight);
+            const V u = lanes.step(d, g, s, x, gain);
+            const V wet = wetShare * (u + s);
+            storeStereo(d, g, s + (wet - s) * weight, left[n], right[n]);
+        }
     }
     l.line.write = r.line.write = (write + count) & mask;
-    for (int k = 0; k < PhaseState::kStages; ++k)
-    {
-        l.allPass[static_cast<std::size_t>(k)] = state[k][0];
-        r.allPass[static_cast<std::size_t>(k)] = state[k][1];
-    }
-    l.feedback = feedback[0];
-    r.feedback = feedback[1];
+    lanes.storeTo(d, l, r);
 }
 
 // The flanger of one channel: reads the line behind the write index, then writes the input plus
 // the fed-back read (the input alone where the type mix is 0 or below). A read reaches back to
 // the slot floor(delay) - 2 behind its own write index, so runs of that many samples can read
 // first and write afterwards and still see exactly what a sample-by-sample loop sees.
-PLN_LANES_INLINE void runFlanger(PhaseState::Channel& channel, const Ramps& ramps, const float* samples, float* reads,
+HWY_INLINE void runFlanger(PhaseState::Channel& channel, const Ramps& ramps, const float* samples, float* reads,
                            float feedbackGain)
 {
     // Each delay split as readCatmullRom does: the whole samples rounded up (where the fraction is
@@ -335,7 +363,7 @@ PLN_LANES_INLINE void runFlanger(PhaseState::Channel& channel, const Ramps& ramp
 }
 
 // Without the flanger the line just records the input.
-PLN_LANES_INLINE void recordDry(PhaseState::Channel& channel, const float* samples, int length)
+HWY_INLINE void recordDry(PhaseState::Channel& channel, const float* samples, int length)
 {
     DelayLine& line = channel.line;
     float* ring = line.samples.data();
@@ -346,7 +374,7 @@ PLN_LANES_INLINE void recordDry(PhaseState::Channel& channel, const float* sampl
 }
 
 // wet = phaser share (type mix below 1) plus flanger share (type mix above 0), then the crossfade.
-PLN_LANES_INLINE void mixOut(const Ramps& ramps, float* samples, const float* phaser, const float* flanger, bool flanging)
+HWY_INLINE void mixOut(const Ramps& ramps, float* samples, const float* phaser, const float* flanger, bool flanging)
 {
     for (int j = 0; j < ramps.length; ++j)
     {
@@ -360,13 +388,16 @@ PLN_LANES_INLINE void mixOut(const Ramps& ramps, float* samples, const float* ph
 }
 } // namespace
 
-PLN_BUILD_INLINE void PhaseState::processBody(float* left, float* right, int count, float typeOld, float typeNew,
-                                         float phaserFeedback, float flangerFeedback, float depthFactor,
-                                         float levelStart, float levelEnd)
+// Both channels through the phaser, the flanger or both while the type glides, in passes of up to
+// kSpan samples.
+void phaseProcess(PhaseState& self, float* left, float* right, int count, float typeOld, float typeNew,
+                  float phaserFeedback, float flangerFeedback, float depthFactor, float levelStart, float levelEnd)
 {
+    const lanes::HWY_NAMESPACE::StereoTag pair;
+    auto& channels = self.channels;
     if (typeOld <= 0.0f && typeNew <= 0.0f)
     {
-        runPhaserOnly(channels[0], channels[1], left, right, count, typeOld, typeNew, phaserFeedback, depthFactor,
+        runPhaserOnly(pair, channels[0], channels[1], left, right, count, typeOld, typeNew, phaserFeedback, depthFactor,
                       levelStart, levelEnd);
         return;
     }
@@ -390,7 +421,7 @@ PLN_BUILD_INLINE void PhaseState::processBody(float* left, float* right, int cou
         float* r = right + first;
 
         if (phasing)
-            runPhaser(channels[0], channels[1], ramps, l, r, phaserLeft, phaserRight, phaserFeedback);
+            runPhaser(pair, channels[0], channels[1], ramps, l, r, phaserLeft, phaserRight, phaserFeedback);
         else
         {
             std::fill_n(phaserLeft, ramps.length, 0.0f);
@@ -410,18 +441,6 @@ PLN_BUILD_INLINE void PhaseState::processBody(float* left, float* right, int cou
         mixOut(ramps, r, phaserRight, flangerRight, flanging);
     }
 }
-
-} // namespace pln
-
-#endif // PELLONAR_PHASE_MODULE_ONCE
-
-HWY_BEFORE_NAMESPACE();
-namespace pln::HWY_NAMESPACE
-{
-void phaseProcess(PhaseState& self, float* left, float* right, int count, float typeOld, float typeNew, float phaserFeedback, float flangerFeedback, float depthFactor, float levelStart, float levelEnd)
-{
-    self.processBody(left, right, count, typeOld, typeNew, phaserFeedback, flangerFeedback, depthFactor, levelStart, levelEnd);
-}
 } // namespace pln::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -430,9 +449,11 @@ namespace pln
 {
 HWY_EXPORT(phaseProcess);
 
-void PhaseState::process(float* left, float* right, int count, float typeOld, float typeNew, float phaserFeedback, float flangerFeedback, float depthFactor, float levelStart, float levelEnd)
+void PhaseState::process(float* left, float* right, int count, float typeOld, float typeNew, float phaserFeedback,
+                         float flangerFeedback, float depthFactor, float levelStart, float levelEnd)
 {
-    HWY_DYNAMIC_DISPATCH(phaseProcess)(*this, left, right, count, typeOld, typeNew, phaserFeedback, flangerFeedback, depthFactor, levelStart, levelEnd);
+    HWY_DYNAMIC_DISPATCH(phaseProcess)(*this, left, right, count, typeOld, typeNew, phaserFeedback, flangerFeedback,
+                                       depthFactor, levelStart, levelEnd);
 }
 } // namespace pln
 #endif

@@ -44,9 +44,6 @@ struct PhaseState : ModuleHead
     void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
              float levelStart, float levelEnd);
 
-    // process as built for one processor family (lanes/Targets.h).
-    void processBody(float* left, float* right, int count, float typeOld, float typeNew, float phaserFeedback, float flangerFeedback, float depthFactor, float levelStart, float levelEnd);
-
 private:
     void clearRunningState();
     void moveSweep(Channel& channel, double cycles, float wobble, float maxStep, bool snap);

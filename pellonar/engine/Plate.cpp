@@ -7,20 +7,16 @@
 
 #include "Plate.h"
 
-#include "lanes/FloatLanes.h"
-
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-
-// The eight-float vectors only travel between always-inlined helpers, so the warning that 32-byte
-// vectors are passed differently with AVX is only noise here.
-#pragma GCC diagnostic ignored "-Wpsabi"
+#include <cstdint>
+#include <limits>
 
 #ifndef PELLONAR_PLATE_ONCE
 #define PELLONAR_PLATE_ONCE
 
-#define PLN_PLATE_INLINE inline __attribute__((always_inline))
+// A lambda in a loop built once per processor family is inlined, else it would be compiled
+// without the loop's processor options.
 #define PLN_PLATE_INLINE_LAMBDA __attribute__((always_inline))
 
 namespace pln
@@ -127,18 +123,11 @@ void Plate::process(float input, float t, float& left, float& right)
 } // namespace pln
 #endif // PELLONAR_PLATE_ONCE
 
-// The feedback network works on eight lines at once where eight floats are one vector (AVX2 and
-// AVX-512 builds), else on two groups of four.
-#undef PLN_PLATE_EIGHT_IN_ONE
-#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
-#define PLN_PLATE_EIGHT_IN_ONE 1
-#else
-#define PLN_PLATE_EIGHT_IN_ONE 0
-#endif
-
 HWY_BEFORE_NAMESPACE();
 namespace pln::HWY_NAMESPACE
 {
+namespace hn = hwy::HWY_NAMESPACE;
+
 // Names this build's passes (Plate's *In member functions).
 struct PlateBuild
 {
@@ -146,128 +135,161 @@ struct PlateBuild
 
 namespace
 {
-using lanes::IntLanes;
-using lanes::Lanes;
-using lanes::splat;
-using lanes::splatInt;
+// The eight lines go through one vector where a vector holds eight floats (AVX2, AVX-512), else
+// through two vectors of four, the lines taken in two halves, or one after another in a build
+// whose vectors hold one float; runs of samples go the same width. (Eight lanes emulated by two
+// vectors of four ran at a quarter of the speed.)
+using D = hn::CappedTag<float, 8>;
+using V = hn::Vec<D>;
+using DI = hn::RebindToSigned<D>;
+using VI = hn::Vec<DI>;
+constexpr int kN = static_cast<int>(hn::MaxLanes(D()));
+constexpr int kGroups = Plate::kLines / kN;
+static_assert(kN == 1 || kN == 4 || kN == 8, "the lines go in vectors of eight, four or one");
 
-PLN_PLATE_INLINE Lanes lanesOf(const float* p)
+#if HWY_TARGET != HWY_SCALAR
+// The signs of the Hadamard butterflies of spans 1 and 2 inside a block of four lanes, and of
+// span 4 inside a vector of eight.
+alignas(32) constexpr float kSpan1[8] = {1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f};
+alignas(32) constexpr float kSpan2[8] = {1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f};
+alignas(32) constexpr float kSpan4[8] = {1.0f, 1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+
+// Four rows turned over inside each block of four lanes: lane j of row k of a block becomes lane
+// k of output j.
+HWY_INLINE void transposeBlocks(D d, V r0, V r1, V r2, V r3, V& c0, V& c1, V& c2, V& c3)
 {
-    return lanes::loadLanes(p);
+    const hn::Repartition<std::uint64_t, D> d64;
+    const auto lower = [&](V x, V y) { return hn::BitCast(d, hn::InterleaveLower(d64, hn::BitCast(d64, x), hn::BitCast(d64, y))); };
+    const auto upper = [&](V x, V y) { return hn::BitCast(d, hn::InterleaveUpper(d64, hn::BitCast(d64, x), hn::BitCast(d64, y))); };
+    const V t0 = hn::InterleaveLower(d, r0, r1); // r0[0] r1[0] r0[1] r1[1]
+    const V t1 = hn::InterleaveLower(d, r2, r3); // r2[0] r3[0] r2[1] r3[1]
+    const V t2 = hn::InterleaveUpper(d, r0, r1); // r0[2] r1[2] r0[3] r1[3]
+    const V t3 = hn::InterleaveUpper(d, r2, r3); // r2[2] r3[2] r2[3] r3[3]
+    c0 = lower(t0, t1);
+    c1 = upper(t0, t1);
+    c2 = lower(t2, t3);
+    c3 = upper(t2, t3);
+}
+#endif
+
+// The four neighbours a, b, c, e of the reads of one group of lines, whose reads start at
+// start[]: each line's four come in one load, and four such rows are turned over (in a vector of
+// eight, line k and line k + 4 share a row).
+HWY_INLINE void neighbours(D d, const float* lines, const int* start, V& a, V& b, V& c, V& e)
+{
+#if HWY_TARGET == HWY_SCALAR
+    const float* const p = lines + start[0];
+    a = hn::LoadU(d, p);
+    b = hn::LoadU(d, p + 1);
+    c = hn::LoadU(d, p + 2);
+    e = hn::LoadU(d, p + 3);
+#else
+    const auto row = [&](int k) PLN_PLATE_INLINE_LAMBDA {
+        if constexpr (kN == 8)
+        {
+            const hn::Half<D> dh;
+            return hn::Combine(d, hn::LoadU(dh, lines + start[k + 4]), hn::LoadU(dh, lines + start[k]));
+        }
+        else
+            return hn::LoadU(d, lines + start[k]);
+    };
+    transposeBlocks(d, row(0), row(1), row(2), row(3), a, b, c, e);
+#endif
 }
 
-PLN_PLATE_INLINE IntLanes intLanesOf(const int* p)
+// The Catmull-Rom formula of CatmullRom.h, term for term.
+HWY_INLINE V catmullRom(D d, V a, V b, V c, V e, V f)
 {
-    IntLanes v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+    const V half = hn::Set(d, 0.5f), two = hn::Set(d, 2.0f), oneHalf = hn::Set(d, 1.5f), twoHalf = hn::Set(d, 2.5f);
+    return b + f * (half * (c - a) + f * (a - twoHalf * b + two * c - half * e + f * (half * (e - a) + oneHalf * (b - c))));
 }
 
-// Four rows of four neighbours (a, b, c, e of one line each) turned into four lanes of a, of b,
-// of c and of e.
-PLN_PLATE_INLINE void transpose(Lanes r0, Lanes r1, Lanes r2, Lanes r3, Lanes& a, Lanes& b, Lanes& c, Lanes& e)
+// The butterflies of the 8-point Walsh-Hadamard transform across the lines, spans 1, 2 and 4 in
+// that order, a - b computed as a + (-1)·b, which is the same number: a span inside a vector
+// with a shuffle, a wider one between the vectors.
+HWY_INLINE void hadamard(D d, V (&v)[kGroups])
 {
-    const Lanes t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5); // a0 a1 b0 b1
-    const Lanes t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5); // a2 a3 b2 b3
-    const Lanes t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7); // c0 c1 e0 e1
-    const Lanes t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7); // c2 c3 e2 e3
-    a = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
-    b = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
-    c = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
-    e = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+#if HWY_TARGET != HWY_SCALAR
+    for (int g = 0; g < kGroups; ++g)
+    {
+        v[g] = hn::Shuffle2301(v[g]) + v[g] * hn::Load(d, kSpan1);
+        v[g] = hn::Shuffle1032(v[g]) + v[g] * hn::Load(d, kSpan2);
+    }
+    if constexpr (kN == 8)
+        v[0] = hn::ConcatLowerUpper(d, v[0], v[0]) + v[0] * hn::Load(d, kSpan4);
+#else
+    (void)d;
+#endif
+    for (int span = kN; span < Plate::kLines; span *= 2)
+        for (int g = 0; g < kGroups; ++g)
+            if ((g & (span / kN)) == 0)
+            {
+                const V low = v[g];
+                const V high = v[g + span / kN];
+                v[g] = low + high;
+                v[g + span / kN] = low - high;
+            }
 }
 
-// The Catmull-Rom formula of CatmullRom.h, term for term, on four lanes.
-PLN_PLATE_INLINE Lanes catmullRomLanes(Lanes a, Lanes b, Lanes c, Lanes e, Lanes f)
+// The two sides of one sample: left = o0 + o2 + o4 + o6, right = o1 + o3 + o5 + o7, added in
+// that order. (A template, so that only the form for this build's width is compiled.)
+template <class DD>
+HWY_INLINE void sides(DD d, const hn::Vec<DD> (&out)[kGroups], float& left, float& right)
 {
-    return b + f * (0.5f * (c - a) + f * (a - 2.5f * b + 2.0f * c - 0.5f * e + f * (0.5f * (e - a) + 1.5f * (b - c))));
+#if HWY_TARGET == HWY_SCALAR
+    (void)d;
+    const auto o = [&](int i) { return hn::GetLane(out[i]); };
+    left = ((o(0) + o(2)) + o(4)) + o(6);
+    right = ((o(1) + o(3)) + o(5)) + o(7);
+#else
+    // Lines 0..3 and 4..7 as two blocks of four: lane 0 adds up the left side, lane 1 the right.
+    const auto add = [](auto low, auto high) PLN_PLATE_INLINE_LAMBDA {
+        return ((low + hn::Shuffle1032(low)) + high) + hn::Shuffle1032(high);
+    };
+    if constexpr (kN == 8)
+    {
+        const hn::Half<DD> dh;
+        const auto sum = add(hn::LowerHalf(dh, out[0]), hn::UpperHalf(dh, out[0]));
+        left = hn::GetLane(sum);
+        right = hn::ExtractLane(sum, 1);
+    }
+    else
+    {
+        (void)d;
+        const auto sum = add(out[0], out[kGroups - 1]);
+        left = hn::GetLane(sum);
+        right = hn::ExtractLane(sum, 1);
+    }
+#endif
 }
 
-// The butterflies of spans 1 and 2 of the 8-point Walsh-Hadamard transform inside one group of
-// four lines (a - b computed as a + (-1)·b, which is the same number).
-PLN_PLATE_INLINE Lanes hadamard4(Lanes v)
+// kN samples in a row, each a row of the eight lines (rows[s][line]), turned into one vector per
+// line holding its kN samples.
+HWY_INLINE void samplesOfLines(D d, const float (*rows)[Plate::kLines], V (&line)[Plate::kLines])
 {
-    const Lanes ones1{1.0f, -1.0f, 1.0f, -1.0f};
-    const Lanes ones2{1.0f, 1.0f, -1.0f, -1.0f};
-    v = __builtin_shufflevector(v, v, 0, 0, 2, 2) + __builtin_shufflevector(v, v, 1, 1, 3, 3) * ones1;
-    return __builtin_shufflevector(v, v, 0, 1, 0, 1) + __builtin_shufflevector(v, v, 2, 3, 2, 3) * ones2;
-}
-
-// Eight samples in a row (two groups of four lanes in the baseline build, one vector with AVX).
-using Wide = float __attribute__((vector_size(32)));
-constexpr int kWide = 8;
-
-PLN_PLATE_INLINE Wide wideOf(const float* p)
-{
-    Wide v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-PLN_PLATE_INLINE void storeWide(float* p, Wide v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-using Eight = float __attribute__((vector_size(32)));
-using EightInt = int __attribute__((vector_size(32)));
-
-
-PLN_PLATE_INLINE Eight eightOf(const float* p)
-{
-    Eight v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-PLN_PLATE_INLINE EightInt eightIntOf(const int* p)
-{
-    EightInt v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-PLN_PLATE_INLINE Eight eightSplat(float x)
-{
-    return Eight{x, x, x, x, x, x, x, x};
-}
-
-// Four neighbours of one line of the first group and four of its partner in the second.
-PLN_PLATE_INLINE Eight pairOf(const float* low, const float* high)
-{
-    return __builtin_shufflevector(lanesOf(low), lanesOf(high), 0, 1, 2, 3, 4, 5, 6, 7);
-}
-
-// Four vectors of two halves of four, r_i = (A_i0..A_i3 | B_i0..B_i3), transposed half by half:
-// u_j = (A_0j..A_3j | B_0j..B_3j).
-PLN_PLATE_INLINE void transposeFour(Eight r0, Eight r1, Eight r2, Eight r3, Eight& u0, Eight& u1, Eight& u2, Eight& u3)
-{
-    const Eight t0 = __builtin_shufflevector(r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
-    const Eight t1 = __builtin_shufflevector(r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
-    const Eight t2 = __builtin_shufflevector(r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
-    const Eight t3 = __builtin_shufflevector(r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
-    u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
-    u1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
-    u2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
-    u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
-}
-
-// The eight lanes of sample n's row of `rows` for eight samples in a row, turned into one vector
-// per line holding its eight samples.
-PLN_PLATE_INLINE void transposeEight(const float (*rows)[Plate::kLines], Eight (&line)[Plate::kLines])
-{
-    Eight u0, u1, u2, u3, u4, u5, u6, u7;
-    // Lines 0 and 4, 1 and 5, 2 and 6, 3 and 7 of rows 0..3, then the same of rows 4..7.
-    transposeFour(eightOf(rows[0]), eightOf(rows[1]), eightOf(rows[2]), eightOf(rows[3]), u0, u1, u2, u3);
-    transposeFour(eightOf(rows[4]), eightOf(rows[5]), eightOf(rows[6]), eightOf(rows[7]), u4, u5, u6, u7);
-    line[0] = __builtin_shufflevector(u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
-    line[1] = __builtin_shufflevector(u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
-    line[2] = __builtin_shufflevector(u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
-    line[3] = __builtin_shufflevector(u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
-    line[4] = __builtin_shufflevector(u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
-    line[5] = __builtin_shufflevector(u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
-    line[6] = __builtin_shufflevector(u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
-    line[7] = __builtin_shufflevector(u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
+#if HWY_TARGET == HWY_SCALAR
+    for (int i = 0; i < Plate::kLines; ++i)
+        line[i] = hn::Load(d, rows[0] + i);
+#else
+    if constexpr (kN == 8)
+    {
+        // Lines j and j + 4 of samples 0..3, then of samples 4..7, joined half by half.
+        V u[4], w[4];
+        transposeBlocks(d, hn::Load(d, rows[0]), hn::Load(d, rows[1]), hn::Load(d, rows[2]), hn::Load(d, rows[3]), u[0],
+                        u[1], u[2], u[3]);
+        transposeBlocks(d, hn::Load(d, rows[4]), hn::Load(d, rows[5]), hn::Load(d, rows[6]), hn::Load(d, rows[7]), w[0],
+                        w[1], w[2], w[3]);
+        for (int j = 0; j < 4; ++j)
+        {
+            line[j] = hn::ConcatLowerLower(d, w[j], u[j]);
+            line[j + 4] = hn::ConcatUpperUpper(d, w[j], u[j]);
+        }
+    }
+    else
+        for (int g = 0; g < Plate::kLines; g += 4)
+            transposeBlocks(d, hn::Load(d, rows[0] + g), hn::Load(d, rows[1] + g), hn::Load(d, rows[2] + g),
+                            hn::Load(d, rows[3] + g), line[g], line[g + 1], line[g + 2], line[g + 3]);
+#endif
 }
 } // namespace
 } // namespace pln::HWY_NAMESPACE
@@ -275,12 +297,13 @@ PLN_PLATE_INLINE void transposeEight(const float (*rows)[Plate::kLines], Eight (
 namespace pln
 {
 // Predelay and the four all-pass diffusers, each stage over the whole pass before the next.
-// Within a stretch where neither the stage's read nor its write index wraps, eight (then four)
-// samples go at once when none of them reads what they write.
+// Within a stretch where neither the stage's read nor its write index wraps, a vector of samples
+// goes at once when none of them reads what they write.
 template <>
 void Plate::diffuseIn<HWY_NAMESPACE::PlateBuild>(const float* input, float* diffused, int count)
 {
     using namespace HWY_NAMESPACE;
+    const D d;
     {
         // Predelay: the value written `delay` samples ago (the input itself for a delay of 0).
         float* const buffer = predelay.ring.buffer.data();
@@ -292,17 +315,11 @@ void Plate::diffuseIn<HWY_NAMESPACE::PlateBuild>(const float* input, float* diff
             const int read = (write - delay) & mask;
             const int run = std::min({count - n, mask + 1 - write, mask + 1 - read});
             int k = 0;
-            if (delay >= kWide)
-                for (; k + kWide <= run; k += kWide)
+            if (delay >= kN)
+                for (; k + kN <= run; k += kN)
                 {
-                    storeWide(buffer + write + k, wideOf(input + n + k));
-                    storeWide(diffused + n + k, wideOf(buffer + read + k));
-                }
-            if (delay >= lanes::kLanes)
-                for (; k + lanes::kLanes <= run; k += lanes::kLanes)
-                {
-                    lanes::storeLanes(buffer + write + k, lanesOf(input + n + k));
-                    lanes::storeLanes(diffused + n + k, lanesOf(buffer + read + k));
+                    hn::StoreU(hn::LoadU(d, input + n + k), d, buffer + write + k);
+                    hn::StoreU(hn::LoadU(d, buffer + read + k), d, diffused + n + k);
                 }
             for (; k < run; ++k)
             {
@@ -317,6 +334,7 @@ void Plate::diffuseIn<HWY_NAMESPACE::PlateBuild>(const float* input, float* diff
 
     // Each diffuser: z = the value written delay + 1 samples ago, v = x + 0.6 z is written, and
     // z - 0.6 v goes on.
+    const V diffusion = hn::Set(d, kDiffusion);
     for (FixedDelay& stage : diffusers)
     {
         float* const buffer = stage.ring.buffer.data();
@@ -328,21 +346,13 @@ void Plate::diffuseIn<HWY_NAMESPACE::PlateBuild>(const float* input, float* diff
             const int read = (write - delay - 1) & mask;
             const int run = std::min({count - n, mask + 1 - write, mask + 1 - read});
             int k = 0;
-            if (delay + 1 >= kWide)
-                for (; k + kWide <= run; k += kWide)
+            if (delay + 1 >= kN)
+                for (; k + kN <= run; k += kN)
                 {
-                    const Wide z = wideOf(buffer + read + k);
-                    const Wide v = wideOf(diffused + n + k) + kDiffusion * z;
-                    storeWide(buffer + write + k, v);
-                    storeWide(diffused + n + k, z - kDiffusion * v);
-                }
-            if (delay + 1 >= lanes::kLanes)
-                for (; k + lanes::kLanes <= run; k += lanes::kLanes)
-                {
-                    const Lanes z = lanesOf(buffer + read + k);
-                    const Lanes v = lanesOf(diffused + n + k) + kDiffusion * z;
-                    lanes::storeLanes(buffer + write + k, v);
-                    lanes::storeLanes(diffused + n + k, z - kDiffusion * v);
+                    const V z = hn::LoadU(d, buffer + read + k);
+                    const V v = hn::LoadU(d, diffused + n + k) + diffusion * z;
+                    hn::StoreU(v, d, buffer + write + k);
+                    hn::StoreU(z - diffusion * v, d, diffused + n + k);
                 }
             for (; k < run; ++k)
             {
@@ -358,13 +368,14 @@ void Plate::diffuseIn<HWY_NAMESPACE::PlateBuild>(const float* input, float* diff
     }
 }
 
-// The signed sums of the extra taps for the samples of a pass, eight (then four) at a time (the
+// The signed sums of the extra taps for the samples of a pass, a vector of samples at a time (the
 // pass-long guard behind each ring keeps every tap's run of samples unbroken):
 // left L0 - L1 + L2 - L3 - L4 + L5 - L6 + L7, right -R0 + R1 + R2 - R3 + R4 - R5 - R6 + R7.
 template <>
 void Plate::innerTapsIn<HWY_NAMESPACE::PlateBuild>(float* left, float* right, int count) const
 {
     using namespace HWY_NAMESPACE;
+    const D d;
     std::array<const float*, kLines> l{}, r{};
     for (std::size_t i = 0; i < kLines; ++i)
     {
@@ -373,19 +384,12 @@ void Plate::innerTapsIn<HWY_NAMESPACE::PlateBuild>(float* left, float* right, in
         r[i] = ring + ((lineWrite - tapRight[i]) & lineMask[i]);
     }
     int n = 0;
-    for (; n + kWide <= count; n += kWide)
+    for (; n + kN <= count; n += kN)
     {
-        const auto L = [&](std::size_t i) PLN_PLATE_INLINE_LAMBDA { return wideOf(l[i] + n); };
-        const auto R = [&](std::size_t i) PLN_PLATE_INLINE_LAMBDA { return wideOf(r[i] + n); };
-        storeWide(left + n, L(0) - L(1) + L(2) - L(3) - L(4) + L(5) - L(6) + L(7));
-        storeWide(right + n, -R(0) + R(1) + R(2) - R(3) + R(4) - R(5) - R(6) + R(7));
-    }
-    for (; n + lanes::kLanes <= count; n += lanes::kLanes)
-    {
-        const auto L = [&](std::size_t i) { return lanesOf(l[i] + n); };
-        const auto R = [&](std::size_t i) { return lanesOf(r[i] + n); };
-        lanes::storeLanes(left + n, L(0) - L(1) + L(2) - L(3) - L(4) + L(5) - L(6) + L(7));
-        lanes::storeLanes(right + n, -R(0) + R(1) + R(2) - R(3) + R(4) - R(5) - R(6) + R(7));
+        const auto L = [&](std::size_t i) PLN_PLATE_INLINE_LAMBDA { return hn::LoadU(d, l[i] + n); };
+        const auto R = [&](std::size_t i) PLN_PLATE_INLINE_LAMBDA { return hn::LoadU(d, r[i] + n); };
+        hn::StoreU(L(0) - L(1) + L(2) - L(3) - L(4) + L(5) - L(6) + L(7), d, left + n);
+        hn::StoreU(hn::Neg(R(0)) + R(1) + R(2) - R(3) + R(4) - R(5) - R(6) + R(7), d, right + n);
     }
     for (; n < count; ++n)
     {
@@ -396,167 +400,175 @@ void Plate::innerTapsIn<HWY_NAMESPACE::PlateBuild>(float* left, float* right, in
     }
 }
 
-#if PLN_PLATE_EIGHT_IN_ONE
 // The feedback network: for every sample of the pass and every line, where it is read (the four
 // neighbours' start in lineStorage and the Catmull-Rom fraction), worked out before the input is
-// diffused since none of it depends on the signal; then the eight lines in one vector of eight.
+// diffused since none of it depends on the signal; then the lines of each sample across the lanes.
 //
 // Usually no read of a pass reaches a sample the pass itself writes (the lines are far longer
 // than a pass unless a deep modulation pulls a short line's reads in close). Then the pass runs in
 // three loops instead of one: all the interpolated reads (independent of each other), the
 // damping and the Hadamard feedback (the damping state is the only chain from sample to sample),
-// and last the outputs and the writes into the lines, eight samples of a line at a time. The
-// operations on each value are the ones of the sample-by-sample loop, so are the samples.
+// and last the outputs and the writes into the lines, a vector of samples of a line at a time.
+// The operations on each value are the ones of the sample-by-sample loop, so are the samples.
 template <>
 void Plate::runLinesIn<HWY_NAMESPACE::PlateBuild>(const float* input, const float* t, const float* tapLeftSum,
-                                          const float* tapRightSum, float* left, float* right, int count)
+                                                  const float* tapRightSum, float* left, float* right, int count)
 {
     using namespace HWY_NAMESPACE;
-    alignas(32) int from[kPass][kLines];
-    alignas(32) float fraction[kPass][kLines];
+    const D d;
+    const DI di;
+    HWY_ALIGN int from[kPass][kLines];
+    HWY_ALIGN float fraction[kPass][kLines];
     // Where each sample's four neighbours start, before wrapping: the write index less one and
-    // less the delay rounded up (its whole part, plus one where the read falls between samples).
-    // The latest start of the pass says whether all its reads precede the pass: the last
-    // neighbour of a start s is s + 3, and the pass's first write goes to lineWrite. (A NaN delay,
-    // whose whole part comes out negative, sends the pass sample by sample as well.)
-    EightInt latest{-(1 << 30), -(1 << 30), -(1 << 30), -(1 << 30), -(1 << 30), -(1 << 30), -(1 << 30), -(1 << 30)};
-    EightInt shortest{1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30, 1 << 30};
-    const EightInt mask = eightIntOf(lineMask.data());
-    const EightInt offset = eightIntOf(lineOffset.data());
+    // less the delay rounded up. The latest start of the pass says whether all its reads precede
+    // the pass: the last neighbour of a start s is s + 3, and the pass's first write goes to
+    // lineWrite. A NaN delay reads as the most negative delay, with no fraction, in every build,
+    // and sends the pass sample by sample.
+    HWY_ALIGN int latest[kLines];
+    HWY_ALIGN int shortest[kLines];
     {
-        const Eight oldMod = eightOf(modOld.data());
-        const Eight modStep = eightOf(modNew.data()) - oldMod;
-        const Eight length = eightOf(nominalLength.data());
-        const Eight maxDelay = eightOf(lineMaxDelay.data());
-        const Eight four = eightSplat(4.0f);
-        const Eight zero = eightSplat(0.0f);
-        const Eight one = eightSplat(1.0f);
-        // All masks divide the longest ring, so wrapping the write index by the longest mask first
-        // changes nothing once each line's mask is applied.
-        const int w = lineWrite - 1;
-        EightInt writeLess1{w, w, w, w, w, w, w, w};
-        for (int n = 0; n < count; ++n)
+        const V four = hn::Set(d, 4.0f);
+        // Added to a whole number below 2^23 it leaves the number in the low bits of the float.
+        const V wholeBits = hn::Set(d, 8388608.0f);
+        const VI wholeBitsInt = hn::BitCast(di, wholeBits);
+        const VI notADelay = hn::Set(di, std::numeric_limits<int>::min());
+        for (int first = 0; first < kLines; first += kN)
         {
-            const Eight place = eightSplat(t[n]);
-            const Eight mod = oldMod + modStep * place;
-            const Eight wanted = length + mod;
-            // std::clamp(wanted, 4, maxDelay): maxDelay is at least 4, and a NaN stays NaN either way.
-            const Eight capped = maxDelay < wanted ? maxDelay : wanted;
-            const Eight delay = capped < four ? four : capped;
-            const EightInt whole = __builtin_convertvector(delay, EightInt);
-            const Eight rest = delay - __builtin_convertvector(whole, Eight);
-            const EightInt past = rest > zero;
-            const Eight f = past ? one - rest : zero;
-            const EightInt first = writeLess1 - (whole - past);
-            latest = latest < first ? first : latest;
-            shortest = whole < shortest ? whole : shortest;
-            const EightInt start = (first & mask) + offset;
-            writeLess1 += 1;
-            std::memcpy(fraction[n], &f, sizeof f);
-            std::memcpy(from[n], &start, sizeof start);
+            const V oldMod = hn::LoadU(d, modOld.data() + first);
+            const V modStep = hn::LoadU(d, modNew.data() + first) - oldMod;
+            const V length = hn::LoadU(d, nominalLength.data() + first);
+            const V maxDelay = hn::LoadU(d, lineMaxDelay.data() + first);
+            const VI mask = hn::LoadU(di, lineMask.data() + first);
+            const VI offset = hn::LoadU(di, lineOffset.data() + first);
+            // All masks divide the longest ring, so wrapping the write index by the longest mask
+            // first changes nothing once each line's mask is applied.
+            VI writeLess1 = hn::Set(di, lineWrite - 1);
+            VI latestStart = hn::Set(di, -(1 << 30));
+            VI shortestDelay = hn::Set(di, 1 << 30);
+            for (int n = 0; n < count; ++n)
+            {
+                // The modulated delay, clamped so that a modulation deeper than a short line
+                // cannot read ahead of the write index into stale samples, split for the
+                // Catmull-Rom read into the delay rounded up and what rounding added (the
+                // fraction, exact since the delay is at least 4).
+                // (Highway's Min and Max are safe here: a NaN lane is replaced below, and two
+                // numbers the same size are the same bits, none of them zero.)
+                const V wanted = length + (oldMod + modStep * hn::Set(d, t[n]));
+                const auto broken = hn::IsNaN(wanted);
+                const V delay = hn::Min(hn::Max(wanted, four), maxDelay);
+                const V up = hn::Ceil(delay);
+                hn::StoreU(hn::IfThenZeroElse(broken, up - delay), d, fraction[n] + first);
+                const VI whole = hn::IfThenElse(hn::RebindMask(di, broken), notADelay,
+                                                hn::BitCast(di, up + wholeBits) - wholeBitsInt);
+                const VI start = writeLess1 - whole;
+                latestStart = hn::Max(latestStart, start);
+                shortestDelay = hn::Min(shortestDelay, whole);
+                hn::StoreU(hn::And(start, mask) + offset, di, from[n] + first);
+                writeLess1 = writeLess1 + hn::Set(di, 1);
+            }
+            hn::Store(latestStart, di, latest + first);
+            hn::Store(shortestDelay, di, shortest + first);
         }
     }
 
-    alignas(32) float diffused[kPass];
+    HWY_ALIGN float diffused[kPass];
     diffuseIn<HWY_NAMESPACE::PlateBuild>(input, diffused, count);
 
     float* const lines = lineStorage.data();
-    const Eight gains = eightOf(gain.data());
-    const Eight coefficient = eightSplat(dampCoefficient);
-    const Eight keep = eightSplat(1.0f - dampMix);
-    const Eight span1{1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f};
-    const Eight span2{1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, -1.0f, -1.0f};
-    const Eight span4{1.0f, 1.0f, 1.0f, 1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+    const V coefficient = hn::Set(d, dampCoefficient);
+    const V keep = hn::Set(d, 1.0f - dampMix);
+    const V scale = hn::Set(d, kHadamardScale);
     const float inner = innerLevel;
-    Eight state = eightOf(damp.data());
+    V gains[kGroups], state[kGroups];
+    for (int g = 0; g < kGroups; ++g)
+    {
+        gains[g] = hn::LoadU(d, gain.data() + g * kN);
+        state[g] = hn::LoadU(d, damp.data() + g * kN);
+    }
 
-    // The interpolated read of one sample's eight lines.
-    const auto readLines = [&](int n) PLN_PLATE_INLINE_LAMBDA {
-        const int* const at = from[n];
-        const Eight r0 = pairOf(lines + at[0], lines + at[4]);
-        const Eight r1 = pairOf(lines + at[1], lines + at[5]);
-        const Eight r2 = pairOf(lines + at[2], lines + at[6]);
-        const Eight r3 = pairOf(lines + at[3], lines + at[7]);
-        Eight a, b, c, e;
-        transposeFour(r0, r1, r2, r3, a, b, c, e);
-        const Eight f = eightOf(fraction[n]);
-        return b + f * (0.5f * (c - a) + f * (a - 2.5f * b + 2.0f * c - 0.5f * e + f * (0.5f * (e - a) + 1.5f * (b - c))));
+    // The interpolated read of one sample's group of lines.
+    const auto readLines = [&](int n, int g) PLN_PLATE_INLINE_LAMBDA {
+        V a, b, c, e;
+        neighbours(d, lines, from[n] + g * kN, a, b, c, e);
+        return catmullRom(d, a, b, c, e, hn::LoadU(d, fraction[n] + g * kN));
     };
     // Damping: the state moves toward the read, and the line's output mixes the two.
-    const auto dampLines = [&](Eight y) PLN_PLATE_INLINE_LAMBDA {
-        state += coefficient * (y - state);
-        return state + (y - state) * keep;
+    const auto dampLines = [&](V y, int g) PLN_PLATE_INLINE_LAMBDA {
+        state[g] = state[g] + coefficient * (y - state[g]);
+        return state[g] + (y - state[g]) * keep;
     };
-    // Feedback: the gains, the Hadamard butterflies of spans 1, 2 and 4 (a - b computed as
-    // a + (-1)·b), and the diffused input on top.
-    const auto feedback = [&](Eight out, float d) PLN_PLATE_INLINE_LAMBDA {
-        Eight v = out * gains;
-        v = __builtin_shufflevector(v, v, 0, 0, 2, 2, 4, 4, 6, 6) + __builtin_shufflevector(v, v, 1, 1, 3, 3, 5, 5, 7, 7) * span1;
-        v = __builtin_shufflevector(v, v, 0, 1, 0, 1, 4, 5, 4, 5) + __builtin_shufflevector(v, v, 2, 3, 2, 3, 6, 7, 6, 7) * span2;
-        v = __builtin_shufflevector(v, v, 0, 1, 2, 3, 0, 1, 2, 3) + __builtin_shufflevector(v, v, 4, 5, 6, 7, 4, 5, 6, 7) * span4;
-        return kHadamardScale * v + eightSplat(d);
+    // Feedback: the gains, the Hadamard transform, and the diffused input on top.
+    const auto feedback = [&](V (&v)[kGroups], float x) PLN_PLATE_INLINE_LAMBDA {
+        for (int g = 0; g < kGroups; ++g)
+            v[g] = v[g] * gains[g];
+        hadamard(d, v);
+        for (int g = 0; g < kGroups; ++g)
+            v[g] = scale * v[g] + hn::Set(d, x);
     };
 
-    alignas(32) int latestOf[kLines];
-    alignas(32) int shortestOf[kLines];
-    std::memcpy(latestOf, &latest, sizeof latest);
-    std::memcpy(shortestOf, &shortest, sizeof shortest);
     bool ahead = true;
     for (std::size_t i = 0; i < kLines; ++i)
-        ahead = ahead && latestOf[i] + 3 < lineWrite && shortestOf[i] >= 4;
+        ahead = ahead && latest[i] + 3 < lineWrite && shortest[i] >= 4;
 
     if (ahead)
     {
         // The reads, kept in place of the fractions.
         for (int n = 0; n < count; ++n)
-        {
-            const Eight y = readLines(n);
-            std::memcpy(fraction[n], &y, sizeof y);
-        }
-        alignas(32) float outs[kPass][kLines];
-        alignas(32) float values[kPass][kLines];
+            for (int g = 0; g < kGroups; ++g)
+                hn::StoreU(readLines(n, g), d, fraction[n] + g * kN);
+        HWY_ALIGN float outs[kPass][kLines];
+        HWY_ALIGN float values[kPass][kLines];
         for (int n = 0; n < count; ++n)
         {
-            const Eight out = dampLines(eightOf(fraction[n]));
-            const Eight value = feedback(out, diffused[n]);
-            std::memcpy(outs[n], &out, sizeof out);
-            std::memcpy(values[n], &value, sizeof value);
+            V v[kGroups];
+            for (int g = 0; g < kGroups; ++g)
+            {
+                v[g] = dampLines(hn::LoadU(d, fraction[n] + g * kN), g);
+                hn::Store(v[g], d, outs[n] + g * kN);
+            }
+            feedback(v, diffused[n]);
+            for (int g = 0; g < kGroups; ++g)
+                hn::Store(v[g], d, values[n] + g * kN);
         }
 
         // left = o0 + o2 + o4 + o6, right = o1 + o3 + o5 + o7, added in that order; then each
         // line's values go in at its write index, the first samples of a ring into its guard too.
         int n = 0;
-        for (; n + 8 <= count; n += 8)
+        for (; n + kN <= count; n += kN)
         {
-            Eight o[kLines];
-            transposeEight(outs + n, o);
-            Eight sideLeft = ((o[0] + o[2]) + o[4]) + o[6];
-            Eight sideRight = ((o[1] + o[3]) + o[5]) + o[7];
+            V o[kLines];
+            samplesOfLines(d, outs + n, o);
+            V sideLeft = ((o[0] + o[2]) + o[4]) + o[6];
+            V sideRight = ((o[1] + o[3]) + o[5]) + o[7];
             if (tapLeftSum != nullptr)
             {
-                sideLeft = sideLeft + inner * eightOf(tapLeftSum + n);
-                sideRight = sideRight + inner * eightOf(tapRightSum + n);
+                sideLeft = sideLeft + hn::Set(d, inner) * hn::LoadU(d, tapLeftSum + n);
+                sideRight = sideRight + hn::Set(d, inner) * hn::LoadU(d, tapRightSum + n);
             }
-            std::memcpy(left + n, &sideLeft, sizeof sideLeft);
-            std::memcpy(right + n, &sideRight, sizeof sideRight);
+            hn::StoreU(sideLeft, d, left + n);
+            hn::StoreU(sideRight, d, right + n);
 
-            Eight v[kLines];
-            transposeEight(values + n, v);
+            V v[kLines];
+            samplesOfLines(d, values + n, v);
             for (std::size_t i = 0; i < kLines; ++i)
             {
                 float* const ring = lines + lineOffset[i];
                 const int lineMaskOf = lineMask[i];
                 const int at = (lineWrite + n) & lineMaskOf;
-                if (at >= guard && at + 8 <= lineMaskOf + 1)
-                    std::memcpy(ring + at, &v[i], sizeof v[i]);
+                if (at >= guard && at + kN <= lineMaskOf + 1)
+                    hn::StoreU(v[i], d, ring + at);
                 else
-                    for (int j = 0; j < 8; ++j)
+                {
+                    HWY_ALIGN float lane[kN];
+                    hn::Store(v[i], d, lane);
+                    for (int j = 0; j < kN; ++j)
                     {
                         const int into = (lineWrite + n + j) & lineMaskOf;
-                        ring[into] = v[i][j];
+                        ring[into] = lane[j];
                         if (into < guard)
-                            ring[into + lineMaskOf + 1] = v[i][j];
+                            ring[into + lineMaskOf + 1] = lane[j];
                     }
+                }
             }
         }
         for (; n < count; ++n)
@@ -574,191 +586,46 @@ void Plate::runLinesIn<HWY_NAMESPACE::PlateBuild>(const float* input, const floa
                     lines[lineOffset[i] + into + lineMask[i] + 1] = values[n][i];
             }
         }
-        std::memcpy(damp.data(), &state, sizeof state);
-        lineWrite = (lineWrite + count) & longestMask;
-        return;
     }
-
-    // Sample by sample, each sample's writes before the next one's reads.
-    int write = lineWrite;
-    for (int n = 0; n < count; ++n)
+    else
     {
-        const Eight out = dampLines(readLines(n));
-
-        // left = o0 + o2 + o4 + o6, right = o1 + o3 + o5 + o7, added in that order.
-        const Lanes low = __builtin_shufflevector(out, out, 0, 1, 2, 3);
-        const Lanes high = __builtin_shufflevector(out, out, 4, 5, 6, 7);
-        const Lanes sides = ((low + __builtin_shufflevector(low, low, 2, 3, 2, 3)) + high) +
-                            __builtin_shufflevector(high, high, 2, 3, 2, 3);
-        if (tapLeftSum != nullptr)
-        {
-            left[n] = sides[0] + inner * tapLeftSum[n];
-            right[n] = sides[1] + inner * tapRightSum[n];
-        }
-        else
-        {
-            left[n] = sides[0];
-            right[n] = sides[1];
-        }
-
-        const Eight value = feedback(out, diffused[n]);
-        const EightInt w{write, write, write, write, write, write, write, write};
-        alignas(32) int into[kLines];
-        const EightInt at = (w & mask) + offset;
-        std::memcpy(into, &at, sizeof at);
-        lines[into[0]] = value[0];
-        lines[into[1]] = value[1];
-        lines[into[2]] = value[2];
-        lines[into[3]] = value[3];
-        lines[into[4]] = value[4];
-        lines[into[5]] = value[5];
-        lines[into[6]] = value[6];
-        lines[into[7]] = value[7];
-        // The first samples of a ring are copied into its guard as well.
-        if ((write & shortestMask) < guard)
-            for (std::size_t i = 0; i < kLines; ++i)
-                if ((write & lineMask[i]) < guard)
-                    lines[into[i] + lineMask[i] + 1] = value[i];
-        write = (write + 1) & longestMask;
-    }
-
-    std::memcpy(damp.data(), &state, sizeof state);
-    lineWrite = write;
-}
-#else
-// The feedback network. First, for every sample of the pass and every line, where it is read
-// (the four neighbours' start in lineStorage and the Catmull-Rom fraction) and where it is
-// written: none of that depends on the signal, so it comes before the input is diffused. Then
-// the samples one by one, each step across the eight lines at once, as two groups of four: the
-// builds whose vectors hold four floats (an eight-float vector split in two runs this loop at a
-// quarter of the speed).
-template <>
-void Plate::runLinesIn<HWY_NAMESPACE::PlateBuild>(const float* input, const float* t, const float* tapLeftSum,
-                                          const float* tapRightSum, float* left, float* right, int count)
-{
-    using namespace HWY_NAMESPACE;
-    alignas(16) int from[kPass][kLines];
-    alignas(16) float fraction[kPass][kLines];
-    alignas(16) int to[kPass][kLines];
-    {
-        const Lanes modOld0 = lanesOf(modOld.data()), modOld1 = lanesOf(modOld.data() + 4);
-        const Lanes modNew0 = lanesOf(modNew.data()), modNew1 = lanesOf(modNew.data() + 4);
-        const Lanes modStep0 = modNew0 - modOld0, modStep1 = modNew1 - modOld1;
-        const Lanes length0 = lanesOf(nominalLength.data()), length1 = lanesOf(nominalLength.data() + 4);
-        const Lanes maxDelay0 = lanesOf(lineMaxDelay.data()), maxDelay1 = lanesOf(lineMaxDelay.data() + 4);
-        const IntLanes mask0 = intLanesOf(lineMask.data()), mask1 = intLanesOf(lineMask.data() + 4);
-        const IntLanes offset0 = intLanesOf(lineOffset.data()), offset1 = intLanesOf(lineOffset.data() + 4);
-        const Lanes four = splat(4.0f);
-        const Lanes zero = splat(0.0f);
-        const Lanes one = splat(1.0f);
+        // Sample by sample, each sample's writes before the next one's reads.
+        int write = lineWrite;
         for (int n = 0; n < count; ++n)
         {
-            // The modulated delay, clamped so that a modulation deeper than a short line cannot
-            // read ahead of the write index into stale samples, split for the Catmull-Rom read
-            // (the delay is at least 4, so truncation is the floor). The four neighbours start one
-            // sample before the read index.
-            const Lanes place = splat(t[n]);
-            const IntLanes write = splatInt((lineWrite + n) & longestMask);
-            const auto start = [&](Lanes modOldLanes, Lanes modStep, Lanes length, Lanes maxDelay, IntLanes mask,
-                                   IntLanes offset, float* fractionOut) {
-                const Lanes mod = modOldLanes + modStep * place;
-                const Lanes delay = lanes::clampLanes(length + mod, four, maxDelay);
-                const IntLanes whole = lanes::truncateLanes(delay);
-                const Lanes rest = delay - lanes::toLanes(whole);
-                const IntLanes past = rest > zero; // all bits set where the read falls between samples
-                lanes::storeLanes(fractionOut, lanes::select(past, one - rest, zero));
-                return (((write - whole + past) - 1) & mask) + offset;
-            };
-            const IntLanes start0 = start(modOld0, modStep0, length0, maxDelay0, mask0, offset0, fraction[n]);
-            const IntLanes start1 = start(modOld1, modStep1, length1, maxDelay1, mask1, offset1, fraction[n] + 4);
-            const IntLanes at0 = (write & mask0) + offset0;
-            const IntLanes at1 = (write & mask1) + offset1;
-            std::memcpy(from[n], &start0, sizeof start0);
-            std::memcpy(from[n] + 4, &start1, sizeof start1);
-            std::memcpy(to[n], &at0, sizeof at0);
-            std::memcpy(to[n] + 4, &at1, sizeof at1);
-        }
-    }
+            V v[kGroups];
+            for (int g = 0; g < kGroups; ++g)
+                v[g] = dampLines(readLines(n, g), g);
+            float sideLeft = 0.0f, sideRight = 0.0f;
+            sides(d, v, sideLeft, sideRight);
+            left[n] = tapLeftSum != nullptr ? sideLeft + inner * tapLeftSum[n] : sideLeft;
+            right[n] = tapRightSum != nullptr ? sideRight + inner * tapRightSum[n] : sideRight;
 
-    alignas(16) float diffused[kPass];
-    diffuseIn<HWY_NAMESPACE::PlateBuild>(input, diffused, count);
-
-    float* const lines = lineStorage.data();
-    const Lanes gain0 = lanesOf(gain.data()), gain1 = lanesOf(gain.data() + 4);
-    const Lanes coefficient = splat(dampCoefficient);
-    const Lanes keep = splat(1.0f - dampMix);
-    const float inner = innerLevel;
-    Lanes damp0 = lanesOf(damp.data()), damp1 = lanesOf(damp.data() + 4);
-    int write = lineWrite;
-    for (int n = 0; n < count; ++n)
-    {
-        const int* const at = from[n];
-        Lanes a0, b0, c0, e0, a1, b1, c1, e1;
-        transpose(lanesOf(lines + at[0]), lanesOf(lines + at[1]), lanesOf(lines + at[2]), lanesOf(lines + at[3]), a0,
-                  b0, c0, e0);
-        transpose(lanesOf(lines + at[4]), lanesOf(lines + at[5]), lanesOf(lines + at[6]), lanesOf(lines + at[7]), a1,
-                  b1, c1, e1);
-        const Lanes y0 = catmullRomLanes(a0, b0, c0, e0, lanesOf(fraction[n]));
-        const Lanes y1 = catmullRomLanes(a1, b1, c1, e1, lanesOf(fraction[n] + 4));
-        damp0 += coefficient * (y0 - damp0);
-        damp1 += coefficient * (y1 - damp1);
-        const Lanes out0 = damp0 + (y0 - damp0) * keep;
-        const Lanes out1 = damp1 + (y1 - damp1) * keep;
-
-        // left = o0 + o2 + o4 + o6, right = o1 + o3 + o5 + o7, added in that order.
-        const Lanes sides = ((out0 + __builtin_shufflevector(out0, out0, 2, 3, 2, 3)) + out1) +
-                            __builtin_shufflevector(out1, out1, 2, 3, 2, 3);
-        if (tapLeftSum != nullptr)
-        {
-            left[n] = sides[0] + inner * tapLeftSum[n];
-            right[n] = sides[1] + inner * tapRightSum[n];
-        }
-        else
-        {
-            left[n] = sides[0];
-            right[n] = sides[1];
-        }
-
-        // Feedback: the gains, the Hadamard transform (spans 1 and 2 inside each group of four,
-        // then span 4 between the groups), and the diffused input on top.
-        const Lanes h0 = hadamard4(out0 * gain0);
-        const Lanes h1 = hadamard4(out1 * gain1);
-        const Lanes d = splat(diffused[n]);
-        const Lanes value0 = kHadamardScale * (h0 + h1) + d;
-        const Lanes value1 = kHadamardScale * (h0 - h1) + d;
-        const int* const into = to[n];
-        lines[into[0]] = value0[0];
-        lines[into[1]] = value0[1];
-        lines[into[2]] = value0[2];
-        lines[into[3]] = value0[3];
-        lines[into[4]] = value1[0];
-        lines[into[5]] = value1[1];
-        lines[into[6]] = value1[2];
-        lines[into[7]] = value1[3];
-        // The first samples of a ring are copied into its guard as well.
-        if ((write & shortestMask) < guard)
-        {
-            alignas(16) float value[kLines];
-            lanes::storeLanes(value, value0);
-            lanes::storeLanes(value + 4, value1);
+            feedback(v, diffused[n]);
+            HWY_ALIGN float value[kLines];
+            for (int g = 0; g < kGroups; ++g)
+                hn::Store(v[g], d, value + g * kN);
             for (std::size_t i = 0; i < kLines; ++i)
-                if ((write & lineMask[i]) < guard)
-                    lines[into[i] + lineMask[i] + 1] = value[i];
+                lines[lineOffset[i] + (write & lineMask[i])] = value[i];
+            // The first samples of a ring are copied into its guard as well.
+            if ((write & shortestMask) < guard)
+                for (std::size_t i = 0; i < kLines; ++i)
+                    if ((write & lineMask[i]) < guard)
+                        lines[lineOffset[i] + (write & lineMask[i]) + lineMask[i] + 1] = value[i];
+            write = (write + 1) & longestMask;
         }
-        write = (write + 1) & longestMask;
     }
 
-    lanes::storeLanes(damp.data(), damp0);
-    lanes::storeLanes(damp.data() + 4, damp1);
-    lineWrite = write;
+    for (int g = 0; g < kGroups; ++g)
+        hn::StoreU(state[g], d, damp.data() + g * kN);
+    lineWrite = (lineWrite + count) & longestMask;
 }
-#endif
 
 template <>
 void Plate::runPassesIn<HWY_NAMESPACE::PlateBuild>(const float* input, const float* t, float* left, float* right, int count)
 {
-    alignas(16) float tapLeftSum[kPass];
-    alignas(16) float tapRightSum[kPass];
+    HWY_ALIGN float tapLeftSum[kPass];
+    HWY_ALIGN float tapRightSum[kPass];
     // The extra taps of a pass are read before its lines run, so a pass must not reach the
     // samples it writes itself.
     const int pass = innerLevel > 0.0f ? std::min(kPass, shortestTap) : kPass;

@@ -7,8 +7,10 @@
 
 #include "Rotary.h"
 
+#include "DirectivityReads.h"
+#include "lanes/DopplerReads.h"
 #include "lanes/FastSine.h"
-#include "lanes/FloatLanes.h"
+#include "lanes/LaneOps.h"
 #include "RotorSpin.h"
 
 #include <algorithm>
@@ -43,20 +45,20 @@ float micDistance(float cm)
 }
 
 constexpr float kWallLevels[3] = {0.6f, 0.6f, 0.5f}; // of the horn's images
-constexpr float kDrumGainFloor = DrumDirectivity::kFloor;
-constexpr float kDrumGainPerStep = DrumDirectivity::kPerStep;
 
-// The lane loops read whole groups of eight; the samples past the end of a chunk repeat its last
-// one, so they stay harmless.
+// The lane loops read whole groups of eight (sixteen read two groups of eight); the samples past
+// the end of a chunk repeat its last one, so they stay harmless.
+constexpr int kGroup = 8;
+
 void padGroup(float* values, int count)
 {
-    for (int n = count; n % kWide != 0; ++n)
+    for (int n = count; n % kGroup != 0; ++n)
         values[n] = values[count - 1];
 }
 
 int wholeGroups(int count)
 {
-    return (count + kWide - 1) / kWide * kWide;
+    return (count + kGroup - 1) / kGroup * kGroup;
 }
 
 // What the microphone paths need over one chunk.
@@ -104,13 +106,6 @@ struct HornGeometry
     alignas(64) float imageWeight[2][2][3][kMost];
 };
 
-// The filters of the horn's paths that run from sample to sample.
-struct PathFilters
-{
-    float tone00, tone01, tone10, tone11; // [microphone][mouth]
-    float reflected0, reflected1;
-};
-
 // What the amplifier's filters need over one chunk.
 struct AmplifierJob
 {
@@ -132,218 +127,100 @@ struct AmplifierJob
 #endif // PELLONAR_ROTARY_ONCE
 
 HWY_BEFORE_NAMESPACE();
-#include "lanes/GroupLanes.h"
-#include "lanes/DopplerReads.h"
 namespace tvq::HWY_NAMESPACE
 {
-namespace eight
-{
+namespace hn = hwy::HWY_NAMESPACE;
+using pln::lanes::HWY_NAMESPACE::readAtOneDelay;
+using pln::lanes::HWY_NAMESPACE::readLine;
+using pln::lanes::HWY_NAMESPACE::sinCos;
+using pln::lanes::HWY_NAMESPACE::maxOf;
+using pln::lanes::HWY_NAMESPACE::minOf;
+
+// The samples of a group: sixteen where the processor has AVX-512, else eight, or four where the
+// vectors hold four (one in the plain build). A chunk's last group of eight after groups of
+// sixteen takes `Rest`.
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+using Rest = hn::FixedTag<float, 8>;
+#else
+using Rest = hn::CappedTag<float, 4>;
+#endif
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+using Group = hn::FixedTag<float, 16>;
+#else
+using Group = Rest;
+#endif
+
 namespace
 {
 #include "RotaryKernels.inc"
-} // namespace
-} // namespace eight
-
-#if PLN_SIXTEEN_LANES
-// The microphone paths sixteen samples at a time (AVX-512), a group of eight left over as the
-// eight-lane kernel takes it; two cabinets side by side in one register.
-namespace sixteen
-{
-namespace
-{
 #include "RotaryGeometry.inc"
-
-// The cabinet's rounds as the eight-lane build runs them (see RotaryKernels.inc), its two vectors
-// side by side in one: lanes 0..7 the first, 8..15 the second. A round's two section steps take
-// pairs 0 and 2, then 1 and 3; the next round's input is one permutation of the output, the
-// preamp's sample put into lane 3 by it.
-struct CabinetRounds
-{
-    const AmplifierJob& job;
-    const int count;
-    const float* const signal;
-    const float* const makeUp;
-    float* const hornFeed;
-    float* const drumFeed;
-    float* const bassFeed;
-    Wide b0[2], b1[2], b2[2], a1[2], a2[2], s1[2], s2[2];
-    float dcState;
-    const float dcCoefficient;
-    FirstOrder deEmphasis;
-    float meanSquare;
-    const float meanSquareCoefficient;
-    Wide x = splat(0.0f);
-
-    PLN_LANES_INLINE explicit CabinetRounds(const AmplifierJob& j)
-        : job(j), count(j.count), signal(j.signal), makeUp(j.makeUp), hornFeed(j.hornFeed), drumFeed(j.drumFeed),
-          bassFeed(j.bassFeed), dcState(j.dcState), dcCoefficient(j.dcCoefficient), deEmphasis(j.deEmphasis),
-          meanSquare(j.meanSquare), meanSquareCoefficient(j.meanSquareCoefficient)
-    {
-        CabinetFilters& filters = job.filters;
-        const auto both = [&filters](int first, int second, auto field) PLN_LANES_LAMBDA {
-            return joinHalves(eight::load(filters.pairs[static_cast<std::size_t>(first)].*field),
-                              eight::load(filters.pairs[static_cast<std::size_t>(second)].*field));
-        };
-        using Pair = CabinetFilters::Pair;
-        for (int k = 0; k < 2; ++k)
-        {
-            b0[k] = both(k, k + 2, &Pair::b0);
-            b1[k] = both(k, k + 2, &Pair::b1);
-            b2[k] = both(k, k + 2, &Pair::b2);
-            a1[k] = both(k, k + 2, &Pair::a1);
-            a2[k] = both(k, k + 2, &Pair::a2);
-            s1[k] = both(k, k + 2, &Pair::s1);
-            s2[k] = both(k, k + 2, &Pair::s2);
-        }
-    }
-
-    // One round; `kMasked` rounds (while the block starts and drains) keep the state of the lanes
-    // whose sample is outside the block. `fresh` tells whether the round takes a new sample
-    // (round < count), as a constant where the caller knows it.
-    template <bool kMasked>
-    PLN_LANES_INLINE void run(int round, bool fresh)
-    {
-        float emphasised = 0.0f;
-        if (fresh)
-        {
-            const float y = signal[round] * makeUp[round];
-            dcState += dcCoefficient * (y - dcState);
-            emphasised = deEmphasis.process(y - dcState);
-        }
-        const __m512i shift = _mm512_setr_epi32(15, 15, 15, 3, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11);
-        x = reinterpret_cast<Wide>(
-            _mm512_mask_permutexvar_ps(_mm512_set1_ps(emphasised), 0xfff7, shift, reinterpret_cast<__m512>(x)));
-        WideInt live{};
-        if constexpr (kMasked)
-        {
-            // The sample each lane holds is the round's minus these.
-            const WideInt behind{4, 4, 4, 0, 5, 5, 5, 1, 6, 6, 6, 2, 7, 7, 7, 3};
-            const WideInt sample = round - behind;
-            live = (sample >= 0) & (sample < count);
-        }
-#pragma GCC unroll 2
-        for (int k = 0; k < 2; ++k)
-        {
-            const Wide y = b0[k] * x + s1[k];
-            const Wide next1 = b1[k] * x - a1[k] * y + s2[k];
-            const Wide next2 = b2[k] * x - a2[k] * y;
-            if constexpr (kMasked)
-            {
-                s1[k] = select(live, next1, s1[k]);
-                s2[k] = select(live, next2, s2[k]);
-            }
-            else
-            {
-                s1[k] = next1;
-                s2[k] = next2;
-            }
-            x = y;
-        }
-        if (round >= 7)
-        {
-            const int n = round - 7;
-            const float z = x[12 + CabinetFilters::kHorn];
-            meanSquare += meanSquareCoefficient * (z * z - meanSquare);
-            hornFeed[n] = z + 0.15f * (z * z - meanSquare);
-            drumFeed[n] = x[12 + CabinetFilters::kSpinningDrum];
-            bassFeed[n] = x[12 + CabinetFilters::kSteadyBass];
-        }
-    }
-
-    PLN_LANES_INLINE void keep() const
-    {
-        CabinetFilters& filters = job.filters;
-        for (int k = 0; k < 2; ++k)
-        {
-            eight::store(filters.pairs[static_cast<std::size_t>(k)].s1, lowHalf(s1[k]));
-            eight::store(filters.pairs[static_cast<std::size_t>(k + 2)].s1, highHalf(s1[k]));
-            eight::store(filters.pairs[static_cast<std::size_t>(k)].s2, lowHalf(s2[k]));
-            eight::store(filters.pairs[static_cast<std::size_t>(k + 2)].s2, highHalf(s2[k]));
-        }
-        job.dcState = dcState;
-        job.deEmphasis = deEmphasis;
-        job.meanSquare = meanSquare;
-    }
-};
-
-// The rounds of `count` samples through every cabinet in `cabinets`, round by round side by side:
-// each cabinet's chain of dependent operations runs beside the others'.
-template <typename... Cabinets>
-PLN_LANES_INLINE void runCabinetRounds(int count, Cabinets&... cabinets)
-{
-    const int full = std::max(7, count); // rounds 7..count-1 have a sample in every lane
-    for (int round = 0; round < std::min(7, count + 7); ++round)
-        (cabinets.template run<true>(round, round < count), ...);
-    for (int round = 7; round < full; ++round)
-        (cabinets.template run<false>(round, true), ...);
-    for (int round = full; round < count + 7; ++round)
-        (cabinets.template run<true>(round, false), ...);
-    (cabinets.keep(), ...);
-}
-
-void runCabinet(const AmplifierJob& job)
-{
-    CabinetRounds cabinet(job);
-    runCabinetRounds(job.count, cabinet);
-}
-
-// Two rotaries' cabinets over chunks of the same length.
-void runCabinetPair(const AmplifierJob& a, const AmplifierJob& b)
-{
-    CabinetRounds first(a), second(b);
-    runCabinetRounds(a.count, first, second);
-}
-
-void runMicrophonePaths(const PathJob& job)
-{
-    PathFilters f = pathFilters(job);
-    int i = 0;
-    for (; i + kWide <= job.end; i += kWide)
-    {
-        HornGeometry g;
-        Wide sinP, cosP;
-        groupGeometry(job, i, g, sinP, cosP);
-        microphoneGroup(job, i, g, 0, sinP, cosP, f);
-    }
-    if (i < job.end)
-    {
-        HornGeometry g;
-        eight::Wide sinP, cosP;
-        eight::groupGeometry(job, i, g, sinP, cosP);
-        eight::microphoneGroup(job, i, g, 0, sinP, cosP, f);
-    }
-    keepPathFilters(job, f);
-}
 } // namespace
-} // namespace sixteen
-#endif
 
 void rotaryCabinet(const AmplifierJob& job)
 {
-#if PLN_SIXTEEN_LANES
-    sixteen::runCabinet(job);
-#else
-    eight::runCabinet(job);
-#endif
+    alignas(64) CabinetRounds<Group>::Outputs outputs;
+    CabinetRounds<Group> cabinet(job, outputs);
+    runCabinetRounds(job.count, cabinet);
 }
 
+// Two rotaries' cabinets over chunks of the same length: side by side where one register holds a
+// whole round (AVX-512), else one after the other (two of them would not fit the registers).
 void rotaryCabinetPair(const AmplifierJob& a, const AmplifierJob& b)
 {
-#if PLN_SIXTEEN_LANES
-    sixteen::runCabinetPair(a, b);
-#else
-    eight::runCabinet(a);
-    eight::runCabinet(b);
-#endif
+    if constexpr (hn::MaxLanes(Group()) == CabinetFilters::kLanes)
+    {
+        alignas(64) CabinetRounds<Group>::Outputs outputsA, outputsB;
+        CabinetRounds<Group> first(a, outputsA), second(b, outputsB);
+        runCabinetRounds(a.count, first, second);
+    }
+    else
+    {
+        rotaryCabinet(a);
+        rotaryCabinet(b);
+    }
 }
 
 void rotaryPaths(const PathJob& job)
 {
-#if PLN_SIXTEEN_LANES
-    sixteen::runMicrophonePaths(job);
-#else
-    eight::runMicrophonePaths(job);
+    runMicrophonePaths(Group(), Rest(), job);
+}
+
+// Runs `next(n)` for n = 0..count-1 in order and stores the results four at a time: a vector load
+// right after four single-float stores stalls the processor, a vector store does not.
+template <typename Next>
+HWY_INLINE void fillInFours(float* out, int count, Next&& next)
+{
+    int n = 0;
+#if HWY_TARGET != HWY_SCALAR
+    const hn::FixedTag<float, 4> d;
+    for (; n + 4 <= count; n += 4)
+    {
+        const float a = next(n);
+        const float b = next(n + 1);
+        const float c = next(n + 2);
+        const float e = next(n + 3);
+        // a c a c and b e b e, interleaved: a b c e.
+        const auto ac = hn::InterleaveLower(d, hn::Set(d, a), hn::Set(d, c));
+        const auto be = hn::InterleaveLower(d, hn::Set(d, b), hn::Set(d, e));
+        hn::StoreU(hn::InterleaveLower(d, ac, be), d, out + n);
+    }
 #endif
+    for (; n < count; ++n)
+        out[n] = next(n);
+}
+
+// x = distance*sin(angle) and y = distance*cos(angle) over `end` samples, `x` holding the angles.
+void placeAt(const float* distances, float* x, float* y, int end)
+{
+    const Rest d;
+    for (int n = 0; n < end; n += static_cast<int>(hn::Lanes(d)))
+    {
+        hn::Vec<Rest> s, c;
+        sinCos(d, hn::LoadU(d, x + n), s, c);
+        const auto distance = hn::LoadU(d, distances + n);
+        hn::StoreU(distance * s, d, x + n);
+        hn::StoreU(distance * c, d, y + n);
+    }
 }
 
 // Names this build's chunk steps (Rotary's *In member functions).
@@ -366,7 +243,7 @@ bool Rotary::Ramp::runIn<HWY_NAMESPACE::RotaryBuild>(float* values, int count)
             values[n] = value;
         return true;
     }
-    fillInFours(values, count, [this](int) { return current += (target - current) * coefficient; });
+    HWY_NAMESPACE::fillInFours(values, count, [this](int) HWY_ATTR { return current += (target - current) * coefficient; });
     padGroup(values, count);
     return false;
 }
@@ -379,7 +256,7 @@ void Rotary::placeMicrophonesIn<HWY_NAMESPACE::RotaryBuild>(int count)
     // hardly ever move, so their sines are mostly those of the angle the last chunk had.
     const int end = wholeGroups(count);
     const auto place = [count, end](Ramp& distanceRamp, Ramp& angleRamp, SteadySine& steadySine, Block& d, Block& x,
-                                    Block& y) PLN_LANES_LAMBDA {
+                                    Block& y) HWY_ATTR {
         distanceRamp.runIn<Build>(d.data(), count);
         if (angleRamp.runIn<Build>(x.data(), count))
         {
@@ -400,14 +277,7 @@ void Rotary::placeMicrophonesIn<HWY_NAMESPACE::RotaryBuild>(int count)
             }
             return;
         }
-        for (int n = 0; n < end; n += kLanes)
-        {
-            Lanes s, c;
-            sinCos(loadLanes(x.data() + n), s, c);
-            const Lanes distanceLanes = loadLanes(d.data() + n);
-            storeLanes(x.data() + n, distanceLanes * s);
-            storeLanes(y.data() + n, distanceLanes * c);
-        }
+        HWY_NAMESPACE::placeAt(d.data(), x.data(), y.data(), end);
     };
     place(hornMicDistance, hornMicAngle, hornMicSine, hornDistance, hornX, hornY);
     place(drumMicDistance, drumMicAngle, drumMicSine, drumDistance, drumX, drumY);

@@ -3,7 +3,6 @@
 #include "CabinetFilters.h"
 #include "DirectivityTable.h"
 #include "DopplerLine.h"
-#include "lanes/FloatLanes.h"
 #include "Room.h"
 #include "RotaryFilters.h"
 #include "RotarySettings.h"

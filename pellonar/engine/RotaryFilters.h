@@ -92,34 +92,6 @@ private:
     }
 };
 
-// Four independent second-order sections in the lanes of a vector, each computed exactly as a
-// Biquad computes it.
-struct BiquadLanes
-{
-    Lanes b0 = splat(1.0f), b1{}, b2{}, a1{}, a2{};
-    Lanes s1{}, s2{};
-
-    PLN_LANES_INLINE Lanes process(Lanes x)
-    {
-        const Lanes y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        return y;
-    }
-
-    void clear() { s1 = s2 = Lanes{}; }
-
-    // Lane `lane` takes the coefficients of `section`.
-    void set(int lane, const Biquad& section)
-    {
-        b0[lane] = section.b0;
-        b1[lane] = section.b1;
-        b2[lane] = section.b2;
-        a1[lane] = section.a1;
-        a2[lane] = section.a2;
-    }
-};
-
 // First-order section y = b0*x + b1*x[n-1] - a1*y[n-1], used for the preamp's emphasis pair.
 struct FirstOrder
 {

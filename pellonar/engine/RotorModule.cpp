@@ -95,7 +95,7 @@ void RotorState::crossfadeChunk(float* left, float* right, int start, int chunk,
                                 float levelStart, float levelEnd)
 {
     const bool steady = levelStart == levelEnd;
-    const auto crossfadeDelayed = [&](DelayLine& line, float* samples, const float* wet) PLN_LANES_LAMBDA {
+    const auto crossfadeDelayed = [&](DelayLine& line, float* samples, const float* wet) {
         std::array<float, kScratch> dry;
         for (int i = 0; i < std::min(chunk, kLatency); ++i)
             dry[static_cast<std::size_t>(i)] = line.ago(kLatency - 1 - i);

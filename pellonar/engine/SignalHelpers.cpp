@@ -1,5 +1,11 @@
 #include "SignalHelpers.h"
 
+// Built once, for the processor family the whole program is compiled for (Highway's static
+// target): the one-value forms run the lane code on a one-lane vector.
+#include <hwy/highway.h>
+
+#include "lanes/SaturatorLanes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -332,6 +338,60 @@ alignas(64) const exactMath::IntegralEntry exactMath::kIntegralTable[321] = {
     {0x1.633631351b6ebp-58, -0x1.62e42fefa39efp-1},
     {0x1.39792499b1a24p-58, -0x1.62e42fefa39efp-1},
 };
+
+namespace
+{
+namespace hn = hwy::HWY_NAMESPACE;
+namespace saturator = lanes::HWY_NAMESPACE;
+const hn::CappedTag<double, 1> kOne;
+
+double tanhIntegralOne(double v)
+{
+    return hn::GetLane(saturator::tanhIntegralOf(kOne, hn::Set(kOne, v)));
+}
+} // namespace
+
+double exactMath::expOf(double x)
+{
+    return hn::GetLane(saturator::expOf(kOne, hn::Set(kOne, x)));
+}
+
+double exactMath::logOf(double x)
+{
+    return hn::GetLane(saturator::logOf(kOne, hn::Set(kOne, x)));
+}
+
+double exactMath::tanhOf(double x)
+{
+    return hn::GetLane(saturator::tanhOf(kOne, hn::Set(kOne, x)));
+}
+
+double tanhIntegral(double v)
+{
+    return tanhIntegralOne(v);
+}
+
+double AdaaTanh::process(double x)
+{
+    const auto step = [](double now, double before, double integralNow, double integralBefore) {
+        return hn::GetLane(saturator::adaaStep(kOne, hn::Set(kOne, now), hn::Set(kOne, before), hn::Set(kOne, integralNow),
+                                               hn::Set(kOne, integralBefore)));
+    };
+    double y;
+    if (std::abs(x - previous) < kAdaaStillStep)
+        y = step(x, previous, 0.0, 0.0); // the integrals are not needed there
+    else
+    {
+        // The previous input's integral is usually the one computed on the last call.
+        const double before = previousIntegral();
+        const double next = tanhIntegralOne(x);
+        y = step(x, previous, next, before);
+        integral = next;
+        integralOf = x;
+    }
+    previous = x;
+    return y;
+}
 
 double poleHz(double hz, double sampleRate)
 {

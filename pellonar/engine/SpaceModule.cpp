@@ -1,23 +1,24 @@
+// The early reflections and the modulation sines are built once per processor family (see
+// lanes/Targets.h): the file is compiled again for each; the parts inside the guard only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "pellonar/engine/SpaceModule.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
 #include "SpaceModule.h"
+#include "lanes/Targets.h"
 
 #include "Moment.h"
 #include "Settings.h"
 
-#include "lanes/DoubleLanes.h"
-#include "lanes/FloatLanes.h"
+#include "lanes/DoubleSines.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
-using namespace pln::lanes; // the double and float lanes
-
-// The double lanes only travel between always-inlined helpers, so the warning that 32-byte vectors
-// are passed differently with AVX is only noise here.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-#define PLN_SPACE_INLINE inline __attribute__((always_inline))
+#ifndef PELLONAR_SPACE_MODULE_ONCE
+#define PELLONAR_SPACE_MODULE_ONCE
 
 namespace pln
 {
@@ -56,12 +57,115 @@ constexpr double kWanderTurn = kTwoPi * 0.3;
 constexpr float kKindGlideSeconds = 0.08f;
 constexpr float kSleepEnergy = 1e-10f;
 
-// Eight samples in a row (two groups of four lanes in the baseline build, one vector with AVX).
-using Wide = float __attribute__((vector_size(32)));
-constexpr int kWide = 8;
+// Angles the sine kernel takes at once: the eight lines' and the wander's, padded to a multiple of
+// four.
+constexpr int kSineAngles = 12;
+} // namespace
+} // namespace pln
 
+#endif // PELLONAR_SPACE_MODULE_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace pln::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// sin of `count` angles (a multiple of four), all of them by the polynomials of lanes/DoubleSines.h,
+// at most four to a vector; the caller sends angles beyond their reach through std::sin.
+void spaceSines(const double* angle, double* sine, int count)
+{
+    const hn::CappedTag<double, 4> d;
+    for (int i = 0; i < count; i += static_cast<int>(hn::Lanes(d)))
+        hn::StoreU(lanes::HWY_NAMESPACE::sineLanes(d, hn::LoadU(d, angle + i)), d, sine + i);
+}
+
+namespace
+{
+// Runs body(d, j) over samples j = 0 .. count - 1: whole vectors, then four and last single lanes,
+// so that the arithmetic is written once and a short run still goes mostly in vectors.
+template <class Body>
+HWY_INLINE void acrossRun(int count, const Body& body)
+{
+    const hn::ScalableTag<float> d;
+    const hn::CappedTag<float, 4> four;
+    const hn::CappedTag<float, 1> one;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    const int fourLanes = static_cast<int>(hn::Lanes(four));
+    int j = 0;
+    for (; j + lanes <= count; j += lanes)
+        body(d, j);
+    if (fourLanes < lanes)
+        for (; j + fourLanes <= count; j += fourLanes)
+            body(four, j);
+    for (; j < count; ++j)
+        body(one, j);
+}
+
+// out[j] += weight * in[j] for j = 0 .. count - 1.
+HWY_INLINE void addTap(float* out, const float* in, float weight, int count)
+{
+    acrossRun(count, [&](auto d, int j) HWY_ATTR {
+        hn::StoreU(hn::LoadU(d, out + j) + hn::Set(d, weight) * hn::LoadU(d, in + j), d, out + j);
+    });
+}
+
+// The weighted taps 0.8, 0.6, 0.45, 0.3 for the last `count` samples pushed into `early`, each as
+// it was read right after its own push: a tap of t samples reads the sample pushed t - 1 samples
+// before it (a tap of 1 is the sample itself). The taps are added one after the other, each in at
+// most two runs of samples side by side in the ring (before and after it wraps).
+HWY_INLINE void readEarly(const DelayLine& early, const std::array<int, SpaceState::kTaps>& taps, float* out,
+                          int count)
+{
+    const float* ring = early.samples.data();
+    const int mask = early.mask;
+    const int first = early.write - count; // where the first of them was pushed, unwrapped
+    std::fill_n(out, count, 0.0f);
+    for (int i = 0; i < SpaceState::kTaps; ++i)
+    {
+        const int start = (first + 1 - taps[static_cast<std::size_t>(i)]) & mask;
+        const int beforeWrap = std::min(count, mask + 1 - start);
+        addTap(out, ring + start, kTapWeights[i], beforeWrap);
+        addTap(out + beforeWrap, ring, kTapWeights[i], count - beforeWrap);
+    }
+}
+} // namespace
+
+// The early reflections of a pass for the kinds that run: the room input pushed into the tap line
+// and each kind's taps read, in runs short enough that a push never overwrites what a later tap of
+// the same run still reads.
+void spaceEarlyReflections(SpaceState& space, const float* in, int length, bool box, bool chamber, float* boxLeft,
+                           float* boxRight, float* chamberLeft, float* chamberRight)
+{
+    for (int j = 0; j < length; j += space.earlyPass)
+    {
+        const int run = std::min(space.earlyPass, length - j);
+        for (int k = 0; k < run; ++k)
+            space.early.push(in[j + k]);
+        if (box)
+        {
+            readEarly(space.early, space.boxLeft, boxLeft + j, run);
+            readEarly(space.early, space.boxRight, boxRight + j, run);
+        }
+        if (chamber)
+        {
+            readEarly(space.early, space.chamberLeft, chamberLeft + j, run);
+            readEarly(space.early, space.chamberRight, chamberRight + j, run);
+        }
+    }
+}
+} // namespace pln::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace pln
+{
+HWY_EXPORT(spaceSines);
+HWY_EXPORT(spaceEarlyReflections);
+
+namespace
+{
 // pln::moveToward, inline: value + clamp(target - value, -maxStep, maxStep).
-PLN_SPACE_INLINE float stepToward(float value, float target, float maxStep)
+inline float stepToward(float value, float target, float maxStep)
 {
     return value + std::clamp(target - value, -maxStep, maxStep);
 }
@@ -79,7 +183,7 @@ int kindOf(int spaceType)
 
 void fourSines(const double* angle, double* sine)
 {
-    storeLanes(sine, sineLanes(loadLanes<Doubles>(angle)));
+    HWY_DYNAMIC_DISPATCH(spaceSines)(angle, sine, 4);
     for (int i = 0; i < 4; ++i)
         if (!(std::fabs(angle[i]) <= kFourSinesReach))
             sine[i] = std::sin(angle[i]);
@@ -88,21 +192,16 @@ void fourSines(const double* angle, double* sine)
 namespace
 {
 // The modulation sines at `seconds`: the eight lines' sin(2*pi*f*s + 0.83*i) and the wander's
-// sin(2*pi*0.3*s), each computed as fourSines computes it, the three groups of four side by side
-// in one call so that their polynomial chains overlap.
+// sin(2*pi*0.3*s), each computed as fourSines computes it, all in one call so that their
+// polynomial chains overlap.
 void modulationSines(double seconds, std::array<double, Plate::kLines>& line, double& wander)
 {
-    alignas(32) double angle[12] = {};
-    alignas(32) double sine[12];
+    alignas(32) double angle[kSineAngles] = {};
+    alignas(32) double sine[kSineAngles];
     for (std::size_t i = 0; i < Plate::kLines; ++i)
         angle[i] = kModulationTurn[i] * seconds + kModulationPhase[i];
     angle[Plate::kLines] = kWanderTurn * seconds;
-    const Doubles s0 = sineLanes(loadLanes<Doubles>(angle));
-    const Doubles s1 = sineLanes(loadLanes<Doubles>(angle + 4));
-    const Doubles s2 = sineLanes(loadLanes<Doubles>(angle + 8));
-    storeLanes(sine, s0);
-    storeLanes(sine + 4, s1);
-    storeLanes(sine + 8, s2);
+    HWY_DYNAMIC_DISPATCH(spaceSines)(angle, sine, kSineAngles);
     for (int i = 0; i <= Plate::kLines; ++i)
         if (!(std::fabs(angle[i]) <= kFourSinesReach))
             sine[i] = std::sin(angle[i]);
@@ -162,59 +261,6 @@ void SpaceState::clearRunningState()
     display = 0.0f;
     energy = 0.0f;
     weights = {-1.0f, 0.0f, 0.0f};
-}
-
-PLN_SPACE_INLINE void SpaceState::pushEarly(const float* x, int count)
-{
-    for (int j = 0; j < count; ++j)
-        early.push(x[j]);
-}
-
-// The weighted taps 0.8, 0.6, 0.45, 0.3 for the last `count` samples pushed, each as it was read
-// right after its own push: a tap of t samples reads the sample pushed t - 1 samples before it
-// (a tap of 1 is the sample itself). Eight, then four samples at a time where the ring does not wrap.
-PLN_SPACE_INLINE void SpaceState::readEarly(const std::array<int, kTaps>& taps, float* out, int count) const
-{
-    const float* ring = early.samples.data();
-    const int mask = early.mask;
-    const int first = early.write - count; // where the first of them was pushed, unwrapped
-    int j = 0;
-    for (; j + kWide <= count; j += kWide)
-    {
-        Wide sum = Wide{} + 0.0f;
-        for (int i = 0; i < kTaps; ++i)
-        {
-            const int at = (first + j + 1 - taps[static_cast<std::size_t>(i)]) & mask;
-            Wide x;
-            if (at + kWide - 1 <= mask)
-                std::memcpy(&x, ring + at, sizeof x);
-            else
-                for (int k = 0; k < kWide; ++k)
-                    x[k] = ring[(at + k) & mask];
-            sum += kTapWeights[i] * x;
-        }
-        std::memcpy(out + j, &sum, sizeof sum);
-    }
-    for (; j + lanes::kLanes <= count; j += lanes::kLanes)
-    {
-        lanes::Lanes sum = lanes::splat(0.0f);
-        for (int i = 0; i < kTaps; ++i)
-        {
-            const int at = (first + j + 1 - taps[static_cast<std::size_t>(i)]) & mask;
-            const lanes::Lanes x = at + lanes::kLanes - 1 <= mask
-                                     ? lanes::loadLanes(ring + at)
-                                     : lanes::Lanes{ring[at], ring[(at + 1) & mask], ring[(at + 2) & mask], ring[(at + 3) & mask]};
-            sum += kTapWeights[i] * x;
-        }
-        lanes::storeLanes(out + j, sum);
-    }
-    for (; j < count; ++j)
-    {
-        float sum = 0.0f;
-        for (int i = 0; i < kTaps; ++i)
-            sum += kTapWeights[i] * ring[(first + j + 1 - taps[static_cast<std::size_t>(i)]) & mask];
-        out[j] = sum;
-    }
 }
 
 void SpaceState::setDecay(int kind, float rt)
@@ -367,21 +413,9 @@ void SpaceState::runPass(float* left, float* right, int first, int length, int c
     alignas(16) float earlyLeft[kKinds][Plate::kPass];
     alignas(16) float earlyRight[kKinds][Plate::kPass];
     if (active[kBox] || active[kChamber])
-        for (int j = 0; j < length; j += earlyPass)
-        {
-            const int run = std::min(earlyPass, length - j);
-            pushEarly(roomIn + j, run);
-            if (active[kBox])
-            {
-                readEarly(boxLeft, earlyLeft[kBox] + j, run);
-                readEarly(boxRight, earlyRight[kBox] + j, run);
-            }
-            if (active[kChamber])
-            {
-                readEarly(chamberLeft, earlyLeft[kChamber] + j, run);
-                readEarly(chamberRight, earlyRight[kChamber] + j, run);
-            }
-        }
+        HWY_DYNAMIC_DISPATCH(spaceEarlyReflections)(*this, roomIn, length, active[kBox], active[kChamber],
+                                                    earlyLeft[kBox], earlyRight[kBox], earlyLeft[kChamber],
+                                                    earlyRight[kChamber]);
 
     alignas(16) float plateLeft[kKinds][Plate::kPass];
     alignas(16) float plateRight[kKinds][Plate::kPass];
@@ -435,3 +469,4 @@ void SpaceState::runPass(float* left, float* right, int first, int length, int c
 }
 
 } // namespace pln
+#endif // HWY_ONCE

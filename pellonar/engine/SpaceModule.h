@@ -74,8 +74,6 @@ private:
     void moveModulation(int kind, const Sines& sines, float kaputt, int count);
     void runPass(float* left, float* right, int first, int length, int count, const Blend& blend, float mix,
                  float levelStart, float levelEnd);
-    void pushEarly(const float* x, int count);
-    void readEarly(const std::array<int, kTaps>& taps, float* out, int count) const;
 
     // What the decay of each kind was last worked out for (-1: not yet), and the last power of 60
     // of the size: the line gains change only with them.

@@ -7,21 +7,15 @@
 
 #include "SquashModule.h"
 
-#include "lanes/DoubleLanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
+#include "lanes/LaneOps.h"
+#include "lanes/SaturatorLanes.h"
 #include "lanes/Targets.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-
-using namespace pln::lanes; // the double and float lanes
-
-// Four double lanes (Double4) are used only inside the sample loops and never passed to a call, so
-// the warning that their calling convention depends on AVX does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 #ifndef PELLONAR_SQUASH_MODULE_ONCE
 #define PELLONAR_SQUASH_MODULE_ONCE
@@ -31,87 +25,6 @@ namespace pln
 
 namespace
 {
-using Float4 = exactMath::Float4;
-using Double4 = exactMath::Double4;
-
-inline Float4 splatFloat4(float x)
-{
-    return Float4{x, x, x, x};
-}
-
-inline Float4 loadFloat4(const float* p)
-{
-    Float4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void storeFloat4(float* p, Float4 v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-inline Double4 loadDouble4(const double* p)
-{
-    Double4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-inline void storeDouble4(double* p, const Double4& v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-inline Float4 absFloat4(Float4 x)
-{
-    using Int4 = int __attribute__((vector_size(16)));
-    return reinterpret_cast<Float4>(reinterpret_cast<Int4>(x) & 0x7fffffff);
-}
-
-// The float and double lanes of a pass that works `lanes` samples at a time.
-template <int lanes>
-struct LanesOf;
-template <>
-struct LanesOf<4>
-{
-    using Floats = Float4;
-    using Doubles = Double4;
-};
-template <>
-struct LanesOf<8>
-{
-    using Floats = exactMath::Float8;
-    using Doubles = exactMath::Double8;
-};
-
-template <typename V>
-PLN_ALWAYS_INLINE V splatFloats(float x)
-{
-    return V{} + x;
-}
-
-template <typename V>
-PLN_ALWAYS_INLINE V loadVector(const void* p)
-{
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <typename V>
-PLN_ALWAYS_INLINE void storeVector(void* p, const V& v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
-
-template <typename V>
-PLN_ALWAYS_INLINE V absFloats(V x)
-{
-    using Ints = decltype(V{} < V{});
-    return reinterpret_cast<V>(reinterpret_cast<Ints>(x) & 0x7fffffff);
-}
-
 float unit(float v)
 {
     return v > 0.0f ? std::min(v, 1.0f) : 0.0f;
@@ -176,183 +89,6 @@ void SquashState::clearRunningState()
     match.reset();
 }
 
-// Up to kStretch samples of a call; n0 is the first one's index in the call of N samples. The
-// stretch is worked through in passes, so that work without a sample-to-sample dependence runs in
-// lanes, `lanes` samples at a time, and overlaps freely: the detector's static curve; the smoothed
-// reduction (one step per sample) with the gain and the saturator inputs; the saturators; and the
-// DC blockers and level match (one step per sample) with the crossfade, four at a time. A last
-// group of fewer samples goes one by one through the same arithmetic. Every lane does the
-// operations of the one-by-one code in the same order, so four and eight lanes give the same
-// samples.
-template <int lanes>
-inline __attribute__((always_inline)) void SquashState::runStretchLanes(float* left, float* right, int n0, int count,
-                                                                        int N, float levelStart, float levelEnd)
-{
-    const CallConstants& k = constants;
-    using Floats = typename LanesOf<lanes>::Floats;
-    using Doubles = typename LanesOf<lanes>::Doubles;
-    alignas(64) float curve[kStretch]; // static reduction r, dB
-    alignas(64) float compressedLeft[kStretch];
-    alignas(64) float compressedRight[kStretch];
-    alignas(64) double driveLeft[kStretch]; // saturator inputs
-    alignas(64) double driveRight[kStretch];
-    alignas(64) float saturatedLeft[kStretch]; // (AdaaTanh - tanh(bias)) / drive
-    alignas(64) float saturatedRight[kStretch];
-    const int whole = count & ~(lanes - 1);
-
-    // The detector level and the static curve.
-    constexpr double kInverseLn10 = 0.43429448190325182765;
-    const auto staticCurve = [&k](Floats l, Floats r) __attribute__((always_inline)) {
-        const Floats al = absFloats(l);
-        const Floats ar = absFloats(r);
-        const Floats peak = al < ar ? ar : al; // std::max(al, ar)
-        const Doubles level = __builtin_convertvector(peak + 1e-9f, Doubles);
-        // 20 log10 as the float log10 times 20: log10 in double, rounded once to float.
-        const Floats levelDb = 20.0f * __builtin_convertvector(exactMath::logOf(level) * kInverseLn10, Floats);
-        const Floats over = levelDb - k.threshold;
-        // Tube bends its slope with the level: softer below 0 dB over, harder above.
-        const Floats q = over / 24.0f;
-        const Floats bend =
-            q < -0.5f ? splatFloats<Floats>(-0.5f) : (0.6f < q ? splatFloats<Floats>(0.6f) : q);
-        const Floats s = (1.0f + k.tubeShare * bend) * k.slope;
-        const Floats inKnee = s * (over + k.halfKnee) * (over + k.halfKnee) * k.inverseTwoKnee;
-        const Floats curveValue = over >= k.halfKnee ? over * s : inKnee;
-        return over > -k.halfKnee ? curveValue : Floats{};
-    };
-    for (int i = 0; i < whole; i += lanes)
-        storeVector(curve + i, staticCurve(loadVector<Floats>(left + i), loadVector<Floats>(right + i)));
-    if (whole < count)
-    {
-        alignas(64) float l[lanes] = {};
-        alignas(64) float r[lanes] = {};
-        std::copy(left + whole, left + count, l);
-        std::copy(right + whole, right + count, r);
-        storeVector(curve + whole, staticCurve(loadVector<Floats>(l), loadVector<Floats>(r)));
-    }
-
-    // The smoothed reduction: attack toward a higher r, release (the long one from 12 dB of reduction
-    // on) toward a lower. Its gain exp(-0.11512925 reduction), that is 10^(-reduction/20), is taken
-    // in double and rounded once to float.
-    float reductionNow = reduction;
-    const float releaseSpan = k.longRelease - k.release;
-    const auto smooth = [&](float r) {
-        const float releasing = k.release + releaseSpan * std::clamp(reductionNow / 12.0f, 0.0f, 1.0f);
-        reductionNow += (reductionNow < r ? k.attack : releasing) * (r - reductionNow);
-        return reductionNow;
-    };
-    const double G = k.drive;
-    const double bias = k.bias;
-    for (int i = 0; i < whole; i += lanes)
-    {
-        Floats smoothed;
-#pragma GCC unroll 8
-        for (int j = 0; j < lanes; ++j)
-            smoothed[j] = smooth(curve[i + j]);
-        const Floats z = -0.11512925f * smoothed;
-        const Floats g = __builtin_convertvector(
-            exactMath::expOf(__builtin_convertvector(z < -700.0f ? splatFloats<Floats>(-700.0f) : z, Doubles)),
-            Floats);
-        const Floats compressedL = loadVector<Floats>(left + i) * g;
-        const Floats compressedR = loadVector<Floats>(right + i) * g;
-        storeVector(compressedLeft + i, compressedL);
-        storeVector(compressedRight + i, compressedR);
-        storeVector(driveLeft + i, __builtin_convertvector(compressedL, Doubles) * G + bias);
-        storeVector(driveRight + i, __builtin_convertvector(compressedR, Doubles) * G + bias);
-    }
-    for (int n = whole; n < count; ++n)
-    {
-        const float z = -0.11512925f * smooth(curve[n]);
-        const auto g = static_cast<float>(exactMath::expOf(static_cast<double>(z < -700.0f ? -700.0f : z)));
-        compressedLeft[n] = left[n] * g;
-        compressedRight[n] = right[n] * g;
-        driveLeft[n] = static_cast<double>(compressedLeft[n]) * G + bias;
-        driveRight[n] = static_cast<double>(compressedRight[n]) * G + bias;
-    }
-    reduction = reductionNow;
-
-    // The saturators.
-    const double tanhBias = k.tanhBias;
-    const float inverseDrive = k.inverseDrive;
-    for (int i = 0; i < whole; i += lanes)
-    {
-        Doubles yL, yR;
-        if constexpr (lanes == 8)
-        {
-            yL = saturatorLeft.process8(loadVector<Doubles>(driveLeft + i)) - tanhBias;
-            yR = saturatorRight.process8(loadVector<Doubles>(driveRight + i)) - tanhBias;
-        }
-        else
-        {
-            yL = saturatorLeft.process4(loadVector<Doubles>(driveLeft + i)) - tanhBias;
-            yR = saturatorRight.process4(loadVector<Doubles>(driveRight + i)) - tanhBias;
-        }
-        storeVector(saturatedLeft + i, __builtin_convertvector(yL, Floats) * inverseDrive);
-        storeVector(saturatedRight + i, __builtin_convertvector(yR, Floats) * inverseDrive);
-    }
-    for (int n = whole; n < count; ++n)
-    {
-        saturatedLeft[n] = static_cast<float>(saturatorLeft.process(driveLeft[n]) - tanhBias) * inverseDrive;
-        saturatedRight[n] = static_cast<float>(saturatorRight.process(driveRight[n]) - tanhBias) * inverseDrive;
-    }
-
-    // DC blockers, saturation share, level match and crossfade.
-    float dcL = dcLeft;
-    float dcR = dcRight;
-    LevelMatch powers = match;
-    const float dcC = dcCoefficient;
-    const float m = k.saturation;
-    const float levelSpan = levelEnd - levelStart;
-    const float matchSpan = match.newGain - match.oldGain;
-    Floats position0; // 0, 1, 2, ...
-#pragma GCC unroll 8
-    for (int j = 0; j < lanes; ++j)
-        position0[j] = static_cast<float>(j);
-    for (int i = 0; i < whole; i += lanes)
-    {
-        const Floats yL = loadVector<Floats>(saturatedLeft + i);
-        const Floats yR = loadVector<Floats>(saturatedRight + i);
-        Floats blockedL, blockedR; // the DC blockers' states after each sample
-#pragma GCC unroll 8
-        for (int j = 0; j < lanes; ++j)
-        {
-            dcL = dcL + dcC * (yL[j] - dcL);
-            dcR = dcR + dcC * (yR[j] - dcR);
-            blockedL[j] = dcL;
-            blockedR[j] = dcR;
-        }
-        const Floats compressedL = loadVector<Floats>(compressedLeft + i);
-        const Floats compressedR = loadVector<Floats>(compressedRight + i);
-        const Floats wetL = compressedL + ((yL - blockedL) - compressedL) * m;
-        const Floats wetR = compressedR + ((yR - blockedR) - compressedR) * m;
-        const Floats L = loadVector<Floats>(left + i);
-        const Floats R = loadVector<Floats>(right + i);
-        powers.trackLanes(L, R, wetL, wetR);
-        const Floats position = position0 + static_cast<float>(n0 + i);
-        const Floats matchGain = match.oldGain + matchSpan * position / static_cast<float>(N);
-        const Floats weight = levelStart + levelSpan * position / static_cast<float>(N);
-        storeVector(left + i, L + (wetL * matchGain - L) * weight); // crossfade(L, wet * gain, weight)
-        storeVector(right + i, R + (wetR * matchGain - R) * weight);
-    }
-    for (int n = whole; n < count; ++n)
-    {
-        const float L = left[n];
-        const float R = right[n];
-        dcL += dcC * (saturatedLeft[n] - dcL);
-        dcR += dcC * (saturatedRight[n] - dcR);
-        const float wetL = compressedLeft[n] + ((saturatedLeft[n] - dcL) - compressedLeft[n]) * m;
-        const float wetR = compressedRight[n] + ((saturatedRight[n] - dcR) - compressedRight[n]) * m;
-        powers.track(L, R, wetL, wetR);
-        const float gm = powers.gainAt(n0 + n, N);
-        const float w = levelAt(levelStart, levelEnd, n0 + n, N);
-        left[n] = crossfade(L, wetL * gm, w);
-        right[n] = crossfade(R, wetR * gm, w);
-    }
-    dcLeft = dcL;
-    dcRight = dcR;
-    match.dryPower = powers.dryPower;
-    match.wetPower = powers.wetPower;
-}
-
 } // namespace pln
 
 #endif // PELLONAR_SQUASH_MODULE_ONCE
@@ -360,12 +96,159 @@ inline __attribute__((always_inline)) void SquashState::runStretchLanes(float* l
 HWY_BEFORE_NAMESPACE();
 namespace pln::HWY_NAMESPACE
 {
+// Names this build's stretch loop (SquashState::runStretchIn).
+struct SquashBuild
+{
+};
+} // namespace pln::HWY_NAMESPACE
+
+namespace pln
+{
+// Up to kStretch samples of a call; n0 is the first one's index in the call of N samples. The
+// stretch is worked through in passes, so that work without a sample-to-sample dependence runs a
+// vector at a time and overlaps freely: the detector's static curve; the smoothed reduction (one
+// step per sample), then the gain and the saturator inputs; the saturators; the DC blockers (one
+// step per sample), then the wet signal; the level match (one step per sample), then the
+// crossfade. Each vector pass ends with the samples left over one at a time on a one-lane
+// descriptor, through the same arithmetic.
+template <>
+void SquashState::runStretchIn<HWY_NAMESPACE::SquashBuild>(float* left, float* right, int n0, int count, int N,
+                                                           float levelStart, float levelEnd)
+{
+    namespace hn = hwy::HWY_NAMESPACE;
+    using lanes::HWY_NAMESPACE::acrossDoubles;
+    using lanes::HWY_NAMESPACE::adaaTanhRun;
+    using lanes::HWY_NAMESPACE::clampOf;
+    using lanes::HWY_NAMESPACE::expOf;
+    using lanes::HWY_NAMESPACE::logOf;
+    using lanes::HWY_NAMESPACE::maxOf;
+    const CallConstants& k = constants;
+    alignas(64) float curve[kStretch]; // static reduction r, dB
+    alignas(64) float smoothed[kStretch];
+    alignas(64) float compressedLeft[kStretch];
+    alignas(64) float compressedRight[kStretch];
+    alignas(64) double driveLeft[kStretch + 1]; // the saturator inputs after the previous one
+    alignas(64) double driveRight[kStretch + 1];
+    alignas(64) double integral[kStretch + 1];
+    alignas(64) float saturatedLeft[kStretch]; // (AdaaTanh - tanh(bias)) / drive
+    alignas(64) float saturatedRight[kStretch];
+    alignas(64) float blockedLeft[kStretch]; // the DC blockers' states after each sample
+    alignas(64) float blockedRight[kStretch];
+    alignas(64) float wetLeft[kStretch];
+    alignas(64) float wetRight[kStretch];
+
+    // The detector level and the static curve. Each pass works on as many floats as a vector
+    // holds doubles.
+    constexpr double kInverseLn10 = 0.43429448190325182765;
+    acrossDoubles(count, [&](auto d, int i) HWY_ATTR {
+        const hn::Rebind<float, decltype(d)> df;
+        using Floats = hn::Vec<decltype(df)>;
+        const Floats peak = maxOf(hn::Abs(hn::LoadU(df, left + i)), hn::Abs(hn::LoadU(df, right + i)));
+        const auto level = hn::PromoteTo(d, peak + hn::Set(df, 1e-9f));
+        // 20 log10 as the float log10 times 20: log10 in double, rounded once to float.
+        const Floats levelDb = hn::Set(df, 20.0f) * hn::DemoteTo(df, logOf(d, level) * hn::Set(d, kInverseLn10));
+        const Floats over = levelDb - hn::Set(df, k.threshold);
+        // Tube bends its slope with the level: softer below 0 dB over, harder above.
+        const Floats bend = clampOf(over / hn::Set(df, 24.0f), hn::Set(df, -0.5f), hn::Set(df, 0.6f));
+        const Floats s = (hn::Set(df, 1.0f) + hn::Set(df, k.tubeShare) * bend) * hn::Set(df, k.slope);
+        const Floats kneeSpan = over + hn::Set(df, k.halfKnee);
+        const Floats inKnee = s * kneeSpan * kneeSpan * hn::Set(df, k.inverseTwoKnee);
+        const Floats curveValue = hn::IfThenElse(hn::Ge(over, hn::Set(df, k.halfKnee)), over * s, inKnee);
+        hn::StoreU(hn::IfThenElseZero(hn::Gt(over, hn::Set(df, -k.halfKnee)), curveValue), df, curve + i);
+    });
+
+    // The smoothed reduction: attack toward a higher r, release (the long one from 12 dB of reduction
+    // on) toward a lower.
+    float reductionNow = reduction;
+    const float releaseSpan = k.longRelease - k.release;
+    for (int n = 0; n < count; ++n)
+    {
+        const float r = curve[n];
+        const float releasing = k.release + releaseSpan * std::clamp(reductionNow / 12.0f, 0.0f, 1.0f);
+        reductionNow += (reductionNow < r ? k.attack : releasing) * (r - reductionNow);
+        smoothed[n] = reductionNow;
+    }
+    reduction = reductionNow;
+
+    // Its gain exp(-0.11512925 reduction), that is 10^(-reduction/20), taken in double and rounded
+    // once to float; the compressed signal and the saturator inputs.
+    acrossDoubles(count, [&](auto d, int i) HWY_ATTR {
+        const hn::Rebind<float, decltype(d)> df;
+        const auto z = hn::Set(df, -0.11512925f) * hn::LoadU(df, smoothed + i);
+        const auto g = hn::DemoteTo(df, expOf(d, hn::PromoteTo(d, maxOf(z, hn::Set(df, -700.0f)))));
+        const auto compressedL = hn::LoadU(df, left + i) * g;
+        const auto compressedR = hn::LoadU(df, right + i) * g;
+        hn::StoreU(compressedL, df, compressedLeft + i);
+        hn::StoreU(compressedR, df, compressedRight + i);
+        hn::StoreU(hn::PromoteTo(d, compressedL) * hn::Set(d, k.drive) + hn::Set(d, k.bias), d, driveLeft + 1 + i);
+        hn::StoreU(hn::PromoteTo(d, compressedR) * hn::Set(d, k.drive) + hn::Set(d, k.bias), d, driveRight + 1 + i);
+    });
+
+    // The saturators.
+    const auto saturate = [&](AdaaTanh& saturator, double* drive, float* saturated) HWY_ATTR {
+        adaaTanhRun(saturator, drive, integral, count, [&](auto d, int at, auto y) HWY_ATTR {
+            const hn::Rebind<float, decltype(d)> df;
+            hn::StoreU(hn::DemoteTo(df, y - hn::Set(d, k.tanhBias)) * hn::Set(df, k.inverseDrive), df, saturated + at - 1);
+        });
+    };
+    saturate(saturatorLeft, driveLeft, saturatedLeft);
+    saturate(saturatorRight, driveRight, saturatedRight);
+
+    // DC blockers, then the saturation share of the wet signal.
+    {
+        float dcL = dcLeft;
+        float dcR = dcRight;
+        const float dcC = dcCoefficient;
+        for (int n = 0; n < count; ++n)
+        {
+            dcL += dcC * (saturatedLeft[n] - dcL);
+            dcR += dcC * (saturatedRight[n] - dcR);
+            blockedLeft[n] = dcL;
+            blockedRight[n] = dcR;
+        }
+        dcLeft = dcL;
+        dcRight = dcR;
+    }
+    acrossDoubles(count, [&](auto d, int i) HWY_ATTR {
+        const hn::Rebind<float, decltype(d)> df;
+        const auto m = hn::Set(df, k.saturation);
+        const auto compressedL = hn::LoadU(df, compressedLeft + i);
+        const auto compressedR = hn::LoadU(df, compressedRight + i);
+        const auto yL = hn::LoadU(df, saturatedLeft + i);
+        const auto yR = hn::LoadU(df, saturatedRight + i);
+        hn::StoreU(compressedL + ((yL - hn::LoadU(df, blockedLeft + i)) - compressedL) * m, df, wetLeft + i);
+        hn::StoreU(compressedR + ((yR - hn::LoadU(df, blockedRight + i)) - compressedR) * m, df, wetRight + i);
+    });
+
+    // Level match and crossfade(dry, wet * gain, weight).
+    LevelMatch powers = match; // in registers, not behind the sample pointers
+    powers.trackRun(left, right, wetLeft, wetRight, count);
+    match.dryPower = powers.dryPower;
+    match.wetPower = powers.wetPower;
+    const float levelSpan = levelEnd - levelStart;
+    const float matchSpan = match.newGain - match.oldGain;
+    acrossDoubles(count, [&](auto d, int i) HWY_ATTR {
+        const hn::Rebind<float, decltype(d)> df;
+        const auto position = hn::Iota(df, 0.0f) + hn::Set(df, static_cast<float>(n0 + i));
+        const auto calls = hn::Set(df, static_cast<float>(N));
+        const auto matchGain = hn::Set(df, match.oldGain) + hn::Set(df, matchSpan) * position / calls;
+        const auto weight = hn::Set(df, levelStart) + hn::Set(df, levelSpan) * position / calls;
+        const auto L = hn::LoadU(df, left + i);
+        const auto R = hn::LoadU(df, right + i);
+        hn::StoreU(L + (hn::LoadU(df, wetLeft + i) * matchGain - L) * weight, df, left + i);
+        hn::StoreU(R + (hn::LoadU(df, wetRight + i) * matchGain - R) * weight, df, right + i);
+    });
+}
+} // namespace pln
+
+namespace pln::HWY_NAMESPACE
+{
 // The call's samples in stretches.
 void runSquash(SquashState& squash, float* left, float* right, int N, float levelStart, float levelEnd)
 {
     for (int start = 0; start < N; start += SquashState::kStretch)
-        squash.runStretchLanes<PLN_DOUBLE_LANES>(left + start, right + start, start,
-                                                 std::min(SquashState::kStretch, N - start), N, levelStart, levelEnd);
+        squash.runStretchIn<SquashBuild>(left + start, right + start, start, std::min(SquashState::kStretch, N - start), N,
+                                         levelStart, levelEnd);
 }
 } // namespace pln::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();

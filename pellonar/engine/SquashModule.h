@@ -50,11 +50,11 @@ struct SquashState : ModuleHead
 
     static constexpr int kStretch = 32; // samples handled per pass; calls are split into stretches
 
-    // The passes of one stretch of up to kStretch samples, the wide ones `lanes` (4 or 8) samples
-    // at a time: n0 is the first sample's index in the call of N samples. Built once per processor
-    // family (see lanes/Targets.h); run() calls the build the processor runs.
-    template <int lanes>
-    void runStretchLanes(float* left, float* right, int n0, int count, int N, float levelStart, float levelEnd);
+    // The passes of one stretch of up to kStretch samples: n0 is the first sample's index in the
+    // call of N samples. Built once per processor family (see lanes/Targets.h): `Build` names the
+    // build; run() calls the one the processor runs.
+    template <class Build>
+    void runStretchIn(float* left, float* right, int n0, int count, int N, float levelStart, float levelEnd);
 
 private:
     // What one call's settings make of the per-sample work.

@@ -7,24 +7,17 @@
 
 #include "TapeModule.h"
 
-#include "lanes/DoubleLanes.h"
-#include "lanes/FloatLanes.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
+#include "lanes/DoubleSines.h"
+#include "lanes/SaturatorLanes.h"
 #include "lanes/Targets.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <type_traits>
-
-using namespace pln::lanes; // the double and float lanes
-
-// The double lanes only travel between always-inlined helpers, so the warning that 32-byte vectors
-// are passed differently with AVX is only noise here.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 #ifndef PELLONAR_TAPE_MODULE_ONCE
 #define PELLONAR_TAPE_MODULE_ONCE
@@ -42,30 +35,10 @@ constexpr int kStretch = 32;
 
 #define PLN_TAPE_INLINE inline __attribute__((always_inline))
 
-// Four doubles handled by one instruction (two on processors without AVX), and their bits. Only
-// used inside functions that take and give plain arrays (a vector this wide passed to or returned
-// from a function would be passed differently with and without AVX).
-using Doubles = double __attribute__((vector_size(32)));
-using Bits = unsigned long long __attribute__((vector_size(32)));
-
-// sin of four arguments below 1.5e6 in magnitude, from the shared double lanes. Returns false,
-// leaving `out` alone, when an argument is beyond that range or not finite. The range is checked
-// on the bits: for magnitudes they compare as the values do (a NaN above everything), and
-// (a - b) >> 63 is 1 where a < b; a comparison of doubles would take the lanes apart on
-// processors without AVX.
-PLN_TAPE_INLINE bool sineFour(const double* in, double* out)
-{
-    constexpr unsigned long long kLimit = 0x4136E36000000000ULL; // 1.5e6
-    Bits bits;
-    std::memcpy(&bits, in, sizeof bits);
-    const Bits inside = ((bits & 0x7FFFFFFFFFFFFFFFULL) - kLimit) >> 63;
-    if ((inside[0] & inside[1] & inside[2] & inside[3]) == 0)
-        return false;
-
-    const Doubles result = sineLanes(reinterpret_cast<Doubles>(bits));
-    std::memcpy(out, &result, sizeof result);
-    return true;
-}
+// sin of four arguments below 1.5e6 in magnitude, through the double sines (lanes/DoubleSines.h).
+// Returns false, leaving `out` alone, when an argument is beyond that range or not finite (at the
+// end of this file, after all builds).
+bool sineFour(const double* in, double* out);
 
 // A read position behind the write index split once per sample, for both lines (they share
 // length and write index): i = floor(write - delay) and the fraction f.
@@ -84,42 +57,25 @@ PLN_TAPE_INLINE ReadPoint readPoint(int write, double delay)
     return {whole, static_cast<float>(position - static_cast<double>(whole))};
 }
 
-using lanes::Lanes;
-
-// A left-right pair into the low two lanes (the others 0), and back.
-PLN_TAPE_INLINE Lanes loadPair(const float* p)
-{
-#if PLN_LANES_SSE2
-    // One 8-byte load (a plain copy into a vector would go through memory).
-    double two = 0.0;
-    std::memcpy(&two, p, sizeof two);
-    return reinterpret_cast<Lanes>(_mm_castpd_ps(_mm_set_sd(two)));
-#else
-    return Lanes{p[0], p[1], 0.0f, 0.0f};
-#endif
-}
-
-PLN_TAPE_INLINE void storePair(float* p, Lanes v)
-{
-    std::memcpy(p, &v, 2 * sizeof(float));
-}
-
 // Writes a left-right pair to frame `write` of the ring, and to its repetition after the end.
-PLN_TAPE_INLINE void pushFrame(float* ring, int mask, int write, Lanes pair)
+PLN_TAPE_INLINE void pushFrame(float* ring, int mask, int write, float left, float right)
 {
-    storePair(ring + 2 * write, pair);
+    ring[2 * write] = left;
+    ring[2 * write + 1] = right;
     const int repeat = write < TapeState::StereoLine::kGuard ? write + mask + 1 : write;
-    storePair(ring + 2 * repeat, pair);
+    ring[2 * repeat] = left;
+    ring[2 * repeat + 1] = right;
 }
 
-// The four-point cubic of both channels, from frames i - 1 .. i + 2 of the ring starting at
-// `first` (2 * ((i - 1) & mask), floats); an integral delay returns the stored pair exactly.
-PLN_TAPE_INLINE Lanes readCubicPair(const float* ring, int first, float f)
+// The four-point cubic of one channel, from frames i - 1 .. i + 2 of the ring starting at `first`
+// (2 * ((i - 1) & mask) plus the channel, floats); an integral delay returns the stored sample
+// exactly.
+PLN_TAPE_INLINE float readCubic(const float* ring, int first, float f)
 {
-    const Lanes p0 = loadPair(ring + first);
-    const Lanes p1 = loadPair(ring + first + 2);
-    const Lanes p2 = loadPair(ring + first + 4);
-    const Lanes p3 = loadPair(ring + first + 6);
+    const float p0 = ring[first];
+    const float p1 = ring[first + 2];
+    const float p2 = ring[first + 4];
+    const float p3 = ring[first + 6];
     return ((((p3 - p0) * 0.5f + (p1 - p2) * 1.5f) * f + (-0.5f * p3 + 2.0f * p2 - 2.5f * p1 + p0)) * f
             + (p2 - p0) * 0.5f)
                * f
@@ -133,6 +89,9 @@ float unit(float v)
 }
 } // namespace
 
+// processIn in the build the processor runs (defined at the end, after all builds).
+void processInBuild(TapeState& tape, const TapeState::Ramps& ramps, float* left, float* right);
+
 double tapeSine(double x)
 {
     const double in[4] = {x, x, x, x};
@@ -141,9 +100,6 @@ double tapeSine(double x)
         return std::sin(x);
     return out[0];
 }
-
-// processSamples in the build the processor runs (defined at the end, after all builds).
-void processInBuild(TapeState& tape, const TapeState::Ramps& ramps, float* left, float* right);
 
 int tapeBaseDelay(double sampleRate)
 {
@@ -201,7 +157,7 @@ void TapeState::passDelayed(float* left, float* right, int count)
     int write = line.write;
     for (int n = 0; n < count; ++n)
     {
-        pushFrame(ring, mask, write, Lanes{left[n], right[n], 0.0f, 0.0f});
+        pushFrame(ring, mask, write, left[n], right[n]);
         // The pair pushed U samples before this one.
         const int dry = 2 * ((write - baseDelay) & mask);
         left[n] = ring[dry];
@@ -359,31 +315,42 @@ void TapeState::run(const Settings& settings, float* left, float* right, int cou
     processInBuild(*this, ramps, left, right);
 }
 
-template <int lanes>
-PLN_TAPE_INLINE void TapeState::processSamples(const Ramps& ramps, float* left, float* right)
-{
-    for (int start = 0; start < ramps.count; start += kStretch)
-        processStretch<lanes>(ramps, left, right, start, std::min(kStretch, ramps.count - start));
-}
+} // namespace pln
 
-// Samples start .. start + length - 1 of the call, in passes: the serial recurrences (band split
-// and envelope; filters, level match and hiss) run in tight loops of their own, and the work that
-// does not feed back (line read positions, the saturator's integrals and quotients, the final
-// mix) runs over the whole stretch at once, several samples per instruction. Left and right
-// travel together as pairs: in the line's frames, and in the low two lanes of a vector in the
-// loops (the other two lanes stay 0).
-template <int lanes>
-PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, float* right, int start,
-                                               int length)
+#endif // PELLONAR_TAPE_MODULE_ONCE
+
+HWY_BEFORE_NAMESPACE();
+namespace pln::HWY_NAMESPACE
 {
+// Names this build's sample loop (TapeState::processIn).
+struct TapeBuild
+{
+};
+} // namespace pln::HWY_NAMESPACE
+
+namespace pln
+{
+// Samples start .. start + length - 1 of the call, in passes: the serial recurrences (band split
+// and envelope; filters, level match and hiss) run in tight loops of their own, left and right
+// side by side, and the work that does not feed back (line read positions, the saturator's
+// integrals and quotients) runs over the whole stretch at once, a vector at a time. Left and right
+// travel together as pairs: in the line's frames and in the saturator's runs.
+template <>
+void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, float* left, float* right, int start,
+                                                           int length)
+{
+    namespace hn = hwy::HWY_NAMESPACE;
+    using lanes::HWY_NAMESPACE::acrossDoubles;
+    using lanes::HWY_NAMESPACE::adaaStep;
+    using lanes::HWY_NAMESPACE::tanhIntegralOf;
     const int N = ramps.count;
     const float floatN = static_cast<float>(N);
     float* const ring = line.samples.data();
     const int mask = line.mask;
 
     // Read positions: the delay ramps from the old to the new offset over the call.
-    alignas(32) int readFirst[kStretch]; // the first of the four frames, in floats
-    alignas(32) float readFraction[kStretch];
+    alignas(64) int readFirst[kStretch]; // the first of the four frames, in floats
+    alignas(64) float readFraction[kStretch];
     {
         const int write = line.write;
         for (int j = 0; j < length; ++j)
@@ -400,33 +367,38 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
     }
 
     // Line writes and reads, band split and envelope. Pairs: left at 2j, right at 2j + 1.
-    alignas(32) float dry[2 * kStretch];
-    alignas(32) float high[2 * kStretch];
-    alignas(32) float low[2 * kStretch];
-    alignas(32) float envelopes[kStretch];
+    alignas(64) float dry[2 * kStretch];
+    alignas(64) float high[2 * kStretch];
+    alignas(64) float low[2 * kStretch];
+    alignas(64) float envelopes[2 * kStretch]; // each sample's twice, for its pair
     {
         int write = line.write;
         const float c3k = bandCoefficient;
         const float attack = envelopeAttack;
         const float release = envelopeRelease;
         const float scale = ramps.envelopeScale;
-        Lanes bandLow{channels[0].bandLow, channels[1].bandLow, 0.0f, 0.0f};
+        float band[2] = {channels[0].bandLow, channels[1].bandLow};
         float env = envelope;
         for (int j = 0; j < length; ++j)
         {
-            pushFrame(ring, mask, write, Lanes{left[start + j], right[start + j], 0.0f, 0.0f});
+            pushFrame(ring, mask, write, left[start + j], right[start + j]);
             write = (write + 1) & mask;
 
-            const Lanes tape = readCubicPair(ring, readFirst[j], readFraction[j]);
-            bandLow += c3k * (tape - bandLow);
-            const Lanes h = tape - bandLow;
-            storePair(high + 2 * j, h);
-            storePair(low + 2 * j, bandLow);
+            // Left and right alike, side by side (the compiler pairs them in one vector).
+            float h[2];
+            for (int c = 0; c < 2; ++c)
+            {
+                const float tape = readCubic(ring, readFirst[j] + c, readFraction[j]);
+                band[c] += c3k * (tape - band[c]);
+                h[c] = tape - band[c];
+                high[2 * j + c] = h[c];
+                low[2 * j + c] = band[c];
+            }
 
             // The high band is compressed ahead of the saturator, as tape does.
             const float e = std::max(std::abs(h[0]), std::abs(h[1])) * scale;
             env += (e > env ? attack : release) * (e - env);
-            envelopes[j] = env;
+            envelopes[2 * j] = envelopes[2 * j + 1] = env;
         }
         // The dry reference of each sample: the pair pushed U samples before it (all of them
         // are in the ring now; none was overwritten, the ring being far longer than a stretch).
@@ -434,80 +406,53 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
         for (int j = 0; j < length; ++j)
             std::memcpy(dry + 2 * j, ring + 2 * ((firstDry + j) & mask), 2 * sizeof(float));
         line.write = write;
-        channels[0].bandLow = bandLow[0];
-        channels[1].bandLow = bandLow[1];
+        channels[0].bandLow = band[0];
+        channels[1].bandLow = band[1];
         envelope = env;
     }
 
     // Saturator inputs (u * high + low) * G + bias as pairs after the previous inputs (at 0 and
-    // 1), padded to whole groups of four for the integrals.
-    constexpr int kPadded = 2 * kStretch + 2 + 4;
-    alignas(32) double input[kPadded];
-    alignas(32) double integral[kPadded];
+    // 1), u = 1/sqrt(envelope^2 + 1) the high band's compression.
+    alignas(64) double input[2 * kStretch + 2];
+    alignas(64) double integral[2 * kStretch + 2];
     const int values = 2 * length;
-    const int padded = (values + 3) / 4 * 4;
-    const int paddedEight = (values + 7) / 8 * 8; // for the integrals eight at a time
     for (int c = 0; c < 2; ++c)
     {
         input[c] = channels[c].saturatorInput;
         integral[c] = channels[c].saturatorIntegral;
     }
-    for (int k = values; k < paddedEight; ++k)
-        input[2 + k] = 0.0;
-    {
-        const float G = ramps.drive;
-        const double bias = ramps.bias;
-        const auto toInputs = [&](double* to, Lanes driven) {
-            double in[4];
-            for (int k = 0; k < 4; ++k)
-                in[k] = static_cast<double>(driven[k]) + bias;
-            std::memcpy(to, in, sizeof in);
-        };
-        int j = 0;
-        for (; j + lanes::kLanes <= length; j += lanes::kLanes)
-        {
-            const Lanes env = lanes::loadLanes(envelopes + j);
-            const Lanes u = 1.0f / lanes::sqrtLanes(env * env + 1.0f);
-            const Lanes uFirst = __builtin_shuffle(u, lanes::IntLanes{0, 0, 1, 1});
-            const Lanes uSecond = __builtin_shuffle(u, lanes::IntLanes{2, 2, 3, 3});
-            toInputs(input + 2 + 2 * j, (uFirst * lanes::loadLanes(high + 2 * j) + lanes::loadLanes(low + 2 * j)) * G);
-            toInputs(input + 6 + 2 * j,
-                     (uSecond * lanes::loadLanes(high + 2 * j + 4) + lanes::loadLanes(low + 2 * j + 4)) * G);
-        }
-        for (; j < length; ++j)
-        {
-            const float u = 1.0f / std::sqrt(envelopes[j] * envelopes[j] + 1.0f);
-            input[2 + 2 * j] = static_cast<double>((u * high[2 * j] + low[2 * j]) * G) + bias;
-            input[3 + 2 * j] = static_cast<double>((u * high[2 * j + 1] + low[2 * j + 1]) * G) + bias;
-        }
-    }
+    acrossDoubles(values, [&](auto d, int k) HWY_ATTR {
+        const hn::Rebind<float, decltype(d)> df;
+        const auto one = hn::Set(df, 1.0f);
+        const auto env = hn::LoadU(df, envelopes + k);
+        const auto u = one / hn::Sqrt(env * env + one);
+        const auto driven = (u * hn::LoadU(df, high + k) + hn::LoadU(df, low + k)) * hn::Set(df, ramps.drive);
+        hn::StoreU(hn::PromoteTo(d, driven) + hn::Set(d, ramps.bias), d, input + 2 + k);
+    });
 
-    // The anti-aliased tanh (adaaStep), `lanes` inputs at a time; the inputs are left-right pairs,
-    // so the previous input of the same channel is two entries back.
-    alignas(32) float shaped[2 * kStretch + 4];
+    // The anti-aliased tanh (adaaStep); the inputs are left-right pairs, so the previous input of
+    // the same channel is two entries back.
+    alignas(64) float shaped[2 * kStretch];
+    acrossDoubles(values, [&](auto d, int k) HWY_ATTR {
+        hn::StoreU(tanhIntegralOf(d, hn::LoadU(d, input + 2 + k)), d, integral + 2 + k);
+    });
+    acrossDoubles(values, [&](auto d, int k) HWY_ATTR {
+        const hn::Rebind<float, decltype(d)> df;
+        const auto y = adaaStep(d, hn::LoadU(d, input + 2 + k), hn::LoadU(d, input + k), hn::LoadU(d, integral + 2 + k),
+                                hn::LoadU(d, integral + k));
+        hn::StoreU(hn::DemoteTo(df, y - hn::Set(d, ramps.tanhBias)) * hn::Set(df, ramps.inverseDrive), df, shaped + k);
+    });
+    for (int c = 0; c < 2; ++c)
     {
-        const double tanhBias = ramps.tanhBias;
-        const float inverseDrive = ramps.inverseDrive;
-        using Run = std::conditional_t<lanes == 8, exactMath::Double8, exactMath::Double4>;
-        using Shaped = std::conditional_t<lanes == 8, exactMath::Float8, exactMath::Float4>;
-        const int count = lanes == 8 ? paddedEight : padded;
-        tanhIntegrals<Run>(input + 2, integral + 2, count);
-        adaaSteps<Run>(input, integral, 2, count, 2, [&](int k, Run y) __attribute__((always_inline)) {
-            const Shaped out = __builtin_convertvector(y - tanhBias, Shaped) * inverseDrive;
-            std::memcpy(shaped + k - 2, &out, sizeof out);
-        });
-        for (int c = 0; c < 2; ++c)
-        {
-            channels[c].saturatorInput = input[values + c];
-            channels[c].saturatorIntegral = integral[values + c];
-        }
+        channels[c].saturatorInput = input[values + c];
+        channels[c].saturatorIntegral = integral[values + c];
     }
 
     // Tone filter, head bump and low cut, the level match's powers and the hiss generator, in one
     // loop so that their recurrences overlap.
-    alignas(32) float wet[2 * kStretch];
-    alignas(32) float hissFiltered[kStretch];
-    alignas(32) float hissWhite[kStretch];
+    alignas(64) float wet[2 * kStretch];
+    alignas(64) float hissFiltered[kStretch];
+    alignas(64) float hissWhite[kStretch];
     {
         const float b0 = toneB0, b1 = toneB1, b2 = toneB2, a1 = toneA1, a2 = toneA2;
         const float g1 = bumpG1, g2 = bumpG2, g3 = bumpG3;
@@ -515,31 +460,35 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
         const float cut = lowCutCoefficient;
         Channel& l = channels[0];
         Channel& r = channels[1];
-        Lanes z1{l.toneZ1, r.toneZ1, 0.0f, 0.0f};
-        Lanes z2{l.toneZ2, r.toneZ2, 0.0f, 0.0f};
-        Lanes ic1{l.bumpIc1, r.bumpIc1, 0.0f, 0.0f};
-        Lanes ic2{l.bumpIc2, r.bumpIc2, 0.0f, 0.0f};
-        Lanes lowCut{l.lowCut, r.lowCut, 0.0f, 0.0f};
+        float z1[2] = {l.toneZ1, r.toneZ1};
+        float z2[2] = {l.toneZ2, r.toneZ2};
+        float ic1[2] = {l.bumpIc1, r.bumpIc1};
+        float ic2[2] = {l.bumpIc2, r.bumpIc2};
+        float lowCut[2] = {l.lowCut, r.lowCut};
         const float c7k = hissCoefficient;
         float hiss = hissState;
         std::uint32_t state = noise;
         for (int j = 0; j < length; ++j)
         {
-            const Lanes y = loadPair(shaped + 2 * j);
-            Lanes v = b0 * y + z1;
-            z1 = b1 * y - a1 * v + z2;
-            z2 = b2 * y - a2 * v;
+            float out[2];
+            for (int c = 0; c < 2; ++c)
+            {
+                const float y = shaped[2 * j + c];
+                float v = b0 * y + z1[c];
+                z1[c] = b1 * y - a1 * v + z2[c];
+                z2[c] = b2 * y - a2 * v;
 
-            const Lanes s = v - ic2;
-            const Lanes bp = g1 * ic1 + g2 * s;
-            const Lanes lp = ic2 + g2 * ic1 + g3 * s;
-            ic1 = 2.0f * bp - ic1;
-            ic2 = 2.0f * lp - ic2;
-            v += bumpMix * bp;
+                const float s = v - ic2[c];
+                const float bp = g1 * ic1[c] + g2 * s;
+                const float lp = ic2[c] + g2 * ic1[c] + g3 * s;
+                ic1[c] = 2.0f * bp - ic1[c];
+                ic2[c] = 2.0f * lp - ic2[c];
+                v += bumpMix * bp;
 
-            lowCut += cut * (v - lowCut);
-            const Lanes out = v - lowCut;
-            storePair(wet + 2 * j, out);
+                lowCut[c] += cut * (v - lowCut[c]);
+                out[c] = v - lowCut[c];
+                wet[2 * j + c] = out[c];
+            }
             match.track(dry[2 * j], dry[2 * j + 1], out[0], out[1]);
 
             state ^= state << 13;
@@ -583,16 +532,27 @@ PLN_TAPE_INLINE void TapeState::processStretch(const Ramps& ramps, float* left, 
     }
 }
 
+template <>
+void TapeState::processIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, float* left, float* right)
+{
+    for (int start = 0; start < ramps.count; start += kStretch)
+        processStretchIn<HWY_NAMESPACE::TapeBuild>(ramps, left, right, start, std::min(kStretch, ramps.count - start));
+}
 } // namespace pln
 
-#endif // PELLONAR_TAPE_MODULE_ONCE
-
-HWY_BEFORE_NAMESPACE();
 namespace pln::HWY_NAMESPACE
 {
+void tapeSines(const double* in, double* out)
+{
+    namespace hn = hwy::HWY_NAMESPACE;
+    const hn::CappedTag<double, 4> d;
+    for (std::size_t k = 0; k < 4; k += hn::Lanes(d))
+        hn::StoreU(lanes::HWY_NAMESPACE::sineLanes(d, hn::LoadU(d, in + k)), d, out + k);
+}
+
 void runTape(TapeState& tape, const TapeState::Ramps& ramps, float* left, float* right)
 {
-    tape.processSamples<PLN_DOUBLE_LANES>(ramps, left, right);
+    tape.processIn<TapeBuild>(ramps, left, right);
 }
 } // namespace pln::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
@@ -601,6 +561,19 @@ HWY_AFTER_NAMESPACE();
 namespace pln
 {
 HWY_EXPORT(runTape);
+HWY_EXPORT(tapeSines);
+
+namespace
+{
+bool sineFour(const double* in, double* out)
+{
+    for (int k = 0; k < 4; ++k)
+        if (!(std::fabs(in[k]) < 1.5e6)) // NaN too
+            return false;
+    HWY_DYNAMIC_DISPATCH(tapeSines)(in, out);
+    return true;
+}
+} // namespace
 
 void processInBuild(TapeState& tape, const TapeState::Ramps& ramps, float* left, float* right)
 {

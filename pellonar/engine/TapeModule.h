@@ -118,18 +118,18 @@ struct TapeState : ModuleHead
         float oldHiss, newHiss;
         float levelStart, levelEnd;
     };
-    // The sample loop, the saturator's double passes `lanes` (4 or 8) values at a time: built once
-    // per processor family (see lanes/Targets.h); run() calls the build the processor runs.
-    template <int lanes>
-    void processSamples(const Ramps& ramps, float* left, float* right);
+    // The sample loop, built once per processor family (see lanes/Targets.h): `Build` names the
+    // build; run() calls the one the processor runs.
+    template <class Build>
+    void processIn(const Ramps& ramps, float* left, float* right);
 
 private:
 
     void clearRunningState(); // all that reset clears except the delay lines and the noise state
     void updateShaping(float a, float drive, double kaputt);
     void passDelayed(float* left, float* right, int count);
-    template <int lanes>
-    void processStretch(const Ramps& ramps, float* left, float* right, int start, int length);
+    template <class Build>
+    void processStretchIn(const Ramps& ramps, float* left, float* right, int start, int length);
 };
 
 } // namespace pln

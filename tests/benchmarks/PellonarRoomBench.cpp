@@ -1,4 +1,5 @@
 // Real-time factors of the Pellonar reverbs and the rotary speaker at 48 kHz.
+#include "pellonar/engine/DopplerLine.h"
 #include "pellonar/engine/Moment.h"
 #include "pellonar/engine/Plate.h"
 #include "pellonar/engine/Room.h"
@@ -139,6 +140,47 @@ void TvqRotary(benchmark::State& state)
     reportRealTime(state);
 }
 BENCHMARK(TvqRotary);
+
+// The rotary's Doppler line alone: 32-sample pushes, each followed by eight paths' reads of its
+// samples at delays that swing as the fast horn's do (about 21 samples at 6.7 Hz: at most two
+// hundredths of a sample per sample), `kGroup` samples per read.
+template <int kGroup>
+void TvqDopplerReads(benchmark::State& state)
+{
+    constexpr int kPaths = 8;
+    tvq::DopplerLine line;
+    line.allocate(256, kSubBlock);
+    const std::vector<float> input = benchNoise(kBlock, 8u);
+    std::vector<float> delays(static_cast<std::size_t>(kBlock * kPaths));
+    for (int n = 0; n < kBlock; ++n)
+        for (int p = 0; p < kPaths; ++p)
+            delays[static_cast<std::size_t>(p * kBlock + n)] =
+                static_cast<float>(60.0 + 21.0 * std::sin(2.0 * 3.14159265358979 * 6.7 * n / kRate + 0.8 * p) + 9.0 * p);
+    float out[kGroup];
+    float sum = 0.0f;
+    for (auto _ : state)
+    {
+        for (int start = 0; start < kBlock; start += kSubBlock)
+        {
+            const int write = line.writeIndex();
+            line.push(input.data() + start, kSubBlock);
+            for (int p = 0; p < kPaths; ++p)
+                for (int n = 0; n < kSubBlock; n += kGroup)
+                {
+                    const float* d = delays.data() + p * kBlock + start + n;
+                    if constexpr (kGroup == 16)
+                        line.readSixteen(write + n + 1, d, out);
+                    else
+                        line.readEight(write + n + 1, d, out);
+                    sum += out[0] + out[kGroup - 1];
+                }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    reportRealTime(state);
+}
+BENCHMARK_TEMPLATE(TvqDopplerReads, 8);
+BENCHMARK_TEMPLATE(TvqDopplerReads, 16);
 
 // A module of the rack fully on, stereo, in 32-sample sub-blocks with the seconds clock running.
 template <typename Module>

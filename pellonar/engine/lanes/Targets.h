@@ -18,9 +18,10 @@
 // A loop that works on a class's private state (Plate, tvq::Rotary) is a member function template
 // `template <class Build> ...In(...)`: the per-build part defines its specialisation for a tag type
 // of its own namespace (pln::HWY_NAMESPACE::PlateBuild) and a free function there that calls it,
-// which is what HWY_EXPORT takes. The rotary's kernels use the eight- and sixteen-lane groups of
-// GroupLanes.h; the helpers every module may use are in namespace pln::lanes (FloatLanes.h,
-// DoubleLanes.h, FastTanh.h, FastSine.h).
+// which is what HWY_EXPORT takes. Kernels are written once over a Highway descriptor `D` (a
+// template parameter) and Highway's lane types and operations; the per-build helpers several
+// modules share are in namespace pln::lanes::HWY_NAMESPACE (LaneOps.h, FastSine.h,
+// DopplerReads.h, ...).
 //
 // Every build rounds each operation like scalar code (the engine is compiled with
 // -ffp-contract=off and no kernel uses a fused multiply-add), so all builds give the same samples;

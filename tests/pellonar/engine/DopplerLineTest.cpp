@@ -1,6 +1,7 @@
 #include "pellonar/engine/CatmullRom.h"
 #include "pellonar/engine/DirectivityTable.h"
 #include "DopplerRingCheck.h"
+#include "support/HighwayTargets.h"
 
 #include "pellonar/engine/DopplerLine.h"
 
@@ -15,14 +16,18 @@
 namespace
 {
 
-// The four-sample read against the plain ring read it replaces.
+// The four-sample read against the plain ring read it replaces, in every build this processor runs.
 TEST(DopplerLine, ReadsExactlyWhatARingReadSampleBySampleGives)
 {
-    tvqtest::checkRingReads<pln::lanes::kLanes>(
-        [](const tvq::DopplerLine& line, int writeAfterFirst, const float* delays, float* out) {
-            pln::lanes::storeLanes(out, line.read(writeAfterFirst, pln::lanes::loadLanes(delays)));
-        },
-        400, 3u);
+    for (const auto target : cskl::test::runnableTargets())
+    {
+        const cskl::test::ScopedTarget choice(target);
+        tvqtest::checkRingReads<4>(
+            [](const tvq::DopplerLine& line, int writeAfterFirst, const float* delays, float* out) {
+                line.readFour(writeAfterFirst, delays, out);
+            },
+            400, 3u);
+    }
 }
 
 TEST(DirectivityTable, FourCosinesReadAsOneAtATime)

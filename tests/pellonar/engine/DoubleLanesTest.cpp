@@ -1,5 +1,4 @@
-#include "pellonar/engine/SignalHelpers.h"
-#include "pellonar/engine/lanes/DoubleLanes.h"
+#include "DoubleLanesProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -9,59 +8,36 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
-// The lanes travel by value only between always-inlined helpers.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-
-// The shared exp, expm1, tanh and tanh integral of the saturators, lane by lane, against the library's
-// functions over their whole input range: every lane must stay within a few units in the last
-// place of a double.
+// The shared exp, expm1, tanh and tanh integral of the saturators and the double sines, lane by
+// lane in every vector build this machine runs, against the library's functions over their whole
+// input range: every lane must stay within a few units in the last place of a double.
 namespace
 {
 
 constexpr double kUlp = std::numeric_limits<double>::epsilon(); // 2^-52
 
-// Runs `lanes(in, out)` (four values from `in` to `out`) over `inputs`.
-template <typename Lanes>
+using Lanes = void (*)(const double*, double*, std::size_t);
+
+// Runs `lanes` over `inputs` in the build chosen.
 std::vector<double> evaluate(const std::vector<double>& inputs, Lanes lanes)
 {
-    std::vector<double> padded = inputs;
-    padded.resize((inputs.size() + 3) / 4 * 4, 0.0);
-    std::vector<double> out(padded.size());
-    for (std::size_t k = 0; k < padded.size(); k += 4)
-        lanes(padded.data() + k, out.data() + k);
-    out.resize(inputs.size());
+    std::vector<double> out(inputs.size());
+    lanes(inputs.data(), out.data(), inputs.size());
     return out;
 }
 
-using pln::lanes::Doubles;
-using pln::lanes::loadLanes;
-using pln::lanes::storeLanes;
-
-// The saturators' own functions in four lanes (AdaaTanh's, shared by every module).
-void expm1Of(const double* in, double* out)
+// The value of `lanes` at one input, in the build chosen.
+double one(Lanes lanes, double x)
 {
-    Doubles scale, m1, k;
-    pln::exactMath::expParts(loadLanes<Doubles>(in), scale, m1, k);
-    storeLanes(out, k == 0.0 ? m1 : (1.0 + m1) * scale - 1.0);
+    double y = 0.0;
+    lanes(&x, &y, 1);
+    return y;
 }
 
-void expOf(const double* in, double* out)
-{
-    storeLanes(out, pln::exactMath::expOf(loadLanes<Doubles>(in)));
-}
-
-void tanhOf(const double* in, double* out)
-{
-    storeLanes(out, pln::exactMath::tanhOf(loadLanes<Doubles>(in)));
-}
-
-void tanhIntegralOf(const double* in, double* out)
-{
-    storeLanes(out, pln::exactMath::tanhIntegralOf(loadLanes<Doubles>(in)));
-}
+using pln::probe::inEveryBuild;
 
 // A dense even grid over [from, to] plus values spread evenly in the logarithm from 1e-300 to
 // `to` (both signs when `from` is negative).
@@ -99,21 +75,24 @@ TEST(DoubleLanes, Expm1AndExpStayWithinThreeUlpsFromMinus100ToZero)
     std::vector<double> xs;
     for (double v : x)
         xs.push_back(std::min(v, -v)); // all at or below 0
-    const std::vector<double> em1 = evaluate(xs, expm1Of);
-    const std::vector<double> e = evaluate(xs, expOf);
-    double worstM1 = 0.0, worstE = 0.0;
-    for (std::size_t i = 0; i < xs.size(); ++i)
-    {
-        const double trueM1 = std::expm1(xs[i]), trueE = std::exp(xs[i]);
-        if (trueM1 != 0.0)
-            worstM1 = std::max(worstM1, std::fabs(em1[i] - trueM1) / std::fabs(trueM1));
-        else
-            EXPECT_EQ(em1[i], 0.0);
-        worstE = std::max(worstE, std::fabs(e[i] - trueE) / trueE);
-    }
-    std::printf("expm1: worst relative error %.3g ulp; exp: %.3g ulp\n", worstM1 / kUlp, worstE / kUlp);
-    EXPECT_LT(worstM1, 3.0 * kUlp);
-    EXPECT_LT(worstE, 3.0 * kUlp);
+    inEveryBuild([&](const std::string& build) {
+        const std::vector<double> em1 = evaluate(xs, pln::probe::expm1s);
+        const std::vector<double> e = evaluate(xs, pln::probe::exps);
+        double worstM1 = 0.0, worstE = 0.0;
+        for (std::size_t i = 0; i < xs.size(); ++i)
+        {
+            const double trueM1 = std::expm1(xs[i]), trueE = std::exp(xs[i]);
+            if (trueM1 != 0.0)
+                worstM1 = std::max(worstM1, std::fabs(em1[i] - trueM1) / std::fabs(trueM1));
+            else
+                EXPECT_EQ(em1[i], 0.0) << build;
+            worstE = std::max(worstE, std::fabs(e[i] - trueE) / trueE);
+        }
+        std::printf("%s expm1: worst relative error %.3g ulp; exp: %.3g ulp\n", build.c_str(), worstM1 / kUlp,
+                    worstE / kUlp);
+        EXPECT_LT(worstM1, 3.0 * kUlp) << build;
+        EXPECT_LT(worstE, 3.0 * kUlp) << build;
+    });
 }
 
 TEST(DoubleLanes, TanhStaysWithinFourUlpsEverywhere)
@@ -123,21 +102,23 @@ TEST(DoubleLanes, TanhStaysWithinFourUlpsEverywhere)
     x.push_back(-1e300);
     x.push_back(std::numeric_limits<double>::infinity());
     x.push_back(-std::numeric_limits<double>::infinity());
-    const std::vector<double> t = evaluate(x, tanhOf);
-    double worst = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i)
-    {
-        const double exact = std::tanh(x[i]);
-        if (exact == 0.0)
+    inEveryBuild([&](const std::string& build) {
+        const std::vector<double> t = evaluate(x, pln::probe::tanhs);
+        double worst = 0.0;
+        for (std::size_t i = 0; i < x.size(); ++i)
         {
-            EXPECT_EQ(t[i], 0.0);
-            EXPECT_EQ(std::signbit(t[i]), std::signbit(exact)) << x[i];
+            const double exact = std::tanh(x[i]);
+            if (exact == 0.0)
+            {
+                EXPECT_EQ(t[i], 0.0) << build;
+                EXPECT_EQ(std::signbit(t[i]), std::signbit(exact)) << build << ": " << x[i];
+            }
+            else
+                worst = std::max(worst, std::fabs(t[i] - exact) / std::fabs(exact));
         }
-        else
-            worst = std::max(worst, std::fabs(t[i] - exact) / std::fabs(exact));
-    }
-    std::printf("tanh: worst relative error %.3g ulp\n", worst / kUlp);
-    EXPECT_LT(worst, 4.0 * kUlp);
+        std::printf("%s tanh: worst relative error %.3g ulp\n", build.c_str(), worst / kUlp);
+        EXPECT_LT(worst, 4.0 * kUlp) << build;
+    });
 }
 
 // The integral grows like |v|, so its error is measured against max(1, |ln cosh v|): absolute
@@ -147,21 +128,23 @@ TEST(DoubleLanes, TanhIntegralIsAsExactAsTheLibraryFormula)
     std::vector<double> x = inputs(-60.0, 60.0);
     x.push_back(1e15);
     x.push_back(-1e15);
-    const std::vector<double> fast = evaluate(x, tanhIntegralOf);
-    double worstFast = 0.0, worstLibrary = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i)
-    {
-        const long double exact = tanhIntegralExact(x[i]);
-        const double scale = std::max(1.0, std::fabs(static_cast<double>(exact)));
-        const double a = std::fabs(x[i]);
-        const double library = a + std::log1p(std::exp(-2.0 * a)) - 0.6931471805599453;
-        worstFast = std::max(worstFast, static_cast<double>(std::fabs(fast[i] - exact)) / scale);
-        worstLibrary = std::max(worstLibrary, static_cast<double>(std::fabs(library - exact)) / scale);
-    }
-    std::printf("tanh integral: worst error %.3g ulp (the library formula: %.3g ulp)\n", worstFast / kUlp,
-                worstLibrary / kUlp);
-    EXPECT_LT(worstFast, 3.0 * kUlp);
-    EXPECT_EQ(evaluate({0.0}, tanhIntegralOf)[0], 0.0);
+    inEveryBuild([&](const std::string& build) {
+        const std::vector<double> fast = evaluate(x, pln::probe::tanhIntegrals);
+        double worstFast = 0.0, worstLibrary = 0.0;
+        for (std::size_t i = 0; i < x.size(); ++i)
+        {
+            const long double exact = tanhIntegralExact(x[i]);
+            const double scale = std::max(1.0, std::fabs(static_cast<double>(exact)));
+            const double a = std::fabs(x[i]);
+            const double library = a + std::log1p(std::exp(-2.0 * a)) - 0.6931471805599453;
+            worstFast = std::max(worstFast, static_cast<double>(std::fabs(fast[i] - exact)) / scale);
+            worstLibrary = std::max(worstLibrary, static_cast<double>(std::fabs(library - exact)) / scale);
+        }
+        std::printf("%s tanh integral: worst error %.3g ulp (the library formula: %.3g ulp)\n", build.c_str(),
+                    worstFast / kUlp, worstLibrary / kUlp);
+        EXPECT_LT(worstFast, 3.0 * kUlp) << build;
+        EXPECT_EQ(one(pln::probe::tanhIntegrals, 0.0), 0.0) << build;
+    });
 }
 
 // What the saturator computes from the integrals: (L(x) - L(p)) / (x - p) for inputs at least
@@ -176,18 +159,20 @@ TEST(DoubleLanes, DifferenceQuotientsOfTheIntegralStayFarBelowFloatRounding)
         x.push_back(static_cast<float>(centre + gap / 2));
         p.push_back(static_cast<float>(centre - gap / 2));
     }
-    const std::vector<double> lx = evaluate(x, tanhIntegralOf);
-    const std::vector<double> lp = evaluate(p, tanhIntegralOf);
-    double worst = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i)
-    {
-        if (std::fabs(x[i] - p[i]) < 0.00001)
-            continue;
-        const long double exact = (tanhIntegralExact(x[i]) - tanhIntegralExact(p[i])) / (x[i] - p[i]);
-        worst = std::max(worst, static_cast<double>(std::fabs((lx[i] - lp[i]) / (x[i] - p[i]) - exact)));
-    }
-    std::printf("saturator quotient: worst absolute error %.3g\n", worst);
-    EXPECT_LT(worst, 1e-10); // a float's rounding near 1 is 6e-8
+    inEveryBuild([&](const std::string& build) {
+        const std::vector<double> lx = evaluate(x, pln::probe::tanhIntegrals);
+        const std::vector<double> lp = evaluate(p, pln::probe::tanhIntegrals);
+        double worst = 0.0;
+        for (std::size_t i = 0; i < x.size(); ++i)
+        {
+            if (std::fabs(x[i] - p[i]) < 0.00001)
+                continue;
+            const long double exact = (tanhIntegralExact(x[i]) - tanhIntegralExact(p[i])) / (x[i] - p[i]);
+            worst = std::max(worst, static_cast<double>(std::fabs((lx[i] - lp[i]) / (x[i] - p[i]) - exact)));
+        }
+        std::printf("%s saturator quotient: worst absolute error %.3g\n", build.c_str(), worst);
+        EXPECT_LT(worst, 1e-10) << build; // a float's rounding near 1 is 6e-8
+    });
 }
 
 // The filter saturator's checks: a finer sweep and the edges of the ranges.
@@ -203,9 +188,9 @@ double libraryIntegral(double v)
     return a + std::log1p(std::exp(-2.0 * a)) - std::numbers::ln2;
 }
 
-// Every argument the saturator can meet, in groups of four: a dense sweep over -40..40 (beyond
-// 20 both functions are at their end values), magnitudes spread evenly in the exponent from
-// 1e-300 to 1e300 with both signs, and the edges of the ranges.
+// Every argument the saturator can meet: a dense sweep over -40..40 (beyond 20 both functions are
+// at their end values), magnitudes spread evenly in the exponent from 1e-300 to 1e300 with both
+// signs, and the edges of the ranges.
 std::vector<double> arguments()
 {
     std::vector<double> v;
@@ -223,8 +208,6 @@ std::vector<double> arguments()
                             18.4, 20.0, 29.999999999999996, 30.0, 30.000000000000004, 1e300};
     for (double x : edges)
         v.push_back(x);
-    while (v.size() % 4 != 0)
-        v.push_back(1.0);
     return v;
 }
 
@@ -235,25 +218,23 @@ using namespace filter_checks;
 TEST(DoubleLanesSweep, TanhStaysWithinThreeUnitsInTheLastPlaceOfTheLibrary)
 {
     const std::vector<double> x = arguments();
-    double worst = 0.0, worstAt = 0.0;
-    for (std::size_t i = 0; i < x.size(); i += 4)
-    {
-        double y[4];
-        tanhOf(x.data() + i, y);
-        for (std::size_t k = 0; k < 4; ++k)
+    inEveryBuild([&](const std::string& build) {
+        const std::vector<double> y = evaluate(x, pln::probe::tanhs);
+        double worst = 0.0, worstAt = 0.0;
+        for (std::size_t i = 0; i < x.size(); ++i)
         {
-            const double exact = std::tanh(x[i + k]);
-            ASSERT_EQ(std::signbit(y[k]), std::signbit(exact)) << x[i + k];
-            const double error = exact == 0.0 ? std::abs(y[k]) : std::abs(y[k] - exact) / std::abs(exact) / kEpsilon;
+            const double exact = std::tanh(x[i]);
+            ASSERT_EQ(std::signbit(y[i]), std::signbit(exact)) << build << ": " << x[i];
+            const double error = exact == 0.0 ? std::abs(y[i]) : std::abs(y[i] - exact) / std::abs(exact) / kEpsilon;
             if (error > worst)
             {
                 worst = error;
-                worstAt = x[i + k];
+                worstAt = x[i];
             }
         }
-    }
-    std::printf("tanh: worst relative error %.3g units of 2^-52 at %.17g\n", worst, worstAt);
-    EXPECT_LE(worst, 3.0);
+        std::printf("%s tanh: worst relative error %.3g units of 2^-52 at %.17g\n", build.c_str(), worst, worstAt);
+        EXPECT_LE(worst, 3.0) << build;
+    });
 }
 
 TEST(DoubleLanesSweep, TheIntegralStaysWithinTwoUnitsOfItsMagnitudeOfTheLibrary)
@@ -261,53 +242,52 @@ TEST(DoubleLanesSweep, TheIntegralStaysWithinTwoUnitsOfItsMagnitudeOfTheLibrary)
     // Absolute error in units of 2^-52 * max(1, |v|): the rounding of the sum |v| + ... - ln 2
     // alone costs half of that, in the library formula as much as here.
     const std::vector<double> x = arguments();
-    double worst = 0.0, worstAt = 0.0;
-    for (std::size_t i = 0; i < x.size(); i += 4)
-    {
-        double y[4];
-        tanhIntegralOf(x.data() + i, y);
-        for (std::size_t k = 0; k < 4; ++k)
+    inEveryBuild([&](const std::string& build) {
+        const std::vector<double> y = evaluate(x, pln::probe::tanhIntegrals);
+        double worst = 0.0, worstAt = 0.0;
+        for (std::size_t i = 0; i < x.size(); ++i)
         {
-            const double v = x[i + k];
-            const double error = std::abs(y[k] - libraryIntegral(v)) / (std::max(1.0, std::abs(v)) * kEpsilon);
+            const double v = x[i];
+            const double error = std::abs(y[i] - libraryIntegral(v)) / (std::max(1.0, std::abs(v)) * kEpsilon);
             if (error > worst)
             {
                 worst = error;
                 worstAt = v;
             }
         }
-    }
-    std::printf("integral of tanh: worst error %.3g units at %.17g\n", worst, worstAt);
-    EXPECT_LE(worst, 2.0);
+        std::printf("%s integral of tanh: worst error %.3g units at %.17g\n", build.c_str(), worst, worstAt);
+        EXPECT_LE(worst, 2.0) << build;
+    });
 }
 
 TEST(DoubleLanesSweep, ZeroInfinityAndNaNComeOutAsFromTheLibrary)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const double in[4] = {0.0, -0.0, inf, -inf};
-    double t[4], integral[4];
-    tanhOf(in, t);
-    tanhIntegralOf(in, integral);
-    EXPECT_EQ(t[0], 0.0);
-    EXPECT_FALSE(std::signbit(t[0]));
-    EXPECT_TRUE(std::signbit(t[1]));
-    EXPECT_EQ(t[2], 1.0);
-    EXPECT_EQ(t[3], -1.0);
-    // The saturator's memory starts at 0 with an integral of exactly 0.
-    EXPECT_EQ(integral[0], 0.0);
-    EXPECT_EQ(integral[1], 0.0);
-    EXPECT_EQ(integral[2], inf);
-    EXPECT_EQ(integral[3], inf);
+    inEveryBuild([&](const std::string& build) {
+        const std::vector<double> in = {0.0, -0.0, inf, -inf};
+        const std::vector<double> t = evaluate(in, pln::probe::tanhs);
+        const std::vector<double> integral = evaluate(in, pln::probe::tanhIntegrals);
+        EXPECT_EQ(t[0], 0.0) << build;
+        EXPECT_FALSE(std::signbit(t[0])) << build;
+        EXPECT_TRUE(std::signbit(t[1])) << build;
+        EXPECT_EQ(t[2], 1.0) << build;
+        EXPECT_EQ(t[3], -1.0) << build;
+        // The saturator's memory starts at 0 with an integral of exactly 0.
+        EXPECT_EQ(integral[0], 0.0) << build;
+        EXPECT_EQ(integral[1], 0.0) << build;
+        EXPECT_EQ(integral[2], inf) << build;
+        EXPECT_EQ(integral[3], inf) << build;
 
-    const double nans[4] = {nan, -nan, nan, 1.0};
-    tanhOf(nans, t);
-    tanhIntegralOf(nans, integral);
-    for (int k = 0; k < 3; ++k)
-    {
-        EXPECT_TRUE(std::isnan(t[k]));
-        EXPECT_TRUE(std::isnan(integral[k]));
-    }
+        const std::vector<double> nans = {nan, -nan, nan, 1.0};
+        const std::vector<double> tn = evaluate(nans, pln::probe::tanhs);
+        const std::vector<double> integralN = evaluate(nans, pln::probe::tanhIntegrals);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_TRUE(std::isnan(tn[static_cast<std::size_t>(k)])) << build;
+            EXPECT_TRUE(std::isnan(integralN[static_cast<std::size_t>(k)])) << build;
+        }
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -316,15 +296,6 @@ TEST(DoubleLanesSweep, ZeroInfinityAndNaNComeOutAsFromTheLibrary)
 namespace one_at_a_time
 {
 // ln(cosh v) in the plain library form the saturator is defined with.
-// One input through the lanes.
-double oneIntegral(double v)
-{
-    const double in[4] = {v, v, v, v};
-    double out[4];
-    tanhIntegralOf(in, out);
-    return out[0];
-}
-
 double libraryTanhIntegral(double v)
 {
     const double a = std::abs(v);
@@ -339,80 +310,89 @@ TEST(DoubleLanesOneAtATime, TheTanhIntegralMatchesTheLibraryFormToItsRoundingOve
 {
     // Within 3e-16 plus an ulp of |v| of the library form: densely where the log1p term matters,
     // and over all magnitudes from the smallest to the largest doubles.
-    double worst = 0.0;
-    double worstAt = 0.0;
-    const auto check = [&](double v) {
-        const double error = std::abs(oneIntegral(v) - libraryTanhIntegral(v));
-        const double relative = error / (3e-16 + 2.3e-16 * std::abs(v));
-        if (relative > worst)
-        {
-            worst = relative;
-            worstAt = v;
-        }
-    };
+    std::vector<double> v;
     for (int i = -2000000; i <= 2000000; ++i)
-        check(30.0 * i / 2000000.0);
+        v.push_back(30.0 * i / 2000000.0);
     for (double m = 1e-300; m < 1e300; m *= 1.01)
     {
-        check(m);
-        check(-m);
+        v.push_back(m);
+        v.push_back(-m);
     }
-    for (const double v : {19.999999999999996, 20.0, 20.000000000000004, 0.34657359027997264, 0.4406867935097715,
+    for (const double e : {19.999999999999996, 20.0, 20.000000000000004, 0.34657359027997264, 0.4406867935097715,
                            std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()})
     {
-        check(v);
-        check(-v);
+        v.push_back(e);
+        v.push_back(-e);
     }
-    EXPECT_LT(worst, 1.0) << "at v = " << worstAt;
-    std::printf("one at a time, tanh integral: worst error %.3g of the allowance, at v = %.17g\n", worst, worstAt);
+    inEveryBuild([&](const std::string& build) {
+        const std::vector<double> integral = evaluate(v, pln::probe::tanhIntegrals);
+        double worst = 0.0;
+        double worstAt = 0.0;
+        for (std::size_t i = 0; i < v.size(); ++i)
+        {
+            const double error = std::abs(integral[i] - libraryTanhIntegral(v[i]));
+            const double relative = error / (3e-16 + 2.3e-16 * std::abs(v[i]));
+            if (relative > worst)
+            {
+                worst = relative;
+                worstAt = v[i];
+            }
+        }
+        EXPECT_LT(worst, 1.0) << build << ": at v = " << worstAt;
+        std::printf("%s, tanh integral: worst error %.3g of the allowance, at v = %.17g\n", build.c_str(), worst,
+                    worstAt);
+    });
 }
 
 TEST(DoubleLanesOneAtATime, TheTanhIntegralIsExactAtZeroAndKeepsInfinityAndNaN)
 {
-    EXPECT_EQ(oneIntegral(0.0), 0.0);
-    EXPECT_EQ(oneIntegral(-0.0), 0.0);
-    const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_EQ(oneIntegral(inf), inf);
-    EXPECT_EQ(oneIntegral(-inf), inf);
-    EXPECT_TRUE(std::isnan(oneIntegral(std::numeric_limits<double>::quiet_NaN())));
+    inEveryBuild([&](const std::string& build) {
+        const auto integral = [](double x) { return one(pln::probe::tanhIntegrals, x); };
+        EXPECT_EQ(integral(0.0), 0.0) << build;
+        EXPECT_EQ(integral(-0.0), 0.0) << build;
+        const double inf = std::numeric_limits<double>::infinity();
+        EXPECT_EQ(integral(inf), inf) << build;
+        EXPECT_EQ(integral(-inf), inf) << build;
+        EXPECT_TRUE(std::isnan(integral(std::numeric_limits<double>::quiet_NaN()))) << build;
+    });
 }
 
 TEST(DoubleLanesOneAtATime, NeighbouringInputsGiveTheLibraryDifferenceQuotientFarBelowFloatRounding)
 {
     // The saturator divides the difference of two integrals by the difference of the inputs,
     // which is at least 0.00001 there: the integrals' rounding must stay far below a float's.
-    double worst = 0.0;
+    std::vector<double> x, p;
     for (int i = -30000; i <= 30000; ++i)
-    {
-        const double p = i / 1000.0;
         for (const double d : {1.0001e-5, -1.0001e-5, 3e-4, 0.02, 1.7})
         {
-            const double x = p + d;
-            const double fast = (oneIntegral(x) - oneIntegral(p)) / (x - p);
-            const double plain = (libraryTanhIntegral(x) - libraryTanhIntegral(p)) / (x - p);
+            p.push_back(i / 1000.0);
+            x.push_back(i / 1000.0 + d);
+        }
+    inEveryBuild([&](const std::string& build) {
+        const std::vector<double> lx = evaluate(x, pln::probe::tanhIntegrals);
+        const std::vector<double> lp = evaluate(p, pln::probe::tanhIntegrals);
+        double worst = 0.0;
+        for (std::size_t i = 0; i < x.size(); ++i)
+        {
+            const double fast = (lx[i] - lp[i]) / (x[i] - p[i]);
+            const double plain = (libraryTanhIntegral(x[i]) - libraryTanhIntegral(p[i])) / (x[i] - p[i]);
             worst = std::max(worst, std::abs(fast - plain));
         }
-    }
-    EXPECT_LT(worst, 1e-9);
-    std::printf("one at a time, saturator quotient: worst difference %.3g\n", worst);
+        EXPECT_LT(worst, 1e-9) << build;
+        std::printf("%s, saturator quotient: worst difference %.3g\n", build.c_str(), worst);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------
 // The sine of the wow, flutter and plate modulation
 
-// One argument through the lanes, as a sine, or as a cosine the way the echo's rotation takes it.
-double oneSine(double x)
+// The sines, or the cosines the way the echo's rotation takes them, in the build chosen.
+std::vector<double> sinesOrCosines(const std::vector<double>& x, bool cosine)
 {
-    double out[4];
-    storeLanes(out, pln::lanes::sineLanes(Doubles{x, x, x, x}));
-    return out[0];
-}
-
-double oneCosine(double x)
-{
-    double out[4];
-    storeLanes(out, pln::lanes::sineOrCosineLanes(Doubles{x, x, x, x}, pln::lanes::MaskOf<Doubles>{-1, -1, -1, -1}));
-    return out[0];
+    const std::vector<unsigned char> choice(x.size(), cosine ? 1 : 0);
+    std::vector<double> out(x.size());
+    pln::probe::sinesOrCosines(x.data(), choice.data(), out.data(), x.size());
+    return out;
 }
 
 TEST(DoubleLanes, TheSineAndCosineMatchTheLibraryToItsRoundingUpTo1point5e6)
@@ -420,53 +400,68 @@ TEST(DoubleLanes, TheSineAndCosineMatchTheLibraryToItsRoundingUpTo1point5e6)
     // Within 1.2e-16 plus an ulp of the result, up to 1.5e6 (hours of the tape's fastest flutter
     // sine) in steps that land in every quadrant, over all magnitudes, and next to the multiples
     // of pi/2, where the series change.
+    std::vector<double> x;
+    for (int i = -3000000; i <= 3000000; ++i)
+        x.push_back(i * 0.4999);
+    for (int i = -1000000; i <= 1000000; ++i)
+        x.push_back(i * 3.2e-6);
+    for (double m = 1e-300; m < 1.5e6; m *= 1.001)
+    {
+        x.push_back(m);
+        x.push_back(-m);
+    }
+    for (int k = -1000; k <= 1000; ++k)
+        for (const double nudge : {-1e-9, 0.0, 1e-9})
+            x.push_back(k * (std::numbers::pi / 2.0) + nudge);
     struct Function
     {
         const char* name;
-        double (*lanes)(double);
+        bool cosine;
         double (*library)(double);
     };
-    for (const Function f : {Function{"sine", oneSine, [](double x) { return std::sin(x); }},
-                             Function{"cosine", oneCosine, [](double x) { return std::cos(x); }}})
-    {
-        double worst = 0.0;
-        double worstAt = 0.0;
-        const auto check = [&](double x) {
-            const double library = f.library(x);
-            const double error = std::abs(f.lanes(x) - library) / (1.2e-16 + 2.3e-16 * std::abs(library));
-            if (error > worst)
-            {
-                worst = error;
-                worstAt = x;
-            }
-        };
-        for (int i = -3000000; i <= 3000000; ++i)
-            check(i * 0.4999);
-        for (int i = -1000000; i <= 1000000; ++i)
-            check(i * 3.2e-6);
-        for (double m = 1e-300; m < 1.5e6; m *= 1.001)
+    inEveryBuild([&](const std::string& build) {
+        for (const Function f : {Function{"sine", false, [](double v) { return std::sin(v); }},
+                                 Function{"cosine", true, [](double v) { return std::cos(v); }}})
         {
-            check(m);
-            check(-m);
+            const std::vector<double> lanes = sinesOrCosines(x, f.cosine);
+            double worst = 0.0;
+            double worstAt = 0.0;
+            for (std::size_t i = 0; i < x.size(); ++i)
+            {
+                const double library = f.library(x[i]);
+                const double error = std::abs(lanes[i] - library) / (1.2e-16 + 2.3e-16 * std::abs(library));
+                if (error > worst)
+                {
+                    worst = error;
+                    worstAt = x[i];
+                }
+            }
+            EXPECT_LT(worst, 1.0) << build << " " << f.name << " at x = " << worstAt;
+            std::printf("%s %s: worst error %.3g of the allowance, at x = %.17g\n", build.c_str(), f.name, worst,
+                        worstAt);
         }
-        for (int k = -1000; k <= 1000; ++k)
-            for (const double nudge : {-1e-9, 0.0, 1e-9})
-                check(k * (std::numbers::pi / 2.0) + nudge);
-        EXPECT_LT(worst, 1.0) << f.name << " at x = " << worstAt;
-        std::printf("%s: worst error %.3g of the allowance, at x = %.17g\n", f.name, worst, worstAt);
-    }
+    });
 }
 
 TEST(DoubleLanes, LanesChooseSineOrCosineEachOnTheirOwn)
 {
-    for (const double x : {0.0, 0.3, -1.7, 2.5, 1000.25, -123456.5})
-    {
-        double mixed[4], sines[4];
-        storeLanes(mixed, pln::lanes::sineOrCosineLanes(Doubles{x, x, x, x}, pln::lanes::MaskOf<Doubles>{-1, 0, -1, 0}));
-        storeLanes(sines, pln::lanes::sineLanes(Doubles{x, x, x, x}));
-        EXPECT_EQ(mixed[1], sines[1]) << x;
-        EXPECT_EQ(mixed[3], sines[3]) << x;
-        EXPECT_EQ(mixed[0], oneCosine(x)) << x;
-        EXPECT_EQ(mixed[2], oneCosine(x)) << x;
-    }
+    // Sixteen copies of each angle, alternately cosine and sine: every lane position of every
+    // build takes both.
+    const double angles[] = {0.0, 0.3, -1.7, 2.5, 1000.25, -123456.5};
+    std::vector<double> x;
+    std::vector<unsigned char> cosine;
+    for (const double a : angles)
+        for (int k = 0; k < 16; ++k)
+        {
+            x.push_back(a);
+            cosine.push_back(k % 2 == 0 ? 1 : 0);
+        }
+    inEveryBuild([&](const std::string& build) {
+        std::vector<double> mixed(x.size());
+        pln::probe::sinesOrCosines(x.data(), cosine.data(), mixed.data(), x.size());
+        const std::vector<double> sines = sinesOrCosines(x, false);
+        const std::vector<double> cosines = sinesOrCosines(x, true);
+        for (std::size_t i = 0; i < x.size(); ++i)
+            EXPECT_EQ(mixed[i], cosine[i] != 0 ? cosines[i] : sines[i]) << build << ": " << x[i] << " in lane " << i % 16;
+    });
 }

@@ -1,6 +1,6 @@
-// The rotary speaker's eight-lane kernels: the line read against the ring read it replaces, the
+// The rotary speaker's lane kernels: the line read against the ring read it replaces, the
 // drum's directivity line against its table, and every build this processor runs (Highway's
-// targets: sixteen lanes with AVX-512, eight with AVX2, two halves of four else) against each
+// targets: sixteen lanes with AVX-512, eight with AVX2, one in the plain build) against each
 // other, which must give the same samples.
 #include "DopplerRingCheck.h"
 #include "support/HighwayTargets.h"
@@ -10,7 +10,6 @@
 #include "pellonar/engine/DopplerLine.h"
 #include "pellonar/engine/Room.h"
 #include "pellonar/engine/Rotary.h"
-#include "pellonar/engine/lanes/FloatLanes.h"
 
 #include "support/Signals.h"
 
@@ -27,7 +26,7 @@ namespace
 // The eight-sample reads of the lanes' builds against the plain ring read.
 void checkEightSampleReads()
 {
-    tvqtest::checkRingReads<pln::lanes::kWide>(
+    tvqtest::checkRingReads<8>(
         [](const tvq::DopplerLine& line, int writeAfterFirst, const float* delays, float* out) {
             line.readEight(writeAfterFirst, delays, out);
         },
@@ -157,8 +156,8 @@ void expectSame(const Stereo& a, const Stereo& b, const char* build)
     }
 }
 
-// Every build this processor runs (sixteen lanes with AVX-512, eight with AVX2, two halves of four
-// else) gives the same samples, with settings that change halfway.
+// Every build this processor runs (sixteen lanes with AVX-512, eight with AVX2, one lane in the plain
+// build) gives the same samples, with settings that change halfway.
 TEST(Rotary, EveryBuildGivesTheSameSamples)
 {
     struct Case

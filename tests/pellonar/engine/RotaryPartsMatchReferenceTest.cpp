@@ -5,7 +5,6 @@
 // and the bloom) and the room.
 #include "RotaryReference.h"
 
-#include "pellonar/engine/lanes/FastSine.h"
 #include "pellonar/engine/lanes/FastTanh.h"
 #include "pellonar/engine/Room.h"
 #include "pellonar/engine/TubeAmp.h"
@@ -38,25 +37,6 @@ TEST(FastTanh, StaysWithinFourTenthsOfAMillionthOfTanh)
     EXPECT_EQ(pln::lanes::fastTanh(0.0f), 0.0f);
     EXPECT_EQ(pln::lanes::fastTanh(1e30f), pln::lanes::fastTanh(8.0f));
     EXPECT_EQ(pln::lanes::fastTanh(std::numeric_limits<float>::infinity()), pln::lanes::fastTanh(8.0f));
-}
-
-TEST(FastSine, StaysWithinATenthOfAMillionthOverATurn)
-{
-    double worstSine = 0.0, worstCosine = 0.0, worstOfDoubleAngle = 0.0;
-    for (double a = 0.0; a <= 2.0 * M_PI + 1e-9; a += 1e-6)
-    {
-        const float af = static_cast<float>(a);
-        pln::lanes::Lanes s, c;
-        pln::lanes::sinCos(pln::lanes::Lanes{af, 0.5f * af, 0.25f * af, af}, s, c);
-        worstSine = std::max(worstSine, std::fabs(s[0] - std::sin(static_cast<double>(af))));
-        worstCosine = std::max(worstCosine, std::fabs(c[0] - std::cos(static_cast<double>(af))));
-        worstOfDoubleAngle = std::max({worstOfDoubleAngle, std::fabs(s[0] - std::sin(a)), std::fabs(c[0] - std::cos(a))});
-        ASSERT_EQ(s[3], s[0]);
-    }
-    EXPECT_LT(worstSine, 9.4e-8);
-    EXPECT_LT(worstCosine, 9.4e-8);
-    // The rotor angles are doubles, rounded to float for their sines.
-    EXPECT_LT(worstOfDoubleAngle, 2.6e-7);
 }
 
 float engineTanh(float x)

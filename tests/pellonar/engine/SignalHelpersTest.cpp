@@ -1,6 +1,7 @@
 #include "pellonar/engine/Law.h"
 #include "pellonar/engine/SignalHelpers.h"
 
+#include "DoubleLanesProbe.h"
 #include "ReferenceRendering.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,8 @@
 #include <numbers>
 #include <ostream>
 #include <random>
+#include <string>
 #include <vector>
-
-// The four-lane saturator is inlined here too, so its vector never crosses a call: the warning
-// that passing it depends on AVX does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace
 {
@@ -297,13 +295,10 @@ TEST(AdaaTanh, FollowsTanhForASlowSineAndStaysFiniteForHugeInputs)
 }
 
 // The block-wise saturators of the tape (left-right pairs), filter and echo (one channel after
-// the other) run adaaSteps over four or eight lanes; every lane must give the bits AdaaTanh gives
-// one input at a time, also where steps fall below the 0.00001 threshold and the tanh of the mean
-// takes over, or a module's sound would depend on its block layout.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi" // the lanes only travel within this test
-template <typename T>
-void checkStepsAgainstOneAtATime(int distance)
+// the other) run adaaSteps over the lanes of each vector build; every lane must give the bits
+// AdaaTanh gives one input at a time, also where steps fall below the 0.00001 threshold and the
+// tanh of the mean takes over, or a module's sound would depend on its block layout.
+void checkStepsAgainstOneAtATime(int distance, const std::string& build)
 {
     constexpr int kLength = 4096;
     std::mt19937 random(22u);
@@ -319,29 +314,27 @@ void checkStepsAgainstOneAtATime(int distance)
     for (std::size_t k = 0; k < x.size(); ++k)
         integral[k] = pln::tanhIntegral(x[k]);
     std::vector<double> lanes(x.size(), 0.0);
-    pln::adaaSteps<T>(x.data(), integral.data(), distance, kLength, distance, [&](int k, T y) {
-        std::memcpy(lanes.data() + k, &y, sizeof y);
-    });
-    std::vector<pln::AdaaTanh> channels(static_cast<std::size_t>(distance));
+    const auto d = static_cast<std::size_t>(distance);
+    pln::probe::adaaSteps(x.data(), integral.data(), d, kLength, d, lanes.data() + d);
+    std::vector<pln::AdaaTanh> channels(d);
     long differing = 0;
-    for (std::size_t k = static_cast<std::size_t>(distance); k < x.size(); ++k)
+    for (std::size_t k = d; k < x.size(); ++k)
     {
-        pln::AdaaTanh& one = channels[k % static_cast<std::size_t>(distance)];
-        one.previous = x[k - static_cast<std::size_t>(distance)];
+        pln::AdaaTanh& one = channels[k % d];
+        one.previous = x[k - d];
         const double y = one.process(x[k]);
         differing += std::memcmp(&lanes[k], &y, sizeof y) != 0;
     }
-    EXPECT_EQ(differing, 0) << sizeof(T) / sizeof(double) << " lanes, distance " << distance;
+    EXPECT_EQ(differing, 0) << build << ", " << pln::probe::doubleLanes() << " lanes, distance " << distance;
 }
 
 TEST(AdaaTanh, StepsInLanesGiveTheBitsOfOneInputAtATime)
 {
-    checkStepsAgainstOneAtATime<pln::exactMath::Double4>(1);
-    checkStepsAgainstOneAtATime<pln::exactMath::Double4>(2);
-    checkStepsAgainstOneAtATime<pln::exactMath::Double8>(1);
-    checkStepsAgainstOneAtATime<pln::exactMath::Double8>(2);
+    pln::probe::inEveryBuild([](const std::string& build) {
+        checkStepsAgainstOneAtATime(1, build);
+        checkStepsAgainstOneAtATime(2, build);
+    });
 }
-#pragma GCC diagnostic pop
 
 // ---------------------------------------------------------------------------------------------
 // Level match: compared with a long-double model written from the description
@@ -681,10 +674,11 @@ TEST(AdaaTanh, TheQuotientStaysFarBelowFloatRoundingOfTheLibraryForm)
     EXPECT_LT(worstScaled, 1e-15);
 }
 
-TEST(AdaaTanh, FourAtATimeGivesTheSameNumbersAsOneByOne)
+TEST(AdaaTanh, RunsInLanesGiveTheSameNumbersAsOneByOne)
 {
     // Music, steps inside the near-equal threshold, silence, a jump into deep saturation, huge
-    // values and a hand-set previous input.
+    // values and a hand-set previous input, in runs of 4 (and of 1 to 9: whole vectors and the
+    // values left over) in every build.
     std::vector<double> inputs;
     for (int n = 0; n < 400; ++n)
         inputs.push_back(2.5 * std::sin(0.07 * n) + 0.3 * std::sin(1.9 * n));
@@ -694,66 +688,65 @@ TEST(AdaaTanh, FourAtATimeGivesTheSameNumbersAsOneByOne)
         inputs.push_back(0.0);
     for (const double x : {25.0, 30.0, -40.0, 1e300, -1e300, 19.99, 20.0, 20.01, -0.0, 1e-9, -1e-9, 7.0})
         inputs.push_back(x);
-    ASSERT_EQ(inputs.size() % 4, 0u);
 
-    for (const double start : {0.0, 0.4, -2.0})
-    {
-        pln::AdaaTanh single;
-        pln::AdaaTanh lanes;
-        single.previous = start;
-        lanes.previous = start;
-        if (start == -2.0)
-        {
-            single.process(1.0); // cache an integral, then set the previous input by hand
-            lanes.process(1.0);
-            single.previous = -2.0;
-            lanes.previous = -2.0;
-        }
-        for (std::size_t i = 0; i < inputs.size(); i += 4)
-        {
-            const pln::exactMath::Double4 x{inputs[i], inputs[i + 1], inputs[i + 2], inputs[i + 3]};
-            const pln::exactMath::Double4 y = lanes.process4(x);
-            for (int j = 0; j < 4; ++j)
+    pln::probe::inEveryBuild([&](const std::string& build) {
+        for (const bool fours : {true, false})
+            for (const double start : {0.0, 0.4, -2.0})
             {
-                const double expected = single.process(inputs[i + static_cast<std::size_t>(j)]);
-                if (std::isnan(expected))
-                    EXPECT_TRUE(std::isnan(y[j])) << "input " << i + static_cast<std::size_t>(j);
-                else
-                    EXPECT_EQ(y[j], expected) << "input " << i + static_cast<std::size_t>(j);
+                pln::AdaaTanh single;
+                pln::AdaaTanh lanes;
+                single.previous = start;
+                lanes.previous = start;
+                if (start == -2.0)
+                {
+                    single.process(1.0); // cache an integral, then set the previous input by hand
+                    lanes.process(1.0);
+                    single.previous = -2.0;
+                    lanes.previous = -2.0;
+                }
+                for (std::size_t i = 0, run = 0; i < inputs.size(); i += run)
+                {
+                    run = std::min(inputs.size() - i, fours ? std::size_t{4} : 1 + i % 9);
+                    double y[9];
+                    pln::probe::adaaTanhRun(lanes, inputs.data() + i, y, run);
+                    for (std::size_t j = 0; j < run; ++j)
+                    {
+                        const double expected = single.process(inputs[i + j]);
+                        if (std::isnan(expected))
+                            EXPECT_TRUE(std::isnan(y[j])) << build << ": input " << i + j;
+                        else
+                            EXPECT_EQ(y[j], expected) << build << ": input " << i + j;
+                    }
+                    EXPECT_EQ(lanes.previous, single.previous) << build;
+                }
             }
-            EXPECT_EQ(lanes.previous, single.previous);
-        }
-    }
+    });
 }
 
-// The level match fed four or eight consecutive samples at once tracks exactly as fed one by one.
-template <typename Floats>
-void checkLevelMatchLanes()
+// The level match fed a run of consecutive samples at once (as the squash feeds it a stretch)
+// tracks exactly as fed one by one.
+TEST(LevelMatch, ARunTracksExactlyLikeOneByOne)
 {
-    constexpr int kWidth = static_cast<int>(sizeof(Floats) / sizeof(float));
-    pln::LevelMatch single;
-    single.setup(0.5f, 4.0f, 0.003f);
-    pln::LevelMatch lanes = single;
-    for (int n = 0; n < 4000; n += kWidth)
+    for (const int width : {4, 8, 32, 7})
     {
-        Floats l, r, wl, wr;
-        for (int j = 0; j < kWidth; ++j)
+        pln::LevelMatch single;
+        single.setup(0.5f, 4.0f, 0.003f);
+        pln::LevelMatch run = single;
+        for (int n = 0; n + width <= 4000; n += width)
         {
-            const float t = static_cast<float>(n + j);
-            l[j] = 0.5f * std::sin(0.01f * t);
-            r[j] = 0.4f * std::sin(0.013f * t);
-            wl[j] = 0.7f * std::sin(0.011f * t);
-            wr[j] = -0.2f * std::sin(0.017f * t);
-            single.track(l[j], r[j], wl[j], wr[j]);
+            std::vector<float> l, r, wl, wr;
+            for (int j = 0; j < width; ++j)
+            {
+                const float t = static_cast<float>(n + j);
+                l.push_back(0.5f * std::sin(0.01f * t));
+                r.push_back(0.4f * std::sin(0.013f * t));
+                wl.push_back(0.7f * std::sin(0.011f * t));
+                wr.push_back(-0.2f * std::sin(0.017f * t));
+                single.track(l.back(), r.back(), wl.back(), wr.back());
+            }
+            run.trackRun(l.data(), r.data(), wl.data(), wr.data(), width);
+            ASSERT_EQ(run.dryPower, single.dryPower) << "runs of " << width << ", sample " << n;
+            ASSERT_EQ(run.wetPower, single.wetPower) << "runs of " << width << ", sample " << n;
         }
-        lanes.trackLanes(l, r, wl, wr);
-        ASSERT_EQ(lanes.dryPower, single.dryPower) << kWidth << " lanes, sample " << n;
-        ASSERT_EQ(lanes.wetPower, single.wetPower) << kWidth << " lanes, sample " << n;
     }
-}
-
-TEST(LevelMatch, FourOrEightAtATimeTrackExactlyLikeOneByOne)
-{
-    checkLevelMatchLanes<pln::exactMath::Float4>();
-    checkLevelMatchLanes<pln::exactMath::Float8>();
 }

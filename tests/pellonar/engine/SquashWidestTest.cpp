@@ -1,9 +1,9 @@
 // The squash's eight-lane (AVX-512) build against its four-lane build, and the saturator's
 // eight-at-a-time step against the one-by-one step: all must give the same samples, bit for bit.
+#include "DoubleLanesProbe.h"
 #include "ReferenceRendering.h"
 #include "support/HighwayTargets.h"
 
-#include "pellonar/engine/lanes/DoubleLanes.h"
 #include "pellonar/engine/Moment.h"
 #include "pellonar/engine/Settings.h"
 #include "pellonar/engine/SignalHelpers.h"
@@ -15,10 +15,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
-
-// Eight-lane vectors only travel between always-inlined helpers and the functions below.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace
 {
@@ -77,33 +75,6 @@ Stereo render(const Stereo& input, std::int64_t target, int type, std::vector<fl
     return out;
 }
 
-// GCC on x86-64 can build a function for AVX-512 on its own; the engine's modules get theirs
-// from Highway (lanes/Targets.h).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
- #define PLN_TEST_AVX512_BUILD 1
-#else
- #define PLN_TEST_AVX512_BUILD 0
-#endif
-
-#if PLN_TEST_AVX512_BUILD
-// Eight consecutive saturator steps in the AVX-512 build.
-__attribute__((target("arch=x86-64-v4"))) void processEightWidest(pln::AdaaTanh& saturator, const double* x, double* y)
-{
-    pln::exactMath::Double8 v;
-    std::memcpy(&v, x, sizeof v);
-    const pln::exactMath::Double8 out = saturator.process8(v);
-    std::memcpy(y, &out, sizeof out);
-}
-#endif
-
-void processEightPlain(pln::AdaaTanh& saturator, const double* x, double* y)
-{
-    pln::exactMath::Double8 v;
-    std::memcpy(&v, x, sizeof v);
-    const pln::exactMath::Double8 out = saturator.process8(v);
-    std::memcpy(y, &out, sizeof out);
-}
-
 // Music, steps inside the near-equal threshold, silence, a jump into deep saturation, huge values,
 // the table's end at 20 and both zeros.
 std::vector<double> saturatorInputs()
@@ -123,7 +94,9 @@ std::vector<double> saturatorInputs()
     return inputs;
 }
 
-void checkEightAtATime(void (*processEight)(pln::AdaaTanh&, const double*, double*))
+// Runs of eight consecutive inputs through the saturator's lanes in the build chosen, against one
+// input at a time.
+void checkEightAtATime(const std::string& build)
 {
     const std::vector<double> inputs = saturatorInputs();
     ASSERT_EQ(inputs.size() % 8, 0u);
@@ -143,17 +116,17 @@ void checkEightAtATime(void (*processEight)(pln::AdaaTanh&, const double*, doubl
         for (std::size_t i = 0; i < inputs.size(); i += 8)
         {
             double y[8];
-            processEight(lanes, inputs.data() + i, y);
+            pln::probe::adaaTanhRun(lanes, inputs.data() + i, y, 8);
             for (std::size_t j = 0; j < 8; ++j)
             {
                 const double expected = single.process(inputs[i + j]);
                 if (std::isnan(expected))
-                    EXPECT_TRUE(std::isnan(y[j])) << "input " << i + j;
+                    EXPECT_TRUE(std::isnan(y[j])) << build << ": input " << i + j;
                 else
-                    EXPECT_EQ(y[j], expected) << "input " << i + j;
-                EXPECT_EQ(std::signbit(y[j]), std::signbit(expected)) << "input " << i + j;
+                    EXPECT_EQ(y[j], expected) << build << ": input " << i + j;
+                EXPECT_EQ(std::signbit(y[j]), std::signbit(expected)) << build << ": input " << i + j;
             }
-            EXPECT_EQ(lanes.previous, single.previous);
+            EXPECT_EQ(lanes.previous, single.previous) << build;
         }
     }
 }
@@ -162,18 +135,16 @@ void checkEightAtATime(void (*processEight)(pln::AdaaTanh&, const double*, doubl
 
 TEST(AdaaTanh, EightAtATimeGivesTheSameNumbersAsOneByOne)
 {
-    checkEightAtATime(processEightPlain);
+    pln::probe::inEveryBuild(checkEightAtATime);
 }
 
 TEST(AdaaTanh, EightAtATimeInTheAvx512BuildGivesTheSameNumbersAsOneByOne)
 {
-#if PLN_TEST_AVX512_BUILD
     if (!cskl::test::runs(HWY_AVX3))
         GTEST_SKIP() << "this processor has no AVX-512";
-    checkEightAtATime(processEightWidest);
-#else
-    GTEST_SKIP() << "built without the AVX-512 functions";
-#endif
+    const cskl::test::ScopedTarget choice(HWY_AVX3);
+    ASSERT_EQ(pln::probe::doubleLanes(), 8u);
+    checkEightAtATime("AVX3");
 }
 
 TEST(SquashWidest, TheEightLaneBuildGivesTheSameSamplesAsTheFourLaneBuild)

@@ -1,3 +1,5 @@
+#include "DoubleLanesProbe.h"
+
 #include "pellonar/engine/SignalHelpers.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +12,10 @@
 #include <random>
 #include <vector>
 
-// The saturators' tanh integral in four and eight lanes (the block-wise loops of the tape, filter,
-// echo and squash) must give the very bits of the one-value form AdaaTanh starts from: otherwise a
-// module's output would depend on where a block boundary falls.
-#pragma GCC diagnostic ignored "-Wpsabi"
+// The saturators' tanh integral in the lanes of every vector build (the block-wise loops of the
+// tape, filter, echo and squash) must give the very bits of the one-value form AdaaTanh starts
+// from: otherwise a module's output would depend on where a block boundary falls, or on the
+// processor.
 
 namespace
 {
@@ -77,34 +79,23 @@ std::vector<double> inputs()
 }
 } // namespace
 
-template <typename T>
-void checkLanesAgainstOneValue(const char* name)
+TEST(TanhIntegralLanes, EveryBuildsLanesGiveTheBitsOfTheOneValueForm)
 {
-    std::vector<double> x = inputs();
-    x.resize(x.size() / 8 * 8);
-    std::vector<double> lanes(x.size());
-    pln::tanhIntegrals<T>(x.data(), lanes.data(), static_cast<int>(x.size()));
-    long differing = 0;
-    double firstAt = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        if (!same(lanes[i], pln::tanhIntegral(x[i])))
-        {
-            if (differing == 0)
-                firstAt = x[i];
-            ++differing;
-        }
-    EXPECT_EQ(differing, 0) << name << ": first at v = " << firstAt;
-    std::printf("%s tanh integrals: %ld of %zu inputs differ from the one-value form\n", name, differing, x.size());
-}
-
-TEST(TanhIntegralLanes, FourLanesGiveTheBitsOfTheOneValueForm)
-{
-    checkLanesAgainstOneValue<pln::exactMath::Double4>("four-lane");
-}
-
-TEST(TanhIntegralLanes, EightLanesGiveTheBitsOfTheOneValueForm)
-{
-    // The eight-lane loop as this file is built; the AVX-512 builds of the modules are checked in
-    // EveryTargetTest.
-    checkLanesAgainstOneValue<pln::exactMath::Double8>("eight-lane");
+    const std::vector<double> x = inputs();
+    pln::probe::inEveryBuild([&](const std::string& build) {
+        std::vector<double> lanes(x.size());
+        pln::probe::tanhIntegrals(x.data(), lanes.data(), x.size());
+        long differing = 0;
+        double firstAt = 0.0;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            if (!same(lanes[i], pln::tanhIntegral(x[i])))
+            {
+                if (differing == 0)
+                    firstAt = x[i];
+                ++differing;
+            }
+        EXPECT_EQ(differing, 0) << build << " (" << pln::probe::doubleLanes() << " lanes): first at v = " << firstAt;
+        std::printf("%s tanh integrals in %zu lanes: %ld of %zu inputs differ from the one-value form\n", build.c_str(),
+                    pln::probe::doubleLanes(), differing, x.size());
+    });
 }

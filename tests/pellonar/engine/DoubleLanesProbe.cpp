@@ -1,0 +1,164 @@
+// Built once per Highway target, as the engine's modules are; the dispatching functions at the end
+// only once.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "tests/pellonar/engine/DoubleLanesProbe.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "DoubleLanesProbe.h"
+
+#include "pellonar/engine/lanes/DoubleSines.h"
+#include "pellonar/engine/lanes/SaturatorLanes.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+HWY_BEFORE_NAMESPACE();
+namespace pln::probe::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+namespace lanes = pln::lanes::HWY_NAMESPACE;
+
+// body(d, i) over whole vectors, then one value at a time on a one-lane descriptor.
+template <class Body>
+HWY_INLINE void acrossValues(std::size_t count, const Body& body)
+{
+    const hn::ScalableTag<double> d;
+    std::size_t i = 0;
+    for (; i + hn::Lanes(d) <= count; i += hn::Lanes(d))
+        body(d, i);
+    const hn::CappedTag<double, 1> one;
+    for (; i < count; ++i)
+        body(one, i);
+}
+
+void expm1s(const double* in, double* out, std::size_t count)
+{
+    acrossValues(count, [&](auto d, std::size_t i) {
+        hn::Vec<decltype(d)> scale, m1, k;
+        lanes::expParts(d, hn::LoadU(d, in + i), scale, m1, k);
+        const auto other = (hn::Set(d, 1.0) + m1) * scale - hn::Set(d, 1.0);
+        hn::StoreU(hn::IfThenElse(hn::Eq(k, hn::Zero(d)), m1, other), d, out + i);
+    });
+}
+
+void exps(const double* in, double* out, std::size_t count)
+{
+    acrossValues(count, [&](auto d, std::size_t i) { hn::StoreU(lanes::expOf(d, hn::LoadU(d, in + i)), d, out + i); });
+}
+
+void logs(const double* in, double* out, std::size_t count)
+{
+    acrossValues(count, [&](auto d, std::size_t i) { hn::StoreU(lanes::logOf(d, hn::LoadU(d, in + i)), d, out + i); });
+}
+
+void tanhs(const double* in, double* out, std::size_t count)
+{
+    acrossValues(count, [&](auto d, std::size_t i) { hn::StoreU(lanes::tanhOf(d, hn::LoadU(d, in + i)), d, out + i); });
+}
+
+void tanhIntegrals(const double* in, double* out, std::size_t count)
+{
+    acrossValues(count, [&](auto d, std::size_t i) {
+        lanes::tanhIntegrals(d, in + i, out + i, static_cast<int>(hn::Lanes(d)));
+    });
+}
+
+void sinesOrCosines(const double* angle, const unsigned char* cosine, double* out, std::size_t count)
+{
+    acrossValues(count, [&](auto d, std::size_t i) {
+        const hn::RebindToUnsigned<decltype(d)> du;
+        HWY_ALIGN std::uint64_t choice[HWY_MAX_BYTES / sizeof(double)];
+        for (std::size_t k = 0; k < hn::Lanes(d); ++k)
+            choice[k] = cosine[i + k] != 0 ? 1u : 0u;
+        const auto mask = hn::RebindMask(d, hn::Eq(hn::Load(du, choice), hn::Set(du, 1u)));
+        hn::StoreU(lanes::sineOrCosineLanes(d, hn::LoadU(d, angle + i), mask), d, out + i);
+    });
+}
+
+void adaaSteps(const double* x, const double* L, std::size_t first, std::size_t count, std::size_t distance,
+               double* y)
+{
+    acrossValues(count, [&](auto d, std::size_t i) {
+        lanes::adaaSteps(d, x, L, static_cast<int>(first + i), static_cast<int>(hn::Lanes(d)), static_cast<int>(distance),
+                         [&](int k, auto step) { hn::StoreU(step, d, y + (static_cast<std::size_t>(k) - first)); });
+    });
+}
+
+void adaaTanhRun(AdaaTanh& saturator, const double* x, double* y, std::size_t count)
+{
+    std::vector<double> inputs(count + 1), integrals(count + 1);
+    std::copy(x, x + count, inputs.begin() + 1);
+    lanes::adaaTanhRun(saturator, inputs.data(), integrals.data(), static_cast<int>(count),
+                       [&](auto d, int k, auto step) { hn::StoreU(step, d, y + k - 1); });
+}
+
+std::size_t doubleLanes()
+{
+    return hn::Lanes(hn::ScalableTag<double>());
+}
+
+} // namespace pln::probe::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace pln::probe
+{
+HWY_EXPORT(expm1s);
+HWY_EXPORT(exps);
+HWY_EXPORT(logs);
+HWY_EXPORT(tanhs);
+HWY_EXPORT(tanhIntegrals);
+HWY_EXPORT(sinesOrCosines);
+HWY_EXPORT(adaaSteps);
+HWY_EXPORT(adaaTanhRun);
+HWY_EXPORT(doubleLanes);
+
+void expm1s(const double* in, double* out, std::size_t count)
+{
+    HWY_DYNAMIC_DISPATCH(expm1s)(in, out, count);
+}
+
+void exps(const double* in, double* out, std::size_t count)
+{
+    HWY_DYNAMIC_DISPATCH(exps)(in, out, count);
+}
+
+void logs(const double* in, double* out, std::size_t count)
+{
+    HWY_DYNAMIC_DISPATCH(logs)(in, out, count);
+}
+
+void tanhs(const double* in, double* out, std::size_t count)
+{
+    HWY_DYNAMIC_DISPATCH(tanhs)(in, out, count);
+}
+
+void tanhIntegrals(const double* in, double* out, std::size_t count)
+{
+    HWY_DYNAMIC_DISPATCH(tanhIntegrals)(in, out, count);
+}
+
+void sinesOrCosines(const double* angle, const unsigned char* cosine, double* out, std::size_t count)
+{
+    HWY_DYNAMIC_DISPATCH(sinesOrCosines)(angle, cosine, out, count);
+}
+
+void adaaSteps(const double* x, const double* L, std::size_t first, std::size_t count, std::size_t distance,
+               double* y)
+{
+    HWY_DYNAMIC_DISPATCH(adaaSteps)(x, L, first, count, distance, y);
+}
+
+void adaaTanhRun(AdaaTanh& saturator, const double* x, double* y, std::size_t count)
+{
+    HWY_DYNAMIC_DISPATCH(adaaTanhRun)(saturator, x, y, count);
+}
+
+std::size_t doubleLanes()
+{
+    return HWY_DYNAMIC_DISPATCH(doubleLanes)();
+}
+} // namespace pln::probe
+#endif
