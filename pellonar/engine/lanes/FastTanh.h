@@ -1,16 +1,22 @@
-#pragma once
+// tanh as an odd rational function of degree 13 over 6, clamped where it reaches its end value.
+// Plain multiplies, adds and one division, so a vector of them costs about what one library call
+// does. Largest difference from the exact tanh: 4.1e-7 (near x = -5.83; about seven float steps
+// near +-1); it is odd, exactly 0 at 0, and stays within -1..1.
+//
+// The scalar form, fastTanh(float), is in pln::lanes; the vector form, fastTanh(d, v) over a
+// Highway descriptor, in pln::lanes::HWY_NAMESPACE for the build being compiled (include this
+// header after <hwy/highway.h> in a file built through foreach_target.h, see Targets.h). Both do
+// the same operations in the same order, so every lane rounds as the scalar form does.
+#ifndef PLN_LANES_FAST_TANH_H
+#define PLN_LANES_FAST_TANH_H
 
-#include "FloatLanes.h"
+#include "FloatLanes.h" // the four-lane form below only
 
 #include <algorithm>
 
 namespace pln::lanes
 {
 
-// tanh as an odd rational function of degree 13 over 6, clamped where it reaches its end value.
-// Plain multiplies, adds and one division, so four lanes cost about what one library call does.
-// Largest difference from the exact tanh: 4.1e-7 (near x = -5.83; about seven float steps near
-// +-1); it is odd, exactly 0 at 0, and stays within -1..1.
 namespace fastTanhDetail
 {
 inline constexpr float kEnd = 7.99881172180175781f; // beyond this the result no longer changes
@@ -42,9 +48,67 @@ inline float fastTanh(float x)
     return fastTanhDetail::rational(std::min(std::max(x, -fastTanhDetail::kEnd), fastTanhDetail::kEnd));
 }
 
+// The four-lane form of FloatLanes.h, for the code that still uses those lanes.
 inline Lanes fastTanh(Lanes x)
 {
     return fastTanhDetail::rational(clampLanes(x, splat(-fastTanhDetail::kEnd), splat(fastTanhDetail::kEnd)));
 }
 
 } // namespace pln::lanes
+
+#endif // PLN_LANES_FAST_TANH_H
+
+#if defined(PLN_FAST_TANH_TOGGLE) == defined(HWY_TARGET_TOGGLE)
+#ifdef PLN_FAST_TANH_TOGGLE
+#undef PLN_FAST_TANH_TOGGLE
+#else
+#define PLN_FAST_TANH_TOGGLE
+#endif
+
+#include "LaneOps.h"
+
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace pln::lanes::HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The argument as fastTanh takes it: clamped to where the curve ends, as std::clamp does (a NaN
+// stays NaN). On x86 the processor's own max and min, with the bound first, choose exactly as
+// std::max and std::min with the bound second, in one instruction each; elsewhere the comparisons
+// of clampOf.
+template <class D, class V = hn::Vec<D>>
+HWY_INLINE V fastTanhArgument(D d, V x)
+{
+    const V lo = hn::Set(d, -fastTanhDetail::kEnd), hi = hn::Set(d, fastTanhDetail::kEnd);
+#if HWY_ARCH_X86 && HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
+    return hn::Min(hi, hn::Max(lo, x));
+#else
+    return clampOf(x, lo, hi);
+#endif
+}
+
+// fastTanh lane by lane: the same clamp and rational function.
+template <class D, class V = hn::Vec<D>>
+HWY_INLINE V fastTanh(D d, V x)
+{
+    using namespace fastTanhDetail;
+    x = fastTanhArgument(d, x);
+    const V x2 = x * x;
+    V p = hn::Set(d, kNumerator[6]) * x2 + hn::Set(d, kNumerator[5]);
+    p = p * x2 + hn::Set(d, kNumerator[4]);
+    p = p * x2 + hn::Set(d, kNumerator[3]);
+    p = p * x2 + hn::Set(d, kNumerator[2]);
+    p = p * x2 + hn::Set(d, kNumerator[1]);
+    p = p * x2 + hn::Set(d, kNumerator[0]);
+    V q = hn::Set(d, kDenominator[3]) * x2 + hn::Set(d, kDenominator[2]);
+    q = q * x2 + hn::Set(d, kDenominator[1]);
+    q = q * x2 + hn::Set(d, kDenominator[0]);
+    return x * p / q;
+}
+
+} // namespace pln::lanes::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#endif // PLN_FAST_TANH_TOGGLE
