@@ -10,8 +10,6 @@
 #ifndef PLN_LANES_FAST_TANH_H
 #define PLN_LANES_FAST_TANH_H
 
-#include "FloatLanes.h" // the four-lane form below only
-
 #include <algorithm>
 
 namespace pln::lanes
@@ -48,12 +46,6 @@ inline float fastTanh(float x)
     return fastTanhDetail::rational(std::min(std::max(x, -fastTanhDetail::kEnd), fastTanhDetail::kEnd));
 }
 
-// The four-lane form of FloatLanes.h, for the code that still uses those lanes.
-inline Lanes fastTanh(Lanes x)
-{
-    return fastTanhDetail::rational(clampLanes(x, splat(-fastTanhDetail::kEnd), splat(fastTanhDetail::kEnd)));
-}
-
 } // namespace pln::lanes
 
 #endif // PLN_LANES_FAST_TANH_H
@@ -75,18 +67,11 @@ namespace pln::lanes::HWY_NAMESPACE
 namespace hn = hwy::HWY_NAMESPACE;
 
 // The argument as fastTanh takes it: clamped to where the curve ends, as std::clamp does (a NaN
-// stays NaN). On x86 the processor's own max and min, with the bound first, choose exactly as
-// std::max and std::min with the bound second, in one instruction each; elsewhere the comparisons
-// of clampOf.
+// stays NaN).
 template <class D, class V = hn::Vec<D>>
 HWY_INLINE V fastTanhArgument(D d, V x)
 {
-    const V lo = hn::Set(d, -fastTanhDetail::kEnd), hi = hn::Set(d, fastTanhDetail::kEnd);
-#if HWY_ARCH_X86 && HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
-    return hn::Min(hi, hn::Max(lo, x));
-#else
-    return clampOf(x, lo, hi);
-#endif
+    return clampOf(x, hn::Set(d, -fastTanhDetail::kEnd), hn::Set(d, fastTanhDetail::kEnd));
 }
 
 // fastTanh lane by lane: the same clamp and rational function.

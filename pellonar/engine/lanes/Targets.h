@@ -10,8 +10,8 @@
 //     #include <hwy/highway.h>
 //
 // and puts its kernel between HWY_BEFORE_NAMESPACE() and HWY_AFTER_NAMESPACE() in namespace
-// pln::HWY_NAMESPACE: Highway compiles that part once per processor family (SSSE3, SSE4, AVX2,
-// AVX-512 on x86; NEON on ARM; a plain build everywhere). The parts built once go under
+// pln::HWY_NAMESPACE: Highway compiles that part once per processor family (SSE4, AVX2,
+// AVX-512 on x86; NEON on ARM; a one-lane build everywhere). The parts built once go under
 // `#if HWY_ONCE` (or a guard of their own) and call the kernel through HWY_EXPORT and
 // HWY_DYNAMIC_DISPATCH, which picks the best build the processor runs.
 //
@@ -27,11 +27,6 @@
 // -ffp-contract=off and no kernel uses a fused multiply-add), so all builds give the same samples;
 // tests/pellonar/engine/EveryTargetTest.cpp runs each build the machine supports
 // (hwy::SetSupportedTargetsForTest, set before a module is prepared).
-
-// Samples a double-precision pass handles at once in the build being compiled: eight where the
-// vectors hold eight doubles (AVX-512), else four (narrower processors run four-lane vectors as
-// two or four halves, which still keeps independent chains of work side by side).
-#define PLN_DOUBLE_LANES (HWY_MAX_BYTES >= 64 ? 8 : 4)
 
 // For a loop body defined once and inlined into each build's kernel, so that all of it is compiled
 // for that build's processor.

@@ -31,7 +31,6 @@ TEST(FastTanh, StaysWithinFourTenthsOfAMillionthOfTanh)
         worst = std::max(worst, std::fabs(y - std::tanh(static_cast<double>(xf))));
         ASSERT_LE(std::fabs(y), 1.0f) << xf;
         ASSERT_EQ(y, -pln::lanes::fastTanh(-xf)) << xf;
-        ASSERT_EQ(pln::lanes::fastTanh(pln::lanes::splat(xf))[2], y) << "four lanes round as one";
     }
     EXPECT_LT(worst, 4.15e-7);
     EXPECT_EQ(pln::lanes::fastTanh(0.0f), 0.0f);
