@@ -1,5 +1,9 @@
 // The vector loops of this file are built once per processor family (see lanes/Targets.h): the
 // file is compiled again for each; the parts inside the guard only once.
+// Its AVX2 build gains under 5 % over the SSE4 one (the phaser's two channels fill two lanes), so
+// processors with AVX2 but not AVX-512 run the SSE4 build; the AVX-512 build gains about 20 %.
+#undef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_AVX2)
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "pellonar/engine/PhaseModule.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep

@@ -1,5 +1,9 @@
 // The plate's passes are built once per processor family (see lanes/Targets.h): this file is
 // compiled again for each; the parts under the guards only once.
+// Its eight lines fill eight lanes, and the space module it serves gains about 2 % from AVX-512
+// over AVX2, so processors with AVX-512 run the AVX2 build.
+#undef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_AVX3 | HWY_AVX3_DL)
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "pellonar/engine/Plate.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep

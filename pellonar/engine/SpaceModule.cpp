@@ -1,5 +1,9 @@
 // The early reflections and the modulation sines are built once per processor family (see
 // lanes/Targets.h): the file is compiled again for each; the parts inside the guard only once.
+// Its AVX-512 build, like the plate's, gains about 2 % over the AVX2 one, so processors with
+// AVX-512 run the AVX2 build.
+#undef HWY_DISABLED_TARGETS
+#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_AVX3 | HWY_AVX3_DL)
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "pellonar/engine/SpaceModule.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
