@@ -13,12 +13,10 @@ struct DirectivityTable
 
     std::array<float, kSteps + 1> entries{};
 
-    // Each entry with the step to the next, side by side for the four-cosine reading, and the
-    // entries and steps apart, entry i at windowEntries[i + kWindowBefore] (see tableAt in
-    // DirectivityReads.h, which reads up to sixteen from three before an entry on); made from the
-    // entries by seal().
+    // The entries and the steps to the next apart, entry i at windowEntries[i + kWindowBefore] (see
+    // tableAt in DirectivityReads.h, which reads up to sixteen from three before an entry on); made
+    // from the entries by seal().
     static constexpr int kWindowBefore = 3;
-    std::array<float, 2 * kSteps> segments{};
     std::array<float, kSteps + 16> windowEntries{};
     std::array<float, kSteps + 16> windowSteps{};
 
@@ -26,10 +24,8 @@ struct DirectivityTable
     {
         for (std::size_t i = 0; i < static_cast<std::size_t>(kSteps); ++i)
         {
-            segments[2 * i] = entries[i];
-            segments[2 * i + 1] = entries[i + 1] - entries[i];
-            windowEntries[i + kWindowBefore] = segments[2 * i];
-            windowSteps[i + kWindowBefore] = segments[2 * i + 1];
+            windowEntries[i + kWindowBefore] = entries[i];
+            windowSteps[i + kWindowBefore] = entries[i + 1] - entries[i];
         }
     }
 

@@ -8,6 +8,7 @@
 #include "DopplerLine.h"
 
 #include "lanes/DopplerReads.h"
+#include "lanes/RingWrites.h"
 
 #include <algorithm>
 
@@ -30,32 +31,6 @@ void readEightOf(const DopplerLine::View& line, int writeAfterFirst, const float
 void readSixteenOf(const DopplerLine::View& line, int writeAfterFirst, const float* delays, float* out)
 {
     lanes::readLineInto(hn::CappedTag<float, 16>(), line, writeAfterFirst, delays, out, 16);
-}
-
-// `count` floats (a few dozen at most) from `from` to `to`, a vector at a time: cheaper than a
-// call to the library.
-template <class D>
-HWY_INLINE void copyFloats(D d, float* to, const float* from, int count)
-{
-    const int step = static_cast<int>(hn::Lanes(d));
-    int n = 0;
-    for (; n + step <= count; n += step)
-        hn::StoreU(hn::LoadU(d, from + n), d, to + n);
-    for (; n < count; ++n)
-        to[n] = from[n];
-}
-
-// `count` values from the slot `first` of a ring of mask + 1 slots on, the ring's first kGuard
-// slots copied past its end.
-template <class D>
-HWY_INLINE void writeRing(D d, float* ring, int mask, int first, const float* values, int count)
-{
-    const int size = mask + 1;
-    const int straight = std::min(count, size - first);
-    copyFloats(d, ring + first, values, straight);
-    copyFloats(d, ring, values + straight, count - straight);
-    if (first < DopplerLine::kGuard || straight < count)
-        copyFloats(d, ring + size, ring, DopplerLine::kGuard);
 }
 
 // The coefficients of `count` slots (rounded up to whole vectors) from the taps from `t` on.
@@ -81,31 +56,26 @@ HWY_INLINE void pushSamples(D d, const DopplerLine::Slots& line, int first, cons
 {
     const int size = line.mask + 1;
     const int from = (first - 3) & line.mask;
+    lanes::writeRing(d, line.taps, line.mask, first, x, count, DopplerLine::kGuard);
+    if (line.cubic[0] == nullptr)
+        return;
     if (count % static_cast<int>(hn::Lanes(d)) == 0 && first + count <= size && from + count <= size) [[likely]]
     {
         // Whole vectors that reach neither ring's end: straight in.
-        copyFloats(d, line.taps + first, x, count);
-        if (first < DopplerLine::kGuard)
-            copyFloats(d, line.taps + size, line.taps, DopplerLine::kGuard);
-        if (line.cubic[0] == nullptr)
-            return;
         storeCoefficients(d, line.taps + from, {line.cubic[0] + from, line.cubic[1] + from, line.cubic[2] + from, line.cubic[3] + from},
                           count);
         if (from < DopplerLine::kGuard)
             for (float* c : line.cubic)
-                copyFloats(d, c + size, c, DopplerLine::kGuard);
+                lanes::copyFloats(d, c + size, c, DopplerLine::kGuard);
         return;
     }
-    writeRing(d, line.taps, line.mask, first, x, count);
-    if (line.cubic[0] == nullptr)
-        return;
     HWY_ALIGN float values[4][DopplerLine::kMaxPush + hn::MaxLanes(D())];
     const int before = std::min(count, size - from);
     storeCoefficients(d, line.taps + from, {values[0], values[1], values[2], values[3]}, before);
     storeCoefficients(d, line.taps, {values[0] + before, values[1] + before, values[2] + before, values[3] + before},
                       count - before);
     for (std::size_t j = 0; j < 4; ++j)
-        writeRing(d, line.cubic[j], line.mask, from, values[j], count);
+        lanes::writeRing(d, line.cubic[j], line.mask, from, values[j], count, DopplerLine::kGuard);
 }
 
 // Sixteen at a time where the vectors hold sixteen and the push is whole groups of sixteen, else

@@ -6,6 +6,7 @@
 #include <hwy/highway.h>
 
 #include "Room.h"
+#include "lanes/RingWrites.h"
 
 #include <algorithm>
 #include <cmath>

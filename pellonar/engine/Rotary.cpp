@@ -15,8 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <type_traits>
 
 #ifndef PELLONAR_ROTARY_ONCE
 #define PELLONAR_ROTARY_ONCE

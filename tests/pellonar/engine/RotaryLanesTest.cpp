@@ -104,7 +104,7 @@ TEST(Room, PassesOfAnyLengthAndEveryBuildGiveTheSameSamples)
     }
 }
 
-// Sixteen consecutive reads (one sixteen-lane read with AVX-512, two of eight else).
+// Sixteen consecutive reads, as many at a time as the build has lanes (sixteen with AVX-512).
 TEST(DopplerLine, SixteenSampleReadsAreExactlyTheRingRead)
 {
     for (const auto target : cskl::test::runnableTargets())
