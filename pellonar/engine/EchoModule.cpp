@@ -313,9 +313,9 @@ float EchoState::processIn<HWY_NAMESPACE::EchoBuild>(float* left, float* right, 
     namespace hn = hwy::HWY_NAMESPACE;
     using HWY_NAMESPACE::readLine;
     using lanes::HWY_NAMESPACE::acrossDoubles;
-    using lanes::HWY_NAMESPACE::adaaStep;
+    using lanes::HWY_NAMESPACE::adaaSteps;
     using lanes::HWY_NAMESPACE::maxOf;
-    using lanes::HWY_NAMESPACE::tanhIntegralOf;
+    using lanes::HWY_NAMESPACE::tanhIntegrals;
     const int count = call.count;
     Channel& l = channels[0];
     Channel& r = channels[1];
@@ -438,17 +438,14 @@ float EchoState::processIn<HWY_NAMESPACE::EchoBuild>(float* left, float* right, 
             alignas(64) float shaped[2 * kSpan + 2];
             integral[0] = integralLeft;
             integral[m + 1] = integralRight;
-            acrossDoubles(m, [&](auto d, int k) HWY_ATTR {
-                hn::StoreU(tanhIntegralOf(d, hn::LoadU(d, drive + 1 + k)), d, integral + 1 + k);
-                hn::StoreU(tanhIntegralOf(d, hn::LoadU(d, drive + m + 2 + k)), d, integral + m + 2 + k);
-            });
+            const hn::ScalableTag<double> doubles;
+            tanhIntegrals(doubles, drive + 1, integral + 1, m);
+            tanhIntegrals(doubles, drive + m + 2, integral + m + 2, m);
             integralLeft = integral[m];
             integralRight = integral[2 * m + 1];
-            acrossDoubles(2 * m + 1, [&](auto d, int k) HWY_ATTR {
+            adaaSteps(doubles, drive, integral, 1, 2 * m + 1, 1, [&](auto d, int k, auto y) HWY_ATTR {
                 const hn::Rebind<float, decltype(d)> df;
-                const auto y = adaaStep(d, hn::LoadU(d, drive + 1 + k), hn::LoadU(d, drive + k),
-                                        hn::LoadU(d, integral + 1 + k), hn::LoadU(d, integral + k));
-                hn::StoreU(hn::DemoteTo(df, y / hn::Set(d, static_cast<double>(kDrive))), df, shaped + 1 + k);
+                hn::StoreU(hn::DemoteTo(df, y / hn::Set(d, static_cast<double>(kDrive))), df, shaped + k);
             });
 
             // 4. Write the lines.

@@ -213,12 +213,10 @@ HWY_INLINE void saturateStereo(const float* const (&in)[2], int count, float dri
 {
     namespace saturator = lanes::HWY_NAMESPACE;
     const hn::CappedTag<double, 4> d; // four samples of a channel, or one in a one-lane build
-    const hn::Rebind<float, decltype(d)> df;
     const int step = static_cast<int>(hn::Lanes(d));
     HWY_ALIGN double x[2][kPass + 4];
     HWY_ALIGN double integral[2][kPass + 4];
     const int padded = (count + step - 1) / step * step;
-    const auto driveDouble = hn::Set(d, static_cast<double>(drive));
     for (int c = 0; c < 2; ++c)
     {
         x[c][0] = previous[c];
@@ -234,9 +232,10 @@ HWY_INLINE void saturateStereo(const float* const (&in)[2], int count, float dri
             saturator::tanhIntegrals(d, x[c] + n, integral[c] + n, step);
     for (int n = 1; n <= padded; n += step)
         for (int c = 0; c < 2; ++c)
-            saturator::adaaSteps(d, x[c], integral[c], n, step, 1, [&](int k, hn::Vec<decltype(d)> y) HWY_ATTR {
+            saturator::adaaSteps(d, x[c], integral[c], n, step, 1, [&](auto dk, int k, auto y) HWY_ATTR {
                 // out has room for whole vectors
-                hn::StoreU(hn::DemoteTo(df, y / driveDouble), df, out[c] + k - 1);
+                const hn::Rebind<float, decltype(dk)> dfk;
+                hn::StoreU(hn::DemoteTo(dfk, y / hn::Set(dk, static_cast<double>(drive))), dfk, out[c] + k - 1);
             });
     for (int c = 0; c < 2; ++c)
     {

@@ -349,8 +349,8 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
 {
     namespace hn = hwy::HWY_NAMESPACE;
     using lanes::HWY_NAMESPACE::acrossDoubles;
-    using lanes::HWY_NAMESPACE::adaaStep;
-    using lanes::HWY_NAMESPACE::tanhIntegralOf;
+    using lanes::HWY_NAMESPACE::adaaSteps;
+    using lanes::HWY_NAMESPACE::tanhIntegrals;
     const int N = ramps.count;
     const float floatN = static_cast<float>(N);
     float* const ring = line.samples.data();
@@ -466,14 +466,11 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
     // The anti-aliased tanh (adaaStep); the inputs are left-right pairs, so the previous input of
     // the same channel is two entries back.
     alignas(64) float shaped[2 * kStretch];
-    acrossDoubles(values, [&](auto d, int k) HWY_ATTR {
-        hn::StoreU(tanhIntegralOf(d, hn::LoadU(d, input + 2 + k)), d, integral + 2 + k);
-    });
-    acrossDoubles(values, [&](auto d, int k) HWY_ATTR {
+    const hn::ScalableTag<double> doubles;
+    tanhIntegrals(doubles, input + 2, integral + 2, values);
+    adaaSteps(doubles, input, integral, 2, values, 2, [&](auto d, int k, auto y) HWY_ATTR {
         const hn::Rebind<float, decltype(d)> df;
-        const auto y = adaaStep(d, hn::LoadU(d, input + 2 + k), hn::LoadU(d, input + k), hn::LoadU(d, integral + 2 + k),
-                                hn::LoadU(d, integral + k));
-        hn::StoreU(hn::DemoteTo(df, y - hn::Set(d, ramps.tanhBias)) * hn::Set(df, ramps.inverseDrive), df, shaped + k);
+        hn::StoreU(hn::DemoteTo(df, y - hn::Set(d, ramps.tanhBias)) * hn::Set(df, ramps.inverseDrive), df, shaped + k - 2);
     });
     for (int c = 0; c < 2; ++c)
     {

@@ -258,13 +258,12 @@ HWY_INLINE V adaaStep(D d, V x, V before, V integral, V integralBefore)
     return hn::IfThenElse(still, tanhOf(d, (x + before) * hn::Set(d, 0.5)), quotient);
 }
 
-// Runs body(d, i) over whole vectors of doubles from i = 0 on, then one value at a time on a
-// one-lane descriptor up to `count`: a run of any length written once for both, the tail rounding
-// like the rest.
-template <class Body>
-HWY_INLINE void acrossDoubles(int count, const Body& body)
+// Runs body(d, i) over whole vectors of d from i = 0 on, then one value at a time on a one-lane
+// descriptor up to `count`: a run of any length written once for both, the tail rounding like the
+// rest.
+template <class D, class Body>
+HWY_INLINE void acrossDoubles(D d, int count, const Body& body)
 {
-    const hn::ScalableTag<double> d;
     const int lanes = static_cast<int>(hn::Lanes(d));
     int i = 0;
     for (; i + lanes <= count; i += lanes)
@@ -274,29 +273,36 @@ HWY_INLINE void acrossDoubles(int count, const Body& body)
         body(one, i);
 }
 
-// The tanh integrals of `count` inputs (a multiple of the lanes of d), a vector at a time: what
-// the block-wise saturators feed adaaStep with.
+// The same over the widest vectors of the build.
+template <class Body>
+HWY_INLINE void acrossDoubles(int count, const Body& body)
+{
+    acrossDoubles(hn::ScalableTag<double>(), count, body);
+}
+
+// The tanh integrals of `count` inputs, vectors of d and then the tail: what the block-wise
+// saturators feed adaaStep with.
 template <class D>
 HWY_INLINE void tanhIntegrals(D d, const double* in, double* out, int count)
 {
-    const int lanes = static_cast<int>(hn::Lanes(d));
-    for (int k = 0; k < count; k += lanes)
-        hn::StoreU(tanhIntegralOf(d, hn::LoadU(d, in + k)), d, out + k);
+    acrossDoubles(d, count, [&](auto dk, int i) HWY_ATTR { hn::StoreU(tanhIntegralOf(dk, hn::LoadU(dk, in + i)), dk, out + i); });
 }
 
-// adaaStep over `count` entries (a multiple of the lanes of d) of a run of inputs `x` and their
-// integrals `L`, the previous input of the same channel being `distance` entries back (1 for one
-// channel, 2 for interleaved pairs): finish(k, adaaStep(x[k], x[k - distance], L[k],
-// L[k - distance])) for k = first, first + lanes, ... below first + count, the lanes holding the
-// steps k, k + 1, ...
+// adaaStep over `count` steps of a run of inputs `x` and their integrals `L`, the previous input of
+// the same channel being `distance` entries back (1 for one channel, 2 for interleaved pairs):
+// finish(dk, k, adaaStep(x[k], x[k - distance], L[k], L[k - distance])) for k = first ..
+// first + count - 1, a vector of d (the lanes holding the steps k, k + 1, ...) at a time and the
+// tail on a one-lane descriptor dk.
 template <class D, class Finish>
 HWY_INLINE void adaaSteps(D d, const double* x, const double* L, int first, int count, int distance,
                           const Finish& finish)
 {
-    const int lanes = static_cast<int>(hn::Lanes(d));
-    for (int k = first; k < first + count; k += lanes)
-        finish(k, adaaStep(d, hn::LoadU(d, x + k), hn::LoadU(d, x + k - distance), hn::LoadU(d, L + k),
-                           hn::LoadU(d, L + k - distance)));
+    acrossDoubles(d, count, [&](auto dk, int i) HWY_ATTR {
+        const int k = first + i;
+        finish(dk, k,
+               adaaStep(dk, hn::LoadU(dk, x + k), hn::LoadU(dk, x + k - distance), hn::LoadU(dk, L + k),
+                        hn::LoadU(dk, L + k - distance)));
+    });
 }
 
 // AdaaTanh over a run of `count` consecutive inputs in lanes, the outputs that as many calls of its
@@ -309,7 +315,7 @@ HWY_INLINE void adaaTanhIntegrals(AdaaTanh& saturator, double* x, double* L, int
 {
     x[0] = saturator.previous;
     L[0] = saturator.previousIntegral();
-    acrossDoubles(count, [&](auto d, int i) HWY_ATTR { hn::StoreU(tanhIntegralOf(d, hn::LoadU(d, x + 1 + i)), d, L + 1 + i); });
+    tanhIntegrals(hn::ScalableTag<double>(), x + 1, L + 1, count);
 }
 
 template <class Finish>
@@ -317,10 +323,7 @@ HWY_INLINE void adaaTanhSteps(AdaaTanh& saturator, const double* x, const double
 {
     if (count < 1)
         return;
-    acrossDoubles(count, [&](auto d, int i) HWY_ATTR {
-        finish(d, 1 + i,
-               adaaStep(d, hn::LoadU(d, x + 1 + i), hn::LoadU(d, x + i), hn::LoadU(d, L + 1 + i), hn::LoadU(d, L + i)));
-    });
+    adaaSteps(hn::ScalableTag<double>(), x, L, 1, count, 1, finish);
     saturator.endRun(x[count], L[count]);
 }
 

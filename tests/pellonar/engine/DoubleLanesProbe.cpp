@@ -60,9 +60,7 @@ void tanhs(const double* in, double* out, std::size_t count)
 
 void tanhIntegrals(const double* in, double* out, std::size_t count)
 {
-    acrossValues(count, [&](auto d, std::size_t i) {
-        lanes::tanhIntegrals(d, in + i, out + i, static_cast<int>(hn::Lanes(d)));
-    });
+    lanes::tanhIntegrals(hn::ScalableTag<double>(), in, out, static_cast<int>(count));
 }
 
 void sinesOrCosines(const double* angle, const unsigned char* cosine, double* out, std::size_t count)
@@ -80,10 +78,10 @@ void sinesOrCosines(const double* angle, const unsigned char* cosine, double* ou
 void adaaSteps(const double* x, const double* L, std::size_t first, std::size_t count, std::size_t distance,
                double* y)
 {
-    acrossValues(count, [&](auto d, std::size_t i) {
-        lanes::adaaSteps(d, x, L, static_cast<int>(first + i), static_cast<int>(hn::Lanes(d)), static_cast<int>(distance),
-                         [&](int k, auto step) { hn::StoreU(step, d, y + (static_cast<std::size_t>(k) - first)); });
-    });
+    lanes::adaaSteps(hn::ScalableTag<double>(), x, L, static_cast<int>(first), static_cast<int>(count),
+                     static_cast<int>(distance), [&](auto d, int k, auto step) {
+                         hn::StoreU(step, d, y + (static_cast<std::size_t>(k) - first));
+                     });
 }
 
 void adaaTanhRun(AdaaTanh& saturator, const double* x, double* y, std::size_t count)

@@ -294,8 +294,9 @@ TEST(AdaaTanh, FollowsTanhForASlowSineAndStaysFiniteForHugeInputs)
         EXPECT_TRUE(std::isfinite(sat.process(x))) << x;
 }
 
-// The block-wise saturators of the tape (left-right pairs), filter and echo (one channel after
-// the other) run adaaSteps over the lanes of each vector build; every lane must give the bits
+// Every block-wise saturator runs adaaSteps (SaturatorLanes.h) over the lanes of each vector
+// build: the tape on left-right pairs (distance 2), the filter, the echo and, through
+// adaaTanhSteps, the squash on one channel after the other (distance 1). Every lane must give the bits
 // AdaaTanh gives one input at a time, also where steps fall below the 0.00001 threshold and the
 // tanh of the mean takes over, or a module's sound would depend on its block layout.
 void checkStepsAgainstOneAtATime(int distance, const std::string& build)
