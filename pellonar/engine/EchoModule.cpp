@@ -8,10 +8,10 @@
 #include "EchoModule.h"
 
 #include "CatmullRom.h"
+#include "LaneSines.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
-#include "lanes/DoubleSines.h"
 #include "lanes/LaneOps.h"
 #include "lanes/SaturatorLanes.h"
 #include "lanes/Targets.h"
@@ -50,8 +50,8 @@ ModeWeights modeTargets(int echoStereo)
 }
 
 // The sines (or, where `cosine` is set, the cosines) of eight angles at once through the double
-// lanes while all lie below 1.5e6 in magnitude (hours of the fastest flutter), else the library's
-// (at the end of this file, after all builds).
+// lanes (LaneSines.h) while all lie below 1.5e6 in magnitude (hours of the fastest flutter), else
+// the library's (at the end of this file, after all builds).
 void sinesOrCosines(const double* angle, const bool* cosine, double* out);
 } // namespace
 
@@ -282,21 +282,6 @@ HWY_INLINE void readLine(const float* ring, int mask, int write, const int* ceil
     }
 }
 
-// The sines (or, where `cosine` is set, the cosines) of eight angles below 1.5e6 in magnitude.
-void echoSines(const double* angle, const bool* cosine, double* out)
-{
-    namespace hn = hwy::HWY_NAMESPACE;
-    const hn::ScalableTag<double> d;
-    const hn::RebindToUnsigned<decltype(d)> du;
-    for (std::size_t k = 0; k < 8; k += hn::Lanes(d))
-    {
-        HWY_ALIGN std::uint64_t choice[HWY_MAX_BYTES / sizeof(double)];
-        for (std::size_t j = 0; j < hn::Lanes(d); ++j)
-            choice[j] = cosine[k + j] ? 1u : 0u;
-        const auto isCosine = hn::RebindMask(d, hn::Eq(hn::Load(du, choice), hn::Set(du, 1u)));
-        hn::StoreU(lanes::HWY_NAMESPACE::sineOrCosineLanes(d, hn::LoadU(d, angle + k), isCosine), d, out + k);
-    }
-}
 } // namespace pln::HWY_NAMESPACE
 
 namespace pln
@@ -531,7 +516,6 @@ HWY_AFTER_NAMESPACE();
 namespace pln
 {
 HWY_EXPORT(runEcho);
-HWY_EXPORT(echoSines);
 
 namespace
 {
@@ -546,7 +530,7 @@ void sinesOrCosines(const double* angle, const bool* cosine, double* out)
             out[k] = cosine[k] ? std::cos(angle[k]) : std::sin(angle[k]);
         return;
     }
-    HWY_DYNAMIC_DISPATCH(echoSines)(angle, cosine, out);
+    laneSinesOrCosines(angle, cosine, out, 8);
 }
 } // namespace
 

@@ -1,5 +1,5 @@
-// The early reflections and the modulation sines are built once per processor family (see
-// lanes/Targets.h): the file is compiled again for each; the parts inside the guard only once.
+// The early reflections are built once per processor family (see lanes/Targets.h): the file is
+// compiled again for each; the parts inside the guard only once.
 // Its AVX-512 build, like the plate's, gains about 2 % over the AVX2 one, so processors with
 // AVX-512 run the AVX2 build.
 #undef HWY_DISABLED_TARGETS
@@ -10,12 +10,12 @@
 #include <hwy/highway.h>
 
 #include "SpaceModule.h"
+#include "LaneSines.h"
 #include "lanes/Targets.h"
 
 #include "Moment.h"
 #include "Settings.h"
 
-#include "lanes/DoubleSines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,9 +61,8 @@ constexpr double kWanderTurn = kTwoPi * 0.3;
 constexpr float kKindGlideSeconds = 0.08f;
 constexpr float kSleepEnergy = 1e-10f;
 
-// Angles the sine kernel takes at once: the eight lines' and the wander's, padded to a multiple of
-// four.
-constexpr int kSineAngles = 12;
+// Angles the sines take at once: the eight lines' and the wander's.
+constexpr int kSineAngles = 9;
 } // namespace
 } // namespace pln
 
@@ -73,15 +72,6 @@ HWY_BEFORE_NAMESPACE();
 namespace pln::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
-
-// sin of `count` angles (a multiple of four), all of them by the polynomials of lanes/DoubleSines.h,
-// at most four to a vector; the caller sends angles beyond their reach through std::sin.
-void spaceSines(const double* angle, double* sine, int count)
-{
-    const hn::CappedTag<double, 4> d;
-    for (int i = 0; i < count; i += static_cast<int>(hn::Lanes(d)))
-        hn::StoreU(lanes::HWY_NAMESPACE::sineLanes(d, hn::LoadU(d, angle + i)), d, sine + i);
-}
 
 namespace
 {
@@ -163,7 +153,6 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace pln
 {
-HWY_EXPORT(spaceSines);
 HWY_EXPORT(spaceEarlyReflections);
 
 namespace
@@ -187,7 +176,7 @@ int kindOf(int spaceType)
 
 void fourSines(const double* angle, double* sine)
 {
-    HWY_DYNAMIC_DISPATCH(spaceSines)(angle, sine, 4);
+    laneSinesOrCosines(angle, nullptr, sine, 4);
     for (int i = 0; i < 4; ++i)
         if (!(std::fabs(angle[i]) <= kFourSinesReach))
             sine[i] = std::sin(angle[i]);
@@ -205,7 +194,7 @@ void modulationSines(double seconds, std::array<double, Plate::kLines>& line, do
     for (std::size_t i = 0; i < Plate::kLines; ++i)
         angle[i] = kModulationTurn[i] * seconds + kModulationPhase[i];
     angle[Plate::kLines] = kWanderTurn * seconds;
-    HWY_DYNAMIC_DISPATCH(spaceSines)(angle, sine, kSineAngles);
+    laneSinesOrCosines(angle, nullptr, sine, kSineAngles);
     for (int i = 0; i <= Plate::kLines; ++i)
         if (!(std::fabs(angle[i]) <= kFourSinesReach))
             sine[i] = std::sin(angle[i]);

@@ -7,10 +7,10 @@
 
 #include "TapeModule.h"
 
+#include "LaneSines.h"
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
-#include "lanes/DoubleSines.h"
 #include "lanes/SaturatorLanes.h"
 #include "lanes/StereoLanes.h"
 #include "lanes/Targets.h"
@@ -36,7 +36,7 @@ constexpr int kStretch = 32;
 
 #define PLN_TAPE_INLINE inline __attribute__((always_inline))
 
-// sin of four arguments below 1.5e6 in magnitude, through the double sines (lanes/DoubleSines.h).
+// sin of four arguments below 1.5e6 in magnitude, through the double sines (LaneSines.h).
 // Returns false, leaving `out` alone, when an argument is beyond that range or not finite (at the
 // end of this file, after all builds).
 bool sineFour(const double* in, double* out);
@@ -589,14 +589,6 @@ void TapeState::processIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, float* l
 
 namespace pln::HWY_NAMESPACE
 {
-void tapeSines(const double* in, double* out)
-{
-    namespace hn = hwy::HWY_NAMESPACE;
-    const hn::CappedTag<double, 4> d;
-    for (std::size_t k = 0; k < 4; k += hn::Lanes(d))
-        hn::StoreU(lanes::HWY_NAMESPACE::sineLanes(d, hn::LoadU(d, in + k)), d, out + k);
-}
-
 void runTape(TapeState& tape, const TapeState::Ramps& ramps, float* left, float* right)
 {
     tape.processIn<TapeBuild>(ramps, left, right);
@@ -608,7 +600,6 @@ HWY_AFTER_NAMESPACE();
 namespace pln
 {
 HWY_EXPORT(runTape);
-HWY_EXPORT(tapeSines);
 
 namespace
 {
@@ -617,7 +608,7 @@ bool sineFour(const double* in, double* out)
     for (int k = 0; k < 4; ++k)
         if (!(std::fabs(in[k]) < 1.5e6)) // NaN too
             return false;
-    HWY_DYNAMIC_DISPATCH(tapeSines)(in, out);
+    laneSinesOrCosines(in, nullptr, out, 4);
     return true;
 }
 } // namespace

@@ -17,7 +17,7 @@ struct Moment;
 // the module is on or off.
 int tapeBaseDelay(double sampleRate);
 
-// sin x as the wow and flutter take it: four at a time with the tape module's own series below
+// sin x as the wow and flutter take it: four at a time through the lane sines (LaneSines.h) below
 // 1.5e6 in magnitude, the library's sin beyond. One argument through the same code, for checking.
 double tapeSine(double x);
 

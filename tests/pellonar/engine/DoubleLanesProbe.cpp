@@ -7,11 +7,9 @@
 
 #include "DoubleLanesProbe.h"
 
-#include "pellonar/engine/lanes/DoubleSines.h"
 #include "pellonar/engine/lanes/SaturatorLanes.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <vector>
 
 HWY_BEFORE_NAMESPACE();
@@ -63,18 +61,6 @@ void tanhIntegrals(const double* in, double* out, std::size_t count)
     lanes::tanhIntegrals(hn::ScalableTag<double>(), in, out, static_cast<int>(count));
 }
 
-void sinesOrCosines(const double* angle, const unsigned char* cosine, double* out, std::size_t count)
-{
-    acrossValues(count, [&](auto d, std::size_t i) {
-        const hn::RebindToUnsigned<decltype(d)> du;
-        HWY_ALIGN std::uint64_t choice[HWY_MAX_BYTES / sizeof(double)];
-        for (std::size_t k = 0; k < hn::Lanes(d); ++k)
-            choice[k] = cosine[i + k] != 0 ? 1u : 0u;
-        const auto mask = hn::RebindMask(d, hn::Eq(hn::Load(du, choice), hn::Set(du, 1u)));
-        hn::StoreU(lanes::sineOrCosineLanes(d, hn::LoadU(d, angle + i), mask), d, out + i);
-    });
-}
-
 void adaaSteps(const double* x, const double* L, std::size_t first, std::size_t count, std::size_t distance,
                double* y)
 {
@@ -101,11 +87,13 @@ std::size_t doubleLanes()
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "pellonar/engine/LaneSines.h"
 #include "pellonar/engine/SignalHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace pln::probe
 {
@@ -114,7 +102,6 @@ HWY_EXPORT(exps);
 HWY_EXPORT(logs);
 HWY_EXPORT(tanhs);
 HWY_EXPORT(tanhIntegrals);
-HWY_EXPORT(sinesOrCosines);
 HWY_EXPORT(adaaSteps);
 HWY_EXPORT(adaaTanhRun);
 HWY_EXPORT(doubleLanes);
@@ -146,7 +133,10 @@ void tanhIntegrals(const double* in, double* out, std::size_t count)
 
 void sinesOrCosines(const double* angle, const unsigned char* cosine, double* out, std::size_t count)
 {
-    HWY_DYNAMIC_DISPATCH(sinesOrCosines)(angle, cosine, out, count);
+    const std::unique_ptr<bool[]> choice(new bool[count]);
+    for (std::size_t k = 0; k < count; ++k)
+        choice[k] = cosine[k] != 0;
+    laneSinesOrCosines(angle, choice.get(), out, static_cast<int>(count));
 }
 
 void adaaSteps(const double* x, const double* L, std::size_t first, std::size_t count, std::size_t distance,
