@@ -345,10 +345,6 @@ namespace hn = hwy::HWY_NAMESPACE;
 namespace saturator = lanes::HWY_NAMESPACE;
 const hn::CappedTag<double, 1> kOne;
 
-HWY_INLINE double tanhIntegralOne(double v)
-{
-    return hn::GetLane(saturator::tanhIntegralOf(kOne, hn::Set(kOne, v)));
-}
 // adaaStep on one value.
 HWY_INLINE double adaaStepOne(double x, double before, double integral, double integralBefore)
 {
@@ -374,7 +370,7 @@ double exactMath::tanhOf(double x)
 
 double tanhIntegral(double v)
 {
-    return tanhIntegralOne(v);
+    return hn::GetLane(saturator::tanhIntegralOf(kOne, hn::Set(kOne, v)));
 }
 
 double AdaaTanh::process(double x)
@@ -386,7 +382,7 @@ double AdaaTanh::process(double x)
     {
         // The previous input's integral is usually the one computed on the last call.
         const double before = previousIntegral();
-        const double next = tanhIntegralOne(x);
+        const double next = tanhIntegral(x);
         y = adaaStepOne(x, previous, next, before);
         integral = next;
         integralOf = x;

@@ -8,8 +8,9 @@
 namespace
 {
 
-// The anti-aliased tanh one value at a time (AdaaTanh::process), as code outside the vector
-// kernels uses it: one second of a driven 220 Hz sine plus a little noise at 48 kHz, per iteration.
+// The anti-aliased tanh one value at a time (AdaaTanh::process), the form the tests check the
+// modules' saturator lanes against (the modules themselves run it only in lanes): one second of a
+// driven 220 Hz sine plus a little noise at 48 kHz, per iteration.
 void PellonarAdaaTanhOneValue(benchmark::State& state)
 {
     constexpr int kRate = 48000;
