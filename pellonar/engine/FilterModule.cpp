@@ -38,12 +38,6 @@ constexpr float kLowestCutoff = 40.0f;
 constexpr double kDisplayOctaveSpan = 5.480639; // ln(12000 / 50)
 constexpr int kPass = 32; // samples per block-wise pass; longer calls are done in several passes
 
-// moveToward, here where the compiler can inline it: at most maxStep from value toward target.
-float stepToward(float value, float target, float maxStep)
-{
-    return value + std::clamp(target - value, -maxStep, maxStep);
-}
-
 // The three kind weights of a filterType choice (below 1 low pass, above 1 high pass).
 std::array<float, 3> kindTargets(int filterType)
 {
@@ -127,7 +121,7 @@ void FilterState::run(const Settings& settings, float* left, float* right, int c
     const std::array<float, 3> startWeights = woken ? targets : weights;
     const auto kindStep = static_cast<float>(count / (kKindGlideSeconds * sampleRate));
     for (std::size_t i = 0; i < 3; ++i)
-        weights[i] = stepToward(startWeights[i], targets[i], kindStep);
+        weights[i] = moveToward(startWeights[i], targets[i], kindStep);
 
     if (count != smoothingCount)
     {
@@ -159,7 +153,7 @@ void FilterState::run(const Settings& settings, float* left, float* right, int c
     {
         envelopeOffset = envelopeOctaves(move);
     }
-    sweep = woken ? sweepTarget : stepToward(sweep, sweepTarget, kSweepOctavesPerSample * static_cast<float>(count));
+    sweep = woken ? sweepTarget : moveToward(sweep, sweepTarget, kSweepOctavesPerSample * static_cast<float>(count));
 
     drawBeatJump(moment, kaputt, smoothingPerCall); // smoothed on wake-up too
 

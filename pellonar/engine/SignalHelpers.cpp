@@ -408,11 +408,6 @@ float lerp3(const float (&table)[3], float g)
     return table[i] + (table[i + 1] - table[i]) * (g - static_cast<float>(i));
 }
 
-float moveToward(float value, float target, float maxStep)
-{
-    return value + std::clamp(target - value, -maxStep, maxStep);
-}
-
 float glideChoice(float value, float target, int count, double seconds, double sampleRate)
 {
     if (value < 0.0f)

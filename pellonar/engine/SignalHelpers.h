@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -20,8 +21,11 @@ double poleSeconds(double seconds, double sampleRate, double samples = 1.0);
 // Reads a three-entry table at a gliding choice g (clamped to 0..2) with linear interpolation.
 float lerp3(const float (&table)[3], float g);
 
-// Moves a value toward a target by at most maxStep.
-float moveToward(float value, float target, float maxStep);
+// Moves a value toward a target by at most maxStep. Inline, as per-sample loops call it.
+inline float moveToward(float value, float target, float maxStep)
+{
+    return value + std::clamp(target - value, -maxStep, maxStep);
+}
 
 // A gliding choice follows its chosen index by at most count/(seconds*sr) per call, so a full
 // step takes `seconds`; a negative value means "not set" and takes the target at once.

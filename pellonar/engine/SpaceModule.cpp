@@ -157,12 +157,6 @@ HWY_EXPORT(spaceEarlyReflections);
 
 namespace
 {
-// pln::moveToward, inline: value + clamp(target - value, -maxStep, maxStep).
-inline float stepToward(float value, float target, float maxStep)
-{
-    return value + std::clamp(target - value, -maxStep, maxStep);
-}
-
 int tapSamples(float ms, double sampleRate)
 {
     return std::max(1, static_cast<int>(ms * 0.001 * sampleRate));
@@ -296,7 +290,7 @@ void SpaceState::moveModulation(int kind, const Sines& sines, float kaputt, int 
         const double targetMs = sines.line[k] * depthMs + wander;
         const auto target = static_cast<float>(targetMs * 0.001 * sampleRate);
         plate.modOld[k] = plate.modNew[k];
-        plate.modNew[k] = stepToward(plate.modNew[k], target, maxStep);
+        plate.modNew[k] = moveToward(plate.modNew[k], target, maxStep);
     }
 }
 
@@ -324,7 +318,7 @@ void SpaceState::run(const Settings& settings, float* left, float* right, int co
     {
         const auto k = static_cast<std::size_t>(kind);
         blend.before[k] = weights[k];
-        weights[k] = stepToward(weights[k], kind == chosen ? 1.0f : 0.0f, maxStep);
+        weights[k] = moveToward(weights[k], kind == chosen ? 1.0f : 0.0f, maxStep);
         blend.after[k] = weights[k];
         blend.active[k] = blend.before[k] > 0.0f || blend.after[k] > 0.0f;
     }
