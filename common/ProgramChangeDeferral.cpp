@@ -7,10 +7,13 @@ namespace
 // Often enough that a host sees the program's values within a frame or two of choosing it.
 constexpr int pollsPerSecond = 50;
 
+// Compares thread ids itself: MessageManager::isThisTheMessageThread takes a mutex, and a request
+// can come from the audio thread.
 bool onMessageThreadOrWithoutOne() noexcept
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager == nullptr || messageManager->isThisTheMessageThread();
+    return messageManager == nullptr
+           || messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
 }
 } // namespace
 
