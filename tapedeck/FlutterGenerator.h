@@ -55,8 +55,8 @@ struct FlutterGenerator
     void render (float* out, int n, bool wanted) noexcept
     {
         for (int i = 0; i < n; ++i)
-            step (values, i);
-        finish (values, out, n, wanted);
+            step (i);
+        finish (out, n, wanted);
     }
 
     // Two generators at once (the deck's left and right), so their sequential parts overlap.
@@ -64,11 +64,11 @@ struct FlutterGenerator
     {
         for (int i = 0; i < n; ++i)
         {
-            a.step (a.values, i);
-            b.step (b.values, i);
+            a.step (i);
+            b.step (i);
         }
-        a.finish (a.values, outA, n, wanted);
-        b.finish (b.values, outB, n, wanted);
+        a.finish (outA, n, wanted);
+        b.finish (outB, n, wanted);
     }
 
 private:
@@ -80,7 +80,7 @@ private:
     // The sequential pass's values for the one across the run; kept here, off the stack.
     Run values;
 
-    void step (Run& run, int i) noexcept
+    void step (int i) noexcept
     {
         flutterPhase1 += phaseStep1;
         if (flutterPhase1 >= 1.0f)
@@ -97,20 +97,20 @@ private:
         flutterNoise2 = flutterNoise2 * keep14 + flutterCoef14 * flutterNoise;
         flutterLevel = flutterLevel * keep07 + flutterCoef07 * (0.75f + 0.25f * r2);
 
-        run.phase1[i] = flutterPhase1;
-        run.phase2[i] = flutterPhase2;
-        run.noise[i] = flutterNoise2;
-        run.level[i] = flutterLevel;
+        values.phase1[i] = flutterPhase1;
+        values.phase2[i] = flutterPhase2;
+        values.noise[i] = flutterNoise2;
+        values.level[i] = flutterLevel;
     }
 
-    void finish (const Run& run, float* out, int n, bool wanted) noexcept
+    void finish (float* out, int n, bool wanted) noexcept
     {
         if (! wanted)
         {
             std::fill (out, out + n, 0.0f);
             return;
         }
-        lanes::flutterWave (run.level, run.phase1, run.phase2, run.noise, out, n);
+        lanes::flutterWave (values.level, values.phase1, values.phase2, values.noise, out, n);
         if (n > 0)
             flutterValue = out[n - 1];
     }

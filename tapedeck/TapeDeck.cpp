@@ -264,7 +264,8 @@ void TapeDeck::render (const float* inL, const float* inR, float* outL, float* o
         lfo.render (s.shape, lfoStep, c.spread, c.lfo[0], stereo ? c.lfo[1] : nullptr, n, lfoWanted);
         if constexpr (stereo)
         {
-            WowGenerator::renderPair (left.wow, right.wow, c.wowValue[0], c.wowValue[1], n, sampleRate, wowWanted);
+            left.wow.render (c.wowValue[0], n, sampleRate, wowWanted);
+            right.wow.render (c.wowValue[1], n, sampleRate, wowWanted);
             FlutterGenerator::renderPair (left.flutter, right.flutter, c.flutterValue[0], c.flutterValue[1], n, flutterWanted);
         }
         else

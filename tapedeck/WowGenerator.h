@@ -33,16 +33,8 @@ struct WowGenerator
 
     void render (float* out, int n, double sampleRate, bool wanted) noexcept
     {
-        advance (values, n, sampleRate);
-        finish (values, out, n, wanted);
-    }
-
-    // Two generators at once (the deck's left and right).
-    static void renderPair (WowGenerator& a, WowGenerator& b, float* outA, float* outB, int n, double sampleRate,
-                            bool wanted) noexcept
-    {
-        a.render (outA, n, sampleRate, wanted);
-        b.render (outB, n, sampleRate, wanted);
+        advance (n, sampleRate);
+        finish (out, n, wanted);
     }
 
 private:
@@ -56,7 +48,7 @@ private:
 
     // The segments' values for n samples: a new segment begins wherever the last one has run
     // its length, and within one only the count moves.
-    void advance (Run& run, int n, double sampleRate) noexcept
+    void advance (int n, double sampleRate) noexcept
     {
         for (int i = 0; i < n;)
         {
@@ -70,24 +62,24 @@ private:
                 wowCount = 0;
             }
             const int m = std::min (n - i, wowLength - wowCount);
-            std::fill (run.start + i, run.start + i + m, wowStart);
-            std::fill (run.target + i, run.target + i + m, wowTarget);
-            std::fill (run.length + i, run.length + i + m, static_cast<float> (wowLength));
+            std::fill (values.start + i, values.start + i + m, wowStart);
+            std::fill (values.target + i, values.target + i + m, wowTarget);
+            std::fill (values.length + i, values.length + i + m, static_cast<float> (wowLength));
             for (int k = 0; k < m; ++k)
-                run.count[i + k] = static_cast<float> (wowCount + k);
+                values.count[i + k] = static_cast<float> (wowCount + k);
             wowCount += m;
             i += m;
         }
     }
 
-    void finish (const Run& run, float* out, int n, bool wanted) noexcept
+    void finish (float* out, int n, bool wanted) noexcept
     {
         if (! wanted)
         {
             std::fill (out, out + n, 0.0f);
             return;
         }
-        lanes::wowGlide (run.start, run.target, run.count, run.length, out, n);
+        lanes::wowGlide (values.start, values.target, values.count, values.length, out, n);
         if (n > 0)
             wowValue = out[n - 1];
     }

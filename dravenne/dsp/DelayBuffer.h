@@ -94,11 +94,8 @@ struct DelayBuffer
         return span(positions + n - 1, n, scratch);
     }
 
-    // The same through a fixed fractional tap (RingTap) over the n samples just written.
-    void readRunAfterWrite(RingTap tap, int n, float* out) const noexcept { interpolateRun(tap.whole + n, tap.fraction, n, out); }
-
-    // The same for the n samples about to be written, when the tap reaches behind them all
-    // (tap.whole > n).
+    // Through a fixed fractional tap (RingTap), for the n samples about to be written, when the tap
+    // reaches behind them all (tap.whole > n).
     void readRunAhead(RingTap tap, int n, float* out) const noexcept { interpolateRun(tap.whole, tap.fraction, n, out); }
 
     // Reads i = 0..n-1 (n <= maxRun) behind the write position of sample i of a run still to be

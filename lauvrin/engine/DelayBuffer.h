@@ -46,17 +46,6 @@ public:
         return index;
     }
 
-    // As `at`, without a division for a position less than one ring away from the ring.
-    float nearAt(int position) const noexcept
-    {
-        const int size = length();
-        if (position < 0 && position >= -size)
-            position += size;
-        else if (position >= size && position < 2 * size)
-            position -= size;
-        return position >= 0 && position < size ? data[static_cast<std::size_t>(position)] : at(position);
-    }
-
     // The sample at the whole-numbered position (may be negative), wrapped into the ring.
     float at(int position) const noexcept
     {

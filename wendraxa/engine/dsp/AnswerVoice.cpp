@@ -61,12 +61,6 @@ void AnswerVoice::Lane::start(const Segment& s, int jobIndex, const Memory& memo
 
 void AnswerVoice::Lane::frameAt(int64_t d, const Memory& memory, int64_t now, float& left, float& right) noexcept
 {
-    if (!stretched)
-    {
-        const int64_t p = segment.reversed ? segment.end - 1 - d : segment.start + d;
-        memory.readFrame(p, now, left, right);
-        return;
-    }
     if (job >= 0)
     {
         farm->read(job, d, left, right);

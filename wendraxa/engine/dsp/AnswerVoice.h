@@ -36,6 +36,8 @@ public:
         bool configured = false;
 
         void start(const Segment& segment, int job, const Memory& memory, int64_t now) noexcept;
+        // A stretched lane's frame `d` samples into its segment (an unstretched one is read straight
+        // from the memory by the caller).
         void frameAt(int64_t d, const Memory& memory, int64_t now, float& left, float& right) noexcept;
         void filter(float& left, float& right) noexcept;
         void releaseJob() noexcept;
