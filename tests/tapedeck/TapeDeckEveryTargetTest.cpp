@@ -5,13 +5,13 @@
 
 #include "DeckRender.h"
 #include "support/HighwayTargets.h"
+#include "support/SameBits.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -86,14 +86,7 @@ StereoSignal renderScene (const Scene& scene)
     return out;
 }
 
-// The first sample whose bits differ, or -1.
-int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
-{
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::memcmp (&a[i], &b[i], sizeof (float)) != 0)
-            return static_cast<int> (i);
-    return -1;
-}
+using cskl::test::firstDifference;
 
 class EveryTarget : public ::testing::TestWithParam<Scene>
 {

@@ -6,6 +6,7 @@
 // pictures of a painted page.
 #include "WidgetTestSupport.h"
 
+#include "support/ParameterValues.h"
 #include "support/Snapshot.h"
 #include "trevassa/PluginProcessor.h"
 #include "trevassa/TrevassaLookAndFeel.h"
@@ -30,20 +31,9 @@ struct DefaultProcessor
 
     juce::AudioProcessorValueTreeState& state() { return processor.getParameterTree(); }
 
-    juce::RangedAudioParameter& parameter (const juce::String& id)
-    {
-        auto* p = state().getParameter (id);
-        jassert (p != nullptr);
-        return *p;
-    }
-
-    void set (const juce::String& id, float realValue)
-    {
-        auto& p = parameter (id);
-        p.setValueNotifyingHost (p.convertTo0to1 (realValue));
-    }
-
-    float value (const juce::String& id) { return state().getRawParameterValue (id)->load(); }
+    juce::RangedAudioParameter& parameter (const juce::String& id) { return cskl::test::parameterOf (processor, id); }
+    void set (const juce::String& id, float realValue) { cskl::test::setRealValue (processor, id, realValue); }
+    float value (const juce::String& id) { return cskl::test::rawValueOf (processor, id); }
 
     TrevassaProcessor processor;
 };

@@ -7,13 +7,13 @@
 #include "support/Signals.h"
 // The choice of Highway build, shared with the Pellonar engine's tests.
 #include "support/HighwayTargets.h"
+#include "support/SameBits.h"
 
 #include <gtest/gtest.h>
 
 #include <hwy/targets.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -27,19 +27,8 @@ struct Return
     std::vector<float> left, right;
 };
 
-bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
-
-// Index of the first sample whose bits differ, or -1.
-int firstDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
-    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0)
-            return static_cast<int>(i);
-    return a.size() == b.size() ? -1 : static_cast<int>(std::min(a.size(), b.size()));
-}
+using cskl::test::firstDifference;
+using cskl::test::sameBits;
 
 // Renders `send` in calls whose sizes `nextSize` picks (1..256).
 template <typename NextSize>

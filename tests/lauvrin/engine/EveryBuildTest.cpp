@@ -4,11 +4,11 @@
 #include "UnitRig.h"
 
 #include "support/HighwayTargets.h"
+#include "support/SameBits.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -45,10 +45,7 @@ Rendered render(int type, int variant)
     return out;
 }
 
-bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
+using cskl::test::sameBits;
 
 TEST(EveryBuild, UnitsWithVectorLoopsGiveTheBaselineSamples)
 {

@@ -3,12 +3,12 @@
 // Tools for comparing a module's optimised processing with a straightforward reference rendering
 // of the same algorithm (written with the library's transcendental functions, sample by sample).
 
+#include "support/SameBits.h"
 #include "support/Signals.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -39,10 +39,7 @@ struct AdaaTanh
 };
 
 // The same floats, bit for bit (a NaN matches the same NaN, -0 does not match +0).
-inline bool sameBits(const std::vector<float>& a, const std::vector<float>& b)
-{
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
+using cskl::test::sameBits;
 
 struct Stereo
 {
