@@ -6,6 +6,7 @@
 #include <hwy/highway.h>
 
 #include "DeckLanes.h"
+#include "common/LaneOps.h"
 #include "TapeLfo.h"
 
 #include <algorithm>
@@ -34,19 +35,8 @@ HWY_INLINE void acrossRun (int n, const Body& body)
         body (one, i);
 }
 
-// a where the condition holds, else b; std::min and std::max spelt out, so that every build
-// keeps their exact choice for equal values.
-template <class V>
-HWY_INLINE V atLeast (V x, V floor)
-{
-    return hn::IfThenElse (hn::Lt (x, floor), floor, x); // std::max (x, floor)
-}
-
-template <class V>
-HWY_INLINE V atMost (V x, V ceiling)
-{
-    return hn::IfThenElse (hn::Lt (ceiling, x), ceiling, x); // std::min (x, ceiling)
-}
+// std::clamp lane by lane, with its exact choice for equal values in every build.
+using cskl::lanes::HWY_NAMESPACE::clampOf;
 
 // The lanes of fastSin / fastCos (FastSine.h), operation for operation.
 template <class D, class V = hn::Vec<D>>
@@ -172,8 +162,8 @@ int LocateTaps (const float* delaySamples, float offset, float lastPosition, int
     int largest = 0;
     acrossRun (n, [&] (auto d, std::size_t i) {
         const hn::RebindToSigned<decltype (d)> di;
-        const auto position = atMost (atLeast (hn::Add (hn::LoadU (d, delaySamples + i), hn::Set (d, offset)), hn::Zero (d)),
-                                      hn::Set (d, lastPosition));
+        const auto position = clampOf (hn::Add (hn::LoadU (d, delaySamples + i), hn::Set (d, offset)), hn::Zero (d),
+                                       hn::Set (d, lastPosition));
         const auto w = hn::ConvertTo (di, position);
         hn::StoreU (w, di, whole + i);
         hn::StoreU (hn::Sub (position, hn::ConvertTo (d, w)), d, fraction + i);
@@ -285,7 +275,7 @@ void FlutterWave (const float* level, const float* phase1, const float* phase2, 
         const auto first = hn::Mul (hn::Set (d, 0.5f), sine (d, hn::Mul (hn::Set (d, twoPi), hn::LoadU (d, phase1 + i))));
         const auto second = hn::Mul (hn::Set (d, 0.3f), sine (d, hn::Mul (hn::Set (d, twoPi), hn::LoadU (d, phase2 + i))));
         const auto raw = hn::Mul (hn::LoadU (d, level + i), hn::Add (hn::Add (first, second), hn::LoadU (d, noise + i)));
-        hn::StoreU (atMost (atLeast (raw, hn::Set (d, -1.0f)), hn::Set (d, 1.0f)), d, out + i);
+        hn::StoreU (clampOf (raw, hn::Set (d, -1.0f), hn::Set (d, 1.0f)), d, out + i);
     });
 }
 

@@ -1,7 +1,5 @@
-// The few lane operations the engine needs beyond Highway's own, per Highway build: include it
-// after <hwy/highway.h> in a file built through foreach_target.h (see Targets.h). They live in
-// pln::lanes::HWY_NAMESPACE; a kernel says `namespace hn = hwy::HWY_NAMESPACE;` and calls these
-// as pln::lanes::HWY_NAMESPACE::minOf (or through a using-declaration).
+// The engine's lane namespace takes std::min, std::max and std::clamp lane by lane from
+// common/LaneOps.h (which the tape deck uses too). Include it as that file.
 #if defined(PLN_LANE_OPS_TOGGLE) == defined(HWY_TARGET_TOGGLE)
 #ifdef PLN_LANE_OPS_TOGGLE
 #undef PLN_LANE_OPS_TOGGLE
@@ -9,47 +7,13 @@
 #define PLN_LANE_OPS_TOGGLE
 #endif
 
-#include <hwy/highway.h>
+#include "common/LaneOps.h"
 
-HWY_BEFORE_NAMESPACE();
 namespace pln::lanes::HWY_NAMESPACE
 {
-namespace hn = hwy::HWY_NAMESPACE;
-
-// std::min and std::max lane by lane, with their choice for equal values and NaN (the first
-// argument wins): Highway's Min and Max leave that choice to each processor family, and every
-// build must give the same samples. x86's minps(x, y) is x < y ? x : y and maxps(x, y) is
-// x > y ? x : y, and Highway's Min and Max there are exactly those, so with the arguments swapped
-// they are std::min and std::max in one instruction (a hot clamp saves one per bound); elsewhere
-// a compare and a blend.
-template <class V>
-HWY_INLINE V minOf(V a, V b)
-{
-#if HWY_ARCH_X86 && HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
-    return hn::Min(b, a);
-#else
-    return hn::IfThenElse(hn::Lt(b, a), b, a);
-#endif
-}
-
-template <class V>
-HWY_INLINE V maxOf(V a, V b)
-{
-#if HWY_ARCH_X86 && HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
-    return hn::Max(b, a);
-#else
-    return hn::IfThenElse(hn::Lt(a, b), b, a);
-#endif
-}
-
-// std::clamp's order: the floor first, then the ceiling.
-template <class V>
-HWY_INLINE V clampOf(V x, V lo, V hi)
-{
-    return minOf(maxOf(x, lo), hi);
-}
-
+using cskl::lanes::HWY_NAMESPACE::clampOf;
+using cskl::lanes::HWY_NAMESPACE::maxOf;
+using cskl::lanes::HWY_NAMESPACE::minOf;
 } // namespace pln::lanes::HWY_NAMESPACE
-HWY_AFTER_NAMESPACE();
 
 #endif // PLN_LANE_OPS_TOGGLE
