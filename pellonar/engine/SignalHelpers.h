@@ -73,7 +73,8 @@ inline constexpr double kAdaaStillStep = 0.00001;
 // First-order anti-aliased tanh: the difference quotient of the integral of tanh between the
 // previous and the present input (adaaStep, lanes/SaturatorLanes.h). Used with drive g and bias b
 // as y = (AdaaTanh(g*x + b) - tanh(b)) / g. A vector kernel runs it over a run of inputs with
-// adaaTanhRun (lanes/SaturatorLanes.h), which gives the bits of as many calls of process().
+// adaaTanhIntegrals and adaaTanhSteps (lanes/SaturatorLanes.h), which give the bits of as many
+// calls of process().
 class AdaaTanh
 {
 public:
