@@ -68,4 +68,10 @@ float emToHeightRatio (const void* data, int size)
 
     return (float) (ascender - descender) / (float) unitsPerEm;
 }
+
+juce::Font font (const juce::Typeface::Ptr& typeface, float height, float kerning)
+{
+    auto result = typeface != nullptr ? juce::Font (typeface) : juce::Font (14.0f, juce::Font::plain);
+    return result.withHeight (height).withExtraKerningFactor (kerning);
+}
 } // namespace cskl

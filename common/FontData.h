@@ -12,4 +12,8 @@ juce::Typeface::Ptr typefaceFromData (const void* data, int size);
 // font by that span (its "height"); multiplying an em size by this gives the height to ask for.
 // 1 when the tables cannot be read.
 float emToHeightRatio (const void* data, int size);
+
+// The face at a height with extra kerning (JUCE 7 has no font options); a plain font of height 14
+// stands in when the face is missing.
+juce::Font font (const juce::Typeface::Ptr& typeface, float height, float kerning);
 } // namespace cskl

@@ -8,15 +8,7 @@
 
 namespace slw::theme
 {
-namespace
-{
-juce::Font font (const juce::Typeface::Ptr& typeface, float height, float kerning)
-{
-    auto result = typeface != nullptr ? juce::Font (typeface) : juce::Font (14.0f, juce::Font::plain);
-    return result.withHeight (height).withExtraKerningFactor (kerning);
-}
-
-} // namespace
+using cskl::font;
 
 juce::Typeface::Ptr embeddedTypeface (const char* resourceName)
 {

@@ -17,26 +17,7 @@
 
 namespace plntest
 {
-// One line per menu item: "<id> <text>", with " (off)" for a disabled item, " (ticked)" for a
-// ticked one, "> <name>" for a submenu, "# <text>" for a section header and "-" for a separator.
-inline juce::StringArray menuLines (const juce::PopupMenu& menu, bool recurse = false)
-{
-    juce::StringArray lines;
-    for (juce::PopupMenu::MenuItemIterator it (menu, recurse); it.next();)
-    {
-        const auto& item = it.getItem();
-        if (item.isSeparator)
-            lines.add ("-");
-        else if (item.isSectionHeader)
-            lines.add ("# " + item.text);
-        else if (item.subMenu != nullptr)
-            lines.add ("> " + item.text + (item.isTicked ? " (ticked)" : ""));
-        else
-            lines.add (juce::String (item.itemID) + " " + item.text + (item.isEnabled ? "" : " (off)")
-                       + (item.isTicked ? " (ticked)" : ""));
-    }
-    return lines;
-}
+using uitest::menuLines;
 
 class EditorTest : public cskl::test::TempHomeTest
 {
