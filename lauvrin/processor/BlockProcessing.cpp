@@ -48,14 +48,24 @@ void LauvrinProcessor::serveHostParameters(double blockSeconds) noexcept
     if (!mutating)
         mutateHeld = mutateSinceStep = 0.0f;
 
+    // A slot value that is not a number counts as the value last exchanged there, so it moves
+    // nothing and leaves nothing behind: once a roll, a program or a state has set new values,
+    // they are what it stands for. The timer then gives the host a finite value back.
     float raw[kSlotParams];
-    bool moved = false;
+    bool moved = false, nonFinite = false;
     for (int k = 0; k < kSlotParams; ++k)
     {
         const auto index = static_cast<std::size_t>(k);
-        raw[k] = finiteRaw(slotParams[index], slotFinite[index]);
+        raw[k] = slotParams[index]->load();
+        if (!std::isfinite(raw[k]))
+        {
+            raw[k] = lastSeen[index].load();
+            nonFinite = true;
+        }
         moved = moved || std::abs(raw[k] - lastSeen[index].load()) > kMovedBy;
     }
+    if (nonFinite)
+        needsSync.store(true);
 
     if (!mutating && !rollPending && !moved)
         return;

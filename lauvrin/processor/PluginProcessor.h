@@ -234,7 +234,6 @@ private:
     bool rollPending = false;
     float mutateHeld = 0.0f, mutateSinceStep = 0.0f;
     float rollFinite = 0.0f, mutateFinite = 0.0f;
-    std::array<float, kSlotParams> slotFinite {};
 
     // A host's program choice, loaded on the message thread; last, so it stops before the rest goes.
     cskl::ProgramChangeDeferral programChanges {[this](int index) { applyFactoryPreset(index); }};
