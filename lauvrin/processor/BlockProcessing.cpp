@@ -10,6 +10,7 @@ namespace
 {
 constexpr float kMovedBy = 1.0e-5f;
 constexpr float kMutateStepSeconds = 0.16f;
+constexpr float kRestoreFadeSeconds = 0.03f;
 
 // A host tempo or position beyond these is a broken play head, not a song.
 constexpr double kMaxBpm = 10000.0;
@@ -118,13 +119,26 @@ void LauvrinProcessor::takeRackChanges() noexcept
     if (!lock.isLocked())
         return; // taken in a later block
 
+    // A rack that needs a fresh chain waits while none is idle (rolls less than 30 ms apart):
+    // taking one would stop a chain at once, with a click. One of them is fading out and is
+    // idle within 30 ms; the rack current by then is taken.
+    const bool freshChain = !reloadChains && (hardLoad || structureCount != seenStructure || typeCount != seenType);
+    if (freshChain && !engine.hasIdleChain())
+        return;
+
     const auto patch = rack.toPatch();
     seenVersion = rackVersion.load();
-    if (reloadChains || hardLoad)
+    if (reloadChains || (hardLoad && engine.allIdle()))
     {
         for (auto& chain : engine.chains)
             chain.stop();
         engine.chains[0].load(patch, 0.0f);
+    }
+    else if (hardLoad)
+    {
+        // A state restored while the rack plays: no tail of the old sound, but a short crossfade
+        // rather than a cut.
+        engine.switchTo(patch, kRestoreFadeSeconds, 0.0f);
     }
     else if (structureCount != seenStructure)
     {
