@@ -28,6 +28,16 @@ void Engine::switchTo(const Patch& patch, float fade, float tail)
     chains[freeChain].load(patch, fade);
 }
 
+bool Engine::hasIdleChain() const noexcept
+{
+    return std::any_of(std::begin(chains), std::end(chains), [](const Chain& c) { return c.state == Chain::idle; });
+}
+
+bool Engine::allIdle() const noexcept
+{
+    return std::all_of(std::begin(chains), std::end(chains), [](const Chain& c) { return c.state == Chain::idle; });
+}
+
 void Engine::applyMutation(const Patch& patch, float glide) noexcept
 {
     const float coef = static_cast<float>(1.0 - std::exp(-32.0 / (std::max(glide / 3.0, 0.003) * sampleRate)));

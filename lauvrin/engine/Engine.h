@@ -19,6 +19,12 @@ public:
     // Glides the playing chains to the patch's values and audibility; types stay as they are.
     void applyMutation(const Patch& patch, float glide) noexcept;
 
+    // Whether a chain is idle, so that switchTo need not stop one at once. With none idle, one
+    // of them is fading out and is idle within 30 ms.
+    bool hasIdleChain() const noexcept;
+    // Whether every chain is idle: nothing sounds.
+    bool allIdle() const noexcept;
+
     Chain chains[kChains];
     double sampleRate = 48000.0;
 };

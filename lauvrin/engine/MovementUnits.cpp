@@ -34,19 +34,23 @@ void RingmodFx::process(float* left, float* right, int numSamples, const float* 
 
 MQE_BUILD_INLINE void RingmodFx::runBody(float* left, float* right, int n, const float* p, int variant) noexcept
 {
-    // Only the two phases themselves are worked out sample after sample; their sines, the drift's
-    // pull on the carrier and the mix run as whole-run loops the compiler vectorises.
+    // Only the two phases themselves are worked out sample after sample; the carrier's sines and
+    // the mix run as whole-run loops the compiler vectorises.
+    // The carrier's phase sums every step for as long as the unit plays, so a rounding error that
+    // repeats with the drift's cycle adds up hour after hour: its steps are worked out in double,
+    // from the drift's sine by the library's own single-precision call.
     const float mix = p[1];
     const double driftStep = 0.21 / sr;
-    const double perSample = 1.0 / sr;
+    const double depth = static_cast<double>(p[2]) * 0.3;
+    const double frequency = p[0];
     double phases[kMaxRun], steps[kMaxRun];
     for (int i = 0; i < n; ++i)
     {
         drift.advance(driftStep);
-        phases[i] = drift.value;
+        steps[i] = LfoPhase::sine(drift.value);
     }
     for (int i = 0; i < n; ++i)
-        steps[i] = (p[2] * 0.3f * LfoPhase::sineLanes(phases[i]) + 1.0f) * p[0] * perSample;
+        steps[i] = (depth * steps[i] + 1.0) * frequency / sr;
     for (int i = 0; i < n; ++i)
     {
         carrier.advance(steps[i]);

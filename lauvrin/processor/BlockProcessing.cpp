@@ -10,6 +10,7 @@ namespace
 {
 constexpr float kMovedBy = 1.0e-5f;
 constexpr float kMutateStepSeconds = 0.16f;
+constexpr float kRestoreFadeSeconds = 0.03f;
 
 // A host tempo or position beyond these is a broken play head, not a song.
 constexpr double kMaxBpm = 10000.0;
@@ -48,14 +49,24 @@ void LauvrinProcessor::serveHostParameters(double blockSeconds) noexcept
     if (!mutating)
         mutateHeld = mutateSinceStep = 0.0f;
 
+    // A slot value that is not a number counts as the value last exchanged there, so it moves
+    // nothing and leaves nothing behind: once a roll, a program or a state has set new values,
+    // they are what it stands for. The timer then gives the host a finite value back.
     float raw[kSlotParams];
-    bool moved = false;
+    bool moved = false, nonFinite = false;
     for (int k = 0; k < kSlotParams; ++k)
     {
         const auto index = static_cast<std::size_t>(k);
-        raw[k] = finiteRaw(slotParams[index], slotFinite[index]);
+        raw[k] = slotParams[index]->load();
+        if (!std::isfinite(raw[k]))
+        {
+            raw[k] = lastSeen[index].load();
+            nonFinite = true;
+        }
         moved = moved || std::abs(raw[k] - lastSeen[index].load()) > kMovedBy;
     }
+    if (nonFinite)
+        needsSync.store(true);
 
     if (!mutating && !rollPending && !moved)
         return;
@@ -108,13 +119,26 @@ void LauvrinProcessor::takeRackChanges() noexcept
     if (!lock.isLocked())
         return; // taken in a later block
 
+    // A rack that needs a fresh chain waits while none is idle (rolls less than 30 ms apart):
+    // taking one would stop a chain at once, with a click. One of them is fading out and is
+    // idle within 30 ms; the rack current by then is taken.
+    const bool freshChain = !reloadChains && (hardLoad || structureCount != seenStructure || typeCount != seenType);
+    if (freshChain && !engine.hasIdleChain())
+        return;
+
     const auto patch = rack.toPatch();
     seenVersion = rackVersion.load();
-    if (reloadChains || hardLoad)
+    if (reloadChains || (hardLoad && engine.allIdle()))
     {
         for (auto& chain : engine.chains)
             chain.stop();
         engine.chains[0].load(patch, 0.0f);
+    }
+    else if (hardLoad)
+    {
+        // A state restored while the rack plays: no tail of the old sound, but a short crossfade
+        // rather than a cut.
+        engine.switchTo(patch, kRestoreFadeSeconds, 0.0f);
     }
     else if (structureCount != seenStructure)
     {

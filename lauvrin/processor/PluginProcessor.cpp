@@ -59,7 +59,6 @@ LauvrinProcessor::LauvrinProcessor()
         jassert(slotParams[static_cast<std::size_t>(k)] != nullptr);
         const float initial = slotParams[static_cast<std::size_t>(k)]->load();
         lastSeen[static_cast<std::size_t>(k)].store(initial);
-        slotFinite[static_cast<std::size_t>(k)] = initial;
     }
 
     {
@@ -164,16 +163,25 @@ void LauvrinProcessor::timerCallback()
 void LauvrinProcessor::syncParameters()
 {
     const auto copy = rackCopy();
-    for (int s = 0; s < copy.numSlots; ++s)
+    for (int k = 0; k < kSlotParams; ++k)
     {
-        for (int m = 0; m < 4; ++m)
+        const int s = k / 4, m = k % 4;
+        const auto index = static_cast<std::size_t>(k);
+        auto* parameter = parameters.getParameter(slotParamId(s, m));
+        // A value a host sent that is not a number is replaced, whatever the slot: beyond the
+        // count by the value last exchanged there (and the framework's range check is not asked
+        // about it, it would only assert).
+        const bool nonFinite = !std::isfinite(slotParams[index]->load());
+        if (s >= copy.numSlots)
         {
-            const float value = copy.slots[s].value[m];
-            if (auto* parameter = parameters.getParameter(slotParamId(s, m)))
-                if (std::abs(parameter->getValue() - value) > 1.0e-6f)
-                    parameter->setValueNotifyingHost(value);
-            lastSeen[static_cast<std::size_t>(s * 4 + m)].store(value);
+            if (nonFinite && parameter != nullptr)
+                parameter->setValueNotifyingHost(lastSeen[index].load());
+            continue;
         }
+        const float value = copy.slots[s].value[m];
+        if (parameter != nullptr && (nonFinite || std::abs(parameter->getValue() - value) > 1.0e-6f))
+            parameter->setValueNotifyingHost(value);
+        lastSeen[index].store(value);
     }
 }
 

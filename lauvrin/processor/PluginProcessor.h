@@ -153,6 +153,8 @@ public:
 
     std::atomic<int> factoryIndex {-1};
     std::atomic<int> currentProgram {0};
+    // What getCurrentProgram() reports while the rack is none of the programs.
+    static constexpr int kNoProgram = -1;
     std::atomic<bool> modified {true};
     std::atomic<bool> needsSync {true};
     std::atomic<bool> historyClearPending {false};
@@ -203,6 +205,9 @@ private:
     // Message thread only.
     std::vector<lauvrin::Rack> undoRacks, redoRacks;
     juce::File presetFile;
+    // rackVersion as the commit of the program last loaded (or restored by its name) left it;
+    // -1 while no program was.
+    std::atomic<int> programVersion {-1};
     // Undo steps of loads made off the message thread, guarded by rackLock; the message thread
     // moves them to undoRacks before it next uses the lists.
     static constexpr int kMaxDeferredSteps = 8;
@@ -210,6 +215,9 @@ private:
     int deferredCount = 0;
     // Set by a factory load off the message thread: the message thread forgets presetFile.
     std::atomic<bool> presetFileStale {false};
+
+    // loadRack, returning the rackVersion its commit left, or -1 when the rack was refused.
+    int installRack(const lauvrin::Rack& loaded, const juce::String& name);
 
     // Message thread: empties both lists when a clear is pending (true then), else takes over
     // the deferred undo steps.
@@ -234,7 +242,6 @@ private:
     bool rollPending = false;
     float mutateHeld = 0.0f, mutateSinceStep = 0.0f;
     float rollFinite = 0.0f, mutateFinite = 0.0f;
-    std::array<float, kSlotParams> slotFinite {};
 
     // A host's program choice, loaded on the message thread; last, so it stops before the rest goes.
     cskl::ProgramChangeDeferral programChanges {[this](int index) { applyFactoryPreset(index); }};

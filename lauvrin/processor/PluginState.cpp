@@ -66,7 +66,9 @@ void LauvrinProcessor::setStateInformation(const void* data, int sizeInBytes)
     restored.glide = static_cast<float>(std::clamp(number(state, "glide", 1.5), 0.05, 6.0));
     restored.tail = static_cast<float>(std::clamp(number(state, "tail", 4.0), 0.1, 10.0));
     const auto preset = state.getProperty("preset").toString();
+    const int matched = lauvrin::presets::factoryIndexOf(preset);
 
+    int version = -1;
     {
         const juce::SpinLock::ScopedLockType lock(rackLock);
         settings = restored;
@@ -77,13 +79,17 @@ void LauvrinProcessor::setStateInformation(const void* data, int sizeInBytes)
         hardLoad = true;
         nextGlide = settings.glide;
         publishLocked();
+        version = rackVersion.load();
         deferredCount = 0; // undo steps of earlier loads go with the rest of the history
     }
     modified.store(false);
-    const int matched = lauvrin::presets::factoryIndexOf(preset);
     factoryIndex.store(matched);
     if (matched >= 0)
+    {
+        // A state saved under a program's name holds that program as it was loaded.
         currentProgram.store(matched);
+        programVersion.store(version);
+    }
 
     // The host hears the restored values before the restore returns, on whatever thread it
     // restores: a host that reads the values back right after (VST3 does) must not find the

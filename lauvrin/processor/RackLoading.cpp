@@ -56,16 +56,22 @@ bool LauvrinProcessor::settleHistory()
 
 void LauvrinProcessor::loadRack(const lauvrin::Rack& loaded, const juce::String& name)
 {
+    installRack(loaded, name);
+}
+
+int LauvrinProcessor::installRack(const lauvrin::Rack& loaded, const juce::String& name)
+{
     auto incoming = loaded;
     lauvrin::sanitise(incoming);
     if (incoming.numSlots < 3)
-        return;
+        return -1;
 
     const bool messageThread = onMessageThread();
     if (messageThread)
         settleHistory();
 
     lauvrin::Rack replaced;
+    int version = -1;
     {
         const juce::SpinLock::ScopedLockType lock(rackLock);
         replaced = rack;
@@ -76,6 +82,7 @@ void LauvrinProcessor::loadRack(const lauvrin::Rack& loaded, const juce::String&
         structureView.store(structureCount);
         nextGlide = kLoadGlide;
         publishLocked();
+        version = rackVersion.load();
         if (!messageThread)
         {
             // Beyond the parking places the oldest parked step goes, as the list's own cap would.
@@ -91,6 +98,7 @@ void LauvrinProcessor::loadRack(const lauvrin::Rack& loaded, const juce::String&
     if (messageThread)
         appendUndo(replaced);
     modified.store(false);
+    return version;
 }
 
 void LauvrinProcessor::restore(const lauvrin::Rack& stored)
@@ -165,9 +173,11 @@ bool LauvrinProcessor::applyFactoryPreset(int index)
 {
     if (index < 0 || index >= static_cast<int>(lauvrin::presets::factory.size()))
         return false;
-    loadRack(lauvrin::presets::factoryRack(index), lauvrin::presets::factory[static_cast<std::size_t>(index)].name);
+    const int version =
+        installRack(lauvrin::presets::factoryRack(index), lauvrin::presets::factory[static_cast<std::size_t>(index)].name);
     factoryIndex.store(index);
     currentProgram.store(index);
+    programVersion.store(version);
     if (onMessageThread())
         presetFile = juce::File();
     else
@@ -202,6 +212,13 @@ int LauvrinProcessor::getCurrentProgram()
     // A host reads back the program it has just chosen, loaded or not.
     if (const int waiting = programChanges.pending(); waiting >= 0)
         return waiting;
+    // Once the rack is no longer the program as it was loaded (a new instance's roll, a roll, a
+    // mutation, an edit, a user file, a state that names no program), no program is current:
+    // JUCE's VST3 wrapper passes a host's choice on only when it differs from this index, so the
+    // host can choose any program again, the one last chosen included. The program last chosen
+    // stays in currentProgram.
+    if (programVersion.load() != rackVersion.load())
+        return kNoProgram;
     return currentProgram.load();
 }
 

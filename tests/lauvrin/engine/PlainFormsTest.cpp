@@ -55,7 +55,7 @@ void plainRingmod(std::vector<float>& left, std::vector<float>& right, const lvt
     for (std::size_t i = 0; i < left.size(); ++i)
     {
         drift = advance(drift, 0.21 / kRate);
-        carrier = advance(carrier, (p[2] * 0.3f * sine(drift) + 1.0f) * p[0] * (1.0 / kRate));
+        carrier = advance(carrier, (p[2] * 0.3 * sine(drift) + 1.0) * p[0] / kRate);
         float c[2] = { sine(carrier), sine(carrier, p[3]) };
         if (variant == 1)
             for (float& v : c)

@@ -138,7 +138,8 @@ TEST(LauvrinPrograms, AFactoryRackComesBackFromStateAsItsProgram)
     other->setCurrentProgram(7);
     load(*other, saved(*source));
     EXPECT_EQ(other->factoryIndex.load(), -1);
-    EXPECT_EQ(other->getCurrentProgram(), 7);
+    EXPECT_EQ(other->currentProgram.load(), 7);
+    EXPECT_EQ(other->getCurrentProgram(), LauvrinProcessor::kNoProgram) << "the rack is none of the programs";
 }
 
 TEST(LauvrinHistory, LoadsRecordStepsThatUndoAndRedoWalk)
@@ -318,7 +319,8 @@ TEST(LauvrinPresetFiles, AUserPresetRoundTripsThroughTheProcessorAndBadFilesChan
     EXPECT_TRUE(lvrtest::sameSound(processor->rackCopy(), source->rackCopy()));
     EXPECT_EQ(processor->presetNameCopy(), "Night Drive");
     EXPECT_EQ(processor->factoryIndex.load(), -1);
-    EXPECT_EQ(processor->getCurrentProgram(), 4);
+    EXPECT_EQ(processor->currentProgram.load(), 4);
+    EXPECT_EQ(processor->getCurrentProgram(), LauvrinProcessor::kNoProgram) << "the rack is none of the programs";
     EXPECT_FALSE(processor->modified.load());
     EXPECT_EQ(processor->undoCount(), 2);
 
