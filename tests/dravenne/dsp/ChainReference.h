@@ -1,0 +1,154 @@
+#pragma once
+
+// The chain around the stage references: the same prepare, set and reset, and per sub-block the
+// stages in order with the chain's own mixing: the chorus pair's level-corrected blend, the echo
+// and space sends and their returns. The tape double is left at rest (its placement is the
+// chain's own, and these references leave it out).
+
+#include "ChorusReference.h"
+#include "CompressorReference.h"
+#include "DriveReference.h"
+#include "EchoReference.h"
+#include "SpaceReference.h"
+#include "ToneReference.h"
+
+namespace dvn::reference
+{
+
+struct Chain
+{
+    double rate = 48000;
+    Settings settings;
+    Tone tone;
+    Drive drive;
+    Compressor compressor;
+    ChorusVoice chorus[2];
+    Echo echo;
+    Space space;
+    Glide echoMix, spaceMix;
+
+    void prepare(double sampleRate)
+    {
+        rate = sampleRate;
+        tone.prepare(rate);
+        drive.prepare(rate);
+        compressor.prepare(rate);
+        chorus[0].prepare(rate, 2654435769u, 0.0f);
+        chorus[1].prepare(rate, 2246822507u, 0.25f);
+        echo.prepare(rate);
+        space.prepare(rate);
+        echoMix.start(rate, 1);
+        spaceMix.start(rate, 1);
+        set(settings);
+    }
+    void reset()
+    {
+        tone.clear();
+        drive.clear();
+        compressor.clear();
+        chorus[0].reset();
+        chorus[1].reset();
+        echo.clear();
+        space.reset();
+    }
+    void set(const Settings& s)
+    {
+        settings = s;
+        auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+        tone.glide.aim(std::clamp(s.tone, -1.0f, 1.0f));
+        drive.glide.aim(unit(s.drive));
+        compressor.amount.aim(unit(s.compressor));
+        echo.glide.aim(unit(s.echo));
+        space.glide.aim(unit(s.space));
+        compressor.mix.aim(unit(s.compressorMix));
+        echoMix.aim(unit(s.echoMix));
+        spaceMix.aim(unit(s.spaceMix));
+        chorus[0].amount = chorus[1].amount = unit(s.chorus);
+    }
+
+    void run(float* left, float* right, int n)
+    {
+        tone.run(left, right, n);
+        drive.run(left, right, n);
+        compressor.run(left, right, n);
+
+        float mono[256] = {}, wet[2][256] = {}, amount[256] = {};
+        for (int i = 0; i < n; ++i)
+            mono[i] = right != nullptr ? (left[i] + right[i]) * 0.5f : left[i];
+        for (int v = 0; v < 2; ++v)
+            for (int i = 0; i < n; ++i)
+                wet[v][i] = chorus[v].run(mono[i], amount[i]);
+        const bool chorusSilent = chorus[0].amount <= 0 && chorus[0].smoothedAmount < 0.0001f && chorus[1].amount <= 0
+                                  && chorus[1].smoothedAmount < 0.0001f;
+        if (!chorusSilent)
+            for (int i = 0; i < n; ++i)
+            {
+                const float a = 0.5f * amount[i];
+                const float g = 1 / std::sqrt((1 - a) * (1 - a) + 0.4356f * a * a);
+                const float w = (wet[0][i] + wet[1][i]) / 2;
+                if (right != nullptr)
+                {
+                    left[i] = g * (left[i] + a * (wet[0][i] - left[i]));
+                    right[i] = g * (right[i] + a * (wet[1][i] - right[i]));
+                }
+                else
+                    left[i] = g * (left[i] + a * (w - left[i]));
+                mono[i] = g * (mono[i] + a * (w - mono[i]));
+            }
+
+        float echoReturn[256] = {};
+        for (int i = 0; i < n; ++i)
+            echoReturn[i] = echo.run(mono[i]);
+        if (!(echoMix.idle() && echoMix.current == 1))
+            for (int i = 0; i < n; ++i)
+                echoReturn[i] *= echoMix.next();
+
+        float send[256] = {}, spaceLeft[256] = {}, spaceRight[256] = {};
+        for (int i = 0; i < n; ++i)
+            send[i] = mono[i] + echoReturn[i];
+        space.run(send, spaceLeft, spaceRight, n);
+        if (!(spaceMix.idle() && spaceMix.current == 1))
+            for (int i = 0; i < n; ++i)
+            {
+                const float m = spaceMix.next();
+                spaceLeft[i] *= m;
+                spaceRight[i] *= m;
+            }
+
+        const bool echoOff = echo.glide.idle() && echo.glide.current == 0;
+        const bool spaceOff = space.glide.idle() && space.glide.current == 0;
+        if (echoOff && spaceOff)
+            return;
+        for (int i = 0; i < n; ++i)
+        {
+            const float e = echoOff ? 0.0f : echoReturn[i];
+            const float sl = spaceOff ? 0.0f : spaceLeft[i], sr = spaceOff ? 0.0f : spaceRight[i];
+            if (right != nullptr)
+            {
+                left[i] += e + sl;
+                right[i] += e + sr;
+            }
+            else
+                left[i] += e + (sl + sr) * 0.5f;
+        }
+    }
+};
+
+// The reference chain over the whole input, driven as renderChain drives the product's.
+inline Stereo renderReference(const Stereo& input, double rate, const Settings& settings, int channels = 2)
+{
+    Stereo out = input;
+    Chain chain;
+    chain.prepare(rate);
+    chain.set(settings);
+    chain.reset();
+    for (int start = 0; start < out.size(); start += 256)
+    {
+        const int n = std::min(256, out.size() - start);
+        chain.set(settings);
+        chain.run(out.left.data() + start, channels == 2 ? out.right.data() + start : nullptr, n);
+    }
+    return out;
+}
+
+} // namespace dvn::reference
