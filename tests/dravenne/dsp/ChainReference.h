@@ -135,18 +135,22 @@ struct Chain
 };
 
 // The reference chain over the whole input, driven as renderChain drives the product's.
-inline Stereo renderReference(const Stereo& input, double rate, const Settings& settings, int channels = 2)
+inline Stereo renderReference(const Stereo& input, double rate, const Settings& settings, int channels = 2,
+                              std::vector<float>* readings = nullptr)
 {
     Stereo out = input;
     Chain chain;
     chain.prepare(rate);
     chain.set(settings);
     chain.reset();
-    for (int start = 0; start < out.size(); start += 256)
+    for (int start = 0, k = 0; start < out.size(); ++k)
     {
-        const int n = std::min(256, out.size() - start);
+        const int n = std::min(subBlockLength(k), out.size() - start);
         chain.set(settings);
         chain.run(out.left.data() + start, channels == 2 ? out.right.data() + start : nullptr, n);
+        if (readings != nullptr)
+            readings->push_back(chain.compressor.gainReductionDb);
+        start += n;
     }
     return out;
 }

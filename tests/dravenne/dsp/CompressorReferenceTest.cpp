@@ -20,3 +20,33 @@ TEST(DravenneCompressorReference, FollowsTheReferenceOverAmountsAndMixes)
 }
 
 } // namespace dvn::reference
+
+namespace dvn::reference
+{
+
+// The meter's reading, the deepest envelope of each sub-block, follows the reference too.
+TEST(DravenneCompressorReference, GainReductionReadingsFollowTheReference)
+{
+    for (double rate : { 44100.0, 96000.0 })
+        for (float amount : { 0.3f, 1.0f })
+        {
+            Settings s;
+            s.compressor = amount;
+            s.compressorMix = 0.0f; // the reading does not depend on the mix
+            const Stereo input = testInput(rate);
+            std::vector<float> product, reference;
+            renderChain(input, rate, s, 2, &product);
+            renderReference(input, rate, s, 2, &reference);
+            ASSERT_EQ(product.size(), reference.size());
+            float worst = 0.0f, deepest = 0.0f;
+            for (std::size_t i = 0; i < product.size(); ++i)
+            {
+                worst = std::max(worst, std::abs(product[i] - reference[i]));
+                deepest = std::min(deepest, reference[i]);
+            }
+            EXPECT_LE(worst, 1.0e-4f) << amount << " at " << rateText(rate); // dB
+            EXPECT_LT(deepest, -3.0f) << amount << " at " << rateText(rate);
+        }
+}
+
+} // namespace dvn::reference

@@ -158,21 +158,34 @@ inline Stereo testInput(double rate, double seconds = 1.0)
     return s;
 }
 
-// The product's chain as the processor drives it: prepare, the settings, reset, then sub-blocks
-// of 256 (every setting glides up from its prepared value over the first 50 ms).
-inline Stereo renderChain(const Stereo& input, double rate, const Settings& settings, int channels = 2)
+// The sub-block lengths both chains are run in, cycled: whole 256-sample blocks and uneven ones,
+// so the 32-sample chunks and the glides start at every offset.
+inline int subBlockLength(int index)
+{
+    constexpr int lengths[] { 256, 256, 77, 1, 160, 31 };
+    return lengths[index % 6];
+}
+
+// The product's chain as the processor drives it: prepare, the settings, reset, then the settings
+// and one run per sub-block (every setting glides up from its prepared value over the first
+// 50 ms). `readings` receives the compressor's gain reduction after each sub-block.
+inline Stereo renderChain(const Stereo& input, double rate, const Settings& settings, int channels = 2,
+                          std::vector<float>* readings = nullptr)
 {
     Stereo out = input;
     Chain chain;
     chain.prepare(rate);
     chain.set(settings);
     chain.reset();
-    for (int start = 0; start < out.size(); start += Chain::maxSubBlock)
+    for (int start = 0, k = 0; start < out.size(); ++k)
     {
-        const int n = std::min(Chain::maxSubBlock, out.size() - start);
+        const int n = std::min(subBlockLength(k), out.size() - start);
         float* pointers[2] = { out.left.data() + start, channels == 2 ? out.right.data() + start : nullptr };
         chain.set(settings);
         chain.run(pointers, channels, n);
+        if (readings != nullptr)
+            readings->push_back(chain.gainReductionDb);
+        start += n;
     }
     if (channels == 1)
         out.right = input.right;
