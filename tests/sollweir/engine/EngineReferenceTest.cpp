@@ -24,12 +24,14 @@ struct Case
     const char* what;
     Settings first, second; // the second half of the render runs on `second`
     bool stereo;
+    double seconds = 1.5;
 };
 
 // Noise, a near-silent stretch (the gate closes, the hiss fades) and a sine sweep.
-std::vector<float> input(double rate, std::uint32_t seed, float scale)
+std::vector<float> input(double rate, double seconds, std::uint32_t seed, float scale)
 {
-    const int a = static_cast<int>(0.4 * rate), b = static_cast<int>(0.25 * rate), c = static_cast<int>(0.85 * rate);
+    const double unit = seconds / 1.5 * rate;
+    const int a = static_cast<int>(0.4 * unit), b = static_cast<int>(0.25 * unit), c = static_cast<int>(0.85 * unit);
     auto signal = cskl::test::noise(a, seed, 0.35f * scale);
     const auto quiet = cskl::test::noise(b, seed + 1, 0.003f);
     const auto sweep = cskl::test::sweep(c, 30.0, 18000.0, rate, 0.5f * scale);
@@ -59,7 +61,7 @@ struct Comparison
 
 Comparison compare(const Case& c, double rate, std::uint32_t seed)
 {
-    std::vector<float> left = input(rate, 11u, 1.0f), right = input(rate, 29u, 0.7f);
+    std::vector<float> left = input(rate, c.seconds, 11u, 1.0f), right = input(rate, c.seconds, 29u, 0.7f);
     const int n = static_cast<int>(left.size());
     auto refLeft = left, refRight = right;
 
@@ -114,6 +116,8 @@ const Case cases[] = {
     { "tide at rest (depth 0)", { 0.22f, 0.18f, 0.0f, 0.5f, 1.0f, 0.5f }, { 0.22f, 0.18f, 0.0f, 0.5f, 1.0f, 0.5f }, true },
     { "defaults", {}, {}, true },
     { "fast and bare, then slow and damped", { 0.9f, 0.0f, 0.7f, 0.0f, 0.6f, 0.8f }, { 0.1f, 1.0f, 1.0f, 1.0f, 1.0f, 0.3f }, true },
+    // Holds between their floor and their cap: first set by the drawn length, then by the damping.
+    { "held events", { 0.55f, 0.0f, 1.0f, 0.6f, 1.0f, 0.5f }, { 0.55f, 0.35f, 1.0f, 0.6f, 1.0f, 0.5f }, true, 4.0 },
     { "mono, gate wide, half mix", { 0.6f, 0.4f, 1.0f, 1.0f, 0.5f, 0.5f }, { 0.6f, 0.4f, 0.3f, 0.2f, 0.0f, 0.65f }, false },
 };
 } // namespace
