@@ -1,9 +1,10 @@
 #pragma once
 
 // The chain around the stage references: the same prepare, set and reset, and per sub-block the
-// stages in order with the chain's own mixing: the chorus pair's level-corrected blend, the echo
-// and space sends and their returns. The tape double is left at rest (its placement is the
-// chain's own, and these references leave it out).
+// stages in order with the chain's own mixing: the chorus pair's level-corrected blend, the tape
+// double's placement in the stereo field, the echo and space sends and their returns. The double's
+// voice is the tape deck itself (its own tests pin it), set up here from the double's fixed
+// settings.
 
 #include "ChorusReference.h"
 #include "CompressorReference.h"
@@ -11,6 +12,8 @@
 #include "EchoReference.h"
 #include "SpaceReference.h"
 #include "ToneReference.h"
+
+#include "tapedeck/TapeDeck.h"
 
 namespace dvn::reference
 {
@@ -23,9 +26,32 @@ struct Chain
     Drive drive;
     Compressor compressor;
     ChorusVoice chorus[2];
+    bvx::TapeDeck deck;
     Echo echo;
     Space space;
-    Glide echoMix, spaceMix;
+    Glide doubleGlide, echoMix, spaceMix;
+
+    // The double's tape: 24 ms behind the dry signal (the deck reads 23 samples late), a gentle
+    // sine wobble with wow and flutter, light saturation, a 15 kHz high cut.
+    static bvx::TapeDeck::Settings doubleTape(double rate)
+    {
+        bvx::TapeDeck::Settings t;
+        t.delayMs = static_cast<float>(24.0 - 23000.0 / rate);
+        t.rateHz = 0.85f;
+        t.depthMs = 1.593f;
+        t.wow = 0.25f;
+        t.flutter = 0.175f;
+        t.drive = 0.2f;
+        t.lowCutHz = 20.0f;
+        t.highCutHz = 15000.0f;
+        t.levelDb = 0.0f;
+        t.pan = 0.0f;
+        t.invert = false;
+        t.mute = false;
+        t.spread = 0.0f;
+        t.shape = bvx::TapeDeck::sine;
+        return t;
+    }
 
     void prepare(double sampleRate)
     {
@@ -35,8 +61,12 @@ struct Chain
         compressor.prepare(rate);
         chorus[0].prepare(rate, 2654435769u, 0.0f);
         chorus[1].prepare(rate, 2246822507u, 0.25f);
+        deck.settings = doubleTape(rate);
+        deck.updateFilters();
+        deck.prepare(rate, 8194);
         echo.prepare(rate);
         space.prepare(rate);
+        doubleGlide.start(rate, 0);
         echoMix.start(rate, 1);
         spaceMix.start(rate, 1);
         set(settings);
@@ -48,6 +78,7 @@ struct Chain
         compressor.clear();
         chorus[0].reset();
         chorus[1].reset();
+        deck.reset();
         echo.clear();
         space.reset();
     }
@@ -58,6 +89,7 @@ struct Chain
         tone.glide.aim(std::clamp(s.tone, -1.0f, 1.0f));
         drive.glide.aim(unit(s.drive));
         compressor.amount.aim(unit(s.compressor));
+        doubleGlide.aim(unit(s.doubleAmount));
         echo.glide.aim(unit(s.echo));
         space.glide.aim(unit(s.space));
         compressor.mix.aim(unit(s.compressorMix));
@@ -96,6 +128,25 @@ struct Chain
                 mono[i] = g * (mono[i] + a * (w - mono[i]));
             }
 
+        float doubled[256] = {};
+        deck.process(mono, nullptr, doubled, nullptr, n);
+        const bool placed = !(doubleGlide.idle() && doubleGlide.current == 0);
+        if (placed)
+            for (int i = 0; i < n; ++i)
+            {
+                const double d = doubleGlide.next(), root2 = std::sqrt(2.0);
+                if (right != nullptr)
+                {
+                    left[i] = static_cast<float>(root2 * std::cos((1 - d) * pi / 4)) * left[i]
+                              + static_cast<float>(root2 * d * std::cos((1 + d) * pi / 4)) * doubled[i];
+                    right[i] = static_cast<float>(root2 * std::sin((1 - d) * pi / 4)) * right[i]
+                               + static_cast<float>(root2 * d * std::sin((1 + d) * pi / 4)) * doubled[i];
+                }
+                else
+                    left[i] += static_cast<float>(d) * doubled[i];
+                doubled[i] *= static_cast<float>(d);
+            }
+
         float echoReturn[256] = {};
         for (int i = 0; i < n; ++i)
             echoReturn[i] = echo.run(mono[i]);
@@ -105,7 +156,7 @@ struct Chain
 
         float send[256] = {}, spaceLeft[256] = {}, spaceRight[256] = {};
         for (int i = 0; i < n; ++i)
-            send[i] = mono[i] + echoReturn[i];
+            send[i] = mono[i] + echoReturn[i] + (placed ? 0.5f * doubled[i] : 0.0f);
         space.run(send, spaceLeft, spaceRight, n);
         if (!(spaceMix.idle() && spaceMix.current == 1))
             for (int i = 0; i < n; ++i)
