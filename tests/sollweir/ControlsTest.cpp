@@ -107,6 +107,46 @@ TEST_F (SollweirControls, TheKnobIsBoundToItsParameterAndReturnsToItsDefault)
     EXPECT_FALSE (orphan.isDoubleClickReturnEnabled());
 }
 
+TEST_F (SollweirControls, ADragOf220PixelsCoversTheKnobsWholeRange)
+{
+    slw::ui::Knob knob (theme, rig.processor->state, "depth", "Depth", theme.blue);
+    knob.setBounds (0, 0, 120, 116);
+    EXPECT_EQ (knob.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+
+    // A pressed left button, the way a hand drags the knob.
+    auto drag = [&knob] (juce::Point<float> position, bool down)
+    {
+        static juce::int64 clock = juce::Time::currentTimeMillis();
+        const juce::Time now (++clock);
+        const juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), position,
+                                  juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::MouseInputSource::defaultPressure,
+                                  juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+                                  juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &knob, &knob, now,
+                                  { 60.0f, 42.0f }, now, 1, false);
+        if (down)
+            knob.mouseDown (e);
+        else
+            knob.mouseDrag (e);
+    };
+
+    struct Step
+    {
+        float dx, dy, proportion;
+    };
+    // Right and up both turn it up; the distances add.
+    const Step steps[] = { { 55.0f, 0.0f, 0.25f }, { 110.0f, 0.0f, 0.5f }, { 0.0f, -165.0f, 0.75f },
+                           { 110.0f, -110.0f, 1.0f }, { 219.0f, 0.0f, 219.0f / 220.0f } };
+    for (const auto& step : steps)
+    {
+        rig.set ("depth", 0.0f);
+        ASSERT_EQ (knob.getValue(), 0.0);
+        drag ({ 60.0f, 42.0f }, true);
+        drag ({ 60.0f + step.dx, 42.0f + step.dy }, false);
+        knob.mouseUp (mouseAt (knob, { 60.0f + step.dx, 42.0f + step.dy }));
+        EXPECT_NEAR (knob.getValue(), step.proportion, 1.0e-4) << step.dx << ", " << step.dy;
+    }
+}
+
 TEST_F (SollweirControls, ThePresetStripStepsFromItsEndsAndOpensTheMenuFromItsMiddle)
 {
     auto& presets = rig.processor->presets;

@@ -53,9 +53,12 @@ TEST_F (SollweirPrograms, TheTenFactoryPresetsAreTheHostsPrograms)
         float rate, damp, depth, lpg, mix;
     };
     rig.set ("volume", 0.8f);
+    // Every row, walked so that no row is loaded over its own values.
     for (const auto& row : { Row { 3, 0.7f, 0.06f, 0.55f, 0.6f, 1.0f }, Row { 6, 0.55f, 0.85f, 1.0f, 0.8f, 0.5f },
                              Row { 8, 0.2f, 0.3f, 0.7f, 0.08f, 1.0f }, Row { 0, 0.22f, 0.18f, 1.0f, 0.5f, 1.0f },
-                             Row { 9, 0.25f, 0.35f, 0.65f, 1.0f, 1.0f } })
+                             Row { 1, 0.28f, 0.0f, 1.0f, 0.3f, 1.0f }, Row { 2, 0.45f, 0.12f, 0.85f, 0.6f, 0.8f },
+                             Row { 4, 0.14f, 0.45f, 0.75f, 0.65f, 1.0f }, Row { 5, 0.35f, 0.6f, 0.9f, 0.7f, 1.0f },
+                             Row { 7, 0.18f, 0.72f, 0.45f, 0.75f, 0.4f }, Row { 9, 0.25f, 0.35f, 0.65f, 1.0f, 1.0f } })
     {
         p.setCurrentProgram (row.index);
         EXPECT_EQ (p.getCurrentProgram(), row.index);

@@ -1,7 +1,10 @@
 // The tide view painted headless from scripted frame sequences (saved as PNGs to look at).
 #include "sollweir/TideView.h"
 
+#include "sollweir/PluginEditor.h"
+#include "sollweir/PluginProcessor.h"
 #include "support/Snapshot.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -124,3 +127,39 @@ TEST (SollweirTideView, ValuesBeyondTheRangeAreDrawnAtItsEdge)
             ASSERT_EQ (a.getPixelAt (x, y), b.getPixelAt (x, y)) << x << ", " << y;
 }
 } // namespace
+
+TEST (SollweirTideView, ItDrawsInsideASquareThreePixelsInFromItsEdges)
+{
+    // The disc and its rim fill the area (3, 3, width - 6, height - 6); nothing lies outside it but
+    // the pink rim, printed off register to the right and below.
+    for (int side : { 280, 200 })
+    {
+        ViewRig rig;
+        rig.view.setBounds (0, 0, side, side);
+        const auto image = rig.paint ("sollweir-tide-bounds-" + juce::String (side));
+        const int middle = side / 2;
+        auto opaque = [&image] (int x, int y) { return image.getPixelAt (x, y).getAlpha() > 64; };
+
+        int left = 0, top = 0;
+        while (left < middle && ! opaque (left, middle))
+            ++left;
+        while (top < middle && ! opaque (middle, top))
+            ++top;
+        EXPECT_EQ (left, 3) << side;
+        EXPECT_EQ (top, 3) << side;
+        // The rim's inked ring is centred 0.75 pixels inside the area, so its inside edge lies
+        // near 4.6: the paper behind it starts there.
+        EXPECT_TRUE (opaque (6, middle)) << side;
+    }
+
+    // In the window, the view sits at (120, 128), 280 pixels square.
+    cskl::test::TempHome home;
+    SollweirProcessor processor;
+    SollweirEditor editor (processor);
+    TideView* view = nullptr;
+    for (auto* child : editor.getChildren())
+        if (auto* tide = dynamic_cast<TideView*> (child))
+            view = tide;
+    ASSERT_NE (view, nullptr);
+    EXPECT_EQ (view->getBounds(), juce::Rectangle<int> (120, 128, 280, 280));
+}

@@ -35,6 +35,19 @@ std::vector<float> noise (int n, std::uint32_t seed, float amp)
     return v;
 }
 
+std::vector<float> sweep (int n, double fromHz, double toHz, double sampleRate, float amp)
+{
+    std::vector<float> v ((size_t) n);
+    const double seconds = n / sampleRate, k = std::log (toHz / fromHz) / seconds;
+    for (int i = 0; i < n; ++i)
+    {
+        // The phase is the integral of fromHz * exp (k t).
+        const double t = i / sampleRate;
+        v[(size_t) i] = amp * (float) std::sin (2.0 * std::numbers::pi * fromHz * (std::exp (k * t) - 1.0) / k);
+    }
+    return v;
+}
+
 std::vector<float> silence (int n) { return std::vector<float> ((size_t) n, 0.0f); }
 
 bool allFinite (const float* data, int n)

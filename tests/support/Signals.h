@@ -9,6 +9,8 @@ namespace cskl::test
 std::vector<float> impulse (int n, int at = 0, float amp = 1.0f);
 std::vector<float> sine (int n, double freqHz, double sampleRate, float amp = 1.0f);
 std::vector<float> noise (int n, std::uint32_t seed, float amp = 1.0f); // uniform in [-amp, amp]
+// A sine whose frequency rises exponentially from fromHz to toHz over the n samples.
+std::vector<float> sweep (int n, double fromHz, double toHz, double sampleRate, float amp = 1.0f);
 std::vector<float> silence (int n);
 
 bool allFinite (const float* data, int n);
