@@ -2,7 +2,7 @@
 
 #include "PlainUnitParts.h"
 
-// The distortions, the swept filter and the comb, each one sample at a time in the order of its
+// The distortions, the swept filter, the comb and the phaser, each one sample at a time in the order of its
 // definition, with the C library's functions.
 namespace lvplain
 {
@@ -152,6 +152,51 @@ struct Comb : Unit
                 channels[c][i] = x * (1.0f - mix) + y * wet * mix;
             }
             w = (w + 1) % lines[0].length();
+        }
+    }
+};
+
+// A cascade of first-order all-passes swept around a centre, with saturated feedback.
+struct Phaser : Unit
+{
+    double rate = 48000.0, phase = 0.0;
+    float stages[2][8] {}, last[2] {};
+    void prepare(double r) override
+    {
+        rate = r;
+        phase = 0.0;
+        for (int c = 0; c < 2; ++c)
+        {
+            last[c] = 0.0f;
+            std::fill(stages[c], stages[c] + 8, 0.0f);
+        }
+    }
+    void process(float* left, float* right, int n, const Values& p, const Values&, int variant,
+                 const mqe::FxContext&) override
+    {
+        const int count = variant < 0 ? 4 : (variant == 0 ? 4 : (variant == 1 ? 6 : 8));
+        const float octaves = p[1] * 2.0f, fb = p[2], centre = p[3], sr = static_cast<float>(rate);
+        float* channels[2] = { left, right };
+        for (int i = 0; i < n; ++i)
+        {
+            phase = advance(phase, p[0] / rate);
+            for (int c = 0; c < 2; ++c)
+            {
+                const float fc = centre * std::exp2(sine(phase, c == 0 ? 0.0 : 0.25) * octaves);
+                const float w = fc < 40.0f ? kPi * 40.0f / sr : kPi * std::min(fc, 0.4f * sr) / sr;
+                const float t = std::tan(w);
+                const float a = (t - 1.0f) / (t + 1.0f);
+                const float x = channels[c][i];
+                float in = std::tanh(last[c] * fb + x);
+                for (int s = 0; s < count; ++s)
+                {
+                    const float y = a * in + stages[c][s];
+                    stages[c][s] = in - a * y;
+                    in = y;
+                }
+                last[c] = in;
+                channels[c][i] = (x + in) * 0.65f;
+            }
         }
     }
 };

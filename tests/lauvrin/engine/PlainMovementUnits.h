@@ -2,7 +2,7 @@
 
 #include "PlainUnitParts.h"
 
-// The chorus and the tremolo, one sample at a time in the order of their definitions.
+// The ring modulator, the chorus, the tremolo and the tape, one sample at a time in the order of their definitions.
 namespace lvplain
 {
 // A swept delay per side (the right a quarter cycle ahead) with saturated feedback, mixed with the dry.
@@ -67,6 +67,72 @@ struct Tremolo : Unit
             const float r = std::tanh(sine(phase, spread * 0.5) * hardness);
             left[i] *= 1.0f - depth * (0.5f - 0.5f * l / norm);
             right[i] *= 1.0f - depth * (0.5f - 0.5f * r / norm);
+        }
+    }
+};
+
+// A drifting carrier, the right side's offset by a part of a cycle; squared up by tanh for variant 1.
+struct Ringmod : Unit
+{
+    double rate = 48000.0, carrier = 0.0, drift = 0.0;
+    void prepare(double r) override
+    {
+        rate = r;
+        carrier = drift = 0.0;
+    }
+    void process(float* left, float* right, int n, const Values& p, const Values&, int variant,
+                 const mqe::FxContext&) override
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            drift = advance(drift, 0.21 / rate);
+            carrier = advance(carrier, (p[2] * 0.3f * sine(drift) + 1.0f) * p[0] / rate);
+            float c[2] = { sine(carrier), sine(carrier, p[3]) };
+            if (variant == 1)
+                for (float& v : c)
+                    v = std::tanh(5.0f * v);
+            left[i] += (c[0] * left[i] - left[i]) * p[1];
+            right[i] += (c[1] * right[i] - right[i]) * p[1];
+        }
+    }
+};
+
+// A 6 ms delay wobbled by a slow wow and a fast flutter, driven into tanh and darkened.
+struct Tape : Unit
+{
+    double rate = 48000.0, wow = 0.0, flutter = 0.0;
+    Ring lines[2];
+    int w = 0;
+    float tone[2] {};
+    void prepare(double r) override
+    {
+        rate = r;
+        for (Ring& line : lines)
+            line.size(static_cast<int>(std::floor(r * 0.03)) + 4);
+        wow = flutter = 0.0;
+        w = 0;
+        tone[0] = tone[1] = 0.0f;
+    }
+    void process(float* left, float* right, int n, const Values& p, const Values&, int, const mqe::FxContext&) override
+    {
+        const float perMs = static_cast<float>(0.001 * rate);
+        const float gain = p[2] > -100.0f ? std::pow(10.0f, p[2] / 20.0f) : 0.0f, norm = std::tanh(gain);
+        const float step = onePoleStep(p[3], rate);
+        float* channels[2] = { left, right };
+        for (int i = 0; i < n; ++i)
+        {
+            wow = advance(wow, 0.7 / rate);
+            flutter = advance(flutter, 7.3 / rate);
+            const float u = sine(wow), v = sine(flutter);
+            const float mod = p[1] * perMs * (v * 0.5f + 0.5f) + p[0] * perMs * (u * 0.5f + 0.5f);
+            const float delays[2] = { mod + 6.0f * perMs, mod * 0.92f + 6.0f * perMs };
+            for (int c = 0; c < 2; ++c)
+            {
+                lines[c].at(w) = channels[c][i];
+                tone[c] += (std::tanh(lines[c].read(w, delays[c]) * gain) / norm - tone[c]) * step;
+                channels[c][i] = tone[c];
+            }
+            w = (w + 1) % lines[0].length();
         }
     }
 };

@@ -4,7 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
-// The tempo-synced delay and the stutter, one sample at a time in the order of their definitions.
+// The tempo-synced delay, the reverse and the stutter, one sample at a time in the order of their definitions.
 namespace lvplain
 {
 struct Delay : Unit
@@ -139,6 +139,60 @@ struct Stutter : Unit
             }
             w = (w + 1) % history[0].length();
             clock += 1.0;
+        }
+    }
+};
+
+// The last chunk played backwards through two windowed taps half a chunk apart, per side.
+struct Reverse : Unit
+{
+    Ring lines[2];
+    int w = 0, counter[2] {}, anchor[2][2] {};
+    float tone[2] {};
+    double rate = 48000.0;
+    void prepare(double r) override
+    {
+        rate = r;
+        for (Ring& line : lines)
+            line.size(static_cast<int>(std::floor(r * 2.6)) + 4);
+        w = 0;
+        for (int c = 0; c < 2; ++c)
+        {
+            counter[c] = anchor[c][0] = anchor[c][1] = 0;
+            tone[c] = 0.0f;
+        }
+    }
+    void process(float* left, float* right, int n, const Values& p, const Values&, int variant,
+                 const mqe::FxContext& context) override
+    {
+        const int longest = lines[0].length() / 2 - 4;
+        const auto limit = [&](int length) { return length < 256 ? 256 : std::min(length, longest); };
+        const double beats[3] = { 0.5, 1.0, 2.0 };
+        const int chunkL = limit(static_cast<int>(beatSamples(context) * beats[variant]));
+        const int lengths[2] = { chunkL, limit(static_cast<int>((p[3] * 0.08f + 1.0f) * static_cast<float>(chunkL))) };
+        const float step = onePoleStep(p[2], rate), dry = 1.0f - 0.3f * p[0], fb = p[1];
+        float* channels[2] = { left, right };
+        for (int i = 0; i < n; ++i)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                const int length = lengths[c];
+                const int j[2] = { counter[c] % length, (counter[c] + length / 2) % length };
+                float taps = 0.0f;
+                for (int t = 0; t < 2; ++t)
+                {
+                    if (j[t] == 0)
+                        anchor[c][t] = w;
+                    const float window = std::sin(kPi * static_cast<float>(j[t]) / static_cast<float>(length));
+                    taps += lines[c].at(anchor[c][t] - 1 - j[t]) * window * window;
+                }
+                tone[c] += (taps - tone[c]) * step;
+                const float x = channels[c][i];
+                lines[c].at(w) = std::tanh(tone[c] * fb + x);
+                channels[c][i] = x * dry + tone[c] * p[0];
+                counter[c] = counter[c] + 1 >= length ? 0 : counter[c] + 1;
+            }
+            w = (w + 1) % lines[0].length();
         }
     }
 };

@@ -5,7 +5,7 @@
 
 #include "PlainDirtAndFilterUnits.h"
 #include "PlainMovementUnits.h"
-#include "PlainSpaceUnits.h"
+#include "PlainPitchAndSpaceUnits.h"
 #include "PlainTimeUnits.h"
 
 #include <support/Signals.h>
@@ -29,9 +29,14 @@ enum Type
     kTremolo = 4,
     kDelay = 5,
     kReverb = 6,
+    kPhaser = 7,
+    kRingmod = 8,
+    kPitch = 9,
     kStutter = 10,
+    kTape = 11,
     kComb = 12,
     kFold = 13,
+    kReverse = 14,
     kShimmer = 15
 };
 
@@ -49,6 +54,11 @@ std::unique_ptr<lvplain::Unit> plainUnit(int type)
         case kComb: return std::make_unique<lvplain::Comb>();
         case kFold: return std::make_unique<lvplain::Fold>();
         case kShimmer: return std::make_unique<lvplain::Shimmer>();
+        case kPhaser: return std::make_unique<lvplain::Phaser>();
+        case kRingmod: return std::make_unique<lvplain::Ringmod>();
+        case kPitch: return std::make_unique<lvplain::Pitch>();
+        case kTape: return std::make_unique<lvplain::Tape>();
+        case kReverse: return std::make_unique<lvplain::Reverse>();
         default: return std::make_unique<lvplain::Reverb>();
     }
 }
@@ -132,6 +142,11 @@ void expectLikeItsPlainForm(const Case& c)
 constexpr float kRounding = 1e-5f;
 // The comb's feedback of up to 0.93 carries each rounding round its loop some fourteen times.
 constexpr float kLoopRounding = 1e-4f;
+// The ring modulator's and the tape's sines are inline approximations, a few units in the last
+// place off the library's: tanh(5 x) makes the square carrier five times steeper, and the tape's
+// wobble moves its read by some 1e-5 samples, which loud noise turns into up to 1e-4 (−80 dB).
+constexpr float kInlineSine = 1e-4f;
+constexpr float kInlineWobble = 2e-4f;
 
 TEST(UnitReference, DistortionsSoundLikeTheirPlainForms)
 {
@@ -160,14 +175,21 @@ TEST(UnitReference, FiltersSoundLikeTheirPlainForms)
         { "comb, positive", kComb, 0, { 0.5f, 0.5f, 0.5f, 0.5f }, kLoopRounding },
         { "comb, positive, strongest feedback", kComb, 0, { 0.0f, 1.0f, 1.0f, 1.0f }, kLoopRounding },
         { "comb, negative", kComb, 1, { 1.0f, 0.8f, 0.3f, 0.0f }, kLoopRounding },
+        { "phaser, four stages", kPhaser, 0, { 0.5f, 0.5f, 0.6f, 0.5f }, kRounding },
+        { "phaser, six stages, fast, wide, strongest feedback", kPhaser, 1, { 1.0f, 1.0f, 1.0f, 0.0f }, kRounding },
+        { "phaser, eight stages, negative feedback, high centre", kPhaser, 2, { 0.2f, 1.0f, 0.0f, 1.0f }, kRounding },
     };
     for (const Case& c : cases)
         expectLikeItsPlainForm(c);
 }
 
-TEST(UnitReference, ChorusAndTremoloSoundLikeTheirPlainForms)
+TEST(UnitReference, ModulatorsSoundLikeTheirPlainForms)
 {
     const Case cases[] = {
+        { "ring modulator, sine", kRingmod, 0, { 0.6f, 0.8f, 1.0f, 0.3f }, kRounding },
+        { "ring modulator, square, fast, far apart", kRingmod, 1, { 1.0f, 1.0f, 0.5f, 1.0f }, kInlineSine },
+        { "tape", kTape, 0, { 0.5f, 0.5f, 0.5f, 0.5f }, kInlineWobble },
+        { "tape, deep wobble, hot, dark", kTape, 0, { 1.0f, 1.0f, 1.0f, 0.0f }, kInlineWobble },
         { "chorus", kMod, 0, { 0.5f, 0.5f, 0.5f, 0.5f }, kRounding },
         { "flanger, strong positive feedback", kMod, 0, { 0.0f, 1.0f, 1.0f, 1.0f }, kRounding },
         { "chorus, long, negative feedback", kMod, 0, { 1.0f, 0.2f, 0.0f, 0.0f }, kRounding },
@@ -194,6 +216,19 @@ TEST(UnitReference, DelaySoundsLikeItsPlainFormInEveryVariant)
     }
 }
 
+TEST(UnitReference, ReverseSoundsLikeItsPlainFormInEveryVariant)
+{
+    for (int variant = 0; variant < 3; ++variant)
+    {
+        const Case cases[] = {
+            { "reverse", kReverse, variant, { 0.5f, 0.5f, 0.5f, 0.5f }, kRounding, 120.0 },
+            { "reverse, strongest feedback, bright, right side longest", kReverse, variant, { 1.0f, 1.0f, 1.0f, 1.0f }, kRounding, 300.0 },
+        };
+        for (const Case& c : cases)
+            expectLikeItsPlainForm(c);
+    }
+}
+
 TEST(UnitReference, StutterSoundsLikeItsPlainFormInEveryVariant)
 {
     for (int variant = 0; variant < 4; ++variant)
@@ -201,6 +236,20 @@ TEST(UnitReference, StutterSoundsLikeItsPlainFormInEveryVariant)
         const Case cases[] = {
             { "stutter, likely, backwards", kStutter, variant, { 1.0f, 0.5f, 1.0f, 1.0f }, kRounding, 140.0, false },
             { "stutter, playing", kStutter, variant, { 0.7f, 0.0f, 0.5f, 0.3f }, kRounding, 90.0, true },
+        };
+        for (const Case& c : cases)
+            expectLikeItsPlainForm(c);
+    }
+}
+
+TEST(UnitReference, PitchSoundsLikeItsPlainFormInEveryVariant)
+{
+    for (int variant = 0; variant < 4; ++variant)
+    {
+        const Case cases[] = {
+            { "pitch", kPitch, variant, { 0.5f, 0.5f, 0.5f, 0.5f }, kRounding },
+            { "pitch, all wet, longest window, strongest feedback, widest detune", kPitch, variant, { 1.0f, 1.0f, 1.0f, 1.0f }, kRounding },
+            { "pitch, shortest window", kPitch, variant, { 0.3f, 0.0f, 0.2f, 0.0f }, kRounding },
         };
         for (const Case& c : cases)
             expectLikeItsPlainForm(c);

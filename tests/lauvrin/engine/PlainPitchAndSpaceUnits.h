@@ -6,8 +6,8 @@
 
 #include <array>
 
-// The two reverbs around the framework's reverb, and the shifter in the shimmer's loop, one sample
-// at a time in the order of their definitions.
+// The pitch unit, the two reverbs around the framework's reverb and the shifter in the shimmer's
+// loop, one sample at a time in the order of their definitions.
 namespace lvplain
 {
 // Two windowed taps sweeping through a short delay line, half a window apart.
@@ -33,6 +33,50 @@ struct Shifter
                         + ring.read(w, W * phase2 + 1.0) * std::sin(kPi * static_cast<float>(phase2));
         w = (w + 1) % ring.length();
         return out;
+    }
+};
+
+// Per side a delay-line shifter with saturated feedback, the sides detuned apart; left first.
+struct Pitch : Unit
+{
+    double rate = 48000.0;
+    Ring rings[2];
+    int w[2] {};
+    double phase[2] {};
+    float last[2] {};
+    void prepare(double r) override
+    {
+        rate = r;
+        for (int c = 0; c < 2; ++c)
+        {
+            rings[c].size(static_cast<int>(std::floor(r * 0.135)) + 8);
+            w[c] = 0;
+            phase[c] = 0.0;
+            last[c] = 0.0f;
+        }
+    }
+    void process(float* left, float* right, int n, const Values& p, const Values&, int variant,
+                 const mqe::FxContext&) override
+    {
+        const float semitones[4] = { -12.0f, 12.0f, 7.0f, -7.0f };
+        const float ratio = std::exp2(semitones[variant] / 12.0f);
+        const float ratios[2] = { ratio * std::exp2(-p[3] / 1200.0f), ratio * std::exp2(p[3] / 1200.0f) };
+        const auto window = static_cast<float>(rate * p[1] * 0.001); // a float window, as the shifter takes it
+        const double W = window < 16.0f ? 16.0 : std::min(static_cast<double>(window), rings[0].length() - 4.0);
+        float* channels[2] = { left, right };
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = channels[c][i];
+                rings[c].at(w[c]) = std::tanh(last[c] * p[2] + x);
+                phase[c] += (1.0 - ratios[c]) / W;
+                phase[c] -= std::floor(phase[c]);
+                const double phase2 = phase[c] + 0.5 - std::floor(phase[c] + 0.5);
+                last[c] = rings[c].read(w[c], W * phase[c] + 1.0) * std::sin(kPi * static_cast<float>(phase[c]))
+                        + rings[c].read(w[c], W * phase2 + 1.0) * std::sin(kPi * static_cast<float>(phase2));
+                w[c] = (w[c] + 1) % rings[c].length();
+                channels[c][i] = x * (1.0f - p[0]) + last[c] * p[0];
+            }
     }
 };
 
