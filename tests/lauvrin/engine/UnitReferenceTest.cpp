@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,9 @@ struct Case
     float tolerance;     // largest difference of a sample
     double bpm = 120.0;  // the tempo of the first half; the second half runs at 150 bpm
     bool playing = false; // the song plays from a quarter and a bit in
+    // Physical values given as they are instead of mapped from `normalised`: a sweep beyond what
+    // the table's ranges reach, into the units' own limits.
+    std::optional<lvtest::Values> physical = std::nullopt;
 };
 
 struct Signal
@@ -101,7 +105,7 @@ float worstDifference(const Case& c, double rate, const Signal& input)
     auto plain = plainUnit(c.type);
     plain->prepare(rate);
     Signal real = input, expected = input;
-    const auto p = lvtest::physicalOf(c.type, c.normalised);
+    const auto p = c.physical.value_or(lvtest::physicalOf(c.type, c.normalised));
     const int length = static_cast<int>(input.left.size());
     mqe::FxContext context { rate, c.bpm, c.playing ? 1.37 : 0.0, c.playing };
     float worst = 0.0f;
@@ -171,13 +175,17 @@ TEST(UnitReference, FiltersSoundLikeTheirPlainForms)
         { "filter, low pass", kFilter, 0, { 0.5f, 0.5f, 0.5f, 0.5f }, kRounding },
         { "filter, band pass, fast deep sweep", kFilter, 1, { 0.3f, 1.0f, 1.0f, 1.0f }, kRounding },
         { "filter, high pass, high and still", kFilter, 2, { 1.0f, 0.0f, 0.0f, 0.0f }, kRounding },
-        { "filter, low pass, swept past both limits", kFilter, 0, { 0.0f, 0.8f, 0.7f, 1.0f }, kRounding },
+        { "filter, low pass, swept past the top at 44.1 kHz", kFilter, 0, { 1.0f, 0.8f, 0.7f, 1.0f }, kRounding },
+        { "filter, band pass, swept below 20 Hz and past 0.45 of the rate", kFilter, 1, {}, kRounding, 120.0, false,
+          lvtest::Values { 400.0f, 2.0f, 3.0f, 6.0f } },
         { "comb, positive", kComb, 0, { 0.5f, 0.5f, 0.5f, 0.5f }, kLoopRounding },
         { "comb, positive, strongest feedback", kComb, 0, { 0.0f, 1.0f, 1.0f, 1.0f }, kLoopRounding },
         { "comb, negative", kComb, 1, { 1.0f, 0.8f, 0.3f, 0.0f }, kLoopRounding },
         { "phaser, four stages", kPhaser, 0, { 0.5f, 0.5f, 0.6f, 0.5f }, kRounding },
         { "phaser, six stages, fast, wide, strongest feedback", kPhaser, 1, { 1.0f, 1.0f, 1.0f, 0.0f }, kRounding },
         { "phaser, eight stages, negative feedback, high centre", kPhaser, 2, { 0.2f, 1.0f, 0.0f, 1.0f }, kRounding },
+        { "phaser, swept below 40 Hz", kPhaser, 0, {}, kRounding, 120.0, false, lvtest::Values { 2.0f, 1.5f, 0.5f, 100.0f } },
+        { "phaser, swept past 0.4 of the rate", kPhaser, 2, {}, kRounding, 120.0, false, lvtest::Values { 2.0f, 1.5f, 0.5f, 15000.0f } },
     };
     for (const Case& c : cases)
         expectLikeItsPlainForm(c);
