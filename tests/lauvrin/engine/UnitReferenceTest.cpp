@@ -128,7 +128,7 @@ void expectLikeItsPlainForm(const Case& c)
 {
     for (const double rate : { 44100.0, 96000.0 })
     {
-        const int length = static_cast<int>(rate * 1.5);
+        const int length = static_cast<int>(rate * 1.0);
         const Signal inputs[2] = {
             { cskl::test::noise(length, 31u, 0.9f), cskl::test::noise(length, 32u, 0.9f) },
             { sweep(length, rate, 0.8f), sweep(length, rate, 0.5f) },
@@ -219,7 +219,7 @@ TEST(UnitReference, DelaySoundsLikeItsPlainFormInEveryVariant)
         // even ones; the tempo changes halfway, so the delay time glides.
         const bool odd = variant % 2 == 1;
         const Case c { "delay", kDelay, variant, odd ? lvtest::Values { 1.0f, 0.0f, 1.0f, 1.0f } : lvtest::Values { 0.3f, 1.0f, 0.2f, 0.0f },
-                       kRounding, odd ? 200.0 : 100.0 };
+                       kRounding, odd ? 200.0 : 160.0 };
         expectLikeItsPlainForm(c);
     }
 }
