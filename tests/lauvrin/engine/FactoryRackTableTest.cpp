@@ -57,7 +57,7 @@ const Entry kSheet[11] = {
         { 5, 1, { 1.0f, 0.84189343f, 0.03428754f, 1.0f } }, { 15, 0, { 0.5f, 0.5f, 0.5f, 0.5f } } } },
 };
 
-TEST(FactoryRackTable, EveryEntryHoldsTheSheetsSlotsAndValues)
+TEST(FactoryRackTable, EveryEntryHoldsTheTypedSlotsAndValues)
 {
     ASSERT_EQ(lauvrin::presets::factory.size(), 11u);
     for (int e = 0; e < 11; ++e)

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-// The small pieces every plain unit is built from, each written straight from the units' common
+// What every plain unit is built from, each written straight from the units' common
 // rules: a ring with a linear-interpolating read, a one-pole low-pass, LFO phases in double and
 // sines evaluated in single precision.
 namespace lvplain
