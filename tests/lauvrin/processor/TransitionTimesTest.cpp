@@ -42,6 +42,7 @@ std::vector<float> outputAfterATypeChange(float tail)
     juce::MemoryBlock changed;
     juce::AudioProcessor::copyXmlToBinary(*xml, changed);
     processor->setStateInformation(changed.getData(), static_cast<int>(changed.getSize()));
+    processor->setRateAndBufferSizeDetails(kRate, kBlock);
     processor->prepareToPlay(kRate, kBlock);
 
     const auto noise = cskl::test::noise(static_cast<int>(kRate * 3.5), 77u, 0.5f);
