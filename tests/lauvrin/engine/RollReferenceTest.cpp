@@ -284,4 +284,39 @@ TEST(RollChances, HeatSetsTheNumberOfEffectsAndOneRollInTwentyHasNoBudget)
     EXPECT_LE(four, n * 0.5 + 5.0 * std::sqrt(n * 0.25));               // only the rolls that proposed four
     EXPECT_GT(four, 0);
 }
+TEST(RollChances, FreshValuesSpreadWithTheHeatAndVariantsComeEvenly)
+{
+    // A fresh value is 0.5 + (r − 0.5) × (1 + 0.9 h), held to 0..1: it sits at 0 (and at 1) with the
+    // chance 0.5 − 0.5 / (1 + 0.9 h). Variants are drawn evenly among the type's variants.
+    for (const float heat : { 0.5f, 1.0f })
+    {
+        juce::Random random(17);
+        lauvrin::UidSource uids;
+        int values = 0, atZero = 0, atOne = 0, delays = 0;
+        int variants[14] {};
+        for (int i = 0; i < 4000; ++i)
+        {
+            const Rack rack = lauvrin::rollRack(Rack {}, random, heat, Settings {}, uids);
+            for (int s = 0; s < rack.numSlots; ++s)
+            {
+                for (const float v : rack.slots[s].value)
+                {
+                    ++values;
+                    atZero += v == 0.0f ? 1 : 0;
+                    atOne += v == 1.0f ? 1 : 0;
+                }
+                if (rack.slots[s].type == 5)
+                {
+                    ++delays;
+                    ++variants[rack.slots[s].variant];
+                }
+            }
+        }
+        const double edge = 0.5 - 0.5 / (1.0 + 0.9 * heat);
+        expectBinomial(atZero, values, edge, "values held at 0");
+        expectBinomial(atOne, values, edge, "values held at 1");
+        for (const int count : variants)
+            expectBinomial(count, delays, 1.0 / 14.0, "a delay variant");
+    }
+}
 } // namespace
