@@ -133,6 +133,25 @@ void Stretcher::configure(int channelCount, int blockLength, int intervalLength)
     }
     overlapFloor = static_cast<float>(0.25 * leastOverlap);
 
+    // A partial spread over two bins, (1 - f) on the lower and f on the upper, beats across the
+    // frame as |1 - f + f e^(2 pi i t / size)| at t frames from the centre; through the analysis
+    // and synthesis windows it sounds at that beat's mean under the squared window, which the
+    // gain undoes. Both vary smoothly, so some 500 points of the window make the mean.
+    const int stride = std::max(1, block / 512);
+    for (int i = 0; i <= spreadSteps; ++i)
+    {
+        const double f = static_cast<double>(i) / spreadSteps;
+        double weighted = 0.0, total = 0.0;
+        for (int n = 0; n < block; n += stride)
+        {
+            const double w2 = static_cast<double>(window[static_cast<size_t>(n)]) * window[static_cast<size_t>(n)];
+            const double angle = twoPi * (n - half) / fftSize;
+            weighted += w2 * std::hypot(1.0 - f + f * std::cos(angle), f * std::sin(angle));
+            total += w2;
+        }
+        spreadGains[static_cast<size_t>(i)] = weighted > 0.0 ? static_cast<float>(total / weighted) : 1.0f;
+    }
+
     const int inSize = powerOfTwoAtLeast(4 * block + 4096);
     const int outSize = powerOfTwoAtLeast(block + 2 * chunk + interval);
     inMask = inSize - 1;
@@ -151,7 +170,6 @@ void Stretcher::configure(int channelCount, int blockLength, int intervalLength)
     synthesisReference.assign(complexBins, 0.0f);
     magnitude.assign(static_cast<size_t>(bins), 0.0f);
     binTurn.assign(complexBins, 0.0f);
-    movedReference.assign(complexBins, 0.0f);
     movedWindow.assign(static_cast<size_t>(block), 0.0f);
     movedWeight.assign(static_cast<size_t>(block), 0.0f);
     peaks.assign(static_cast<size_t>(bins), 0);
@@ -168,6 +186,14 @@ void Stretcher::configure(int channelCount, int blockLength, int intervalLength)
 void Stretcher::reseed(uint32_t seed) noexcept
 {
     randomState = seed != 0 ? seed : 0x9E3779B9u;
+}
+
+float Stretcher::spreadGain(float fraction) const noexcept
+{
+    const float at = std::clamp(fraction, 0.0f, 1.0f) * spreadSteps;
+    const int i = std::min(static_cast<int>(at), spreadSteps - 1);
+    const float t = at - static_cast<float>(i);
+    return spreadGains[static_cast<size_t>(i)] + t * (spreadGains[static_cast<size_t>(i + 1)] - spreadGains[static_cast<size_t>(i)]);
 }
 
 float Stretcher::nextRandom() noexcept
@@ -473,17 +499,16 @@ void Stretcher::renderFrame(int64_t onset, double rate) noexcept
 
     // Near an onset the frame moves in time so that the onset sits where the time map puts it:
     // at (onset - centre) / rate from the frame's output centre instead of at onset - centre.
-    // The move turns the analysis (the channels' and a copy of the reference) before the
-    // regions are moved in frequency, so the spread of a partial over two bins stays centred
-    // on the frame as in every other frame.
+    // The move turns the channels' analysis before the regions are moved in frequency, so the
+    // spread of a partial over two bins stays centred on the frame as in every other frame.
+    // The reference is synthesised unmoved: the next frame continues its partials from it.
     double moveBy = 0.0;
-    const float* ref = reference.data();
     if (onset >= 0 && rate > 1.0e-3)
     {
         moveBy = static_cast<double>(onset - lastAnalysis) * (1.0 / rate - 1.0);
         turnAnalysis(moveBy);
-        ref = movedReference.data();
     }
+    const float* ref = reference.data();
 
     const float weak = strongestMagnitude * 1.0e-3f;
     const double step = static_cast<double>(lastAnalysisStep);
@@ -525,7 +550,7 @@ void Stretcher::renderFrame(int64_t onset, double rate) noexcept
         const auto shift = static_cast<int>(wholeShift);
         const auto fraction = static_cast<float>(exactShift - wholeShift);
         // Spreading over two bins tapers the partial within the window; this keeps its level.
-        const float keep = 1.0f / std::sqrt(std::sqrt(fraction * fraction + (1.0f - fraction) * (1.0f - fraction)));
+        const float keep = spreadGain(fraction);
         const float upper = fraction * keep, lower = (1.0f - fraction) * keep;
         const int target = peak + static_cast<int>(std::lround(exactShift));
 
@@ -544,12 +569,10 @@ void Stretcher::renderFrame(int64_t onset, double rate) noexcept
             {
                 // The peak continues from the phase it was given last frame, advanced by its
                 // transposed frequency over one synthesis hop.
-                // A frame moved in time by d turned each bin by its own frequency times d, not
-                // by the partial's: the partial's phase at that frame's centre differs from its
-                // bin's by the difference of the two times d.
-                const double partial = frequency * pitch;
-                const double binOffset = partial - twoPi * target / fftSize;
-                const float advance = wrapPhase(partial * interval - binOffset * previousMove);
+                // The reference's synthesis is kept as if unmoved. A frame moved in time by d
+                // was moved before its transposition: the partial's phase at that frame's
+                // centre lay d frames earlier at the untransposed frequency.
+                const float advance = wrapPhase(frequency * (pitch * interval - previousMove));
                 const float ar = std::cos(advance), ai = std::sin(advance);
                 const float tr = (sr * ar - si * ai) / sm, ti = (sr * ai + si * ar) / sm;
                 const float ur = pr / pm, ui = -pi / pm;
@@ -664,9 +687,7 @@ void Stretcher::shapeMovedFrame(double d) noexcept
     }
 }
 
-// Delays the frame's analysis by d frames: each bin turns by its own frequency times d. The
-// channels' spectra are turned in place, the reference into its copy, since the next frame
-// measures its phase advance against the reference as analysed.
+// Delays the channels' analysis by d frames: each bin turns by its own frequency times d.
 void Stretcher::turnAnalysis(double d) noexcept
 {
     const double angle = -twoPi * d / fftSize;
@@ -681,16 +702,15 @@ void Stretcher::turnAnalysis(double d) noexcept
         zi = zr * turnIm + zi * turnRe;
         zr = nr;
     }
-    for (int c = 0; c <= channels; ++c)
+    for (int c = 0; c < channels; ++c)
     {
-        const float* x = c < channels ? &fft->analysis[c][0][0] : reference.data();
-        float* y = c < channels ? &fft->analysis[c][0][0] : movedReference.data();
+        float* y = &fft->analysis[c][0][0];
         for (int b = 0; b < bins; ++b)
         {
             const float fr = turn[2 * b], fi = turn[2 * b + 1];
-            const float xr = x[2 * b], xi = x[2 * b + 1];
-            y[2 * b] = xr * fr - xi * fi;
-            y[2 * b + 1] = xr * fi + xi * fr;
+            const float yr = y[2 * b], yi = y[2 * b + 1];
+            y[2 * b] = yr * fr - yi * fi;
+            y[2 * b + 1] = yr * fi + yi * fr;
         }
     }
 }

@@ -76,6 +76,7 @@ private:
     void analyse(int64_t centre) noexcept;
     void findPeaks() noexcept;
     float nextRandom() noexcept;
+    float spreadGain(float fraction) const noexcept;
 
     int channels = 0, block = 0, interval = 0, fftSize = 0, bins = 0;
     int inLatency = 0, outLatency = 0;
@@ -87,6 +88,10 @@ private:
     std::vector<float> outRing[maxChannels];
     std::vector<float> overlapRing; // the summed window weights of each output frame, then 1 / that
     float overlapFloor = 0.0f;      // the least a frame's output is divided by
+    // The gain that keeps a partial spread over two bins at its level, by the upper bin's share
+    // in steps of 1 / spreadSteps.
+    static constexpr int spreadSteps = 64;
+    float spreadGains[spreadSteps + 1] {};
     int inMask = 0, outMask = 0;
 
     int64_t inputCount = 0;  // input frames taken since the seek (the seek's own included)
@@ -118,7 +123,6 @@ private:
     std::vector<float> reference, previousReference, previousSynthesis, synthesisReference;
     std::vector<float> magnitude;
     std::vector<float> binTurn;        // the turn of each bin that moves a frame in time
-    std::vector<float> movedReference; // the reference of a frame moved in time
     std::vector<float> movedWindow, movedWeight; // a moved frame's synthesis window and weight
     std::vector<int> peaks, regionStart;
     int peakCount = 0;
