@@ -676,14 +676,26 @@ void Stretcher::renderFrame(int64_t onset, double rate) noexcept
 // its weight is the synthesis window times the analysis window there.
 void Stretcher::shapeMovedFrame(double d) noexcept
 {
+    // The analysis window between its samples by straight lines: the Hann window is smooth
+    // enough at this length, and no cosine is taken per sample on the audio thread.
+    const double whole = std::floor(d);
+    const auto offset = static_cast<int>(whole);
+    const auto fraction = static_cast<float>(d - whole);
     for (int n = 0; n < block; ++n)
     {
-        const double position = static_cast<double>(n) - d; // in the analysis window
-        const bool inside = position >= 0.0 && position < static_cast<double>(block);
+        // Position n - d of the analysis window lies between samples k - 1 and k, k = n - offset.
+        const int k = n - offset;
+        const bool inside = k >= 1 && k <= block;
+        float analysis = 0.0f;
+        if (inside)
+        {
+            const float before = window[static_cast<size_t>(k - 1)];
+            const float after = k < block ? window[static_cast<size_t>(k)] : 0.0f;
+            analysis = after + fraction * (before - after);
+        }
         const float synthesis = inside ? window[static_cast<size_t>(n)] : 0.0f;
-        const double analysis = inside ? 0.5 - 0.5 * std::cos(twoPi * position / block) : 0.0;
         movedWindow[static_cast<size_t>(n)] = synthesis;
-        movedWeight[static_cast<size_t>(n)] = synthesis * static_cast<float>(analysis);
+        movedWeight[static_cast<size_t>(n)] = synthesis * analysis;
     }
 }
 
