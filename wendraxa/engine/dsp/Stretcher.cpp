@@ -299,7 +299,7 @@ void Stretcher::detectOnsets(int64_t from, int frames) noexcept
         const bool rises = (blockEnergy > floor && blockEnergy > 6.0 * energy) || (blockSlope > floor && blockSlope > 10.0 * slope);
         if (rises && blocksSeen - lastOnsetBlock >= onsetHistory)
         {
-            onsets[onsetWrite] = from + k + 1 - onsetBlock / 2;
+            onsets[onsetWrite] = riseIn(from + k + 1 - onsetBlock);
             onsetWrite = (onsetWrite + 1) % onsetSlots;
             lastOnsetBlock = blocksSeen;
         }
@@ -312,6 +312,29 @@ void Stretcher::detectOnsets(int64_t from, int frames) noexcept
 }
 
 // The onset closest to a frame centre within the central part of its window, or -1.
+// Where in the block from `first` on the rise begins: the first frame at a tenth of the block's
+// loudest in power. A rise found in a block is placed there rather than at the block's middle,
+// so a sound that starts with its input (after silence) starts with the output too.
+int64_t Stretcher::riseIn(int64_t first) const noexcept
+{
+    auto power = [&](int64_t at) {
+        double sum = 0.0;
+        for (int c = 0; c < channels; ++c)
+        {
+            const float x = inRing[c][static_cast<size_t>(at & inMask)];
+            sum += static_cast<double>(x) * x;
+        }
+        return sum;
+    };
+    double loudest = 0.0;
+    for (int i = 0; i < onsetBlock; ++i)
+        loudest = std::max(loudest, power(first + i));
+    for (int i = 0; i < onsetBlock; ++i)
+        if (power(first + i) >= 0.1 * loudest)
+            return first + i;
+    return first + onsetBlock / 2;
+}
+
 int64_t Stretcher::onsetNear(int64_t centre) const noexcept
 {
     const int64_t reach = block * 3 / 8;

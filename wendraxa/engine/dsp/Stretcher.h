@@ -70,6 +70,7 @@ private:
     void pushInput(const float* const* input, int frames) noexcept;
     void detectOnsets(int64_t from, int frames) noexcept;
     int64_t onsetNear(int64_t centre) const noexcept;
+    int64_t riseIn(int64_t first) const noexcept;
     void renderFrame(int64_t onset, double rate) noexcept;
     void turnAnalysis(double moveBy) noexcept;
     void shapeMovedFrame(double moveBy) noexcept;

@@ -327,6 +327,45 @@ std::vector<SteadyCase> steadyCases()
 
 INSTANTIATE_TEST_SUITE_P(RatesShiftsAndTones, StretcherSteadyLevel, ::testing::ValuesIn(steadyCases()));
 
+class StretcherSteadyStart : public ::testing::TestWithParam<SteadyCase>
+{
+};
+
+// A sine that starts with the input (a snippet cut from a steady tone) starts with the output:
+// no silent frames before it and then a jump, which a listener hears as a click at the start of
+// every snippet (the answer voice fades a snippet in over 3 ms, which covers its first frames
+// but not a jump 1.3 ms in). The first 64 frames carry the tone, and from the 16th frame to half
+// a window no step exceeds twice the output tone's own.
+TEST_P(StretcherSteadyStart, SineStartsAtOnceWithoutAJump)
+{
+    const auto [rate, semitones, hertz] = GetParam();
+    const float amplitude = 0.5f;
+    Stretcher s(stretchSeed);
+    configureForRate(s, sampleRate);
+    // Cut from a running tone: it starts near its peak.
+    auto tone = cskl::test::sine(40000, hertz, sampleRate, amplitude);
+    tone.erase(tone.begin(), tone.begin() + static_cast<long>(std::lround(0.25 * sampleRate / hertz)));
+    const Stereo out = stretch(s, mono(tone), rate, semitones, 2880);
+
+    const double heard = hertz * std::exp2(semitones / 12.0);
+    const double toneStep = amplitude * 2.0 * std::numbers::pi * heard / sampleRate;
+    EXPECT_GT(cskl::test::rms(out.left.data(), 64), 0.5 * amplitude / std::sqrt(2.0));
+    double largest = 0.0;
+    int at = 0;
+    for (int i = 16; i < 2880; ++i)
+    {
+        const double step = std::abs(out.left[static_cast<size_t>(i)] - out.left[static_cast<size_t>(i - 1)]);
+        if (step > largest)
+        {
+            largest = step;
+            at = i;
+        }
+    }
+    EXPECT_LT(largest, 2.0 * toneStep) << "at frame " << at;
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesShiftsAndTones, StretcherSteadyStart, ::testing::ValuesIn(steadyCases()));
+
 // Two instances, and one instance primed again after other work, give the same bits.
 TEST(Stretcher, RendersAreBitEqualAcrossInstancesAndAfterReseeding)
 {
