@@ -7,7 +7,11 @@ namespace pln::ui
 {
 using namespace pln::theme;
 
-Meter::Meter (PellonarProcessor& p, int first) : processor (p), firstPeak (first) {}
+// The level source is not a component and no visibility starts it: it runs from construction.
+Meter::Meter (PellonarProcessor& p, int first) : processor (p), firstPeak (first)
+{
+    startTimerHz (30);
+}
 
 Meter::~Meter()
 {

@@ -119,7 +119,9 @@ void WendraxaProcessor::setStateInformation(const void* data, int sizeInBytes)
     parameters.replaceState(juce::ValueTree::fromXml(*xml));
 
     const auto& root = *xml;
-    hoodOpen.exchange(root.hasAttribute("hood") ? wholeNumber(root, "hood", 1) != 0 : true);
+    // The flags are read as the framework reads a bool: "1" as written, and the words "true"
+    // and "false" that another writer may use.
+    hoodOpen.exchange(root.getBoolAttribute("hood", true));
     look.exchange(std::clamp(wholeNumber(root, "look", 0), 0, 2));
 
     for (auto& entry : ccMap)
@@ -141,8 +143,8 @@ void WendraxaProcessor::setStateInformation(const void* data, int sizeInBytes)
     currentProgram = std::clamp(wholeNumber(root, "program", 0), 0, getNumPrograms() - 1);
     for (int row = 0; row < wnd::dsp::kRowCount; ++row)
     {
-        mute[row].exchange(wholeNumber(root, (juce::String("mute_") + kRowKeys[row]).toRawUTF8(), 0) != 0);
-        solo[row].exchange(wholeNumber(root, (juce::String("solo_") + kRowKeys[row]).toRawUTF8(), 0) != 0);
+        mute[row].exchange(root.getBoolAttribute(juce::String("mute_") + kRowKeys[row], false));
+        solo[row].exchange(root.getBoolAttribute(juce::String("solo_") + kRowKeys[row], false));
     }
 
     // A state saved while Forget was held never comes back pressed.

@@ -1,9 +1,13 @@
 // The window: its size from the settings file, the controls' places on the design surface at
 // every scale, the mouse gestures that become undo steps, the secondary click that opens the
-// editor menu and what closing the window leaves behind.
+// editor menu, what closing the window leaves behind, and the level meters running by their own
+// timers while audio flows.
 #include "EditorRig.h"
 
 #include "common/UserFolders.h"
+#include "support/BackgroundRender.h"
+
+#include <thread>
 
 namespace
 {
@@ -199,5 +203,30 @@ TEST_F (EditorWindow, AMenuAnsweredAfterTheWindowClosedDoesNothing)
     juce::PopupMenu::dismissAllActiveMenus();
     uitest::pumpMessages();
     EXPECT_TRUE (processor->undoStack.empty());
+}
+
+// With audio flowing on a thread of its own, the IN and OUT meters move by their own timers
+// through the message loop; nothing here calls a timer by hand.
+TEST_F (EditorWindow, BothLevelMetersMoveWhileAudioRuns)
+{
+    cskl::test::BackgroundRender audio (*processor);
+    ASSERT_TRUE (audio.layoutAccepted());
+    auto& e = *editor;
+    const auto moved = [&]
+    {
+        return e.inMeter.level (0) > -30.0f && e.outMeter.level (0) > -30.0f && e.inLevel.held (0) > -30.0f
+               && e.outLevel.held (0) > -30.0f;
+    };
+    const auto deadline = juce::Time::getMillisecondCounter() + 3000;
+    while (! moved() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        uitest::pumpMessages();
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+    EXPECT_GT (e.inMeter.level (0), -30.0f);
+    EXPECT_GT (e.outMeter.level (0), -30.0f);
+    EXPECT_GT (e.inLevel.held (0), -30.0f);
+    EXPECT_GT (e.outLevel.held (0), -30.0f);
+    EXPECT_TRUE (audio.stopAndCheckFinite());
 }
 } // namespace

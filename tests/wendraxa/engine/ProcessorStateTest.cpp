@@ -128,6 +128,29 @@ const StateEdit kEdits[] = {
     { "ProgramAboveRange", [](auto& x) { x.setAttribute("program", 40); }, [](auto& p) { EXPECT_EQ(p.getCurrentProgram(), 28); } },
     { "ProgramBelowRange", [](auto& x) { x.setAttribute("program", -1); }, [](auto& p) { EXPECT_EQ(p.getCurrentProgram(), 0); } },
     { "HoodMissing", [](auto& x) { x.setAttribute("hood", 0); x.removeAttribute("hood"); }, [](auto& p) { EXPECT_TRUE(p.hoodOpen.load()); } },
+    { "HoodWrittenAsWords", [](auto& x) { x.setAttribute("hood", "false"); }, [](auto& p) { EXPECT_FALSE(p.hoodOpen.load()); } },
+    { "RowFlagsWrittenAsWords",
+      [](auto& x) {
+          x.setAttribute("mute_pitch", "true");
+          x.setAttribute("solo_shape", "true");
+          x.setAttribute("mute_shuffle", "false");
+      },
+      [](auto& p) {
+          for (int row = 0; row < wnd::dsp::kRowCount; ++row)
+          {
+              EXPECT_EQ(p.mute[row].load(), row == 2) << "row " << row;
+              EXPECT_EQ(p.solo[row].load(), row == 4) << "row " << row;
+          }
+      } },
+    { "FlagsWrittenAsDigits",
+      [](auto& x) {
+          x.setAttribute("hood", "0");
+          x.setAttribute("mute_reverse", "1");
+      },
+      [](auto& p) {
+          EXPECT_FALSE(p.hoodOpen.load());
+          EXPECT_TRUE(p.mute[1].load());
+      } },
     { "PresetMissing", [](auto& x) { x.removeAttribute("preset"); }, [](auto& p) { EXPECT_EQ(p.getPresetName(), "Conversation"); } },
     { "MidiWithBadEntries", [](auto& x) { x.setAttribute("midi", "200=mix,5=nosuch,7=room,junk"); },
       [](auto& p) {

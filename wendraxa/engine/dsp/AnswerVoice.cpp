@@ -38,6 +38,9 @@ void AnswerVoice::Lane::start(const Segment& s, int jobIndex, const Memory& memo
     stretched = isStretched(s);
     s1L = s1R = s2L = s2R = 0.0f;
     chunkPos = chunkLen = 0;
+    readNext = 0;
+    lastLate = -1;
+    lateGain = 1.0f;
 
     if (segment.filter != 0)
     {
@@ -63,7 +66,7 @@ void AnswerVoice::Lane::frameAt(int64_t d, const Memory& memory, int64_t now, fl
 {
     if (job >= 0)
     {
-        farm->read(job, d, left, right);
+        jobFrameAt(d, left, right);
         return;
     }
     if (!configured)
@@ -80,6 +83,33 @@ void AnswerVoice::Lane::frameAt(int64_t d, const Memory& memory, int64_t now, fl
     left = outL[chunkPos];
     right = outR[chunkPos];
     ++chunkPos;
+}
+
+void AnswerVoice::Lane::jobFrameAt(int64_t d, float& left, float& right) noexcept
+{
+    constexpr int64_t mask = aheadFrames - 1;
+    for (; readNext <= d + lateFade; ++readNext)
+    {
+        const auto slot = static_cast<size_t>(readNext & mask);
+        if (!farm->read(job, readNext, aheadL[slot], aheadR[slot]))
+            lastLate = readNext;
+    }
+    const auto slot = static_cast<size_t>(d & mask);
+    left = aheadL[slot];
+    right = aheadR[slot];
+
+    // Towards a late frame the gain falls to reach 0 on it, however near it was found; past the
+    // last late frame it rises again over the same time.
+    const float step = 1.0f / static_cast<float>(lateFade);
+    if (lastLate >= d)
+        lateGain = std::max(0.0f, std::min(lateGain - step, static_cast<float>(lastLate - d) * step));
+    else if (lateGain < 1.0f)
+        lateGain = std::min(1.0f, lateGain + step);
+    if (lateGain < 1.0f)
+    {
+        left *= lateGain;
+        right *= lateGain;
+    }
 }
 
 void AnswerVoice::Lane::filter(float& left, float& right) noexcept
@@ -118,6 +148,7 @@ void AnswerVoice::prepare(double sampleRate, StretchFarm* worker)
     for (auto& lane : lanes)
     {
         lane->sampleRate = static_cast<float>(rate);
+        lane->lateFade = static_cast<int>(std::clamp<int64_t>(std::llround(0.003 * rate), 1, Lane::aheadFrames / 2));
         lane->farm = worker;
         lane->job = -1;
         lane->render.configure(rate);

@@ -35,10 +35,21 @@ public:
         int chunkPos = 0, chunkLen = 0;
         bool configured = false;
 
+        // A job's frames are read `lateFade` frames ahead of the one played, so that when the
+        // worker is late the lane sees it coming and fades out over those frames instead of
+        // cutting to silence, and fades back in once frames arrive again.
+        static constexpr int aheadFrames = 1024; // the look-ahead ring, a power of two
+        int lateFade = 144;                      // 3 ms
+        float aheadL[aheadFrames] {}, aheadR[aheadFrames] {};
+        int64_t readNext = 0;  // the next job frame to read
+        int64_t lastLate = -1; // the latest frame the worker did not deliver in time
+        float lateGain = 1.0f;
+
         void start(const Segment& segment, int job, const Memory& memory, int64_t now) noexcept;
         // A stretched lane's frame `d` samples into its segment (an unstretched one is read straight
         // from the memory by the caller).
         void frameAt(int64_t d, const Memory& memory, int64_t now, float& left, float& right) noexcept;
+        void jobFrameAt(int64_t d, float& left, float& right) noexcept;
         void filter(float& left, float& right) noexcept;
         void releaseJob() noexcept;
     };

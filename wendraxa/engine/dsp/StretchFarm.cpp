@@ -215,14 +215,14 @@ void StretchFarm::renderChunk(Job& job) noexcept
     job.produced.store(produced + chunk, std::memory_order_release);
 }
 
-void StretchFarm::read(int index, int64_t d, float& left, float& right) noexcept
+bool StretchFarm::read(int index, int64_t d, float& left, float& right) noexcept
 {
     left = right = 0.0f;
     if (index < 0 || index >= static_cast<int>(jobs.size()))
-        return;
+        return true;
     Job& job = *jobs[static_cast<size_t>(index)];
     if (d >= job.total.load(std::memory_order_relaxed))
-        return;
+        return true;
 
     job.consumed.store(d, std::memory_order_release);
     job.attached.store(true, std::memory_order_relaxed);
@@ -231,6 +231,7 @@ void StretchFarm::read(int index, int64_t d, float& left, float& right) noexcept
         const auto slot = static_cast<size_t>(d % ringFrames);
         left = job.ringL[slot];
         right = job.ringR[slot];
+        return true;
     };
 
     if (job.produced.load(std::memory_order_acquire) > d)
@@ -256,7 +257,7 @@ void StretchFarm::read(int index, int64_t d, float& left, float& right) noexcept
 
     const double budget = realtime.load(std::memory_order_relaxed) ? 0.5 * blockMs : offlineBudgetMs;
     if (waitedMs >= budget)
-        return;
+        return false;
     wakeUp.post(); // the worker must not sleep through this
     const double started = milliseconds();
     for (;;)
@@ -270,7 +271,7 @@ void StretchFarm::read(int index, int64_t d, float& left, float& right) noexcept
         if (waitedMs + elapsed > budget)
         {
             waitedMs = budget;
-            return;
+            return false;
         }
         std::this_thread::yield();
     }

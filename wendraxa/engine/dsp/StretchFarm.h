@@ -87,8 +87,9 @@ public:
 
     // The frame at output offset d of job `index` for a reading lane: from the ring when ready,
     // rendered here when the worker has not started the job, else waited for within the block's
-    // budget; silent when it cannot be had.
-    void read(int index, int64_t d, float& left, float& right) noexcept;
+    // budget; silent when it cannot be had. False only then, when the worker was late: a frame
+    // past the job's end, or of no job, is silence by right.
+    bool read(int index, int64_t d, float& left, float& right) noexcept;
 
     // The block bookkeeping: whether the host renders in real time (at the block's start), and
     // at its end the clock, the budget base and the time waited.

@@ -121,13 +121,35 @@ void Stretcher::configure(int channelCount, int blockLength, int intervalLength)
     for (int n = 0; n < block; ++n)
         window[static_cast<size_t>(n)] = static_cast<float>(0.5 - 0.5 * std::cos(twoPi * n / block));
 
-    normalisation.assign(static_cast<size_t>(interval), 0.0f);
+    // The overlap of unmoved frames, sum of the squared windows, is lowest at some phase of the
+    // hop; output is never divided by less than a quarter of that.
+    double leastOverlap = 0.0;
     for (int i = 0; i < interval; ++i)
     {
         double sum = 0.0;
         for (int n = i; n < block; n += interval)
             sum += static_cast<double>(window[static_cast<size_t>(n)]) * window[static_cast<size_t>(n)];
-        normalisation[static_cast<size_t>(i)] = sum > 1.0e-6 ? static_cast<float>(1.0 / sum) : 0.0f;
+        leastOverlap = i == 0 ? sum : std::min(leastOverlap, sum);
+    }
+    overlapFloor = static_cast<float>(0.25 * leastOverlap);
+
+    // A partial spread over two bins, (1 - f) on the lower and f on the upper, beats across the
+    // frame as |1 - f + f e^(2 pi i t / size)| at t frames from the centre; through the analysis
+    // and synthesis windows it sounds at that beat's mean under the squared window, which the
+    // gain undoes. Both vary smoothly, so some 500 points of the window make the mean.
+    const int stride = std::max(1, block / 512);
+    for (int i = 0; i <= spreadSteps; ++i)
+    {
+        const double f = static_cast<double>(i) / spreadSteps;
+        double weighted = 0.0, total = 0.0;
+        for (int n = 0; n < block; n += stride)
+        {
+            const double w2 = static_cast<double>(window[static_cast<size_t>(n)]) * window[static_cast<size_t>(n)];
+            const double angle = twoPi * (n - half) / fftSize;
+            weighted += w2 * std::hypot(1.0 - f + f * std::cos(angle), f * std::sin(angle));
+            total += w2;
+        }
+        spreadGains[static_cast<size_t>(i)] = weighted > 0.0 ? static_cast<float>(total / weighted) : 1.0f;
     }
 
     const int inSize = powerOfTwoAtLeast(4 * block + 4096);
@@ -139,6 +161,7 @@ void Stretcher::configure(int channelCount, int blockLength, int intervalLength)
         inRing[c].assign(c < channels ? static_cast<size_t>(inSize) : 0, 0.0f);
         outRing[c].assign(c < channels ? static_cast<size_t>(outSize) : 0, 0.0f);
     }
+    overlapRing.assign(static_cast<size_t>(outSize), 0.0f);
 
     const auto complexBins = static_cast<size_t>(2 * bins);
     reference.assign(complexBins, 0.0f);
@@ -147,6 +170,8 @@ void Stretcher::configure(int channelCount, int blockLength, int intervalLength)
     synthesisReference.assign(complexBins, 0.0f);
     magnitude.assign(static_cast<size_t>(bins), 0.0f);
     binTurn.assign(complexBins, 0.0f);
+    movedWindow.assign(static_cast<size_t>(block), 0.0f);
+    movedWeight.assign(static_cast<size_t>(block), 0.0f);
     peaks.assign(static_cast<size_t>(bins), 0);
     regionStart.assign(static_cast<size_t>(bins + 1), 0);
 
@@ -161,6 +186,14 @@ void Stretcher::configure(int channelCount, int blockLength, int intervalLength)
 void Stretcher::reseed(uint32_t seed) noexcept
 {
     randomState = seed != 0 ? seed : 0x9E3779B9u;
+}
+
+float Stretcher::spreadGain(float fraction) const noexcept
+{
+    const float at = std::clamp(fraction, 0.0f, 1.0f) * spreadSteps;
+    const int i = std::min(static_cast<int>(at), spreadSteps - 1);
+    const float t = at - static_cast<float>(i);
+    return spreadGains[static_cast<size_t>(i)] + t * (spreadGains[static_cast<size_t>(i + 1)] - spreadGains[static_cast<size_t>(i)]);
 }
 
 float Stretcher::nextRandom() noexcept
@@ -193,9 +226,11 @@ void Stretcher::outputSeek(const float* const* input, int frames) noexcept
     // ring holds sums of frames rendered ahead, which must go.
     for (int c = 0; c < channels; ++c)
         std::fill(outRing[c].begin(), outRing[c].end(), 0.0f);
+    std::fill(overlapRing.begin(), overlapRing.end(), 0.0f);
     inputCount = 0;
     outputCount = 0;
     havePrevious = false;
+    previousMove = 0.0;
     lastAnalysis = 0;
     lastAnalysisStep = 0;
     referenceSign = 1.0f;
@@ -264,7 +299,7 @@ void Stretcher::detectOnsets(int64_t from, int frames) noexcept
         const bool rises = (blockEnergy > floor && blockEnergy > 6.0 * energy) || (blockSlope > floor && blockSlope > 10.0 * slope);
         if (rises && blocksSeen - lastOnsetBlock >= onsetHistory)
         {
-            onsets[onsetWrite] = from + k + 1 - onsetBlock / 2;
+            onsets[onsetWrite] = riseIn(from + k + 1 - onsetBlock);
             onsetWrite = (onsetWrite + 1) % onsetSlots;
             lastOnsetBlock = blocksSeen;
         }
@@ -277,6 +312,29 @@ void Stretcher::detectOnsets(int64_t from, int frames) noexcept
 }
 
 // The onset closest to a frame centre within the central part of its window, or -1.
+// Where in the block from `first` on the rise begins: the first frame at a tenth of the block's
+// loudest in power. A rise found in a block is placed there rather than at the block's middle,
+// so a sound that starts with its input (after silence) starts with the output too.
+int64_t Stretcher::riseIn(int64_t first) const noexcept
+{
+    auto power = [&](int64_t at) {
+        double sum = 0.0;
+        for (int c = 0; c < channels; ++c)
+        {
+            const float x = inRing[c][static_cast<size_t>(at & inMask)];
+            sum += static_cast<double>(x) * x;
+        }
+        return sum;
+    };
+    double loudest = 0.0;
+    for (int i = 0; i < onsetBlock; ++i)
+        loudest = std::max(loudest, power(first + i));
+    for (int i = 0; i < onsetBlock; ++i)
+        if (power(first + i) >= 0.1 * loudest)
+            return first + i;
+    return first + onsetBlock / 2;
+}
+
 int64_t Stretcher::onsetNear(int64_t centre) const noexcept
 {
     const int64_t reach = block * 3 / 8;
@@ -324,28 +382,29 @@ void Stretcher::process(const float* const* input, int inputFrames, float* const
         nextCentre += interval;
     }
 
-    // The window overlap at output frame m depends on (m + half) mod interval: found once, then
-    // counted on.
-    int64_t firstPhase = (outputCount + half) % interval;
-    if (firstPhase < 0)
-        firstPhase += interval;
+    // Each output frame is divided by the overlap of the windows that made it, so a frame moved
+    // towards an onset (which overlaps its neighbours less) leaves no dip in a steady sound.
+    for (int i = 0; i < chunk; ++i)
+    {
+        const auto at = static_cast<size_t>((outputCount + i) & outMask);
+        overlapRing[at] = 1.0f / std::max(overlapRing[at], overlapFloor);
+    }
     for (int c = 0; c < maxChannels; ++c)
     {
         if (output[c] == nullptr)
             continue;
         const std::vector<float>& ring = outRing[std::min(c, channels - 1)];
-        auto phase = static_cast<int>(firstPhase);
         for (int i = 0; i < chunk; ++i)
         {
-            const int64_t m = outputCount + i;
-            output[c][i] = ring[static_cast<size_t>(m & outMask)] * normalisation[static_cast<size_t>(phase)];
-            if (++phase == interval)
-                phase = 0;
+            const auto at = static_cast<size_t>((outputCount + i) & outMask);
+            output[c][i] = ring[at] * overlapRing[at];
         }
     }
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < chunk; ++i)
             outRing[c][static_cast<size_t>((outputCount + i) & outMask)] = 0.0f;
+    for (int i = 0; i < chunk; ++i)
+        overlapRing[static_cast<size_t>((outputCount + i) & outMask)] = 0.0f;
     outputCount = end;
 }
 
@@ -461,9 +520,21 @@ void Stretcher::renderFrame(int64_t onset, double rate) noexcept
         std::fill(&fft->synthesis[c][0][0], &fft->synthesis[c][0][0] + 2 * bins, 0.0f);
     std::fill(synthesisReference.begin(), synthesisReference.end(), 0.0f);
 
+    // Near an onset the frame moves in time so that the onset sits where the time map puts it:
+    // at (onset - centre) / rate from the frame's output centre instead of at onset - centre.
+    // The move turns the channels' analysis before the regions are moved in frequency, so the
+    // spread of a partial over two bins stays centred on the frame as in every other frame.
+    // The reference is synthesised unmoved: the next frame continues its partials from it.
+    double moveBy = 0.0;
+    if (onset >= 0 && rate > 1.0e-3)
+    {
+        moveBy = static_cast<double>(onset - lastAnalysis) * (1.0 / rate - 1.0);
+        turnAnalysis(moveBy);
+    }
+    const float* ref = reference.data();
+
     const float weak = strongestMagnitude * 1.0e-3f;
     const double step = static_cast<double>(lastAnalysisStep);
-    const float* ref = reference.data();
     const float* prevRef = previousReference.data();
     const float* prevSyn = previousSynthesis.data();
     float* syn = synthesisReference.data();
@@ -484,6 +555,17 @@ void Stretcher::renderFrame(int64_t onset, double rate) noexcept
             const double advance = std::atan2(pi * qr - pr * qi, pr * qr + pi * qi);
             frequency = binFrequency + wrapPhase(advance - binFrequency * step) / step;
         }
+        else if (reset && peak > 0 && peak + 1 < bins)
+        {
+            // No phase history to measure by: the peak's place between bins, from a parabola
+            // through the log magnitudes around it, is close enough to move it by.
+            const float below = std::log(std::max(magnitude[static_cast<size_t>(peak - 1)], 1.0e-30f));
+            const float at = std::log(std::max(pm, 1.0e-30f));
+            const float above = std::log(std::max(magnitude[static_cast<size_t>(peak + 1)], 1.0e-30f));
+            const float curve = below - 2.0f * at + above;
+            const float offset = curve < 0.0f ? std::clamp(0.5f * (below - above) / curve, -0.5f, 0.5f) : 0.0f;
+            frequency = twoPi * (peak + offset) / fftSize;
+        }
         // The region moves by the peak's change of frequency in bins: a whole part and a
         // fraction spread over the next bin up.
         const double exactShift = frequency * fftSize / twoPi * (static_cast<double>(pitch) - 1.0);
@@ -491,7 +573,7 @@ void Stretcher::renderFrame(int64_t onset, double rate) noexcept
         const auto shift = static_cast<int>(wholeShift);
         const auto fraction = static_cast<float>(exactShift - wholeShift);
         // Spreading over two bins tapers the partial within the window; this keeps its level.
-        const float keep = 1.0f / std::sqrt(std::sqrt(fraction * fraction + (1.0f - fraction) * (1.0f - fraction)));
+        const float keep = spreadGain(fraction);
         const float upper = fraction * keep, lower = (1.0f - fraction) * keep;
         const int target = peak + static_cast<int>(std::lround(exactShift));
 
@@ -510,7 +592,10 @@ void Stretcher::renderFrame(int64_t onset, double rate) noexcept
             {
                 // The peak continues from the phase it was given last frame, advanced by its
                 // transposed frequency over one synthesis hop.
-                const float advance = wrapPhase(frequency * pitch * interval);
+                // The reference's synthesis is kept as if unmoved. A frame moved in time by d
+                // was moved before its transposition: the partial's phase at that frame's
+                // centre lay d frames earlier at the untransposed frequency.
+                const float advance = wrapPhase(frequency * (pitch * interval - previousMove));
                 const float ar = std::cos(advance), ai = std::sin(advance);
                 const float tr = (sr * ar - si * ai) / sm, ti = (sr * ai + si * ar) / sm;
                 const float ur = pr / pm, ui = -pi / pm;
@@ -524,15 +609,17 @@ void Stretcher::renderFrame(int64_t onset, double rate) noexcept
         if (reset && onset >= 0 && pm >= weak)
         {
             // Moving a region by s bins turns its phase slope; an onset t frames from the centre
-            // stays in place when the region also turns by -2 pi s t / size.
-            const double t = static_cast<double>(onset - lastAnalysis);
-            const double low = -twoPi * shift * t / fftSize, high = low - twoPi * t / fftSize;
-            const auto cl = static_cast<float>(std::cos(low)), sl = static_cast<float>(std::sin(low));
-            const auto ch = static_cast<float>(std::cos(high)), sh = static_cast<float>(std::sin(high));
-            lowRe = lower * cl;
-            lowIm = lower * sl;
-            highRe = upper * ch;
-            highIm = upper * sh;
+            // (after the move in time) keeps its phase when the region also turns by
+            // -2 pi s t / size. Both bins of the spread turn by the partial's exact shift, so
+            // they stay one partial, whole across the window, rather than beating against each
+            // other away from the onset.
+            const double t = static_cast<double>(onset - lastAnalysis) + moveBy;
+            const double turn = -twoPi * exactShift * t / fftSize;
+            const auto cosine = static_cast<float>(std::cos(turn)), sine = static_cast<float>(std::sin(turn));
+            lowRe = lower * cosine;
+            lowIm = lower * sine;
+            highRe = upper * cosine;
+            highIm = upper * sine;
         }
         const int from = regionStart[static_cast<size_t>(k)];
         const int to = regionStart[static_cast<size_t>(k + 1)];
@@ -565,58 +652,101 @@ void Stretcher::renderFrame(int64_t onset, double rate) noexcept
         spread(ref, syn);
     }
 
-    // Near an onset the frame moves in time so that the onset sits where the time map puts it:
-    // at (onset - centre) / rate from the frame's output centre instead of at onset - centre.
-    if (onset >= 0 && rate > 1.0e-3)
-    {
-        const double moveBy = static_cast<double>(onset - lastAnalysis) * (1.0 / rate - 1.0);
-        const double angle = -twoPi * moveBy / fftSize;
-        const double turnRe = std::cos(angle), turnIm = std::sin(angle);
-        // The turn of every bin once, then the channels' bins and the reference's turned by it.
-        float* turn = binTurn.data();
-        double zr = 1.0, zi = 0.0;
-        for (int b = 0; b < bins; ++b)
-        {
-            turn[2 * b] = static_cast<float>(zr);
-            turn[2 * b + 1] = static_cast<float>(zi);
-            const double nr = zr * turnRe - zi * turnIm;
-            zi = zr * turnIm + zi * turnRe;
-            zr = nr;
-        }
-        for (int c = 0; c <= channels; ++c)
-        {
-            float* y = c < channels ? &fft->synthesis[c][0][0] : syn;
-            for (int b = 0; b < bins; ++b)
-            {
-                const float fr = turn[2 * b], fi = turn[2 * b + 1];
-                const float yr = y[2 * b], yi = y[2 * b + 1];
-                y[2 * b] = yr * fr - yi * fi;
-                y[2 * b + 1] = yr * fi + yi * fr;
-            }
-        }
-    }
-
     previousReference.swap(reference);
     previousSynthesis.swap(synthesisReference);
+    previousMove = moveBy;
     havePrevious = true;
 
-    // Back to time, windowed again and added at the frame's output place.
+    // Back to time, windowed again and added at the frame's output place. A moved frame keeps
+    // only what its move brought in from its own window: a turn of the spectrum moves it round
+    // the transform, which would bring the window's far end in at the other side.
+    const float* w = window.data();
+    if (moveBy != 0.0)
+    {
+        shapeMovedFrame(moveBy);
+        w = movedWindow.data();
+    }
     const int half = block / 2;
     const int64_t first = nextCentre - half;
     const float scale = 1.0f / static_cast<float>(fftSize);
+    // Output already handed out is left alone; window sample n comes from index n - half,
+    // wrapped below 0.
+    const auto from = static_cast<int>(std::clamp<int64_t>(outputCount - first, 0, block));
     for (int c = 0; c < channels; ++c)
     {
         fftwf_execute_dft_c2r(fft->inverse, fft->synthesis[c], fft->time);
         float* ring = outRing[c].data();
         const float* time = fft->time;
-        const float* w = window.data();
-        // Output already handed out is left alone; window sample n comes from index n - half,
-        // wrapped below 0.
-        const auto from = static_cast<int>(std::clamp<int64_t>(outputCount - first, 0, block));
         for (int n = from; n < half; ++n)
             ring[(first + n) & outMask] += time[n - half + fftSize] * w[n] * scale;
         for (int n = std::max(from, half); n < block; ++n)
             ring[(first + n) & outMask] += time[n - half] * w[n] * scale;
+    }
+
+    // The frame's weight at each output frame: the synthesis window times the analysis window
+    // where the frame's content lies, the window squared for a frame that was not moved.
+    float* weight = overlapRing.data();
+    if (moveBy != 0.0)
+        for (int n = from; n < block; ++n)
+            weight[(first + n) & outMask] += movedWeight[static_cast<size_t>(n)];
+    else
+        for (int n = from; n < block; ++n)
+            weight[(first + n) & outMask] += w[n] * w[n];
+}
+
+// For a frame moved by d frames: output offset n - half of the frame holds what the analysis
+// window had at n - half - d. Where that lies outside the window the frame is silent; elsewhere
+// its weight is the synthesis window times the analysis window there.
+void Stretcher::shapeMovedFrame(double d) noexcept
+{
+    // The analysis window between its samples by straight lines: the Hann window is smooth
+    // enough at this length, and no cosine is taken per sample on the audio thread.
+    const double whole = std::floor(d);
+    const auto offset = static_cast<int>(whole);
+    const auto fraction = static_cast<float>(d - whole);
+    for (int n = 0; n < block; ++n)
+    {
+        // Position n - d of the analysis window lies between samples k - 1 and k, k = n - offset.
+        const int k = n - offset;
+        const bool inside = k >= 1 && k <= block;
+        float analysis = 0.0f;
+        if (inside)
+        {
+            const float before = window[static_cast<size_t>(k - 1)];
+            const float after = k < block ? window[static_cast<size_t>(k)] : 0.0f;
+            analysis = after + fraction * (before - after);
+        }
+        const float synthesis = inside ? window[static_cast<size_t>(n)] : 0.0f;
+        movedWindow[static_cast<size_t>(n)] = synthesis;
+        movedWeight[static_cast<size_t>(n)] = synthesis * analysis;
+    }
+}
+
+// Delays the channels' analysis by d frames: each bin turns by its own frequency times d.
+void Stretcher::turnAnalysis(double d) noexcept
+{
+    const double angle = -twoPi * d / fftSize;
+    const double turnRe = std::cos(angle), turnIm = std::sin(angle);
+    float* turn = binTurn.data();
+    double zr = 1.0, zi = 0.0;
+    for (int b = 0; b < bins; ++b)
+    {
+        turn[2 * b] = static_cast<float>(zr);
+        turn[2 * b + 1] = static_cast<float>(zi);
+        const double nr = zr * turnRe - zi * turnIm;
+        zi = zr * turnIm + zi * turnRe;
+        zr = nr;
+    }
+    for (int c = 0; c < channels; ++c)
+    {
+        float* y = &fft->analysis[c][0][0];
+        for (int b = 0; b < bins; ++b)
+        {
+            const float fr = turn[2 * b], fi = turn[2 * b + 1];
+            const float yr = y[2 * b], yi = y[2 * b + 1];
+            y[2 * b] = yr * fr - yi * fi;
+            y[2 * b + 1] = yr * fi + yi * fr;
+        }
     }
 }
 

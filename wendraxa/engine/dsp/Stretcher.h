@@ -20,9 +20,10 @@ class FftwBuffers;
 // and its fractional part is spread over two neighbouring bins, so a partial keeps its pitch and
 // level. An onset detector watches the input as it arrives; every frame whose window centre lies
 // near an onset starts from its analysis phases and is shifted in time so that the onset lands
-// where the time map puts it, so all frames agree on it and an attack stays sharp. Both channels
-// turn by the same phase rotations, taken from their sum (their difference when that is
-// stronger), so the stereo image stays put.
+// where the time map puts it, so all frames agree on it and an attack stays sharp; each output
+// frame is divided by the overlap of the windows that made it, moved or not, so a steady sound
+// keeps its level across those frames. Both channels turn by the same phase rotations, taken
+// from their sum (their difference when that is stronger), so the stereo image stays put.
 //
 // Alignment: after outputSeek() with seekLength(r) input frames, output frame m stands for input
 // frame r * m, given that the caller then feeds llround(r * m) frames in all for m output frames.
@@ -69,10 +70,14 @@ private:
     void pushInput(const float* const* input, int frames) noexcept;
     void detectOnsets(int64_t from, int frames) noexcept;
     int64_t onsetNear(int64_t centre) const noexcept;
+    int64_t riseIn(int64_t first) const noexcept;
     void renderFrame(int64_t onset, double rate) noexcept;
+    void turnAnalysis(double moveBy) noexcept;
+    void shapeMovedFrame(double moveBy) noexcept;
     void analyse(int64_t centre) noexcept;
     void findPeaks() noexcept;
     float nextRandom() noexcept;
+    float spreadGain(float fraction) const noexcept;
 
     int channels = 0, block = 0, interval = 0, fftSize = 0, bins = 0;
     int inLatency = 0, outLatency = 0;
@@ -80,9 +85,14 @@ private:
     uint32_t randomState = 0;
 
     std::vector<float> window;        // periodic Hann, `block` samples
-    std::vector<float> normalisation; // 1 / sum of the squared windows, by output offset mod interval
     std::vector<float> inRing[maxChannels];
     std::vector<float> outRing[maxChannels];
+    std::vector<float> overlapRing; // the summed window weights of each output frame, then 1 / that
+    float overlapFloor = 0.0f;      // the least a frame's output is divided by
+    // The gain that keeps a partial spread over two bins at its level, by the upper bin's share
+    // in steps of 1 / spreadSteps.
+    static constexpr int spreadSteps = 64;
+    float spreadGains[spreadSteps + 1] {};
     int inMask = 0, outMask = 0;
 
     int64_t inputCount = 0;  // input frames taken since the seek (the seek's own included)
@@ -92,6 +102,7 @@ private:
     int64_t lastAnalysis = 0;     // input frame the last frame was analysed around
     int64_t lastAnalysisStep = 0; // analysis hop from the frame before
     bool havePrevious = false;
+    double previousMove = 0.0;     // frames the last frame was moved in time towards an onset
     float referenceSign = 1.0f;    // the reference is left + sign * right
     bool referenceChanged = false; // this frame's reference differs from the last one's
 
@@ -112,7 +123,8 @@ private:
     // sum) of this and of the previous frame, and the reference as synthesised last frame.
     std::vector<float> reference, previousReference, previousSynthesis, synthesisReference;
     std::vector<float> magnitude;
-    std::vector<float> binTurn; // the turn of each bin that moves a frame in time
+    std::vector<float> binTurn;        // the turn of each bin that moves a frame in time
+    std::vector<float> movedWindow, movedWeight; // a moved frame's synthesis window and weight
     std::vector<int> peaks, regionStart;
     int peakCount = 0;
     float strongestMagnitude = 0.0f;

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -246,6 +248,64 @@ TEST_F(Voice, WorkerRenderedAndSelfRenderedSegmentsSoundTheSame)
 
     EXPECT_EQ(alone.left, withWorker.left);
     EXPECT_EQ(alone.right, withWorker.right);
+}
+
+// When the worker falls behind, the voice does not cut to silence: it fades out over 3 ms ahead
+// of the frames it could not get and back in once they come, so no sample steps much further
+// than the tone's own largest step. The test plays the worker: it renders 2048 frames, lets the
+// voice run dry, and renders the rest later.
+TEST_F(Voice, ALateWorkerFadesOutAndBackInInsteadOfCutting)
+{
+    const float amplitude = 0.5f;
+    const double hertz = 220.0;
+    const auto memory = memoryOf(96000, [&](int64_t p, int) { return amplitude * static_cast<float>(std::sin(2.0 * M_PI * hertz * p / kRate)); });
+    StretchFarm farm;
+    farm.prepare(memory.get(), kRate);
+    farm.stop(); // the test is the worker from here on
+    AnswerVoice late;
+    late.prepare(kRate, &farm);
+    Segment s = segmentOf(20000, 44000);
+    s.rate = 0.5f;
+    late.start(planOf({s}), *memory, 96000);
+    const int job = late.lanes[0]->job;
+    ASSERT_GE(job, 0);
+    auto& j = *farm.jobs[static_cast<size_t>(job)];
+    uint32_t word = j.state.load();
+    ASSERT_EQ(StretchFarm::stateOf(word), StretchFarm::jobQueued);
+    ASSERT_TRUE(j.state.compare_exchange_strong(word, (word & ~3u) | StretchFarm::jobRunning));
+    farm.startJob(j);
+    for (int chunk = 0; chunk < 8; ++chunk)
+        farm.renderChunk(j);
+
+    farm.beginBlock(true);
+    std::vector<float> out;
+    for (int i = 0; i < 8000; ++i)
+    {
+        if (i == 3000) // the worker catches up
+            for (int chunk = 0; chunk < 24; ++chunk)
+                farm.renderChunk(j);
+        float l, r;
+        late.next(*memory, 96000, l, r);
+        out.push_back(l);
+    }
+
+    // The worker was late: a stretch of silence where its frames were missing.
+    const auto silent = std::count(out.begin() + 2048, out.begin() + 3000, 0.0f);
+    EXPECT_GT(silent, 600);
+    // Around it, no step beyond twice the tone's own (the snippet's start is not this test's).
+    const double toneStep = amplitude * 2.0 * M_PI * hertz / kRate;
+    double largest = 0.0;
+    size_t at = 0;
+    for (size_t i = 1000; i < out.size(); ++i)
+        if (std::abs(out[i] - out[i - 1]) > largest)
+        {
+            largest = std::abs(out[i] - out[i - 1]);
+            at = i;
+        }
+    EXPECT_LT(largest, 2.0 * toneStep) << "at sample " << at;
+    // And the tone is back at its level once the frames come again.
+    const double level = cskl::test::rms(out.data() + 4000, 4000) / (amplitude / std::sqrt(2.0));
+    EXPECT_NEAR(20.0 * std::log10(level), 0.0, 1.0);
 }
 
 TEST_F(Voice, PlayingNeverAllocates)

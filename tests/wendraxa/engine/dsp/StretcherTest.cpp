@@ -14,6 +14,7 @@
 #include <cmath>
 #include <numbers>
 #include <ostream>
+#include <vector>
 
 namespace wnd::dsp::test
 {
@@ -259,6 +260,111 @@ TEST_P(StretcherTiming, ImpulseLandsAtItsOffsetOverTheRate)
 INSTANTIATE_TEST_SUITE_P(Rates, StretcherTiming,
                          ::testing::Values(Case { 1.0f, 0.0f }, Case { 2.0f, 0.0f }, Case { 0.5f, 0.0f },
                                            Case { 2.0f, 7.0f }, Case { 1.0f, 12.0f }, Case { 0.5f, -12.0f }));
+
+struct SteadyCase
+{
+    float rate, semitones;
+    double hertz;
+};
+
+std::ostream& operator<<(std::ostream& os, const SteadyCase& c)
+{
+    return os << "rate " << c.rate << ", " << c.semitones << " st, " << c.hertz << " Hz";
+}
+
+class StretcherSteadyLevel : public ::testing::TestWithParam<SteadyCase>
+{
+};
+
+// A steady sine that starts with the segment keeps its level at every rate and shift an answer
+// plays, from half a window after the start on: the frames near the start's onset, moved so
+// that the onset lands in place, leave no hole in the tone. Levels are measured over whole
+// periods of the output tone, stepping by a quarter of the 30 ms hop.
+TEST_P(StretcherSteadyLevel, SineKeepsItsLevelWithinOneDecibel)
+{
+    const auto [rate, semitones, hertz] = GetParam();
+    const float amplitude = 0.5f;
+    Stretcher s(stretchSeed);
+    configureForRate(s, sampleRate);
+    const int outputFrames = 24000; // 0.5 s
+    const auto tone = cskl::test::sine(static_cast<int>(outputFrames * rate) + 20000, hertz, sampleRate, amplitude);
+    const Stereo out = stretch(s, mono(tone), rate, semitones, outputFrames);
+
+    const double heard = hertz * std::exp2(semitones / 12.0);
+    const double period = sampleRate / heard;
+    const auto span = static_cast<int>(std::lround(period * std::ceil(480.0 / period))); // at least 10 ms
+    const double expected = amplitude / std::sqrt(2.0);
+    const int halfWindow = 2880;
+    double worst = 0.0;
+    int worstAt = 0;
+    for (int from = halfWindow; from + span <= outputFrames; from += interval / 4)
+    {
+        const double db = 20.0 * std::log10(cskl::test::rms(out.left.data() + from, span) / expected);
+        if (std::abs(db) > std::abs(worst))
+        {
+            worst = db;
+            worstAt = from;
+        }
+    }
+    EXPECT_LT(std::abs(worst), 1.0) << worst << " dB at " << worstAt / 48.0 << " ms";
+}
+
+std::vector<SteadyCase> steadyCases()
+{
+    std::vector<SteadyCase> cases;
+    // The rates a plan plays: half, double, unchanged, and free speeds from 2^-0.6 to 2^0.6
+    // (never within 8 % of 1); the shifts a plan plays: none, third, fifth, octave up and down.
+    for (double hertz : { 220.0, 440.0, 1000.0 })
+    {
+        for (float rate : { 0.5f, 0.66f, 0.8f, 1.0f, 1.25f, 1.516f, 2.0f })
+            cases.push_back({ rate, 0.0f, hertz });
+        for (float semitones : { 3.0f, 4.0f, 7.0f, 12.0f, -12.0f })
+            for (float rate : { 0.5f, 1.0f, 2.0f })
+                cases.push_back({ rate, semitones, hertz });
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesShiftsAndTones, StretcherSteadyLevel, ::testing::ValuesIn(steadyCases()));
+
+class StretcherSteadyStart : public ::testing::TestWithParam<SteadyCase>
+{
+};
+
+// A sine that starts with the input (a snippet cut from a steady tone) starts with the output:
+// no silent frames before it and then a jump, which a listener hears as a click at the start of
+// every snippet (the answer voice fades a snippet in over 3 ms, which covers its first frames
+// but not a jump 1.3 ms in). The first 64 frames carry the tone, and from the 16th frame to half
+// a window no step exceeds twice the output tone's own.
+TEST_P(StretcherSteadyStart, SineStartsAtOnceWithoutAJump)
+{
+    const auto [rate, semitones, hertz] = GetParam();
+    const float amplitude = 0.5f;
+    Stretcher s(stretchSeed);
+    configureForRate(s, sampleRate);
+    // Cut from a running tone: it starts near its peak.
+    auto tone = cskl::test::sine(40000, hertz, sampleRate, amplitude);
+    tone.erase(tone.begin(), tone.begin() + static_cast<long>(std::lround(0.25 * sampleRate / hertz)));
+    const Stereo out = stretch(s, mono(tone), rate, semitones, 2880);
+
+    const double heard = hertz * std::exp2(semitones / 12.0);
+    const double toneStep = amplitude * 2.0 * std::numbers::pi * heard / sampleRate;
+    EXPECT_GT(cskl::test::rms(out.left.data(), 64), 0.5 * amplitude / std::sqrt(2.0));
+    double largest = 0.0;
+    int at = 0;
+    for (int i = 16; i < 2880; ++i)
+    {
+        const double step = std::abs(out.left[static_cast<size_t>(i)] - out.left[static_cast<size_t>(i - 1)]);
+        if (step > largest)
+        {
+            largest = step;
+            at = i;
+        }
+    }
+    EXPECT_LT(largest, 2.0 * toneStep) << "at frame " << at;
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesShiftsAndTones, StretcherSteadyStart, ::testing::ValuesIn(steadyCases()));
 
 // Two instances, and one instance primed again after other work, give the same bits.
 TEST(Stretcher, RendersAreBitEqualAcrossInstancesAndAfterReseeding)
