@@ -86,8 +86,10 @@ inline void expectLoaded (juce::AudioProcessor& processor, const ProgramRow& row
             expected = hostRounded (*ranged, found->second);
             const float step = ranged->getNormalisableRange().interval;
             if (grid == Grid::valuesOnIt)
+            {
                 EXPECT_NEAR (expected, found->second, std::max (step * 0.5f, 1.0e-4f * std::max (1.0f, std::abs (found->second))))
-                << row.name << ": " << id << " = " << found->second << " is not a value the parameter can hold";
+                    << row.name << ": " << id << " = " << found->second << " is not a value the parameter can hold";
+            }
         }
         else if (untouched.count (id) != 0)
         {
