@@ -50,12 +50,13 @@ inline float hostRounded (juce::RangedAudioParameter& parameter, float real)
     return parameter.convertFrom0to1 (parameter.convertTo0to1 (real));
 }
 
-// After a load of `row`: each listed parameter holds the row's value as the host rounds it (a
-// typed table must also hold values that lie on the parameter's grid, so the row is what the
-// host can show), each parameter in `untouched` holds what it held before (`before`), and every
-// other parameter holds its default.
+// Whether the row's values must lie on their parameters' grids (a table written by hand: the row
+// is then exactly what a host can show) or may lie anywhere (values computed at random).
 enum class Grid { valuesOnIt, anyValue };
 
+// After a load of `row`: each listed parameter holds the row's value as the host rounds it, each
+// parameter in `untouched` holds what it held before (`before`), and every other parameter holds
+// its default.
 inline void expectLoaded (juce::AudioProcessor& processor, const ProgramRow& row,
                           const std::map<juce::String, float>& before = {}, const std::set<juce::String>& untouched = {},
                           Grid grid = Grid::valuesOnIt)
