@@ -100,7 +100,9 @@ TEST_F (MorphSliderTest, AReleasedDragSnapsNearTheEndsAndChoosesTheSlot)
         float value;
         int slot;
     };
-    for (auto c : { Case { 0.98f, 1.0f, 1 }, Case { 0.5f, 0.5f, 1 }, Case { 0.49f, 0.49f, 0 }, Case { 0.02f, 0.0f, 0 } })
+    // The snap zones end at 0.03 from either end.
+    for (auto c : { Case { 0.98f, 1.0f, 1 }, Case { 0.975f, 1.0f, 1 }, Case { 0.965f, 0.965f, 1 }, Case { 0.5f, 0.5f, 1 },
+                    Case { 0.49f, 0.49f, 0 }, Case { 0.035f, 0.035f, 0 }, Case { 0.025f, 0.0f, 0 }, Case { 0.02f, 0.0f, 0 } })
     {
         const float y = 81.0f + 190.0f * (1.0f - c.releasedAt);
         press (50.0f, y);
@@ -241,7 +243,8 @@ TEST_F (MorphSliderTest, TheAutoKeyFreeRunsAWaitingAutomationThenStopsItWhereItW
     EXPECT_TRUE (autoOn());
 
     state = 1;
-    for (auto [shown, expected] : { std::pair { 0.02f, 0.0f }, { 0.6f, 0.6f } })
+    for (auto [shown, expected] : { std::pair { 0.02f, 0.0f }, { 0.025f, 0.0f }, { 0.035f, 0.035f }, { 0.6f, 0.6f },
+                                    { 0.965f, 0.965f }, { 0.975f, 1.0f } })
     {
         setAuto (true);
         heard = shown;
