@@ -86,7 +86,7 @@ struct Ringmod : Unit
         for (int i = 0; i < n; ++i)
         {
             drift = advance(drift, 0.21 / rate);
-            carrier = advance(carrier, (p[2] * 0.3f * sine(drift) + 1.0f) * p[0] / rate);
+            carrier = advance(carrier, (p[2] * 0.3 * sine(drift) + 1.0) * p[0] / rate);
             float c[2] = { sine(carrier), sine(carrier, p[3]) };
             if (variant == 1)
                 for (float& v : c)
