@@ -41,8 +41,8 @@ TEST(Memory, SizesFollowTheRateAndTheMemoryLength)
         memory.prepare(c.rate, c.memorySeconds);
         EXPECT_EQ(memory.frames, c.frames);
         EXPECT_EQ(memory.capacity.load(), c.capacity);
-        EXPECT_EQ(memory.blockLength, c.blockLength);
-        EXPECT_EQ(memory.peakCount, c.peakCount);
+        EXPECT_EQ(memory.blockLength.load(), c.blockLength);
+        EXPECT_EQ(memory.peakCount.load(), c.peakCount);
         EXPECT_EQ(memory.writePosition.load(), 0);
         EXPECT_EQ(memory.fill.load(), 0);
     }
@@ -140,7 +140,7 @@ TEST(Memory, PeakRingHoldsTheLoudestSampleOfEveryBlock)
 {
     Memory memory;
     memory.prepare(48000.0, 30.0);
-    const int blocks = memory.peakCount + 10; // wraps the peak ring
+    const int blocks = memory.peakCount.load() + 10; // wraps the peak ring
     for (int b = 0; b < blocks; ++b)
         for (int i = 0; i < memory.blockLength; ++i)
             memory.write(i == 100 ? 0.001f * static_cast<float>(b % 900) : 0.0f, i == 200 ? -0.002f : 0.0f);
