@@ -169,6 +169,45 @@ TEST_F(EditorWindow, TheStatusBandRepaintsOnlyWhenItsTextChangesAndNeverWithTheH
     EXPECT_EQ(editor->statusRepaints, 2);                // but nothing of the band shows
 }
 
+TEST_F(EditorWindow, TheTranscriptBandRepaintsWhenTheAnswerCountChangesWhileTheHoodIsOpen)
+{
+    editor->setHoodOpen(true);
+    editor->tick();
+    EXPECT_EQ(editor->transcriptRepaints, 1); // -1 at the start: the first tick sees a change
+    editor->tick();
+    EXPECT_EQ(editor->transcriptRepaints, 1);
+    processor().answerCount = 3;
+    editor->tick();
+    EXPECT_EQ(editor->transcriptRepaints, 2);
+    EXPECT_EQ(editor->lastAnswer, 3);
+
+    editor->setHoodOpen(false);
+    processor().answerCount = 4;
+    editor->tick();
+    EXPECT_EQ(editor->lastAnswer, 4);
+    EXPECT_EQ(editor->transcriptRepaints, 2);
+}
+
+TEST_F(EditorWindow, MenusHangOnTheTopLevelComponentAndCloseWithTheEditor)
+{
+    if (!uitest::hasDisplay())
+        GTEST_SKIP() << "pop-up menus need a display";
+    // A host's window outlives the editor it holds.
+    juce::Component window;
+    window.setBounds(0, 0, 1200, 640);
+    window.addAndMakeVisible(*editor);
+    editor->setHoodOpen(true);
+
+    auto& help = editor->helpButton;
+    help.mouseUp(uitest::mouseAt(help, {16.0f, 16.0f}));
+    uitest::pumpMessages();
+    ASSERT_EQ(window.getNumChildComponents(), 2); // the editor and its menu
+
+    editor.reset();
+    uitest::pumpMessages();
+    EXPECT_EQ(window.getNumChildComponents(), 0);
+}
+
 TEST_F(EditorWindow, ItsOwnTimerFollowsTheStatus)
 {
     editor->setHoodOpen(true);
