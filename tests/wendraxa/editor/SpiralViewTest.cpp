@@ -270,6 +270,19 @@ TEST_F(Spiral, AThreeVoiceAnswerDrawsTicksArcsDotsColouredSegmentsAndThreads)
     }
 }
 
+TEST_F(Spiral, AFrozenMemoryIsCoveredWithFrost)
+{
+    const auto& p = wnd::theme::palette(0);
+    const auto frost = p.background.interpolatedWith(juce::Colour(0xff9fc3d6), 0x29 / 255.0f);
+    // Straight below the centre, between the outermost turn (170.7) and the rim.
+    EXPECT_TRUE(uitest::pixelNear(paintSpiral(view, 0), 260, 440, p.background, 1));
+    processor().memory.frozen = true;
+    const auto image = paintSpiral(view, 0);
+    cskl::test::savePng(image, "wendraxa-spiral-frozen");
+    EXPECT_TRUE(uitest::pixelNear(image, 260, 440, frost, 2));
+    EXPECT_TRUE(uitest::pixelNear(image, 10, 10, p.background, 1)); // outside the rim
+}
+
 TEST_F(Spiral, PaintingWhileTheHostPreparesAtOtherRates)
 {
     rig.play(wnd::test::toneBursts(48000, 0, 12000, 6000, 0.5f));

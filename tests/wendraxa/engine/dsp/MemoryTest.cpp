@@ -48,6 +48,21 @@ TEST(Memory, SizesFollowTheRateAndTheMemoryLength)
     }
 }
 
+// The editor reads the peak ring while the host prepares: the ring is never reallocated.
+TEST(Memory, ThePeakRingStaysInPlaceAcrossPreparesAtEveryRate)
+{
+    Memory memory;
+    const auto* ring = memory.peaks.get();
+    ASSERT_NE(ring, nullptr);
+    for (const double rate : {44100.0, 96000.0, 48000.0, 192000.0, 22050.0, 88200.0})
+    {
+        memory.prepare(rate, 30.0);
+        EXPECT_EQ(memory.peaks.get(), ring) << rate;
+        EXPECT_EQ(memory.peakCount.load(), 3052) << rate;
+        EXPECT_LE(memory.peakCount.load(), Memory::kPeakSlots);
+    }
+}
+
 TEST(Memory, ShorterMemoryForgetsTheOldestFramesAtOnce)
 {
     Memory memory;
