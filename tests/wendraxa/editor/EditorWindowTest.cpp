@@ -101,8 +101,8 @@ TEST_F(EditorWindow, EachLookPaintsItsBackgroundAndHoodAndTheHintOnlyWithTheHood
     const Case cases[] = {{0, "ink", 0xffefe9de, 0xfff4efe6, 0xff6b6258},
                           {1, "glass", 0xff16151b, 0xff1b1a21, 0xff8d8778},
                           {2, "signal", 0xff070b16, 0xff0a1020, 0xff7d8aa3}};
-    // The hint's line on the face, clear of the spiral's rim and the version text.
-    const juce::Rectangle<int> hintArea(120, 580, 280, 18);
+    // The middle of the hint's line, between the places of the face's two sliders.
+    const juce::Rectangle<int> hintArea(210, 580, 100, 18);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -119,8 +119,9 @@ TEST_F(EditorWindow, EachLookPaintsItsBackgroundAndHoodAndTheHintOnlyWithTheHood
             if (hood)
             {
                 EXPECT_EQ(image.getPixelAt(1190, 630).getARGB(), c.hood);
-                EXPECT_EQ(image.getPixelAt(700, 300).getARGB(), c.hood);
-                EXPECT_GT(hintPixels, 40);
+                EXPECT_EQ(image.getPixelAt(536, 300).getARGB(), c.hood);
+                EXPECT_EQ(image.getPixelAt(520, 300).getARGB(), wnd::theme::palette(c.look).line.getARGB());
+                EXPECT_GT(hintPixels, 20);
             }
             else
             {

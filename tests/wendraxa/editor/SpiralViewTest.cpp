@@ -268,6 +268,12 @@ TEST_F(Spiral, AThreeVoiceAnswerDrawsTicksArcsDotsColouredSegmentsAndThreads)
         EXPECT_GT(uitest::countNear(image, {240, 20, 40, 60}, p.text, 60), 5);
         EXPECT_TRUE(uitest::pixelNear(image, 260, 240, p.text));
     }
+
+    // The whole window while the voices answer, for a person to look at.
+    processor().hoodOpen = true;
+    reopen();
+    EXPECT_TRUE(editor->statusText().contains("answering")) << editor->statusText();
+    cskl::test::savePng(cskl::test::snapshot(*editor), "wendraxa-window-answering");
 }
 
 TEST_F(Spiral, AFrozenMemoryIsCoveredWithFrost)
