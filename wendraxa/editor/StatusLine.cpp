@@ -3,7 +3,7 @@
 #include "wendraxa/editor/EditorTexts.h"
 #include "wendraxa/engine/PluginProcessor.h"
 
-#include <cmath>
+#include <cstdio>
 
 namespace wnd::ui
 {
@@ -41,16 +41,13 @@ StatusInputs statusInputs(const WendraxaProcessor& processor)
     in.pendingAnswerSamples = processor.pendingAnswerSamples.load(std::memory_order_relaxed);
     in.openPhraseStart = detector.openPhraseStart.load(std::memory_order_relaxed);
     in.phraseCount = detector.phraseTotal.load(std::memory_order_acquire);
-    if (in.phraseCount > 0)
+    // The count is read again before the slot: a count that fell to 0 meanwhile reads as nothing.
+    if (in.phraseCount > 0 && detector.phraseTotal.load(std::memory_order_acquire) > 0)
     {
-        // Read the count again before the slot: a count that fell to 0 meanwhile reads as nothing.
-        if (detector.phraseTotal.load(std::memory_order_acquire) > 0)
-        {
-            const auto phrase = detector.phrase(in.phraseCount - 1);
-            in.phraseStart = phrase.start;
-            in.phraseEnd = phrase.end;
-            in.phraseOnsets = phrase.onsetCount;
-        }
+        const auto phrase = detector.phrase(in.phraseCount - 1);
+        in.phraseStart = phrase.start;
+        in.phraseEnd = phrase.end;
+        in.phraseOnsets = phrase.onsetCount;
     }
     return in;
 }
