@@ -293,16 +293,21 @@ TEST_F(Spiral, PaintingWhileTheHostPreparesAtOtherRates)
 {
     rig.play(wnd::test::toneBursts(48000, 0, 12000, 6000, 0.5f));
     const auto* ring = processor().memory.peaks.get();
-    std::atomic<bool> done{false};
+    std::atomic<bool> done{false}, moved{false};
     std::thread host([&]
     {
-        for (int i = 0; !done.load() && i < 200; ++i)
+        for (int i = 0; !done.load() && i < 100; ++i)
+        {
             processor().memory.prepare(i % 2 == 0 ? 44100.0 : 96000.0, 30.0);
+            if (processor().memory.peaks.get() != ring)
+                moved = true;
+        }
     });
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 24; ++i)
         paintSpiral(view, i % 3);
     done = true;
     host.join();
+    EXPECT_FALSE(moved.load());
     EXPECT_EQ(processor().memory.peaks.get(), ring);
     EXPECT_EQ(processor().memory.peakCount.load(), 3052);
 }
