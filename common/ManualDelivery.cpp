@@ -62,7 +62,7 @@ void setManualSaveDialogForTesting (ManualSaveDialogStandIn standIn)
     saveDialogStandIn() = std::move (standIn);
 }
 
-void deliverManual (const void* data, size_t size, const juce::String& fileName, const juce::String& product,
+void deliverManual (const void* data, size_t size, const juce::String& fileName, const juce::String& dialogTitle,
                     std::unique_ptr<juce::FileChooser>& chooser)
 {
     if (data == nullptr || size == 0)
@@ -82,7 +82,7 @@ void deliverManual (const void* data, size_t size, const juce::String& fileName,
 
     // Nothing could open it: let the user save it somewhere and open it from there.
     const auto bytes = std::make_shared<juce::MemoryBlock> (data, size);
-    const auto title = "Save the " + product + " manual";
+    const auto& title = dialogTitle;
     const auto proposed = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (fileName);
     const juce::String pattern ("*.pdf");
 

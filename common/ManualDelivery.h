@@ -18,10 +18,10 @@ std::pair<const char*, int> findEmbeddedPdf (const char* const* names, int count
 
 // Writes the copy `fileName` to the private temporary folder unless a copy with exactly these
 // bytes is there already (a regular, non-executable file; anything else is written over by a
-// rename, never followed), and opens it. When that fails a save dialog titled "Save the
-// <product> manual" proposes the same name in the Documents folder; the chooser lives in
-// `chooser` (replacing any earlier one) and the chosen file receives the bytes and is opened.
-void deliverManual (const void* data, size_t size, const juce::String& fileName, const juce::String& product,
+// rename, never followed), and opens it. When that fails a save dialog titled `dialogTitle`
+// proposes the same name in the Documents folder; the chooser lives in `chooser` (replacing any
+// earlier one) and the chosen file receives the bytes and is opened.
+void deliverManual (const void* data, size_t size, const juce::String& fileName, const juce::String& dialogTitle,
                     std::unique_ptr<juce::FileChooser>& chooser);
 
 // A real save dialog needs a desktop window. Tests answer it in its place: the stand-in gets the

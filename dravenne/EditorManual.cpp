@@ -25,5 +25,5 @@ void DravenneEditor::deliverManual (const void* data, size_t size)
         dialog.showMessage ("MANUAL", "The manual is not included in this build.");
         return;
     }
-    cskl::deliverManual (data, size, manualFileName(), "Dravenne", manualChooser);
+    cskl::deliverManual (data, size, manualFileName(), "Save the Dravenne manual", manualChooser);
 }

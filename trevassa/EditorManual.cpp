@@ -31,5 +31,5 @@ void TrevassaEditor::deliverManual (const void* data, size_t size)
         presetDialog.showMessage ("MANUAL", "The manual is not included in this build.");
         return;
     }
-    cskl::deliverManual (data, size, manualFileName(), "Trevassa", fileChooser);
+    cskl::deliverManual (data, size, manualFileName(), "Save the Trevassa manual", fileChooser);
 }

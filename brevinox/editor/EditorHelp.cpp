@@ -48,5 +48,5 @@ void BrevinoxEditor::deliverManual (const void* data, size_t size)
         presetDialog.showMessage ("MANUAL", "The manual is not included in this build.");
         return;
     }
-    cskl::deliverManual (data, size, "Brevinox-" + versionText + "-Manual.pdf", "Brevinox", manualChooser);
+    cskl::deliverManual (data, size, "Brevinox-" + versionText + "-Manual.pdf", "Save the Brevinox manual", manualChooser);
 }

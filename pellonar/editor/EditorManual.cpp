@@ -21,5 +21,5 @@ void PellonarEditor::openManual()
 {
     const auto [data, size] = embeddedManual();
     if (data != nullptr && size > 0)
-        cskl::deliverManual (data, (size_t) size, manualFileName(), "Pellonar", chooser);
+        cskl::deliverManual (data, (size_t) size, manualFileName(), "Save the Pellonar manual", chooser);
 }

@@ -178,6 +178,8 @@ const std::vector<Product>& allProducts()
             .keptByPrograms = { "mix", "freeze", "forget", "sync", "seed", "randomSeed", "inputGain", "outputGain",
                                 "limit", "pauseOnStop" },
             .resetByStateLoad = { { "forget", 0 } },
+            .editorWidth = 1200,
+            .editorHeight = 640,
         },
         {
             .name = "Marquene Lauvrin",

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "wendraxa/editor/PluginEditor.h"
 
 #include "wendraxa/engine/dsp/Dice.h"
 #include "wendraxa/engine/dsp/Planner.h"
@@ -179,7 +180,7 @@ void WendraxaProcessor::releaseResources()
 
 juce::AudioProcessorEditor* WendraxaProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new WendraxaEditor(*this);
 }
 
 bool WendraxaProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const

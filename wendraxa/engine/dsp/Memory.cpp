@@ -6,12 +6,17 @@
 namespace wnd::dsp
 {
 
-Memory::Memory() = default;
+Memory::Memory() : peaks(std::make_unique<std::atomic<float>[]>(static_cast<size_t>(kPeakSlots)))
+{
+    for (int i = 0; i < kPeakSlots; ++i)
+        peaks[i].store(0.0f, std::memory_order_relaxed);
+}
 
 void Memory::prepare(double rate, double memorySeconds)
 {
-    sampleRate = rate > 0.0 ? rate : 48000.0;
-    frames = static_cast<int>(std::ceil(61.0 * sampleRate));
+    const double newRate = rate > 0.0 ? rate : 48000.0;
+    sampleRate.store(newRate, std::memory_order_relaxed);
+    frames = static_cast<int>(std::ceil(61.0 * newRate));
 
     for (auto& channel : samples)
     {
@@ -27,10 +32,11 @@ void Memory::prepare(double rate, double memorySeconds)
     }
     bufferClear = true;
 
-    blockLength = std::max(1, static_cast<int>(std::llround(0.02 * sampleRate)));
-    peakCount = frames / blockLength + 2;
-    peaks = std::make_unique<std::atomic<float>[]>(static_cast<size_t>(peakCount));
-    for (int i = 0; i < peakCount; ++i)
+    const int length = std::max(1, static_cast<int>(std::llround(0.02 * newRate)));
+    blockLength.store(length, std::memory_order_relaxed);
+    // 3,052 at the usual rates; only rates far below any audio rate would need more.
+    peakCount.store(std::min(kPeakSlots, frames / length + 2), std::memory_order_relaxed);
+    for (int i = 0; i < kPeakSlots; ++i)
         peaks[i].store(0.0f, std::memory_order_relaxed);
 
     writePosition.store(0);
@@ -47,21 +53,21 @@ void Memory::prepare(double rate, double memorySeconds)
 
 int64_t Memory::capacityLimit() const noexcept
 {
-    return static_cast<int64_t>(std::ceil(60.0 * sampleRate));
+    return static_cast<int64_t>(std::ceil(60.0 * sampleRate.load(std::memory_order_relaxed)));
 }
 
 void Memory::setCapacity(double memorySeconds) noexcept
 {
     const auto limit = capacityLimit();
     // Clamped before rounding so that no value, however large, overflows the conversion.
-    const double wanted = std::isfinite(memorySeconds) ? memorySeconds * sampleRate : 1.0;
+    const double wanted = std::isfinite(memorySeconds) ? memorySeconds * sampleRate.load(std::memory_order_relaxed) : 1.0;
     const auto frameCount = std::clamp(static_cast<int64_t>(std::llround(std::clamp(wanted, 0.0, static_cast<double>(limit)))),
                                        int64_t{1}, limit);
     capacity.store(frameCount, std::memory_order_relaxed);
 
     if (fill.load(std::memory_order_relaxed) > frameCount)
         fill.store(frameCount, std::memory_order_relaxed);
-    const int64_t peakLimit = frameCount / blockLength;
+    const int64_t peakLimit = frameCount / blockLength.load(std::memory_order_relaxed);
     if (peakFill.load(std::memory_order_relaxed) > peakLimit)
         peakFill.store(peakLimit, std::memory_order_relaxed);
 }
@@ -84,15 +90,16 @@ void Memory::write(float left, float right) noexcept
         writeSlot = 0;
 
     blockPeak = std::max({blockPeak, std::fabs(left), std::fabs(right)});
-    if (++blockCount >= blockLength)
+    const int length = blockLength.load(std::memory_order_relaxed);
+    if (++blockCount >= length)
     {
         const int64_t block = peakPosition.load(std::memory_order_relaxed);
-        peaks[static_cast<size_t>(block % peakCount)].store(blockPeak, std::memory_order_relaxed);
+        peaks[static_cast<size_t>(block % peakCount.load(std::memory_order_relaxed))].store(blockPeak, std::memory_order_relaxed);
         blockCount = 0;
         blockPeak = 0.0f;
         peakPosition.store(block + 1, std::memory_order_release);
         const int64_t cap = capacity.load(std::memory_order_relaxed);
-        peakFill.store(std::min(cap / blockLength, peakFill.load(std::memory_order_relaxed) + 1), std::memory_order_relaxed);
+        peakFill.store(std::min(cap / length, peakFill.load(std::memory_order_relaxed) + 1), std::memory_order_relaxed);
     }
 
     fill.store(std::min(capacity.load(std::memory_order_relaxed), filled + 1), std::memory_order_relaxed);

@@ -71,7 +71,11 @@ public:
     // readers that test many frames at one time.
     int64_t oldest(int64_t t) const noexcept { return t - held(t); }
 
-    double sampleRate = 48000.0;
+    // Set by prepare on the host's thread and read by the editor while it paints: atomics, and
+    // the peak ring is allocated once, at a size that fits every rate, so a paint never reads a
+    // freed ring.
+    static constexpr int kPeakSlots = 3072;
+    std::atomic<double> sampleRate{48000.0};
     int frames = 0;
     std::atomic<int64_t> capacity{0};
     std::atomic<bool> frozen{false};
@@ -79,9 +83,9 @@ public:
     std::atomic<int64_t> lastFill{0};
     std::atomic<int64_t> writePosition{0};
     std::atomic<int64_t> fill{0};
-    std::unique_ptr<std::atomic<float>[]> peaks;
-    int peakCount = 0;
-    int blockLength = 960;
+    std::unique_ptr<std::atomic<float>[]> peaks; // kPeakSlots entries, peakCount of them in use
+    std::atomic<int> peakCount{0};
+    std::atomic<int> blockLength{960};
     int blockCount = 0;
     float blockPeak = 0.0f;
     std::atomic<int64_t> peakPosition{0};

@@ -41,10 +41,25 @@ TEST(Memory, SizesFollowTheRateAndTheMemoryLength)
         memory.prepare(c.rate, c.memorySeconds);
         EXPECT_EQ(memory.frames, c.frames);
         EXPECT_EQ(memory.capacity.load(), c.capacity);
-        EXPECT_EQ(memory.blockLength, c.blockLength);
-        EXPECT_EQ(memory.peakCount, c.peakCount);
+        EXPECT_EQ(memory.blockLength.load(), c.blockLength);
+        EXPECT_EQ(memory.peakCount.load(), c.peakCount);
         EXPECT_EQ(memory.writePosition.load(), 0);
         EXPECT_EQ(memory.fill.load(), 0);
+    }
+}
+
+// The editor reads the peak ring while the host prepares: the ring is never reallocated.
+TEST(Memory, ThePeakRingStaysInPlaceAcrossPreparesAtEveryRate)
+{
+    Memory memory;
+    const auto* ring = memory.peaks.get();
+    ASSERT_NE(ring, nullptr);
+    for (const double rate : {44100.0, 96000.0, 48000.0, 192000.0, 22050.0, 88200.0})
+    {
+        memory.prepare(rate, 30.0);
+        EXPECT_EQ(memory.peaks.get(), ring) << rate;
+        EXPECT_EQ(memory.peakCount.load(), 3052) << rate;
+        EXPECT_LE(memory.peakCount.load(), Memory::kPeakSlots);
     }
 }
 
@@ -140,7 +155,7 @@ TEST(Memory, PeakRingHoldsTheLoudestSampleOfEveryBlock)
 {
     Memory memory;
     memory.prepare(48000.0, 30.0);
-    const int blocks = memory.peakCount + 10; // wraps the peak ring
+    const int blocks = memory.peakCount.load() + 10; // wraps the peak ring
     for (int b = 0; b < blocks; ++b)
         for (int i = 0; i < memory.blockLength; ++i)
             memory.write(i == 100 ? 0.001f * static_cast<float>(b % 900) : 0.0f, i == 200 ? -0.002f : 0.0f);

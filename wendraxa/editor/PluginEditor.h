@@ -1,0 +1,76 @@
+#pragma once
+
+#include "wendraxa/editor/Fonts.h"
+#include "wendraxa/editor/MenuLook.h"
+#include "wendraxa/editor/RoundButton.h"
+#include "wendraxa/editor/SpiralView.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class WendraxaProcessor;
+
+// Wendraxa's window. The face (x 0..520) shows the title and the memory spiral with its buttons;
+// the hood (x 520..1200), opened by the hood button, adds the status line and the controls of
+// the sound. It owns no sound: what it shows is polled from the processor at 30 Hz, and the hood
+// and look it opens with live in the processor.
+class WendraxaEditor : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    explicit WendraxaEditor(WendraxaProcessor& processor);
+    ~WendraxaEditor() override;
+
+    void paint(juce::Graphics& g) override;
+    void resized() override;
+
+    // Opens or closes the hood: stores it in the processor, shows its children, sizes the window.
+    void setHoodOpen(bool open);
+    bool hoodIsOpen() const;
+
+    // The hood's status line as the processor stands now.
+    juce::String statusText() const;
+
+    // The tip id of a place on the window's own background: "status" and "transcript" in the
+    // open hood, else empty.
+    juce::String areaTipAt(juce::Point<int> point) const;
+
+    // The help button's menu and what its result does.
+    void showHelpMenu();
+    juce::PopupMenu helpMenu() const;
+    void helpMenuResult(int result);
+
+    // Copies the embedded manual to the private folder and opens it, else offers a save dialog.
+    void openManual();
+    static std::pair<const char*, int> embeddedManual();
+    static const juce::String& manualFileName();
+
+    // One tick of the 30 Hz poll.
+    void tick() { timerCallback(); }
+
+    // How often the timer repainted the status and the transcript band.
+    int statusRepaints = 0;
+    int transcriptRepaints = 0;
+
+    std::unique_ptr<juce::FileChooser> manualChooser;
+    WendraxaProcessor& processor;
+    juce::SharedResourcePointer<wnd::theme::Fonts> fonts;
+    wnd::ui::SpiralView spiral;
+    wnd::ui::RoundButton hoodButton, undoButton, redoButton, settingsButton, helpButton;
+    wnd::theme::MenuLook menuLook;
+    std::vector<juce::Component*> hoodComponents;
+    juce::String lastStatus;
+    int64_t lastAnswer = -1;
+
+private:
+    void timerCallback() override;
+    // Repaints the rows y0..y1 of the hood, clipped to the window; false when nothing of it shows.
+    bool repaintHoodBand(int y0, int y1);
+    void showMenu(juce::PopupMenu menu, juce::Component* target, std::function<void(int)> answer);
+
+    int openMenus = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WendraxaEditor)
+};
