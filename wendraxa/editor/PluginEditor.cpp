@@ -5,6 +5,7 @@
 #include "wendraxa/editor/Palette.h"
 #include "wendraxa/editor/StatusLine.h"
 #include "wendraxa/editor/TipTag.h"
+#include "wendraxa/editor/TipsSwitch.h"
 #include "wendraxa/engine/PluginProcessor.h"
 
 namespace
@@ -119,12 +120,20 @@ WendraxaEditor::WendraxaEditor(WendraxaProcessor& owner)
     seedSlider.resized();
     seedSlider.repaint();
 
+    addAndMakeVisible(tipsChip);
     addAndMakeVisible(limitChip);
     addAndMakeVisible(pauseChip);
     addAndMakeVisible(settingsButton);
     addAndMakeVisible(helpButton);
 
+    tipsChip.lastShown = wnd::tips::enabled();
+
     setHoodOpen(processor.hoodOpen.load());
+
+    // Tips for the window's own background come by position; the children carry tags.
+    tipsWindow = std::make_unique<wnd::tips::Window>(this, 650);
+    tipsWindow->tipAt = [this](juce::Component& component, juce::Point<int> point)
+    { return &component == this ? areaTipAt(point) : juce::String(); };
     startTimerHz(30);
 }
 
@@ -179,6 +188,7 @@ void WendraxaEditor::resized()
     voicesSwitch.setBounds(L::voicesSwitch);
     hoodButton.setBounds(L::hoodButton);
     settingsButton.setBounds(L::settingsButton);
+    tipsChip.setBounds(L::tipsChip);
     faceCheekSlider.setBounds(L::faceCheekSlider);
     faceMixSlider.setBounds(L::faceMixSlider);
     cheekSlider.setBounds(L::cheekSlider);
@@ -281,6 +291,11 @@ void WendraxaEditor::timerCallback()
     showPatienceSlider();
     undoButton.repaint();
     redoButton.repaint();
+    if (tipsChip.lastShown != wnd::tips::enabled())
+    {
+        tipsChip.lastShown = !tipsChip.lastShown;
+        tipsChip.repaint();
+    }
     for (auto& row : rows)
         row->refresh();
 

@@ -7,6 +7,8 @@
 #include "wendraxa/editor/ParamChip.h"
 #include "wendraxa/editor/RoundButton.h"
 #include "wendraxa/editor/SpiralView.h"
+#include "wendraxa/editor/TipWindow.h"
+#include "wendraxa/editor/TipsChip.h"
 #include "wendraxa/editor/TransformRow.h"
 #include "wendraxa/editor/ValueSlider.h"
 
@@ -85,10 +87,12 @@ public:
     wnd::ui::ParamChip haloChip, limitChip, pauseChip;
     wnd::ui::ValueSlider faceCheekSlider, faceMixSlider;
     wnd::ui::RoundButton hoodButton, undoButton, redoButton, settingsButton, helpButton;
+    wnd::ui::TipsChip tipsChip;
     wnd::theme::MenuLook menuLook;
     std::vector<juce::Component*> hoodComponents;
     juce::String lastStatus;
     int64_t lastAnswer = -1;
+    std::unique_ptr<wnd::tips::Window> tipsWindow; // last, so it goes first
 
 private:
     void timerCallback() override;

@@ -37,4 +37,9 @@ void setEnabled(bool on)
             file->saveIfNeeded();
     }
 }
+
+void rereadSettingForTesting()
+{
+    state.exchange(-1);
+}
 } // namespace wnd::tips

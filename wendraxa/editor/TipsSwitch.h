@@ -8,4 +8,7 @@ namespace wnd::tips
 {
 bool enabled();
 void setEnabled(bool on);
+
+// Makes the next enabled() read the settings file again, as a new process would.
+void rereadSettingForTesting();
 } // namespace wnd::tips
