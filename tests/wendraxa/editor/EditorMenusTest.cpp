@@ -194,3 +194,32 @@ TEST_F(EditorMenus, AMidiMenuLeftOpenDoesNothingOnceTheWindowIsGone)
     EXPECT_EQ(processor().learnTarget.load(), -1);
 }
 } // namespace
+
+namespace
+{
+TEST_F(EditorMenus, TheSettingsButtonAndAPopupClickOnTheSpiralOpenTheSettingsMenu)
+{
+    if (!uitest::hasDisplay())
+        GTEST_SKIP() << "pop-up menus need a display";
+    juce::Component window;
+    window.setBounds(0, 0, 1200, 640);
+    window.addAndMakeVisible(*editor);
+
+    auto& settings = editor->settingsButton;
+    settings.mouseUp(uitest::mouseAt(settings, {16.0f, 16.0f}, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ(window.getNumChildComponents(), 2);
+    juce::PopupMenu::dismissAllActiveMenus();
+    uitest::pumpMessages();
+    EXPECT_EQ(window.getNumChildComponents(), 1);
+
+    auto& spiral = editor->spiral;
+    spiral.mouseDown(uitest::mouseAt(spiral, {260.0f, 240.0f}, juce::ModifierKeys::rightButtonModifier));
+    spiral.mouseUp(uitest::mouseAt(spiral, {260.0f, 240.0f}, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ(window.getNumChildComponents(), 2);
+    EXPECT_TRUE(editor->midiMenuRequests.isEmpty());
+    juce::PopupMenu::dismissAllActiveMenus();
+    uitest::pumpMessages();
+    EXPECT_EQ(window.getNumChildComponents(), 1);
+    window.removeChildComponent(editor.get());
+}
+} // namespace
