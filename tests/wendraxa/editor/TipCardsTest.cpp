@@ -295,6 +295,15 @@ TEST_F(TipsInTheWindow, TheChipSwitchesEveryWindowWithinOneTickAndStoresTheSetti
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->getStringAttribute("val"), "0");
 
+    // The file is read once per process: a change made there by another process is not seen.
+    {
+        auto settings = cskl::openSettings(cskl::settingsOptions("Wendraxa"));
+        settings->setValue("tips", true);
+        settings->saveIfNeeded();
+    }
+    EXPECT_FALSE(wnd::tips::enabled());
+    wnd::tips::setEnabled(false);
+
     // A later process reads it back; a settings file without the key means on.
     wnd::tips::rereadSettingForTesting();
     EXPECT_FALSE(wnd::tips::enabled());
