@@ -90,3 +90,18 @@ TEST_F(WindowControls, TheWholeWindowWithItsControlsInEveryLook)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(WindowControls, TheClosedWindowShowsCheekAndMixOnTheFace)
+{
+    processor().hoodOpen = false;
+    reopen();
+    const auto image = cskl::test::snapshot(*editor);
+    cskl::test::savePng(image, "wendraxa-window-controls-closed");
+    const auto& p = wnd::theme::palette(0);
+    // The face sliders' thumbs are outlined in the text colour on their tracks (y 565 + 24 + 11).
+    EXPECT_GT(uitest::countNear(image, {63, 589, 142, 22}, p.text, 30), 20);
+    EXPECT_GT(uitest::countNear(image, {315, 589, 142, 22}, p.text, 30), 20);
+}
+} // namespace
