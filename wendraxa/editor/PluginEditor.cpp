@@ -16,6 +16,29 @@ void hideFromKeyboard(juce::Component& component)
     component.setMouseClickGrabsKeyboardFocus(false);
 }
 
+// The five transformation rows of the hood, with their texts, weight keys and option chips.
+std::array<std::unique_ptr<wnd::ui::TransformRow>, 5> transformRows(WendraxaProcessor& processor)
+{
+    using wnd::ui::TransformRow;
+    using Chips = std::vector<TransformRow::ChipSpec>;
+    const auto utf8 = [](const char* text) { return juce::String(juce::CharPointer_UTF8(text)); };
+    return {
+        std::make_unique<TransformRow>(processor, 0, "Shuffle", "order, drop, double", "shuffle", "MODE",
+                                       Chips{{"shuffleOrder", "order"}, {"shuffleDrop", "drop"},
+                                             {"shuffleDouble", "double"}, {"shuffleKeepFirst", "keep 1st"}}),
+        std::make_unique<TransformRow>(processor, 1, "Reverse", utf8("snippets \xc2\xb7 whole phrase"), "reverse", "MODE",
+                                       Chips{{"reverseSnippets", "snippets"}, {"reversePhrase", "phrase"}}),
+        std::make_unique<TransformRow>(processor, 2, "Pitch", "third, fifth, octave", "pitch", "INTERVALS",
+                                       Chips{{"pitchThird", "3rd"}, {"pitchFifth", "5th"}, {"pitchOctaveUp", "8ve"},
+                                             {"pitchOctaveDown", utf8("\xe2\x88\x92" "8ve")}}),
+        std::make_unique<TransformRow>(processor, 3, "Stretch", "slower or faster", "stretch", "SPEED",
+                                       Chips{{"stretchHalf", utf8("\xc2\xbd\xc3\x97")}, {"stretchDouble", utf8("2\xc3\x97")},
+                                             {"stretchFree", "free"}}),
+        std::make_unique<TransformRow>(processor, 4, "Shape", "filter, swell", "shape", "SHAPE",
+                                       Chips{{"shapeFilter", "filter"}, {"shapeSwell", "swell"}}),
+    };
+}
+
 // The sliders of the window have no accent: their filled track is drawn in the text colour.
 juce::Colour noAccent()
 {
@@ -27,27 +50,7 @@ WendraxaEditor::WendraxaEditor(WendraxaProcessor& owner)
     : juce::AudioProcessorEditor(owner),
       processor(owner),
       spiral(owner),
-      rows{std::make_unique<wnd::ui::TransformRow>(owner, 0, "Shuffle", "order, drop, double", "shuffle", "MODE",
-                                                   std::vector<wnd::ui::TransformRow::ChipSpec>{{"shuffleOrder", "order"},
-                                                                                                {"shuffleDrop", "drop"},
-                                                                                                {"shuffleDouble", "double"},
-                                                                                                {"shuffleKeepFirst", "keep 1st"}}),
-           std::make_unique<wnd::ui::TransformRow>(owner, 1, "Reverse", juce::CharPointer_UTF8("snippets \xc2\xb7 whole phrase"),
-                                                   "reverse", "MODE",
-                                                   std::vector<wnd::ui::TransformRow::ChipSpec>{{"reverseSnippets", "snippets"},
-                                                                                                {"reversePhrase", "phrase"}}),
-           std::make_unique<wnd::ui::TransformRow>(owner, 2, "Pitch", "third, fifth, octave", "pitch", "INTERVALS",
-                                                   std::vector<wnd::ui::TransformRow::ChipSpec>{{"pitchThird", "3rd"},
-                                                                                                {"pitchFifth", "5th"},
-                                                                                                {"pitchOctaveUp", "8ve"},
-                                                                                                {"pitchOctaveDown", juce::CharPointer_UTF8("\xe2\x88\x92" "8ve")}}),
-           std::make_unique<wnd::ui::TransformRow>(owner, 3, "Stretch", "slower or faster", "stretch", "SPEED",
-                                                   std::vector<wnd::ui::TransformRow::ChipSpec>{{"stretchHalf", juce::CharPointer_UTF8("\xc2\xbd\xc3\x97")},
-                                                                                                {"stretchDouble", juce::CharPointer_UTF8("2\xc3\x97")},
-                                                                                                {"stretchFree", "free"}}),
-           std::make_unique<wnd::ui::TransformRow>(owner, 4, "Shape", "filter, swell", "shape", "SHAPE",
-                                                   std::vector<wnd::ui::TransformRow::ChipSpec>{{"shapeFilter", "filter"},
-                                                                                                {"shapeSwell", "swell"}})},
+      rows(transformRows(owner)),
       scaleSwitch(owner.parameters, "pitchMinor", "SCALE", "major", "minor"),
       syncSwitch(owner.parameters, "sync", "", "free", "sync"),
       seedModeSwitch(owner.parameters, "randomSeed", "", "fixed", "random"),
