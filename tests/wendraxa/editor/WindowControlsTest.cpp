@@ -3,6 +3,7 @@
 
 #include "wendraxa/editor/Palette.h"
 #include "wendraxa/editor/TipTag.h"
+#include "wendraxa/editor/TipsSwitch.h"
 
 namespace
 {
@@ -103,5 +104,28 @@ TEST_F(WindowControls, TheClosedWindowShowsCheekAndMixOnTheFace)
     // The face sliders' thumbs are outlined in the text colour on their tracks (y 565 + 24 + 11).
     EXPECT_GT(uitest::countNear(image, {63, 589, 142, 22}, p.text, 30), 20);
     EXPECT_GT(uitest::countNear(image, {315, 589, 142, 22}, p.text, 30), 20);
+}
+} // namespace
+
+namespace
+{
+// The same with the window's own 30 Hz timer running instead of single ticks.
+TEST_F(WindowControls, ItsOwnTimerSwapsPatienceFollowsTipsAndFadesRows)
+{
+    processor().hoodOpen = true;
+    reopen();
+    wnd::tips::setEnabled(true);
+    wnd::test::pumpFor(100);
+    ASSERT_TRUE(editor->tipsChip.lastShown);
+
+    processor().parameters.getParameter("sync")->setValueNotifyingHost(1.0f);
+    wnd::tips::setEnabled(false);
+    processor().mute[3] = true;
+    wnd::test::pumpFor(150);
+    EXPECT_TRUE(editor->patienceNoteSlider.isVisible());
+    EXPECT_FALSE(editor->patienceSlider.isVisible());
+    EXPECT_FALSE(editor->tipsChip.lastShown);
+    EXPECT_EQ(editor->rows[3]->weightSlider.getAlpha(), 0.4f);
+    wnd::tips::setEnabled(true);
 }
 } // namespace
