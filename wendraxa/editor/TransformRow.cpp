@@ -39,7 +39,7 @@ juce::Colour TransformRow::colourOf(int index)
 }
 
 TransformRow::TransformRow(WendraxaProcessor& owner, int row, const juce::String& name, const juce::String& what,
-                           const char* key, const juce::String& group, std::vector<ChipSpec> specs)
+                           const char* key, const juce::String& group, std::vector<ChipSpec> options)
     : processor(owner), index(row), title(name), description(what), groupLabel(group), colour(colourOf(row)),
       muteToggle("M", [this] { return processor.mute[index].load(); }, [this] { flip(processor.mute[index]); }),
       soloToggle("S", [this] { return processor.solo[index].load(); }, [this] { flip(processor.solo[index]); }),
@@ -53,9 +53,9 @@ TransformRow::TransformRow(WendraxaProcessor& owner, int row, const juce::String
     addAndMakeVisible(muteToggle);
     addAndMakeVisible(soloToggle);
     addAndMakeVisible(weightSlider);
-    for (const auto& spec : specs)
+    for (const auto& option : options)
     {
-        chips.push_back(std::make_unique<ParamChip>(owner.parameters, spec.id, spec.label, colour));
+        chips.push_back(std::make_unique<ParamChip>(owner.parameters, option.id, option.label, colour));
         addAndMakeVisible(*chips.back());
     }
 }
