@@ -172,12 +172,20 @@ function(caskerel_add_product product)
     endif()
 endfunction()
 
-# caskerel_add_manual(<output.pdf> SOURCE <file.ms>)
+# caskerel_add_manual(<output.pdf> SOURCE <file.ms> [PAGES <pages.json>])
 # A rule that typesets a product's manual from its groff -ms source whenever the source changes.
+# PAGES also writes the page each chapter starts on (see GroffPdf.cmake), so a product can embed
+# it beside the manual and never name a stale page.
 function(caskerel_add_manual output)
-    cmake_parse_arguments(ARG "" "SOURCE" "" ${ARGN})
-    add_custom_command(OUTPUT "${output}"
-        COMMAND "${CMAKE_COMMAND}" -DSOURCE=${ARG_SOURCE} -DOUTPUT=${output} -P "${PROJECT_SOURCE_DIR}/cmake/GroffPdf.cmake"
+    cmake_parse_arguments(ARG "" "SOURCE;PAGES" "" ${ARGN})
+    set(outputs "${output}")
+    set(pages_argument "")
+    if(ARG_PAGES)
+        list(APPEND outputs "${ARG_PAGES}")
+        set(pages_argument "-DPAGES=${ARG_PAGES}")
+    endif()
+    add_custom_command(OUTPUT ${outputs}
+        COMMAND "${CMAKE_COMMAND}" -DSOURCE=${ARG_SOURCE} -DOUTPUT=${output} ${pages_argument} -P "${PROJECT_SOURCE_DIR}/cmake/GroffPdf.cmake"
         DEPENDS "${ARG_SOURCE}" "${PROJECT_SOURCE_DIR}/cmake/GroffPdf.cmake"
         COMMENT "Typesetting ${ARG_SOURCE}"
         VERBATIM)

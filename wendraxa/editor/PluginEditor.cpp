@@ -5,6 +5,7 @@
 #include "wendraxa/editor/Palette.h"
 #include "wendraxa/editor/StatusLine.h"
 #include "wendraxa/editor/TipTag.h"
+#include "wendraxa/editor/TipsSwitch.h"
 #include "wendraxa/engine/PluginProcessor.h"
 
 namespace
@@ -14,12 +15,62 @@ void hideFromKeyboard(juce::Component& component)
     component.setWantsKeyboardFocus(false);
     component.setMouseClickGrabsKeyboardFocus(false);
 }
+
+// The five transformation rows of the hood, with their texts, weight keys and option chips.
+std::array<std::unique_ptr<wnd::ui::TransformRow>, 5> transformRows(WendraxaProcessor& processor)
+{
+    using wnd::ui::TransformRow;
+    using Chips = std::vector<TransformRow::ChipSpec>;
+    const auto utf8 = [](const char* text) { return juce::String(juce::CharPointer_UTF8(text)); };
+    return {
+        std::make_unique<TransformRow>(processor, 0, "Shuffle", "order, drop, double", "shuffle", "MODE",
+                                       Chips{{"shuffleOrder", "order"}, {"shuffleDrop", "drop"},
+                                             {"shuffleDouble", "double"}, {"shuffleKeepFirst", "keep 1st"}}),
+        std::make_unique<TransformRow>(processor, 1, "Reverse", utf8("snippets \xc2\xb7 whole phrase"), "reverse", "MODE",
+                                       Chips{{"reverseSnippets", "snippets"}, {"reversePhrase", "phrase"}}),
+        std::make_unique<TransformRow>(processor, 2, "Pitch", "third, fifth, octave", "pitch", "INTERVALS",
+                                       Chips{{"pitchThird", "3rd"}, {"pitchFifth", "5th"}, {"pitchOctaveUp", "8ve"},
+                                             {"pitchOctaveDown", utf8("\xe2\x88\x92" "8ve")}}),
+        std::make_unique<TransformRow>(processor, 3, "Stretch", "slower or faster", "stretch", "SPEED",
+                                       Chips{{"stretchHalf", utf8("\xc2\xbd\xc3\x97")}, {"stretchDouble", utf8("2\xc3\x97")},
+                                             {"stretchFree", "free"}}),
+        std::make_unique<TransformRow>(processor, 4, "Shape", "filter, swell", "shape", "SHAPE",
+                                       Chips{{"shapeFilter", "filter"}, {"shapeSwell", "swell"}}),
+    };
+}
+
+// The sliders of the window have no accent: their filled track is drawn in the text colour.
+juce::Colour noAccent()
+{
+    return juce::Colours::transparentBlack;
+}
 } // namespace
 
 WendraxaEditor::WendraxaEditor(WendraxaProcessor& owner)
     : juce::AudioProcessorEditor(owner),
       processor(owner),
       spiral(owner),
+      rows(transformRows(owner)),
+      scaleSwitch(owner.parameters, "pitchMinor", "SCALE", "major", "minor"),
+      syncSwitch(owner.parameters, "sync", "", "free", "sync"),
+      seedModeSwitch(owner.parameters, "randomSeed", "", "fixed", "random"),
+      voicesSwitch(owner.parameters, "voices", "", juce::StringArray{"1", "2", "3"}),
+      seedSlider(owner.parameters, "seed", "SEED", noAccent()),
+      patienceSlider(owner.parameters, "patience", "PATIENCE", noAccent()),
+      patienceNoteSlider(owner.parameters, "patienceNote", "PATIENCE", noAccent()),
+      cheekSlider(owner.parameters, "cheek", "CHEEK", noAccent()),
+      memorySlider(owner.parameters, "memory", "MEMORY", noAccent()),
+      fogSlider(owner.parameters, "fog", "FOG", noAccent()),
+      roomSlider(owner.parameters, "room", "ROOM", noAccent()),
+      chatterSlider(owner.parameters, "chatter", "CHATTER", noAccent()),
+      mixSlider(owner.parameters, "mix", "MIX", noAccent()),
+      freezeButton(owner.parameters, "freeze", "freeze", false),
+      forgetButton(owner.parameters, "forget", "forget", true),
+      haloChip(owner.parameters, "halo", "halo", wnd::theme::colour::haloColour),
+      limitChip(owner.parameters, "limit", "limit", wnd::theme::colour::hot),
+      pauseChip(owner.parameters, "pauseOnStop", "pause on stop", wnd::theme::colour::pauseColour),
+      faceCheekSlider(owner.parameters, "cheek", "CHEEK", noAccent()),
+      faceMixSlider(owner.parameters, "mix", "MIX", noAccent()),
       hoodButton("open", [this] { setHoodOpen(!hoodIsOpen()); }),
       undoButton("undo",
                  [this]
@@ -33,7 +84,7 @@ WendraxaEditor::WendraxaEditor(WendraxaProcessor& owner)
                      processor.redo();
                      repaint();
                  }),
-      settingsButton("settings", {}),
+      settingsButton("settings", [this] { showMenu(&settingsButton); }),
       helpButton("help", [this] { showHelpMenu(); })
 {
     spiral.setMouseCursor(juce::MouseCursor::PointingHandCursor);
@@ -41,19 +92,51 @@ WendraxaEditor::WendraxaEditor(WendraxaProcessor& owner)
     hideFromKeyboard(*this);
 
     addAndMakeVisible(spiral);
+    for (auto& row : rows)
+        addAndMakeVisible(*row);
+    addAndMakeVisible(scaleSwitch);
+    addAndMakeVisible(patienceSlider);
+    addChildComponent(patienceNoteSlider);
+    for (juce::Component* child : std::initializer_list<juce::Component*>{
+             &syncSwitch, &cheekSlider, &memorySlider, &fogSlider, &roomSlider, &chatterSlider, &mixSlider,
+             &freezeButton, &forgetButton, &haloChip})
+        addAndMakeVisible(child);
     addAndMakeVisible(undoButton);
     addAndMakeVisible(redoButton);
     undoButton.enabledWhen = [this] { return !processor.undoList.empty(); };
     redoButton.enabledWhen = [this] { return !processor.redoList.empty(); };
+    addAndMakeVisible(seedSlider);
+    addAndMakeVisible(seedModeSwitch);
+    addAndMakeVisible(voicesSwitch);
+    addChildComponent(faceCheekSlider);
+    addChildComponent(faceMixSlider);
     addAndMakeVisible(hoodButton);
 
-    hoodComponents = {&undoButton, &redoButton, &helpButton};
+    hoodComponents = {rows[0].get(), rows[1].get(), rows[2].get(), rows[3].get(), rows[4].get(),
+                      &scaleSwitch, &syncSwitch, &cheekSlider, &memorySlider, &fogSlider, &roomSlider,
+                      &chatterSlider, &mixSlider, &freezeButton, &forgetButton, &seedSlider, &seedModeSwitch,
+                      &voicesSwitch, &undoButton, &redoButton, &helpButton, &haloChip};
 
+    spiral.onMenu = [this] { showMenu(nullptr); };
     wnd::tips::tag(spiral, "spiral");
+    seedSlider.inlineLayout = true;
+    seedSlider.resized();
+    seedSlider.repaint();
+
+    addAndMakeVisible(tipsChip);
+    addAndMakeVisible(limitChip);
+    addAndMakeVisible(pauseChip);
     addAndMakeVisible(settingsButton);
     addAndMakeVisible(helpButton);
 
+    tipsChip.lastShown = wnd::tips::enabled();
+
     setHoodOpen(processor.hoodOpen.load());
+
+    // Tips for the window's own background come by position; the children carry tags.
+    tipsWindow = std::make_unique<wnd::tips::Window>(this, 650);
+    tipsWindow->tipAt = [this](juce::Component& component, juce::Point<int> point)
+    { return &component == this ? areaTipAt(point) : juce::String(); };
     startTimerHz(30);
 }
 
@@ -75,6 +158,9 @@ void WendraxaEditor::setHoodOpen(bool open)
     processor.hoodOpen.exchange(open);
     for (auto* component : hoodComponents)
         component->setVisible(open);
+    showPatienceSlider();
+    faceCheekSlider.setVisible(!open);
+    faceMixSlider.setVisible(!open);
 
     hoodButton.icon = open ? "close" : "open";
     wnd::tips::tag(hoodButton, hoodButton.icon);
@@ -89,11 +175,42 @@ void WendraxaEditor::resized()
 {
     namespace L = wnd::layout;
     spiral.setBounds(L::spiral);
+    limitChip.setBounds(L::limitChip());
+    pauseChip.setBounds(L::pauseChip());
+    for (int k = 0; k < static_cast<int>(rows.size()); ++k)
+        rows[static_cast<size_t>(k)]->setBounds(L::row(k));
+    scaleSwitch.setBounds(L::scaleSwitch);
+    patienceSlider.setBounds(L::patienceSlider);
+    patienceNoteSlider.setBounds(L::patienceSlider);
+    syncSwitch.setBounds(L::syncSwitch);
     helpButton.setBounds(L::helpButton);
     undoButton.setBounds(L::undoButton);
     redoButton.setBounds(L::redoButton);
+    seedSlider.setBounds(L::seedSlider);
+    seedModeSwitch.setBounds(L::seedModeSwitch);
+    voicesSwitch.setBounds(L::voicesSwitch);
     hoodButton.setBounds(L::hoodButton);
     settingsButton.setBounds(L::settingsButton);
+    tipsChip.setBounds(L::tipsChip);
+    faceCheekSlider.setBounds(L::faceCheekSlider);
+    faceMixSlider.setBounds(L::faceMixSlider);
+    cheekSlider.setBounds(L::cheekSlider);
+    memorySlider.setBounds(L::memorySlider);
+    fogSlider.setBounds(L::fogSlider);
+    roomSlider.setBounds(L::roomSlider);
+    haloChip.setBounds(L::haloChip());
+    chatterSlider.setBounds(L::chatterSlider);
+    mixSlider.setBounds(L::mixSlider);
+    freezeButton.setBounds(L::freezeButton);
+    forgetButton.setBounds(L::forgetButton);
+}
+
+void WendraxaEditor::showPatienceSlider()
+{
+    const bool open = hoodIsOpen();
+    const bool sync = processor.parameters.getRawParameterValue("sync")->load() > 0.5f;
+    patienceSlider.setVisible(open && !sync);
+    patienceNoteSlider.setVisible(open && sync);
 }
 
 void WendraxaEditor::paint(juce::Graphics& g)
@@ -174,8 +291,16 @@ bool WendraxaEditor::repaintHoodBand(int y0, int y1)
 void WendraxaEditor::timerCallback()
 {
     spiral.repaint();
+    showPatienceSlider();
     undoButton.repaint();
     redoButton.repaint();
+    if (tipsChip.lastShown != wnd::tips::enabled())
+    {
+        tipsChip.lastShown = !tipsChip.lastShown;
+        tipsChip.repaint();
+    }
+    for (auto& row : rows)
+        row->refresh();
 
     if (const auto answers = processor.answerCount.load(std::memory_order_relaxed); answers != lastAnswer)
     {

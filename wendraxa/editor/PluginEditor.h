@@ -1,12 +1,20 @@
 #pragma once
 
+#include "wendraxa/editor/ChoiceSwitch.h"
 #include "wendraxa/editor/Fonts.h"
 #include "wendraxa/editor/MenuLook.h"
+#include "wendraxa/editor/ParamButton.h"
+#include "wendraxa/editor/ParamChip.h"
 #include "wendraxa/editor/RoundButton.h"
 #include "wendraxa/editor/SpiralView.h"
+#include "wendraxa/editor/TipWindow.h"
+#include "wendraxa/editor/TipsChip.h"
+#include "wendraxa/editor/TransformRow.h"
+#include "wendraxa/editor/ValueSlider.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -47,6 +55,18 @@ public:
     static std::pair<const char*, int> embeddedManual();
     static const juce::String& manualFileName();
 
+    // The settings menu, at the target or (without one) at the mouse; what its items do. The
+    // freeze item acts on the freeze state the menu was built with.
+    void showMenu(juce::Component* target);
+    juce::PopupMenu settingsMenu() const;
+    void settingsMenuResult(int result, bool freezeWasOn);
+
+    // A control's MIDI-learn menu; what its items do, given what was being learned when it was built.
+    void showMidiMenu(const juce::String& paramID, const juce::String& displayName);
+    juce::PopupMenu midiMenu(const juce::String& paramID, const juce::String& displayName) const;
+    void midiMenuResult(int result, const juce::String& paramID, const juce::String& learningWhenBuilt);
+    juce::StringArray midiMenuRequests; // "<id> <name>" of every MIDI-learn menu shown
+
     // One tick of the 30 Hz poll.
     void tick() { timerCallback(); }
 
@@ -58,14 +78,26 @@ public:
     WendraxaProcessor& processor;
     juce::SharedResourcePointer<wnd::theme::Fonts> fonts;
     wnd::ui::SpiralView spiral;
+    std::array<std::unique_ptr<wnd::ui::TransformRow>, 5> rows;
+    wnd::ui::ChoiceSwitch scaleSwitch, syncSwitch, seedModeSwitch, voicesSwitch;
+    wnd::ui::ValueSlider seedSlider;
+    wnd::ui::ValueSlider patienceSlider, patienceNoteSlider;
+    wnd::ui::ValueSlider cheekSlider, memorySlider, fogSlider, roomSlider, chatterSlider, mixSlider;
+    wnd::ui::ParamButton freezeButton, forgetButton;
+    wnd::ui::ParamChip haloChip, limitChip, pauseChip;
+    wnd::ui::ValueSlider faceCheekSlider, faceMixSlider;
     wnd::ui::RoundButton hoodButton, undoButton, redoButton, settingsButton, helpButton;
+    wnd::ui::TipsChip tipsChip;
     wnd::theme::MenuLook menuLook;
     std::vector<juce::Component*> hoodComponents;
     juce::String lastStatus;
     int64_t lastAnswer = -1;
+    std::unique_ptr<wnd::tips::Window> tipsWindow; // last, so it goes first
 
 private:
     void timerCallback() override;
+    // Shows the patience slider of the current timing (free or sync) while the hood is open.
+    void showPatienceSlider();
     // Repaints the rows y0..y1 of the hood, clipped to the window; false when nothing of it shows.
     bool repaintHoodBand(int y0, int y1);
     void showMenu(juce::PopupMenu menu, juce::Component* target, std::function<void(int)> answer);

@@ -94,6 +94,8 @@ public:
     void cancelLearn();
     void forgetController(const juce::String& parameterId);
     void armNoteLearn() { learnNote.exchange(true); }
+    // Stops learning the freeze note alone; an armed controller stays armed.
+    void cancelNoteLearn() { learnNote.exchange(false); }
     void forgetFreezeNote() { freezeNote.exchange(-1); }
 
     std::atomic<bool> hoodOpen { true };

@@ -123,6 +123,26 @@ TEST(WendraxaFreezeNote, LearnedNoteFreezesWhileHeld)
     EXPECT_FALSE(p.memory.frozen.load());
 }
 
+TEST(WendraxaFreezeNote, StoppingNoteLearningKeepsAnArmedControllerWhichStillLearns)
+{
+    ProcessorRig rig;
+    auto& p = *rig.processor;
+    p.armControllerLearn("fog");
+    p.armNoteLearn();
+    p.cancelNoteLearn();
+    EXPECT_FALSE(p.learnNote.load());
+    EXPECT_EQ(p.getLearning(), "fog");
+
+    // The note that follows is not learned; the controller that follows is.
+    rig.midi(MidiMessage::noteOn(1, 64, static_cast<juce::uint8>(100)));
+    EXPECT_EQ(p.freezeNote.load(), -1);
+    rig.midi(MidiMessage::controllerEvent(1, 21, 64));
+    EXPECT_EQ(p.getLearning(), "");
+    const int fog = p.ccMap[21].load();
+    ASSERT_GE(fog, 0);
+    EXPECT_EQ(dynamic_cast<juce::RangedAudioParameter*>(p.getParameters()[fog])->getParameterID(), "fog");
+}
+
 // Regression: a freeze note forgotten (or replaced by a state) while held kept the memory
 // frozen until the next preparation, as no note-off could ever end it.
 TEST(WendraxaFreezeNote, ForgettingTheHeldNoteReleasesTheFreeze)
