@@ -236,11 +236,15 @@ TEST_F (EyeTest, ALookChangeClearsTheRingsRefillsTheImageAndCallsOnce)
     ASSERT_FALSE (eye().rings.empty());
     int calls = 0;
     eye().onLookChanged = [&] { ++calls; };
-    processor->look.store (1);
+    const juce::Colour paper (0xFFEFE9DE); // Ink's eyeFill
+    const auto area = eye().wedge.getBounds();
+    EXPECT_EQ (uitest::countNear (eye().wedge, area, paper, 10), 0);
+    processor->look.store (0);
     frames (kFrame);
     EXPECT_EQ (calls, 1);
     EXPECT_TRUE (eye().rings.empty());
-    EXPECT_EQ (eye().wedge.getPixelAt (eye().wedge.getWidth() - 1, 0).getARGB(), 0xFF0E0D12u) << "Glass's eyeFill";
+    EXPECT_GT (uitest::countNear (eye().wedge, area, paper, 10), area.getWidth() * area.getHeight() / 3)
+        << "the new image starts from Ink's paper";
     frames (0.2);
     EXPECT_EQ (calls, 1);
 }
