@@ -22,6 +22,12 @@ float towards (float value, float target, float fraction)
     return value + (target - value) * fraction;
 }
 
+// The eye menu's click: the right button, or any click with the control key held.
+bool isPopupClick (const juce::MouseEvent& e)
+{
+    return e.mods.isPopupMenu() || e.mods.isCtrlDown();
+}
+
 float fractionOf (float x)
 {
     return x - std::floor (x);
@@ -79,7 +85,7 @@ LauvrinEye::~LauvrinEye()
 
 void LauvrinEye::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu())
+    if (isPopupClick (e))
     {
         showMenu (nullptr);
         return;
@@ -91,7 +97,7 @@ void LauvrinEye::mouseDown (const juce::MouseEvent& e)
 
 void LauvrinEye::mouseUp (const juce::MouseEvent& e)
 {
-    if (e.mods.isPopupMenu() || menuOpen || ! pressed)
+    if (isPopupClick (e) || menuOpen || ! pressed)
         return;
     pressed = false;
     if (clock - pressStart < kTapSeconds)

@@ -79,6 +79,25 @@ TEST_F (EyeMenuTest, TheMenuButtonDropsTheMenuInsideTheWindowAndADismissalClears
     EXPECT_EQ (processor->look.load(), 0);
 }
 
+TEST_F (EyeMenuTest, ARightClickOrAControlClickOnTheEyeOpensTheMenu)
+{
+    const juce::ModifierKeys clicks[] = { juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
+                                          juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier
+                                                              | juce::ModifierKeys::ctrlModifier) };
+    for (const auto& mods : clicks)
+    {
+        const int structure = processor->structureView.load();
+        eye().mouseDown (uitest::mouseAt (eye(), { 210.0f, 210.0f }, mods));
+        EXPECT_TRUE (eye().menuOpen);
+        EXPECT_FALSE (eye().pressed);
+        eye().mouseUp (uitest::mouseAt (eye(), { 210.0f, 210.0f }, mods));
+        juce::PopupMenu::dismissAllActiveMenus();
+        uitest::pumpMessages();
+        EXPECT_FALSE (eye().menuOpen);
+        EXPECT_EQ (processor->structureView.load(), structure) << "no roll";
+    }
+}
+
 TEST_F (EyeMenuTest, TheManualIsCopiedByteForByteAndOpened)
 {
     const auto bytes = manualBytes();
