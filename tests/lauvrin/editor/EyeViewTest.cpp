@@ -280,6 +280,36 @@ TEST_F (EyeTest, TheInkWashClearsHarderEveryTwelfthFrame)
     }
 }
 
+TEST_F (EyeTest, AnInkGrainSitsAtSixTenthsOfThePiecesCentre)
+{
+    processor->look.store (0);
+    frames (kFrame);
+    LauvrinEye::Shard shard;
+    shard.uid = 1;
+    shard.appear = 1.0f;
+    shard.locked = true; // no sway, no level scaling: the centre is exactly where reach and turn put it
+    const float piece[6] = { 0.8f, 0.5f, 0.1f, 0.0f, 0.5f, 0.5f };
+    for (int i = 0; i < 12; ++i)
+        shard.current[i] = shard.target[i] = piece[i % 6];
+    eye().segments = 6;
+    const float a = 0.5f * juce::MathConstants<float>::twoPi / 6.0f, r = 0.8f * eye().radius;
+    const juce::Point<float> grain (0.6f * r * std::cos (a), 0.6f * r * std::sin (a));
+    const auto at = juce::Point<float> (grain.x, grain.y + 0.12f * eye().radius) * eye().pixelScale;
+    const juce::Colour paper (0xFFEFE9DE);
+    for (const int grit : { 0, 1 })
+    {
+        eye().wedge.clear (eye().wedge.getBounds(), paper);
+        eye().shards = { shard };
+        eye().gritCount = grit;
+        eye().renderWedge();
+        const auto pixel = eye().wedge.getPixelAt (juce::roundToInt (at.x), juce::roundToInt (at.y));
+        if (grit == 0)
+            EXPECT_TRUE (uitest::pixelNear (eye().wedge, juce::roundToInt (at.x), juce::roundToInt (at.y), paper, 3));
+        else
+            EXPECT_LT (pixel.getPerceivedBrightness(), 0.6f) << "a dark grain";
+    }
+}
+
 TEST (LauvrinEyeShapes, GrainsVerticesAndSpokes)
 {
     struct GrainCase
