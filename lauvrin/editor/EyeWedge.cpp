@@ -93,7 +93,7 @@ void LauvrinEye::renderWedge()
     {
         case 0: renderInk (g, seg); break;
         case 1: renderGlass (g, seg); break;
-        default: renderSignal (g, seg); break;
+        default: renderSignal (g); break;
     }
 }
 
@@ -198,14 +198,14 @@ void LauvrinEye::renderGlass (juce::Graphics& g, float seg)
     }
 }
 
-void LauvrinEye::renderSignal (juce::Graphics& g, float seg)
+void LauvrinEye::renderSignal (juce::Graphics& g)
 {
     const auto& signal = (*themes)[2];
     g.setColour (signal.eyeFill.withAlpha (static_cast<juce::uint8> (0x4C)));
     g.fillRect (juce::Rectangle<float> (0.0f, -0.12f * radius, radius, 1.12f * radius));
 
     const juce::PathStrokeType spokeStroke (1.3f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
-    const auto mirror = mirrors (seg);
+    const auto mirror = mirrors (juce::MathConstants<float>::twoPi / static_cast<float> (segments));
     for (const auto& shard : shards)
     {
         if (shard.appear <= 0.0f)
@@ -221,7 +221,6 @@ void LauvrinEye::renderSignal (juce::Graphics& g, float seg)
             const auto lineColour = juce::Colour::fromHSL (hue, 0.9f, 0.62f + 0.2f * shard.flash, shard.appear * 0.85f);
             const auto tipColour = juce::Colour::fromHSL (hue, 0.9f, 0.72f + 0.2f * shard.flash, shard.appear * 0.95f);
             const float tip = 1.5f + 3.0f * level * shard.value (piece, Shard::glow) + 1.5f * shard.flash;
-            (void) seg;
             for (const auto& m : mirror)
             {
                 g.setColour (lineColour);

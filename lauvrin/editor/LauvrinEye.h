@@ -3,6 +3,7 @@
 #include "lauvrin/editor/Theme.h"
 #include "lauvrin/engine/Rack.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -151,7 +152,7 @@ private:
     void animate (float dt);
     void renderInk (juce::Graphics& g, float seg);
     void renderGlass (juce::Graphics& g, float seg);
-    void renderSignal (juce::Graphics& g, float seg);
+    void renderSignal (juce::Graphics& g);
     // A shard's hue as a fraction of the circle, with the hold's shimmer.
     float shardHue (const Shard& shard) const noexcept;
     float paletteHue (int colour) const noexcept;

@@ -88,9 +88,13 @@ TEST_F (WindowTest, TheTitleIsCentredOnTheEyeUnlessItWouldCrowdTheMenuButton)
         EXPECT_GT (width, 100.0f) << look;
         const auto area = editor->titleArea (width);
         if (260.0f + width / 2.0f <= 420.0f)
+        {
             EXPECT_FLOAT_EQ (area.getCentreX(), 260.0f) << look;
+        }
         else
+        {
             EXPECT_FLOAT_EQ (area.getRight() - 4.0f, 420.0f) << look;
+        }
     }
 }
 
@@ -119,7 +123,9 @@ TEST_F (WindowTest, APictureForEveryLookAndHoodState)
             EXPECT_EQ (image.getWidth(), open ? 1200 : 520);
             EXPECT_EQ (image.getPixelAt (5, 5).getARGB(), theme.background.getARGB()) << look;
             if (open)
+            {
                 EXPECT_EQ (image.getPixelAt (700, 300).getARGB(), theme.panel.getARGB()) << look;
+            }
 
             // "v1.1" ends 14 pixels from the eye area's right edge.
             const int versionEnd = rightmostInk (image, { 300, 616, 220, 24 }, theme.background);

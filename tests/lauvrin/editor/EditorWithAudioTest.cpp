@@ -43,7 +43,7 @@ TEST (LauvrinEditorWithAudio, TapsHoldsAndAutomationWhileTheAudioRuns)
 
         // The window's own timers run as well (the eye at 60 Hz, the processor at 20 Hz).
         pumpUntil ([] { return false; }, 40);
-        editor.paintEntireComponent (*std::make_unique<juce::Graphics> (juce::Image (juce::Image::ARGB, 1200, 640, true)), false);
+        cskl::test::snapshot (editor);
     }
 
     EXPECT_GE (processor->structureView.load(), structure + 8) << "every tap rolled";

@@ -304,9 +304,13 @@ TEST_F (EyeTest, AnInkGrainSitsAtSixTenthsOfThePiecesCentre)
         eye().renderWedge();
         const auto pixel = eye().wedge.getPixelAt (juce::roundToInt (at.x), juce::roundToInt (at.y));
         if (grit == 0)
+        {
             EXPECT_TRUE (uitest::pixelNear (eye().wedge, juce::roundToInt (at.x), juce::roundToInt (at.y), paper, 3));
+        }
         else
+        {
             EXPECT_LT (pixel.getPerceivedBrightness(), 0.6f) << "a dark grain";
+        }
     }
 }
 

@@ -72,9 +72,9 @@ struct Gallery : juce::Component
         setSize (600, 440);
     }
 
-    void paint (juce::Graphics& g) override { g.fillAll (ui_panel); }
+    void paint (juce::Graphics& g) override { g.fillAll (ground); }
 
-    juce::Colour ui_panel;
+    juce::Colour ground;
     juce::OwnedArray<Button> buttons;
     juce::OwnedArray<ValueSlider> sliders;
 };
@@ -85,7 +85,7 @@ TEST_F (WidgetTest, AGalleryPerLook)
     for (int look = 0; look < 3; ++look)
     {
         processor->look.store (look);
-        gallery.ui_panel = ui.look().panel;
+        gallery.ground = ui.look().panel;
         const auto image = cskl::test::snapshot (gallery);
         cskl::test::savePng (image, "lauvrin-widgets-look" + juce::String (look));
         // An "on" segment fills itself with the text colour; a check that is on shows the accent.
@@ -135,9 +135,13 @@ TEST_F (WidgetTest, ADisabledParentFadesTheMarkedColoursToThirtyFivePercent)
         parent.setEnabled (false);
         const int faded = maxAlpha (button, parent);
         if (c.fades)
+        {
             EXPECT_NEAR (static_cast<float> (faded) / static_cast<float> (full), 0.35f, 0.01f) << static_cast<int> (c.style);
+        }
         else
+        {
             EXPECT_EQ (faded, full) << static_cast<int> (c.style);
+        }
 
         int clicks = 0;
         button.onClick = [&] { ++clicks; };
