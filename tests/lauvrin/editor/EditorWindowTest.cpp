@@ -161,6 +161,27 @@ TEST_F (WindowTest, ALookChangeReachesTheMenusWindowAndButtonsWithinOneFrame)
     EXPECT_EQ (calls, 1);
 }
 
+TEST_F (WindowTest, ALookOutsideTheRangeIsClampedWhereverItIsRead)
+{
+    struct Case
+    {
+        int stored;
+        juce::uint32 background, eyeFill;
+    };
+    for (const auto c : { Case { 7, 0xFF070B16, 0xFF060A14 }, Case { -1, 0xFFEFE9DE, 0xFFEFE9DE } })
+    {
+        processor->look.store (c.stored);
+        frames (kFrame);
+        const auto image = cskl::test::snapshot (*editor);
+        EXPECT_EQ (image.getPixelAt (5, 5).getARGB(), c.background) << c.stored;
+        EXPECT_EQ (editor->ui.look().background.getARGB(), c.background) << c.stored;
+        if (c.stored > 2)
+        {
+            EXPECT_EQ (eye().wedge.getPixelAt (eye().wedge.getWidth() - 1, 0).getRed(), 0x06) << "Signal's wash";
+        }
+    }
+}
+
 TEST_F (WindowTest, LookAndHoodSurviveAStateRoundTripIntoANewWindow)
 {
     editor->eye.menuResult (LauvrinEye::glassItem);
