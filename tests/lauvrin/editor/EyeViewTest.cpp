@@ -240,10 +240,11 @@ TEST_F (EyeTest, ALookChangeClearsTheRingsRefillsTheImageAndCallsOnce)
     const auto area = eye().wedge.getBounds();
     EXPECT_EQ (uitest::countNear (eye().wedge, area, paper, 10), 0);
     processor->look.store (0);
+    eye().shards.clear(); // found again next frame, but fading in from nothing: the ground shows
     frames (kFrame);
     EXPECT_EQ (calls, 1);
     EXPECT_TRUE (eye().rings.empty());
-    EXPECT_GT (uitest::countNear (eye().wedge, area, paper, 10), area.getWidth() * area.getHeight() / 3)
+    EXPECT_GT (uitest::countNear (eye().wedge, area, paper, 10), area.getWidth() * area.getHeight() * 9 / 10)
         << "the new image starts from Ink's paper";
     frames (0.2);
     EXPECT_EQ (calls, 1);
