@@ -42,13 +42,13 @@ void LauvrinEye::paint (juce::Graphics& g)
         const auto mirror = juce::AffineTransform (std::cos (seg), std::sin (seg), 0.0f, std::sin (seg), -std::cos (seg), 0.0f);
         for (int i = 0; i < segments; ++i)
         {
-            juce::Graphics::ScopedSaveState state (g);
             const auto place = (i % 2 == 1 ? mirror : juce::AffineTransform())
                                    .rotated (static_cast<float> (i) * seg + phase)
                                    .translated (c.x, c.y);
-            g.addTransform (place);
-            g.reduceClipRegion (outline);
-            g.drawImageTransformed (wedge, toImage);
+            // The image clipped to the outline, drawn as the outline filled with the image: the
+            // outline lies inside the image, and one shape is far cheaper than a clip region.
+            g.setFillType (juce::FillType (wedge, toImage.followedBy (place)));
+            g.fillPath (outline, place);
         }
     }
 

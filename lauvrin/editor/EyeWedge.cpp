@@ -130,7 +130,9 @@ void LauvrinEye::renderInk (juce::Graphics& g, float seg)
                 juce::ColourGradient blob (colour.withAlpha (aA), p, colour.withAlpha (0.0f), p.translated (w, 0.0f), true);
                 blob.addColour (0.55, colour.withAlpha (aB));
                 g.setGradientFill (blob);
-                g.fillEllipse (juce::Rectangle<float> (2.0f * w, 2.0f * w).withCentre (p));
+                // The gradient is transparent from radius w on, so filling the circle's square
+                // paints the same blob without the cost of rasterising a large circle.
+                g.fillRect (juce::Rectangle<float> (2.0f * w, 2.0f * w).withCentre (p));
                 if (hasGrain (index, gritCount))
                 {
                     const float grain = 1.0f + 1.8f * glow + 0.6f * static_cast<float> (gritCount) * level;
