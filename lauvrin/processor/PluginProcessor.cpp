@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "common/FiniteNumber.h"
+#include "lauvrin/editor/PluginEditor.h"
 #include "lauvrin/engine/FxText.h"
 
 #include <cmath>
@@ -108,7 +109,7 @@ bool LauvrinProcessor::isMidiEffect() const
 
 juce::AudioProcessorEditor* LauvrinProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new LauvrinEditor(*this);
 }
 
 bool LauvrinProcessor::hasEditor() const

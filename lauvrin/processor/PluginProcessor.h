@@ -99,6 +99,12 @@ public:
 
     // The eye's tap (message thread): an undo step, a roll, and the host told of a new program.
     void roll();
+    // The eye's hold (message thread): the undo step taken before a hold's first mutation (and
+    // before a drag), then each mutation step with the processor's own generator.
+    void pushUndoStep();
+    void mutate(float amount);
+    // The slot colours' hues; drawn once in the constructor and never changed, so read without a lock.
+    const lauvrin::Palette& colourPalette() const noexcept { return palette; }
     // The caller holds rackLock. Replaces the rack with a roll and commits it as a new rack.
     void rollLocked(juce::Random& generator, double now);
     // The caller holds rackLock. Nudges the values (maybe swapping two slots) and commits.

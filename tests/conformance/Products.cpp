@@ -198,6 +198,9 @@ const std::vector<Product>& allProducts()
             // The slot values show the rack that the state carries, pushed by the 20 Hz timer.
             .mirrorParameters = lauvrinSlotIds(),
             .automationReachesStateAtNextBlock = true,
+            // A new instance opens its window with the hood open.
+            .editorWidth = 1200,
+            .editorHeight = 640,
             .soundDrawnAtRandom = "a fresh instance rolls a random rack: its delays and shimmer may feed back past the fixed 12 s tail, a reversed or gated effect may be silent at first",
         },
     };

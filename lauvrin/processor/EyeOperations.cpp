@@ -1,0 +1,17 @@
+#include "PluginProcessor.h"
+
+// What the eye asks of the processor besides a roll: one undo step for a whole hold, and the
+// hold's mutation steps, drawn from the processor's own generator like the rolls.
+
+void LauvrinProcessor::pushUndoStep()
+{
+    settleHistory();
+    const auto before = rackCopy();
+    appendUndo(before);
+}
+
+void LauvrinProcessor::mutate(float amount)
+{
+    const juce::SpinLock::ScopedLockType lock(rackLock);
+    mutateLocked(random, amount);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// A Marquene Lauvrin window over a fresh processor in a temporary home folder, with helpers to
+// step the eye by fixed frames and to save what the window shows.
+#include "../processor/ProcessorForTests.h"
+#include "lauvrin/editor/PluginEditor.h"
+#include "lauvrin/processor/PluginProcessor.h"
+#include "support/Snapshot.h"
+#include "support/TempHome.h"
+#include "support/UiTest.h"
+
+#include <gtest/gtest.h>
+
+namespace lvrtest
+{
+constexpr float kFrame = 1.0f / 60.0f;
+
+class EditorTest : public cskl::test::TempHomeTest
+{
+protected:
+    ~EditorTest() override { editor.reset(); }
+
+    void reopen()
+    {
+        editor.reset();
+        editor = std::make_unique<LauvrinEditor> (*processor);
+    }
+
+    LauvrinEye& eye() { return editor->eye; }
+
+    // Frames of the eye, as its timer would run them, for `seconds` of eye time.
+    void frames (double seconds, float dt = kFrame)
+    {
+        const double end = eye().clock + seconds - 1.0e-9;
+        while (eye().clock < end)
+            eye().advance (dt);
+    }
+
+    std::unique_ptr<LauvrinProcessor> processor = makeProcessor();
+    std::unique_ptr<LauvrinEditor> editor = std::make_unique<LauvrinEditor> (*processor);
+};
+} // namespace lvrtest
