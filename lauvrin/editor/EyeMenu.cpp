@@ -59,7 +59,7 @@ void LauvrinEye::openManual()
     int size = 0;
     const auto* data = BinaryData::getNamedResource ("MarqueneLauvrinManual_pdf", size);
     if (data != nullptr && size > 0)
-        cskl::deliverManual (data, static_cast<size_t> (size), manualFileName(), "Marquene Lauvrin", chooser);
+        cskl::deliverManual (data, static_cast<size_t> (size), manualFileName(), "Save the Marquene Lauvrin manual", chooser);
 }
 
 std::unique_ptr<juce::AccessibilityHandler> LauvrinEye::createAccessibilityHandler()

@@ -1,5 +1,6 @@
 #include "wendraxa/editor/MenuLook.h"
 
+#include "common/PopupMenuColours.h"
 #include "wendraxa/editor/Palette.h"
 
 #include <algorithm>
@@ -14,12 +15,8 @@ MenuLook::MenuLook()
 void MenuLook::refresh()
 {
     const auto& p = palette(currentLook());
-    setColour(juce::PopupMenu::backgroundColourId, p.panel);
-    setColour(juce::PopupMenu::textColourId, p.text);
-    setColour(juce::PopupMenu::headerTextColourId, p.textDim);
     // The highlighted item is drawn inverted.
-    setColour(juce::PopupMenu::highlightedBackgroundColourId, p.text);
-    setColour(juce::PopupMenu::highlightedTextColourId, p.panel);
+    cskl::setPopupMenuColours(*this, p.panel, p.text, p.textDim, p.text, p.panel);
 }
 
 juce::Rectangle<int> MenuLook::shortcutArea(juce::Rectangle<int> area)
