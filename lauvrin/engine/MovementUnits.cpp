@@ -76,20 +76,40 @@ void ModFx::process(float* left, float* right, int numSamples, const float* p, c
 {
     const float perMs = static_cast<float>(0.001 * sr);
     const float feedback = p[3];
-    for (int i = 0; i < numSamples; ++i)
+    // The sweep does not hang on the signal: a run's read delays come first, with the inline sine
+    // in a loop the compiler vectorises, then the line sample by sample.
+    constexpr int kRun = 64;
+    double phases[kRun];
+    float delays[2][kRun];
+    for (int start = 0; start < numSamples; start += kRun)
     {
-        phase.advance(p[2] / sr);
-        float* channels[2] = { left + i, right + i };
+        const int n = std::min(kRun, numSamples - start);
+        for (int i = 0; i < n; ++i)
+        {
+            phase.advance(p[2] / sr);
+            phases[i] = phase.value;
+        }
         for (int c = 0; c < 2; ++c)
         {
-            const float sweep = LfoPhase::sine(phase.value, c == 0 ? 0.0 : 0.25) * 0.5f + 0.5f;
-            const float delay = (sweep * p[1] + p[0]) * perMs + 1.0f;
-            const float x = *channels[c];
-            const float y = lines.read(c, delay);
-            lines.write(c, bvx::fastTanh(y * feedback + x));
-            *channels[c] = (y + x) * 0.7f;
+            const double offset = c == 0 ? 0.0 : 0.25;
+            for (int i = 0; i < n; ++i)
+            {
+                const float sweep = LfoPhase::sineLanes(phases[i], offset) * 0.5f + 0.5f;
+                delays[c][i] = (sweep * p[1] + p[0]) * perMs + 1.0f;
+            }
         }
-        lines.advance();
+        for (int i = 0; i < n; ++i)
+        {
+            float* channels[2] = { left + start + i, right + start + i };
+            for (int c = 0; c < 2; ++c)
+            {
+                const float x = *channels[c];
+                const float y = lines.read(c, delays[c][i]);
+                lines.write(c, bvx::fastTanh(y * feedback + x));
+                *channels[c] = (y + x) * 0.7f;
+            }
+            lines.advance();
+        }
     }
 }
 
