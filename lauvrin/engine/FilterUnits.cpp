@@ -105,20 +105,35 @@ void CombFx::process(float* left, float* right, int numSamples, const float* p, 
     const float wetGain = (1.0f - std::abs(p[1])) * 1.6f;
     const float drift = p[3] * 0.03f;
     const double longest = lines.length() - 4.0;
-    for (int i = 0; i < numSamples; ++i)
+    // The drift does not hang on the signal: a run's tunings come first, with the inline sine in a
+    // loop the compiler vectorises, then the lines sample by sample.
+    constexpr int kRun = 64;
+    double phases[kRun];
+    float frequencies[kRun];
+    for (int start = 0; start < numSamples; start += kRun)
     {
-        phase.advance(0.3 / sr);
-        const float frequency = p[0] * (1.0f + drift * LfoPhase::sine(phase.value));
-        const double delays[2] = { std::clamp(sr / frequency, 2.0, longest), std::clamp(sr / (frequency * 1.012), 2.0, longest) };
-        float* channels[2] = { left + i, right + i };
-        for (int c = 0; c < 2; ++c)
+        const int n = std::min(kRun, numSamples - start);
+        for (int i = 0; i < n; ++i)
         {
-            const float x = *channels[c];
-            const float y = lines.read(c, delays[c]) * feedback + x;
-            lines.write(c, bvx::fastTanh(y)); // the loop saturates, the output does not
-            *channels[c] = x * (1.0f - mix) + y * wetGain * mix;
+            phase.advance(0.3 / sr);
+            phases[i] = phase.value;
         }
-        lines.advance();
+        for (int i = 0; i < n; ++i)
+            frequencies[i] = p[0] * (1.0f + drift * LfoPhase::sineLanes(phases[i]));
+        for (int i = 0; i < n; ++i)
+        {
+            const float frequency = frequencies[i];
+            const double delays[2] = { std::clamp(sr / frequency, 2.0, longest), std::clamp(sr / (frequency * 1.012), 2.0, longest) };
+            float* channels[2] = { left + start + i, right + start + i };
+            for (int c = 0; c < 2; ++c)
+            {
+                const float x = *channels[c];
+                const float y = lines.read(c, delays[c]) * feedback + x;
+                lines.write(c, bvx::fastTanh(y)); // the loop saturates, the output does not
+                *channels[c] = x * (1.0f - mix) + y * wetGain * mix;
+            }
+            lines.advance();
+        }
     }
 }
 
