@@ -296,7 +296,7 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
         int coefficients; // index into updates, or -1 to keep the output filters as they are
     };
     Control control[chunk];
-    float logCutoff[chunk], gateOpenness[chunk], peaks[chunk], noiseStep[chunk], gateG[chunk], hissShape[chunk];
+    float logCutoff[chunk], gateOpenness[chunk], peaks[chunk], noiseStep[chunk], gateG[chunk];
     constexpr float log2e = 1.44269504088896340736f;
     Biquad updates[chunk / 16 + 1];
 
@@ -380,14 +380,13 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
             noiseStep[j] = 1.0f - bvx::fastExp2(-6.2832f * std::min(0.7f * cutoff, 0.4f * s) / s * log2e);
             const float k = bvx::fastTan(pi * std::min(cutoff, 0.45f * gateRate) / gateRate);
             gateG[j] = k / (1.0f + k);
-            const float o = std::clamp(gateOpenness[j], 0.0f, 1.0f);
-            hissShape[j] = 0.2f + 0.6f * o * std::sqrt(o);
         }
         for (int j = 0; j < n; ++j)
         {
             auto& out = control[j];
             filteredNoise += (noise.nextBipolar() - filteredNoise) * noiseStep[j];
-            out.hiss = filteredNoise * peaks[j] * hissShape[j] * 0.9f * 0.012f * 1.05f;
+            const float o = std::clamp(gateOpenness[j], 0.0f, 1.0f);
+            out.hiss = filteredNoise * peaks[j] * (0.2f + 0.6f * o * std::sqrt(o)) * 0.9f * 0.012f * 1.05f;
             out.wetGain = (gateOpenness[j] * 0.65f + 0.35f) * 0.5f;
             out.g = gateG[j];
         }
