@@ -130,13 +130,26 @@ void TremoloFx::process(float* left, float* right, int numSamples, const float* 
     const float norm = bvx::fastTanh(hardness);
     const float depth = p[1];
     const double spread = p[3] * 0.5;
-    for (int i = 0; i < numSamples; ++i)
+    // A run's phases first, then the gains with the inline sine in a loop the compiler vectorises.
+    constexpr int kRun = 64;
+    double phases[kRun];
+    for (int start = 0; start < numSamples; start += kRun)
     {
-        phase.advance(rate);
-        const float l = bvx::fastTanh(LfoPhase::sine(phase.value) * hardness);
-        const float r = bvx::fastTanh(LfoPhase::sine(phase.value, spread) * hardness);
-        left[i] *= 1.0f - depth * (0.5f - 0.5f * l / norm);
-        right[i] *= 1.0f - depth * (0.5f - 0.5f * r / norm);
+        const int n = std::min(kRun, numSamples - start);
+        for (int i = 0; i < n; ++i)
+        {
+            phase.advance(rate);
+            phases[i] = phase.value;
+        }
+        float* const l = left + start;
+        float* const r = right + start;
+        for (int i = 0; i < n; ++i)
+        {
+            const float shapeLeft = bvx::fastTanh(LfoPhase::sineLanes(phases[i]) * hardness);
+            const float shapeRight = bvx::fastTanh(LfoPhase::sineLanes(phases[i], spread) * hardness);
+            l[i] *= 1.0f - depth * (0.5f - 0.5f * shapeLeft / norm);
+            r[i] *= 1.0f - depth * (0.5f - 0.5f * shapeRight / norm);
+        }
     }
 }
 
