@@ -51,23 +51,28 @@ void PellonarProcessorBlock(benchmark::State& state)
     processor->setRateAndBufferSizeDetails(rate, block);
     processor->prepareToPlay(rate, block);
 
+    // One second of two sines, made before timing so that only the processor is timed.
+    const int second = static_cast<int>(rate) / block * block;
+    juce::AudioBuffer<float> music(2, second);
+    for (int i = 0; i < second; ++i)
+    {
+        music.setSample(0, i, 0.3f * std::sin(0.05f * static_cast<float>(i)));
+        music.setSample(1, i, 0.3f * std::sin(0.031f * static_cast<float>(i)));
+    }
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
-    int phase = 0;
     for (auto _ : state)
     {
-        for (int done = 0; done < static_cast<int>(rate); done += block)
+        for (int done = 0; done < second; done += block)
         {
-            for (int i = 0; i < block; ++i, ++phase)
-            {
-                buffer.setSample(0, i, 0.3f * std::sin(0.05f * static_cast<float>(phase % 100000)));
-                buffer.setSample(1, i, 0.3f * std::sin(0.031f * static_cast<float>(phase % 100000)));
-            }
+            buffer.copyFrom(0, 0, music, 0, done, block);
+            buffer.copyFrom(1, 0, music, 1, done, block);
             processor->processBlock(buffer, midi);
         }
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
-    state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(state.iterations()) * second / rate,
+                                                     benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(PellonarProcessorBlock)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
