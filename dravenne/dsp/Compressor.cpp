@@ -170,7 +170,11 @@ void Compressor::processStretch(float* left, float* right, int n) noexcept
         // changes from sample to sample in a way the processor cannot predict.
         const float g = gainChangeDb(levelDb[i] - threshold);
         const float tau = (1.4f * p * p + 0.08f) * releaseScale;
-        const float release = 1.0f - std::exp(-1.0f / (rate * tau));
+        // 1 - exp(-x) by its series: x stays below 0.01 at every rate the plug-in runs at (tau is
+        // at least 12 ms), where the terms dropped lie below 1e-12 of it; the library's exp would
+        // cost more than the rest of the sample and round 1 - exp(-x) far more coarsely.
+        const float x = 1.0f / (rate * tau);
+        const float release = x * (1.0f - x * (0.5f - x * (1.0f / 6.0f - x * (1.0f / 24.0f))));
         e += (g - e) * (e > g ? attack : release);
 
         p += (std::min(e / -6.0f, 1.0f) - p) * programmeCoefficient;

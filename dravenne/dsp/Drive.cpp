@@ -12,6 +12,7 @@
 #include "OnePole.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -59,6 +60,15 @@ double logCosh(double x) noexcept
     const double a = std::abs(x);
     return a + std::log1p(std::exp(-2.0 * a)) - std::numbers::ln2;
 }
+
+// The 64 points of the sine the loudness is measured with, the same at every drive: taken once,
+// when the program loads.
+const std::array<double, 64> kLoudnessSine = [] {
+    std::array<double, 64> points {};
+    for (int k = 0; k < 64; ++k)
+        points[static_cast<std::size_t>(k)] = std::sin(2.0 * std::numbers::pi * (k + 0.5) / 64.0);
+    return points;
+}();
 } // namespace
 
 void Drive::prepare(double newSampleRate)
@@ -120,7 +130,7 @@ void Drive::update(float drive) noexcept
     double sum = 0.0;
     for (int k = 0; k < 64; ++k)
     {
-        const double x = std::sin(2.0 * std::numbers::pi * (k + 0.5) / 64.0);
+        const double x = kLoudnessSine[static_cast<std::size_t>(k)];
         const double r = std::tanh(0.12 * a * x + bias) - std::tanh(bias);
         sum += r * r;
     }

@@ -39,27 +39,56 @@ void FilterFx::process(float* left, float* right, int numSamples, const float* p
     const float depth = p[3];
     const float rate = static_cast<float>(sr);
     const float highest = 0.45f * rate;
+    const float lowest = std::tan(pi * 20.0f / rate);
     float* channels[2] = { left, right };
-    for (int i = 0; i < numSamples; ++i)
+    // The sweep does not hang on the signal: a run's coefficients are worked out first, in loops
+    // without branches that the compiler vectorises (the inline sine, exp2 and tan), and only the
+    // filter itself runs sample by sample.
+    constexpr int kRun = 64;
+    double phases[kRun];
+    float gs[2][kRun], as[2][kRun];
+    for (int start = 0; start < numSamples; start += kRun)
     {
-        phase.advance(rateStep);
+        const int n = std::min(kRun, numSamples - start);
+        for (int i = 0; i < n; ++i)
+        {
+            phase.advance(rateStep);
+            phases[i] = phase.value;
+        }
         for (int c = 0; c < 2; ++c)
         {
-            const float cutoff = p[0] * std::exp2(LfoPhase::sine(phase.value, c == 0 ? 0.0 : 0.25) * depth);
-            // Below 20 Hz the sweep holds at 20 Hz, above 0.45 of the rate at 0.45 of the rate.
-            const float g = cutoff < 20.0f ? std::tan(pi * 20.0f / rate) : std::tan(pi * std::min(cutoff, highest) / rate);
-            const float a = 1.0f / (1.0f + g * (g + damping));
-            const float x = channels[c][i];
-            const float band = a * s1[c] + g * a * (x - s2[c]);
-            const float low = s2[c] + g * band;
-            s1[c] = 2.0f * band - s1[c];
-            s2[c] = 2.0f * low - s2[c];
-            if (variant <= 0)
-                channels[c][i] = low;
-            else if (variant == 1)
-                channels[c][i] = band * 1.6f;
-            else
-                channels[c][i] = x - damping * band - low;
+            const double offset = c == 0 ? 0.0 : 0.25;
+            for (int i = 0; i < n; ++i)
+            {
+                const float cutoff = p[0] * fastExp2(LfoPhase::sineLanes(phases[i], offset) * depth);
+                // Below 20 Hz the sweep holds at 20 Hz, above 0.45 of the rate at 0.45 of the rate.
+                const float g = bvx::bitSelect(cutoff < 20.0f, lowest, fastTan(pi * std::min(cutoff, highest) / rate));
+                gs[c][i] = g;
+                as[c][i] = 1.0f / (1.0f + g * (g + damping));
+            }
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            float* const samples = channels[c] + start;
+            float z1 = s1[c], z2 = s2[c];
+            for (int i = 0; i < n; ++i)
+            {
+                const float g = gs[c][i];
+                const float a = as[c][i];
+                const float x = samples[i];
+                const float band = a * z1 + g * a * (x - z2);
+                const float low = z2 + g * band;
+                z1 = 2.0f * band - z1;
+                z2 = 2.0f * low - z2;
+                if (variant <= 0)
+                    samples[i] = low;
+                else if (variant == 1)
+                    samples[i] = band * 1.6f;
+                else
+                    samples[i] = x - damping * band - low;
+            }
+            s1[c] = z1;
+            s2[c] = z2;
         }
     }
 }
@@ -76,20 +105,35 @@ void CombFx::process(float* left, float* right, int numSamples, const float* p, 
     const float wetGain = (1.0f - std::abs(p[1])) * 1.6f;
     const float drift = p[3] * 0.03f;
     const double longest = lines.length() - 4.0;
-    for (int i = 0; i < numSamples; ++i)
+    // The drift does not hang on the signal: a run's tunings come first, with the inline sine in a
+    // loop the compiler vectorises, then the lines sample by sample.
+    constexpr int kRun = 64;
+    double phases[kRun];
+    float frequencies[kRun];
+    for (int start = 0; start < numSamples; start += kRun)
     {
-        phase.advance(0.3 / sr);
-        const float frequency = p[0] * (1.0f + drift * LfoPhase::sine(phase.value));
-        const double delays[2] = { std::clamp(sr / frequency, 2.0, longest), std::clamp(sr / (frequency * 1.012), 2.0, longest) };
-        float* channels[2] = { left + i, right + i };
-        for (int c = 0; c < 2; ++c)
+        const int n = std::min(kRun, numSamples - start);
+        for (int i = 0; i < n; ++i)
         {
-            const float x = *channels[c];
-            const float y = lines.read(c, delays[c]) * feedback + x;
-            lines.write(c, bvx::fastTanh(y)); // the loop saturates, the output does not
-            *channels[c] = x * (1.0f - mix) + y * wetGain * mix;
+            phase.advance(0.3 / sr);
+            phases[i] = phase.value;
         }
-        lines.advance();
+        for (int i = 0; i < n; ++i)
+            frequencies[i] = p[0] * (1.0f + drift * LfoPhase::sineLanes(phases[i]));
+        for (int i = 0; i < n; ++i)
+        {
+            const float frequency = frequencies[i];
+            const double delays[2] = { std::clamp(sr / frequency, 2.0, longest), std::clamp(sr / (frequency * 1.012), 2.0, longest) };
+            float* channels[2] = { left + start + i, right + start + i };
+            for (int c = 0; c < 2; ++c)
+            {
+                const float x = *channels[c];
+                const float y = lines.read(c, delays[c]) * feedback + x;
+                lines.write(c, bvx::fastTanh(y)); // the loop saturates, the output does not
+                *channels[c] = x * (1.0f - mix) + y * wetGain * mix;
+            }
+            lines.advance();
+        }
     }
 }
 

@@ -80,20 +80,40 @@ void ModFx::process(float* left, float* right, int numSamples, const float* p, c
 {
     const float perMs = static_cast<float>(0.001 * sr);
     const float feedback = p[3];
-    for (int i = 0; i < numSamples; ++i)
+    // The sweep does not hang on the signal: a run's read delays come first, with the inline sine
+    // in a loop the compiler vectorises, then the line sample by sample.
+    constexpr int kRun = 64;
+    double phases[kRun];
+    float delays[2][kRun];
+    for (int start = 0; start < numSamples; start += kRun)
     {
-        phase.advance(p[2] / sr);
-        float* channels[2] = { left + i, right + i };
+        const int n = std::min(kRun, numSamples - start);
+        for (int i = 0; i < n; ++i)
+        {
+            phase.advance(p[2] / sr);
+            phases[i] = phase.value;
+        }
         for (int c = 0; c < 2; ++c)
         {
-            const float sweep = LfoPhase::sine(phase.value, c == 0 ? 0.0 : 0.25) * 0.5f + 0.5f;
-            const float delay = (sweep * p[1] + p[0]) * perMs + 1.0f;
-            const float x = *channels[c];
-            const float y = lines.read(c, delay);
-            lines.write(c, bvx::fastTanh(y * feedback + x));
-            *channels[c] = (y + x) * 0.7f;
+            const double offset = c == 0 ? 0.0 : 0.25;
+            for (int i = 0; i < n; ++i)
+            {
+                const float sweep = LfoPhase::sineLanes(phases[i], offset) * 0.5f + 0.5f;
+                delays[c][i] = (sweep * p[1] + p[0]) * perMs + 1.0f;
+            }
         }
-        lines.advance();
+        for (int i = 0; i < n; ++i)
+        {
+            float* channels[2] = { left + start + i, right + start + i };
+            for (int c = 0; c < 2; ++c)
+            {
+                const float x = *channels[c];
+                const float y = lines.read(c, delays[c][i]);
+                lines.write(c, bvx::fastTanh(y * feedback + x));
+                *channels[c] = (y + x) * 0.7f;
+            }
+            lines.advance();
+        }
     }
 }
 
@@ -114,13 +134,26 @@ void TremoloFx::process(float* left, float* right, int numSamples, const float* 
     const float norm = bvx::fastTanh(hardness);
     const float depth = p[1];
     const double spread = p[3] * 0.5;
-    for (int i = 0; i < numSamples; ++i)
+    // A run's phases first, then the gains with the inline sine in a loop the compiler vectorises.
+    constexpr int kRun = 64;
+    double phases[kRun];
+    for (int start = 0; start < numSamples; start += kRun)
     {
-        phase.advance(rate);
-        const float l = bvx::fastTanh(LfoPhase::sine(phase.value) * hardness);
-        const float r = bvx::fastTanh(LfoPhase::sine(phase.value, spread) * hardness);
-        left[i] *= 1.0f - depth * (0.5f - 0.5f * l / norm);
-        right[i] *= 1.0f - depth * (0.5f - 0.5f * r / norm);
+        const int n = std::min(kRun, numSamples - start);
+        for (int i = 0; i < n; ++i)
+        {
+            phase.advance(rate);
+            phases[i] = phase.value;
+        }
+        float* const l = left + start;
+        float* const r = right + start;
+        for (int i = 0; i < n; ++i)
+        {
+            const float shapeLeft = bvx::fastTanh(LfoPhase::sineLanes(phases[i]) * hardness);
+            const float shapeRight = bvx::fastTanh(LfoPhase::sineLanes(phases[i], spread) * hardness);
+            l[i] *= 1.0f - depth * (0.5f - 0.5f * shapeLeft / norm);
+            r[i] *= 1.0f - depth * (0.5f - 0.5f * shapeRight / norm);
+        }
     }
 }
 

@@ -14,6 +14,7 @@
 #include "RotorSpin.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #ifndef PELLONAR_ROTARY_ONCE
@@ -119,6 +120,56 @@ struct AmplifierJob
     float* hornFeed;
     float* drumFeed;
     float* bassFeed;
+};
+
+// The preamp's gains for a drive setting in 0..1.
+float preGainOf(float drive)
+{
+    return static_cast<float>(std::pow(10.0, 14.0 * std::pow(drive, 1.3) / 20.0));
+}
+
+float postGainOf(float drive)
+{
+    return static_cast<float>(std::pow(10.0, 4.0 * drive / 20.0));
+}
+
+// The make-up measurement takes 256 tanh, and a morph moves the drive every sub-block; so it is
+// measured once per process over a fine grid and read by linear interpolation. The grid is even
+// in the square root of the drive: the pre gain's drive^1.3 bends sharply right above 0, but is
+// smooth in the root. The grid's error stays below 1e-6 of the gain
+// (MakeUpGainFollowsTheMeasurement), and a drive on the grid reads the measurement itself.
+class MakeUpTable
+{
+public:
+    MakeUpTable()
+    {
+        for (int i = 0; i <= kSteps; ++i)
+        {
+            const float root = static_cast<float>(i) / kSteps;
+            const float drive = root * root;
+            gains[static_cast<std::size_t>(i)] = TubeAmp::makeUpGain(preGainOf(drive), postGainOf(drive));
+        }
+    }
+
+    // `drive` in 0..1.
+    float at(float drive) const
+    {
+        const double position = std::sqrt(static_cast<double>(drive)) * kSteps;
+        const int i = std::min(static_cast<int>(position), kSteps - 1);
+        const double t = position - i;
+        const double a = gains[static_cast<std::size_t>(i)], b = gains[static_cast<std::size_t>(i) + 1];
+        return static_cast<float>(a + t * (b - a));
+    }
+
+    static const MakeUpTable& instance()
+    {
+        static const MakeUpTable table;
+        return table;
+    }
+
+private:
+    static constexpr int kSteps = 2048;
+    std::array<float, kSteps + 1> gains {};
 };
 } // namespace
 } // namespace tvq
@@ -493,7 +544,7 @@ double Rotary::Rotor::target() const
 Rotary::Rotary()
 {
     deriveTargets();
-    deriveDrive(0.0f);
+    deriveDrive(0.0f); // also makes the make-up table, here rather than on the audio thread
     settleRamps();
     horn.angle = 0.3 * kPi;
     drum.angle = 0.7 * kPi;
@@ -563,9 +614,9 @@ void Rotary::deriveSpin()
 void Rotary::deriveDrive(float drive)
 {
     const float d = std::clamp(drive, 0.0f, 1.0f);
-    preGainRamp.target = static_cast<float>(std::pow(10.0, 14.0 * std::pow(d, 1.3) / 20.0));
-    postGainRamp.target = static_cast<float>(std::pow(10.0, 4.0 * d / 20.0));
-    makeUpRamp.target = TubeAmp::makeUpGain(preGainRamp.target, postGainRamp.target);
+    preGainRamp.target = preGainOf(d);
+    postGainRamp.target = postGainOf(d);
+    makeUpRamp.target = MakeUpTable::instance().at(d);
 }
 
 void Rotary::deriveTargets()

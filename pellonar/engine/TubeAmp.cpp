@@ -105,11 +105,18 @@ void TubeAmp::processPair(TubeAmp& a, const float* inA, const float* preGainA, c
 
 float TubeAmp::makeUpGain(float preGain, float postGain)
 {
+    // The test sines' 64 points are the same for every measurement.
+    static const std::array<double, 64> sines = [] {
+        std::array<double, 64> points {};
+        for (int j = 0; j < 64; ++j)
+            points[static_cast<std::size_t>(j)] = std::sin(2.0 * kPi * (j + 0.5) / 64.0);
+        return points;
+    }();
     const auto powerRatio = [&](double amplitude) {
         double input = 0.0, output = 0.0;
         for (int j = 0; j < 64; ++j)
         {
-            const double x = amplitude * std::sin(2.0 * kPi * (j + 0.5) / 64.0);
+            const double x = amplitude * sines[static_cast<std::size_t>(j)];
             const double y = std::tanh(std::tanh(x * preGain + 0.08) * postGain - double(kPreBiasOut) * postGain);
             input += x * x;
             output += y * y;

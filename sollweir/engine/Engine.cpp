@@ -1,5 +1,7 @@
 #include "sollweir/engine/Engine.h"
 
+#include "tapedeck/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -294,6 +296,8 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
         int coefficients; // index into updates, or -1 to keep the output filters as they are
     };
     Control control[chunk];
+    float logCutoff[chunk], gateOpenness[chunk], peaks[chunk], noiseStep[chunk], gateG[chunk];
+    constexpr float log2e = 1.44269504088896340736f;
     Biquad updates[chunk / 16 + 1];
 
     for (int start = 0; start < numSamples; start += chunk)
@@ -355,17 +359,9 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
 
             // 320 Hz closed, rising to 448 Hz with sustained level; the gate opens it towards the top.
             const float floorLog = 5.768321f + 0.336f * std::min(3.0f * slowLevel, 1.0f);
-            const float cutoff = std::exp(floorLog + openness * std::max(0.0f, logTopCutoff - floorLog));
-
-            const float w = noise.nextBipolar();
-            filteredNoise += (w - filteredNoise) * (1.0f - std::exp(-6.2832f * std::min(0.7f * cutoff, 0.4f * s) / s));
-
-            const float o = std::clamp(openness, 0.0f, 1.0f);
-            out.hiss = filteredNoise * peakLevel * (0.2f + 0.6f * o * std::sqrt(o)) * 0.9f * 0.012f * 1.05f;
-            out.wetGain = (openness * 0.65f + 0.35f) * 0.5f;
-
-            const float k = std::tan(pi * std::min(cutoff, 0.45f * gateRate) / gateRate);
-            out.g = k / (1.0f + k);
+            logCutoff[j] = floorLog + openness * std::max(0.0f, logTopCutoff - floorLog);
+            gateOpenness[j] = openness;
+            peaks[j] = peakLevel;
             out.ticks = clock / lines[0].sampleRate; // both lines run at the same rate
 
             if (frameCountdown-- <= 1)
@@ -373,6 +369,26 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
                 frameCountdown = frameInterval;
                 frames.push({ tide.target * depthWeight, stage2, openness });
             }
+        }
+
+        // The gate's corner and what follows from it hang on the control values alone: worked out
+        // for the whole chunk in a loop without branches that the compiler vectorises, with the
+        // inline exp2 and tan (within a few units in the last place of the library's).
+        for (int j = 0; j < n; ++j)
+        {
+            const float cutoff = bvx::fastExp2(logCutoff[j] * log2e);
+            noiseStep[j] = 1.0f - bvx::fastExp2(-6.2832f * std::min(0.7f * cutoff, 0.4f * s) / s * log2e);
+            const float k = bvx::fastTan(pi * std::min(cutoff, 0.45f * gateRate) / gateRate);
+            gateG[j] = k / (1.0f + k);
+        }
+        for (int j = 0; j < n; ++j)
+        {
+            auto& out = control[j];
+            filteredNoise += (noise.nextBipolar() - filteredNoise) * noiseStep[j];
+            const float o = std::clamp(gateOpenness[j], 0.0f, 1.0f);
+            out.hiss = filteredNoise * peaks[j] * (0.2f + 0.6f * o * std::sqrt(o)) * 0.9f * 0.012f * 1.05f;
+            out.wetGain = (gateOpenness[j] * 0.65f + 0.35f) * 0.5f;
+            out.g = gateG[j];
         }
 
         for (int j = 0; j < n; ++j)

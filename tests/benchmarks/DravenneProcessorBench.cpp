@@ -2,6 +2,7 @@
 // 48 kHz stereo, 512-sample host blocks. Reported as real-time factor.
 #include "WholeProcessorBench.h"
 
+#include "dravenne/FactoryPresets.h"
 #include "dravenne/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,3 +23,16 @@ static void DravenneWholeProcessor (benchmark::State& state)
 }
 
 BENCHMARK (DravenneWholeProcessor);
+
+// Each factory program as the host loads it, over the same noise, timed past the glides.
+static void DravenneFactoryProgram (benchmark::State& state)
+{
+    const juce::ScopedJuceInitialiser_GUI juceRunning;
+    DravenneProcessor processor;
+    const auto index = (int) state.range (0);
+    processor.setCurrentProgram (index);
+    state.SetLabel (dvnpresets::factory()[(std::size_t) index].name);
+    measureWholeProcessor (state, processor, 48000.0, 512, 0.25f, 200);
+}
+
+BENCHMARK (DravenneFactoryProgram)->ArgName ("program")->DenseRange (0, dvnpresets::count - 1);

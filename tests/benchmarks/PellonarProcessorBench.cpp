@@ -11,7 +11,9 @@ namespace
 // The whole plug-in as a host runs it: one second of stereo audio in 512-sample blocks through
 // processBlock (snapshot, block driver, both racks). Argument: 0 = the default sound, 1 = a morph
 // halfway to a stored sound with another chain order, so both racks run; 2 and 3 = two factory
-// morph presets whose sounds use different chain orders and most modules, held at morph 0.5.
+// morph presets whose sounds use different chain orders and most modules, held at morph 0.5;
+// 4 and 5 = the same two as they load, the automatic morph sweeping from 0.5, so every blended
+// value moves from sub-block to sub-block.
 const char* const kMorphPrograms[] = {"Out of Order Morph: World Turns Over", "Bus Morph: Master Meltdown"};
 
 void PellonarProcessorBlock(benchmark::State& state)
@@ -30,7 +32,7 @@ void PellonarProcessorBlock(benchmark::State& state)
     }
     else if (state.range(0) >= 2)
     {
-        const juce::String wanted = kMorphPrograms[state.range(0) - 2];
+        const juce::String wanted = kMorphPrograms[(state.range(0) - 2) % 2];
         int program = -1;
         for (int i = 0; i < processor->getNumPrograms(); ++i)
             if (processor->getProgramName(i) == wanted)
@@ -42,31 +44,37 @@ void PellonarProcessorBlock(benchmark::State& state)
         }
         processor->setCurrentProgram(program);
         processor->tree.getParameter("morph")->setValueNotifyingHost(0.5f);
-        if (auto* autoMorph = processor->tree.getParameter("morphAuto"))
-            autoMorph->setValueNotifyingHost(0.0f);
+        if (state.range(0) < 4)
+            if (auto* autoMorph = processor->tree.getParameter("morphAuto"))
+                autoMorph->setValueNotifyingHost(0.0f);
     }
     processor->setRateAndBufferSizeDetails(rate, block);
     processor->prepareToPlay(rate, block);
 
+    // One second of two sines, made before timing so that only the processor is timed.
+    const int second = static_cast<int>(rate) / block * block;
+    juce::AudioBuffer<float> music(2, second);
+    for (int i = 0; i < second; ++i)
+    {
+        music.setSample(0, i, 0.3f * std::sin(0.05f * static_cast<float>(i)));
+        music.setSample(1, i, 0.3f * std::sin(0.031f * static_cast<float>(i)));
+    }
     juce::AudioBuffer<float> buffer(2, block);
     juce::MidiBuffer midi;
-    int phase = 0;
     for (auto _ : state)
     {
-        for (int done = 0; done < static_cast<int>(rate); done += block)
+        for (int done = 0; done < second; done += block)
         {
-            for (int i = 0; i < block; ++i, ++phase)
-            {
-                buffer.setSample(0, i, 0.3f * std::sin(0.05f * static_cast<float>(phase % 100000)));
-                buffer.setSample(1, i, 0.3f * std::sin(0.031f * static_cast<float>(phase % 100000)));
-            }
+            buffer.copyFrom(0, 0, music, 0, done, block);
+            buffer.copyFrom(1, 0, music, 1, done, block);
             processor->processBlock(buffer, midi);
         }
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
-    state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["xRealTime"] = benchmark::Counter(static_cast<double>(state.iterations()) * second / rate,
+                                                     benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(PellonarProcessorBlock)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(PellonarProcessorBlock)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

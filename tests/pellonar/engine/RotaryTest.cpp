@@ -1,10 +1,12 @@
 #include "pellonar/engine/Rotary.h"
+#include "pellonar/engine/TubeAmp.h"
 
 #include "support/AllocationGuard.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -271,6 +273,35 @@ TEST(Rotary, MakeUpGainIsFiniteForEveryDrive)
             EXPECT_LE(m, previous) << "more drive needs less make-up, drive " << drive;
             previous = m;
         }
+    }
+}
+
+// The make-up a drive gets is the measurement through both stages at that drive's gains, to a
+// few parts in a million over the whole range, densely sampled between the steps of any grid.
+TEST(Rotary, MakeUpGainFollowsTheMeasurement)
+{
+    tvq::Rotary rotary;
+    rotary.prepare(kRate);
+    tvq::Settings s;
+    double worst = 0.0;
+    for (int i = 0; i <= 10007; ++i)
+    {
+        const float drive = static_cast<float>(i) / 10007.0f;
+        s.drive = drive;
+        rotary.setSettings(s);
+        const auto preGain = static_cast<float>(std::pow(10.0, 14.0 * std::pow(drive, 1.3) / 20.0));
+        const auto postGain = static_cast<float>(std::pow(10.0, 4.0 * drive / 20.0));
+        const double measured = tvq::TubeAmp::makeUpGain(preGain, postGain);
+        worst = std::max(worst, std::abs(rotary.makeUpGain() / measured - 1.0));
+    }
+    EXPECT_LT(worst, 1e-6);
+    for (const float drive : {0.0f, 0.25f, 1.0f})
+    {
+        s.drive = drive;
+        rotary.setSettings(s);
+        const auto preGain = static_cast<float>(std::pow(10.0, 14.0 * std::pow(drive, 1.3) / 20.0));
+        const auto postGain = static_cast<float>(std::pow(10.0, 4.0 * drive / 20.0));
+        EXPECT_EQ(rotary.makeUpGain(), tvq::TubeAmp::makeUpGain(preGain, postGain)) << drive;
     }
 }
 
