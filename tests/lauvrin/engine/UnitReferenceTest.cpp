@@ -151,6 +151,9 @@ constexpr float kLoopRounding = 1e-4f;
 // wobble moves its read by some 1e-5 samples, which loud noise turns into up to 1e-4 (−80 dB).
 constexpr float kInlineSine = 1e-4f;
 constexpr float kInlineWobble = 2e-4f;
+// The modulation unit sweeps its read by up to 5 ms with the inline sine; at 96 kHz loud noise
+// turns that into up to 2e-4 (measured 1.9e-4 on its long chorus, −74 dB).
+constexpr float kInlineSweep = 4e-4f;
 
 TEST(UnitReference, DistortionsSoundLikeTheirPlainForms)
 {
@@ -198,9 +201,9 @@ TEST(UnitReference, ModulatorsSoundLikeTheirPlainForms)
         { "ring modulator, square, fast, far apart", kRingmod, 1, { 1.0f, 1.0f, 0.5f, 1.0f }, kInlineSine },
         { "tape", kTape, 0, { 0.5f, 0.5f, 0.5f, 0.5f }, kInlineWobble },
         { "tape, deep wobble, hot, dark", kTape, 0, { 1.0f, 1.0f, 1.0f, 0.0f }, kInlineWobble },
-        { "chorus", kMod, 0, { 0.5f, 0.5f, 0.5f, 0.5f }, kRounding },
-        { "flanger, strong positive feedback", kMod, 0, { 0.0f, 1.0f, 1.0f, 1.0f }, kRounding },
-        { "chorus, long, negative feedback", kMod, 0, { 1.0f, 0.2f, 0.0f, 0.0f }, kRounding },
+        { "chorus", kMod, 0, { 0.5f, 0.5f, 0.5f, 0.5f }, kInlineSweep },
+        { "flanger, strong positive feedback", kMod, 0, { 0.0f, 1.0f, 1.0f, 1.0f }, kInlineSweep },
+        { "chorus, long, negative feedback", kMod, 0, { 1.0f, 0.2f, 0.0f, 0.0f }, kInlineSweep },
         { "tremolo, free", kTremolo, 0, { 0.5f, 0.5f, 0.5f, 0.5f }, kRounding },
         { "tremolo, free, fast, square, wide", kTremolo, 0, { 1.0f, 1.0f, 1.0f, 1.0f }, kRounding },
         { "tremolo, in time, thirds", kTremolo, 1, { 0.5f, 0.7f, 0.2f, 0.3f }, kRounding },
