@@ -237,7 +237,7 @@ private:
     std::array<float, kSlotParams> slotFinite {};
 
     // A host's program choice, loaded on the message thread; last, so it stops before the rest goes.
-    cskl::ProgramChangeDeferral programChanges {[this](int index) { applyFactoryPreset(index); }};
+    cskl::ProgramChangeDeferral programChanges {*this, [this](int index) { applyFactoryPreset(index); }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LauvrinProcessor)
 };
