@@ -1,9 +1,14 @@
-# Turns a groff -ms source (tables through tbl) into a PDF: cmake -DSOURCE=<file.ms> -DOUTPUT=<file.pdf> -P GroffPdf.cmake
+# Turns a groff -ms source (tables through tbl) into a PDF:
+#   cmake -DSOURCE=<file.ms> -DOUTPUT=<file.pdf> -DVERSION=<product version> -P GroffPdf.cmake
 # Run as a script so the output file is named without a shell (file names may hold spaces).
+# "@VERSION@" in the source is the product's version.
 find_program(GROFF groff REQUIRED)
 get_filename_component(folder "${OUTPUT}" DIRECTORY)
 file(MAKE_DIRECTORY "${folder}")
-execute_process(COMMAND "${GROFF}" -t -ms -Kutf8 -Tpdf "${SOURCE}"
+file(READ "${SOURCE}" text)
+string(REPLACE "@VERSION@" "${VERSION}" text "${text}")
+file(WRITE "${OUTPUT}.ms" "${text}")
+execute_process(COMMAND "${GROFF}" -t -ms -Kutf8 -Tpdf "${OUTPUT}.ms"
     OUTPUT_FILE "${OUTPUT}.part"
     RESULT_VARIABLE result
     ERROR_VARIABLE messages)
