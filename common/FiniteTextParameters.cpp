@@ -1,7 +1,6 @@
 #include "common/FiniteTextParameters.h"
 
 #include <cmath>
-#include <limits>
 
 namespace cskl
 {
@@ -40,34 +39,31 @@ void LastFiniteValue::parameterValueChanged (int, float newValue)
 }
 
 // A NaN reaches the float text as NaN (clamping into the range keeps it).
-FloatParameter::FloatParameter (const juce::ParameterID& id, const juce::String& name, juce::NormalisableRange<float> range,
-                                float defaultValue, const juce::AudioParameterFloatAttributes& attributes)
+FloatParameter::FloatParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
+                                juce::NormalisableRange<float> valueRange, float initial,
+                                const juce::AudioParameterFloatAttributes& attributes)
     : juce::AudioParameterFloat (
-        id, name, range, defaultValue,
+        parameterId, parameterName, valueRange, initial,
         attributes.withStringFromValueFunction (
             [this, text = attributes.getStringFromValueFunction() != nullptr ? attributes.getStringFromValueFunction()
-                                                                             : defaultFloatText (range)] (float plain, int length)
+                                                                             : defaultFloatText (valueRange)] (float plain, int length)
             { return text (std::isnan (plain) ? convertFrom0to1 (last.forText (plain)) : plain, length); })),
-      last (convertTo0to1 (defaultValue))
+      last (convertTo0to1 (initial))
 {
     addListener (&last);
 }
 
 FloatParameter::~FloatParameter() { removeListener (&last); }
 
-// A NaN reaches the choice and whole-number texts as a number outside the range (the framework
-// converts it to int first); nothing else can be outside it.
-ChoiceParameter::ChoiceParameter (const juce::ParameterID& id, const juce::String& name, const juce::StringArray& choiceList,
-                                  int defaultIndex, const juce::AudioParameterChoiceAttributes& attributes)
-    : juce::AudioParameterChoice (
-        id, name, choiceList, defaultIndex,
-        attributes.withStringFromValueFunction (
-            [this, text = attributes.getStringFromValueFunction()] (int index, int length)
-            {
-                if (! juce::isPositiveAndBelow (index, choices.size()))
-                    index = juce::roundToInt (convertFrom0to1 (last.forText (std::numeric_limits<float>::quiet_NaN())));
-                return text != nullptr ? text (index, length) : choices[index];
-            })),
+// The framework turns the value into a whole number, or into on or off, before the choice, whole
+// number and switch texts: what it makes of a NaN depends on the processor. These texts are made
+// here instead, from the value shown, as the framework makes them.
+ChoiceParameter::ChoiceParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
+                                  const juce::StringArray& choiceList, int defaultIndex,
+                                  const juce::AudioParameterChoiceAttributes& attributes)
+    : juce::AudioParameterChoice (parameterId, parameterName, choiceList, defaultIndex, attributes),
+      indexText (attributes.getStringFromValueFunction() != nullptr ? attributes.getStringFromValueFunction()
+                                                                    : [this] (int index, int) { return choices[index]; }),
       last (convertTo0to1 ((float) defaultIndex))
 {
     addListener (&last);
@@ -75,33 +71,35 @@ ChoiceParameter::ChoiceParameter (const juce::ParameterID& id, const juce::Strin
 
 ChoiceParameter::~ChoiceParameter() { removeListener (&last); }
 
-IntParameter::IntParameter (const juce::ParameterID& id, const juce::String& name, int minValue, int maxValue, int defaultValue,
-                            const juce::AudioParameterIntAttributes& attributes)
-    : juce::AudioParameterInt (
-        id, name, minValue, maxValue, defaultValue,
-        attributes.withStringFromValueFunction (
-            [this, text = attributes.getStringFromValueFunction()] (int v, int length)
-            {
-                if (v < getRange().getStart() || v > getRange().getEnd())
-                    v = juce::roundToInt (convertFrom0to1 (last.forText (std::numeric_limits<float>::quiet_NaN())));
-                return text != nullptr ? text (v, length) : juce::String (v);
-            })),
-      last (convertTo0to1 ((float) defaultValue))
+juce::String ChoiceParameter::getText (float v, int length) const
+{
+    return indexText ((int) convertFrom0to1 (last.forText (v)), length);
+}
+
+IntParameter::IntParameter (const juce::ParameterID& parameterId, const juce::String& parameterName, int lowest, int highest,
+                            int initial, const juce::AudioParameterIntAttributes& attributes)
+    : juce::AudioParameterInt (parameterId, parameterName, lowest, highest, initial, attributes),
+      intText (attributes.getStringFromValueFunction() != nullptr ? attributes.getStringFromValueFunction()
+                                                                  : [] (int v, int) { return juce::String (v); }),
+      last (convertTo0to1 ((float) initial))
 {
     addListener (&last);
 }
 
 IntParameter::~IntParameter() { removeListener (&last); }
 
-// The framework turns the value into on or off before the text, a NaN into off: the text is
-// made here instead.
-BoolParameter::BoolParameter (const juce::ParameterID& id, const juce::String& name, bool defaultValue,
+juce::String IntParameter::getText (float v, int length) const
+{
+    return intText ((int) convertFrom0to1 (last.forText (v)), length);
+}
+
+BoolParameter::BoolParameter (const juce::ParameterID& parameterId, const juce::String& parameterName, bool initial,
                               const juce::AudioParameterBoolAttributes& attributes)
-    : juce::AudioParameterBool (id, name, defaultValue, attributes),
+    : juce::AudioParameterBool (parameterId, parameterName, initial, attributes),
       boolText (attributes.getStringFromValueFunction() != nullptr
                     ? attributes.getStringFromValueFunction()
                     : [] (bool v, int) { return v ? TRANS ("On") : TRANS ("Off"); }),
-      last (defaultValue ? 1.0f : 0.0f)
+      last (initial ? 1.0f : 0.0f)
 {
     addListener (&last);
 }

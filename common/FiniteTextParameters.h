@@ -10,7 +10,7 @@ namespace cskl
 // product plays instead: the last finite value the parameter was set to, its default before any
 // (what FiniteParameter and every product's audio code read while a host's value is NaN). Left to
 // the framework, a NaN reaches a product's text function as NaN, or as whatever converting NaN to
-// a whole number makes of it. An infinite value needs nothing: the framework clamps it into the
+// a whole number or a switch makes of it. An infinite value needs nothing: the framework clamps it into the
 // range before the text, as it does before the audio code reads it.
 //
 // Each parameter listens to itself; its texts read the remembered value, an atomic.
@@ -48,6 +48,9 @@ public:
     ~ChoiceParameter() override;
 
 private:
+    juce::String getText (float, int) const override;
+
+    std::function<juce::String (int, int)> indexText;
     LastFiniteValue last;
 };
 
@@ -59,6 +62,9 @@ public:
     ~IntParameter() override;
 
 private:
+    juce::String getText (float, int) const override;
+
+    std::function<juce::String (int, int)> intText;
     LastFiniteValue last;
 };
 

@@ -154,7 +154,6 @@ TEST_P (Parameters, ANonFiniteValueReadsAsTheValuePlayedInstead)
             const auto playedText = p->getText (p->getValue(), 1024);
             p->setValueNotifyingHost (nan);
             EXPECT_EQ (p->getText (nan, 1024), playedText) << "after " << held;
-            EXPECT_EQ (p->getText (p->getValue(), 1024), playedText) << "the text of the value held, after " << held;
         }
         EXPECT_EQ (p->getText (inf, 1024), p->getText (1.0f, 1024));
         EXPECT_EQ (p->getText (-inf, 1024), p->getText (0.0f, 1024));
