@@ -18,11 +18,14 @@ bool listed (const std::vector<juce::String>& ids, const juce::String& id)
     return std::find (ids.begin(), ids.end(), id) != ids.end();
 }
 
-// A normalised value for golden parameter `index` that the plug-in keeps as it is (snapped to its
-// steps by an instance of the product) and that is neither the program's value nor the one the
-// host held before: -1 when the parameter has no such value.
-float distinctValue (juce::AudioProcessorParameter& reference, float programValue, float before)
+// A normalised value for a parameter that the plug-in keeps as it is (snapped to its steps by an
+// instance of the product) and that is neither the program's value nor the one the plug-in held
+// before: -1 when the parameter has no such value. (JUCE's VST3 wrapper drops a host value that
+// leaves the plug-in's value as it is, so the plug-in never hears of it.)
+float distinctValue (juce::AudioProcessorParameter& reference, float programValue, float hostValueBefore)
 {
+    reference.setValueNotifyingHost (hostValueBefore);
+    const float before = reference.getValue();
     for (const float candidate : { 1.0f, 0.0f, 0.25f, 0.75f, 0.5f })
     {
         reference.setValueNotifyingHost (candidate);
@@ -74,8 +77,9 @@ TEST_P (HostedProgramOrder, ValuesTheHostSetsAfterChoosingAProgramStay)
         {
             const size_t i = (start + k) % golden.size();
             const auto& id = golden[i].id;
+            // A mirror within the loaded sound's reach is set by the program like any other.
             if (hosted.parameters()[i] == nullptr || referenceParameters[i] == nullptr || listed (expected.ignoring, id)
-                || listed (product().randomTriggers, id) || listed (product().mirrorParameters, id))
+                || listed (product().randomTriggers, id))
                 continue;
             const float value = distinctValue (*referenceParameters[i], expected.values[i], before[i]);
             if (value >= 0.0f)
