@@ -2,6 +2,7 @@
 #   cmake -DSOURCE=<file.ms> -DOUTPUT=<file.pdf> -DVERSION=<product version> -P GroffPdf.cmake
 # Run as a script so the output file is named without a shell (file names may hold spaces).
 # "@VERSION@" in the source is the product's version.
+cmake_minimum_required(VERSION 3.22) # "@VERSION@" below is text, not a variable
 find_program(GROFF groff REQUIRED)
 get_filename_component(folder "${OUTPUT}" DIRECTORY)
 file(MAKE_DIRECTORY "${folder}")
