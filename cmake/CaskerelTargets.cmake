@@ -103,16 +103,21 @@ function(_caskerel_add_binary_data_with_generated target)
     target_compile_definitions(${target} INTERFACE JUCE_TARGET_HAS_BINARY_DATA=1)
 endfunction()
 
-# caskerel_add_product(<Name> CODE <4cc> LV2URI <uri> SOURCES_DIR <folder>
+# caskerel_add_product(<Name> VERSION <x.y[.z]> CODE <4cc> LV2URI <uri> SOURCES_DIR <folder>
 #                      [EXTRA_SOURCES <files>...] [LINK <targets>...] [RESOURCE_DIRS <folders>...]
 #                      [GENERATED_RESOURCES <files>...] [TESTS_DIR <folder>] [MIDI_INPUT])
 # Declares <name>_code (the product's code as a static library), <name>_resources (its embedded
 # resource table), the plug-in <Name> (VST3, LV2, Standalone; AU on macOS) and <name>_tests.
 # GENERATED_RESOURCES are files that a custom command of the product's own folder makes; they
 # join the resource table after the files found in RESOURCE_DIRS.
+# VERSION is the product's one version: hosts read it from the plug-in, and the product's code gets
+# it as CASKEREL_PRODUCT_VERSION (common/ProductVersion.h) for its window and its files.
 function(caskerel_add_product product)
-    cmake_parse_arguments(ARG "MIDI_INPUT" "CODE;LV2URI;SOURCES_DIR;TESTS_DIR;PRODUCT_NAME" "EXTRA_SOURCES;LINK;RESOURCE_DIRS;GENERATED_RESOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "MIDI_INPUT" "VERSION;CODE;LV2URI;SOURCES_DIR;TESTS_DIR;PRODUCT_NAME" "EXTRA_SOURCES;LINK;RESOURCE_DIRS;GENERATED_RESOURCES" ${ARGN})
     string(TOLOWER "${product}" lower)
+    if(NOT ARG_VERSION MATCHES "^[0-9]+\\.[0-9]+(\\.[0-9]+)?$")
+        message(FATAL_ERROR "caskerel_add_product(${product}): VERSION x.y or x.y.z is required")
+    endif()
     # A product name with a blank cannot be a target name: the target then takes the name without it.
     if(NOT ARG_PRODUCT_NAME)
         set(ARG_PRODUCT_NAME "${product}")
@@ -138,6 +143,8 @@ function(caskerel_add_product product)
     caskerel_add_library(${lower}_code DIR "${ARG_SOURCES_DIR}" JUCE
         LINK caskerel_common ${ARG_LINK} ${resource_target}
         EXTRA_SOURCES ${ARG_EXTRA_SOURCES})
+    target_compile_definitions(${lower}_code PUBLIC CASKEREL_PRODUCT_VERSION="${ARG_VERSION}")
+    set_target_properties(${lower}_code PROPERTIES CASKEREL_PRODUCT_VERSION "${ARG_VERSION}")
 
     if(EXISTS "${ARG_SOURCES_DIR}/PluginProcessor.cpp")
         if(ARG_MIDI_INPUT)
@@ -147,6 +154,7 @@ function(caskerel_add_product product)
         endif()
         juce_add_plugin(${product}
             PRODUCT_NAME "${ARG_PRODUCT_NAME}"
+            VERSION "${ARG_VERSION}"
             COMPANY_NAME "Caskerel"
             BUNDLE_ID "com.caskerel.${lower}"
             PLUGIN_MANUFACTURER_CODE Cskl
@@ -172,12 +180,14 @@ function(caskerel_add_product product)
     endif()
 endfunction()
 
-# caskerel_add_manual(<output.pdf> SOURCE <file.ms> [PAGES <pages.json>])
-# A rule that typesets a product's manual from its groff -ms source whenever the source changes.
-# PAGES also writes the page each chapter starts on (see GroffPdf.cmake), so a product can embed
-# it beside the manual and never name a stale page.
+# caskerel_add_manual(<output.pdf> SOURCE <file.ms> PRODUCT <Name> [PAGES <pages.json>])
+# A rule that typesets a product's manual from its groff -ms source whenever the source or the
+# product's version changes; "@VERSION@" in the source reads as the VERSION of its
+# caskerel_add_product call. PAGES also writes the page each chapter starts on (see GroffPdf.cmake),
+# so a product can embed it beside the manual and never name a stale page.
 function(caskerel_add_manual output)
-    cmake_parse_arguments(ARG "" "SOURCE;PAGES" "" ${ARGN})
+    cmake_parse_arguments(ARG "" "SOURCE;PRODUCT;PAGES" "" ${ARGN})
+    string(TOLOWER "${ARG_PRODUCT}" lower)
     set(outputs "${output}")
     set(pages_argument "")
     if(ARG_PAGES)
@@ -185,7 +195,9 @@ function(caskerel_add_manual output)
         set(pages_argument "-DPAGES=${ARG_PAGES}")
     endif()
     add_custom_command(OUTPUT ${outputs}
-        COMMAND "${CMAKE_COMMAND}" -DSOURCE=${ARG_SOURCE} -DOUTPUT=${output} ${pages_argument} -P "${PROJECT_SOURCE_DIR}/cmake/GroffPdf.cmake"
+        COMMAND "${CMAKE_COMMAND}" -DSOURCE=${ARG_SOURCE} -DOUTPUT=${output} ${pages_argument}
+                "-DVERSION=$<TARGET_PROPERTY:${lower}_code,CASKEREL_PRODUCT_VERSION>"
+                -P "${PROJECT_SOURCE_DIR}/cmake/GroffPdf.cmake"
         DEPENDS "${ARG_SOURCE}" "${PROJECT_SOURCE_DIR}/cmake/GroffPdf.cmake"
         COMMENT "Typesetting ${ARG_SOURCE}"
         VERBATIM)

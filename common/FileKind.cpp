@@ -10,6 +10,12 @@ bool isRegularFile (const juce::File& file)
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
+bool isRegularFileOfAtMost (const juce::File& file, size_t maxBytes)
+{
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode) && (size_t) info.st_size <= maxBytes;
+}
+
 bool isPresent (const juce::File& file)
 {
     struct stat info {};

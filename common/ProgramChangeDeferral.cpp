@@ -1,5 +1,8 @@
 #include "ProgramChangeDeferral.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace cskl
 {
 namespace
@@ -17,8 +20,13 @@ bool onMessageThreadOrWithoutOne() noexcept
 }
 } // namespace
 
-ProgramChangeDeferral::ProgramChangeDeferral (std::function<void (int)> loadProgram) : load (std::move (loadProgram))
+ProgramChangeDeferral::ProgramChangeDeferral (juce::AudioProcessor& processor, std::function<void (int)> loadProgram)
+    : parameters (processor.getParameters()), load (std::move (loadProgram))
 {
+    perParameter = std::make_unique<Watched[]> ((size_t) parameters.size());
+    for (int i = 0; i < parameters.size(); ++i)
+        parameters[i]->addListener (this);
+
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         startTimerHz (pollsPerSecond);
 }
@@ -28,6 +36,8 @@ ProgramChangeDeferral::~ProgramChangeDeferral()
     // The owner holds the message thread while it is destroyed, so no tick runs meanwhile.
     cancel();
     stopTimer();
+    for (auto* parameter : parameters)
+        parameter->removeListener (this);
 }
 
 void ProgramChangeDeferral::request (int index)
@@ -38,7 +48,19 @@ void ProgramChangeDeferral::request (int index)
         load (index);
         return;
     }
+    // What the host set before this request is the old sound's: the program replaces it.
+    for (int i = 0; i < parameters.size(); ++i)
+        perParameter[(size_t) i].setAt.store (0);
     waiting.store (index);
+}
+
+// Only changes from other threads count: on the message thread the product itself writes (the
+// loader, mirrors of its sound, its editor), and a host there chooses programs at once.
+void ProgramChangeDeferral::parameterValueChanged (int index, float)
+{
+    if (waiting.load() < 0 || ! juce::isPositiveAndBelow (index, parameters.size()) || onMessageThreadOrWithoutOne())
+        return;
+    perParameter[(size_t) index].setAt.store (++sets);
 }
 
 void ProgramChangeDeferral::loadPending()
@@ -47,7 +69,22 @@ void ProgramChangeDeferral::loadPending()
     if (index < 0)
         return;
 
+    // The values the host set after choosing the program, in the order it set them.
+    struct HostValue
+    {
+        juce::uint32 order;
+        int parameter;
+        float value;
+    };
+    std::vector<HostValue> later;
+    for (int i = 0; i < parameters.size(); ++i)
+        if (const auto order = perParameter[(size_t) i].setAt.load(); order != 0)
+            later.push_back ({ order, i, parameters[i]->getValue() });
+    std::sort (later.begin(), later.end(), [] (const HostValue& a, const HostValue& b) { return a.order < b.order; });
+
     load (index);
+    for (const auto& set : later)
+        parameters[set.parameter]->setValueNotifyingHost (set.value);
 
     // Reported as waiting until it has loaded. A request or a cancel that came meanwhile stays.
     waiting.compare_exchange_strong (index, -1);

@@ -1,5 +1,8 @@
 #include "common/UserFolders.h"
 
+#include "common/FileKind.h"
+#include "common/SafeXml.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,7 +63,17 @@ juce::File settingsFile (const juce::PropertiesFile::Options& options)
 
 std::unique_ptr<juce::PropertiesFile> openSettings (const juce::PropertiesFile::Options& options)
 {
-    return std::make_unique<juce::PropertiesFile> (settingsFile (options), options);
+    // Read only what a preset file may be: anything else at the path (a named pipe, which would
+    // block the reader and so the host loading the plug-in, a device, a link, an oversized file)
+    // counts as absent, and nothing is written over it.
+    const auto file = settingsFile (options);
+    if (isPresent (file) && ! isRegularFileOfAtMost (file, maxXmlBytes))
+    {
+        auto readOnly = options;
+        readOnly.doNotSave = true;
+        return std::make_unique<juce::PropertiesFile> (juce::File(), readOnly);
+    }
+    return std::make_unique<juce::PropertiesFile> (file, options);
 }
 
 juce::File privateTemporaryFolder()

@@ -18,7 +18,9 @@ juce::File legacyUserFolder (const juce::String& relativeToLibrary);
 // $XDG_CONFIG_HOME/<folderName>/<applicationName>.<suffix>, default ~/.config/...).
 juce::File settingsFile (const juce::PropertiesFile::Options& options);
 
-// Opens the settings file on those options (not created until something is written).
+// Opens the settings file on those options (not created until something is written). Anything but
+// a regular file of at most maxXmlBytes at the path (a link, a named pipe, a device) counts as no
+// file: the settings start empty and are not saved over it.
 std::unique_ptr<juce::PropertiesFile> openSettings (const juce::PropertiesFile::Options& options);
 
 // The settings file of one product, "Caskerel/<product>.settings" as XML, saved 3 s after a change.

@@ -1,6 +1,7 @@
 #include "dravenne/Parameters.h"
 
 #include "common/FiniteNumber.h"
+#include "common/FiniteTextParameters.h"
 #include "dravenne/PluginProcessor.h"
 
 #include <cmath>
@@ -67,14 +68,14 @@ std::function<float (const juce::String&)> numberOr (float defaultValue)
 
 std::unique_ptr<juce::AudioParameterFloat> percent (const char* id, const char* name)
 {
-    return std::make_unique<juce::AudioParameterFloat> (
+    return std::make_unique<cskl::FloatParameter> (
         juce::ParameterID { id, 1 }, name, juce::NormalisableRange<float> (0.0f, 100.0f, 1.0f), 0.0f,
         juce::AudioParameterFloatAttributes().withStringFromValueFunction (dvn::stageText).withValueFromStringFunction (dvn::stageValueFromText));
 }
 
 std::unique_ptr<juce::AudioParameterFloat> mixParam (const char* id, const char* name)
 {
-    return std::make_unique<juce::AudioParameterFloat> (
+    return std::make_unique<cskl::FloatParameter> (
         juce::ParameterID { id, 1 }, name, juce::NormalisableRange<float> (0.0f, 100.0f, 1.0f), 100.0f,
         juce::AudioParameterFloatAttributes().withLabel ("%").withStringFromValueFunction (dvn::mixText).withValueFromStringFunction (numberOr (100.0f)));
 }
@@ -84,7 +85,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout DravenneProcessor::createLay
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (std::make_unique<juce::AudioParameterFloat> (
+    layout.add (std::make_unique<cskl::FloatParameter> (
         juce::ParameterID { "tone", 1 }, "Tone", juce::NormalisableRange<float> (-50.0f, 50.0f, 1.0f), 0.0f,
         juce::AudioParameterFloatAttributes().withStringFromValueFunction (dvn::toneText).withValueFromStringFunction (numberOr (0.0f))));
     layout.add (percent ("drive", "Drive"));
@@ -96,7 +97,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout DravenneProcessor::createLay
     layout.add (mixParam ("comp_mix", "Comp Mix"));
     layout.add (mixParam ("echo_mix", "Echo Mix"));
     layout.add (mixParam ("space_mix", "Space Mix"));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (
+    layout.add (std::make_unique<cskl::FloatParameter> (
         juce::ParameterID { "output", 1 }, "Output", juce::NormalisableRange<float> (-18.0f, 18.0f, 0.1f), 0.0f,
         juce::AudioParameterFloatAttributes().withLabel ("dB").withStringFromValueFunction (dvn::outputText).withValueFromStringFunction (numberOr (0.0f))));
 

@@ -1,6 +1,7 @@
 #include "dravenne/PluginEditor.h"
 
 #include "common/FiniteNumber.h"
+#include "common/ProductVersion.h"
 #include "common/UserFolders.h"
 #include "dravenne/FactoryPresets.h"
 #include "dravenne/Palette.h"
@@ -25,7 +26,8 @@ int scaledSize (int size, float scale)
     return (int) std::nearbyint ((double) ((float) size * scale));
 }
 
-const juce::String versionText = "v1.1";
+// "v" and the product's version, without a trailing ".0" when it is longer than two characters.
+const juce::String versionText = "v" + cskl::shownVersion();
 
 // One panel: shadow, cream body and a coloured header with its title; returns the body below it.
 juce::Rectangle<float> drawPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour accent,

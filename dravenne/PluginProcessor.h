@@ -117,7 +117,7 @@ private:
     float meterDecay = 1.0f, meterDecay4 = 1.0f; // per sample and per four samples
 
     // A host's program choice, loaded on the message thread; last, so it stops before the rest goes.
-    cskl::ProgramChangeDeferral programChanges { [this] (int index) { loadFactory (index); } };
+    cskl::ProgramChangeDeferral programChanges { *this, [this] (int index) { loadFactory (index); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravenneProcessor)
 };

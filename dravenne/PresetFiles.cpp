@@ -2,6 +2,7 @@
 // it, and the user preset file: one XML document per preset, named after the preset.
 #include "common/FileKind.h"
 #include "common/FiniteNumber.h"
+#include "common/ProductVersion.h"
 #include "common/SafeXml.h"
 #include "common/UserFolders.h"
 #include "dravenne/FactoryPresets.h"
@@ -13,7 +14,7 @@ namespace
 {
 constexpr const char* rootTag = "DravennePreset";
 constexpr const char* parameterTag = "Param";
-constexpr const char* formatVersion = "1.1.0";
+constexpr const char* formatVersion = CASKEREL_PRODUCT_VERSION;
 constexpr int maxNameLength = 60;
 
 // The regular preset files directly in the folder, in natural order of their names ignoring case

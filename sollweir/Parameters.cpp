@@ -1,6 +1,7 @@
 #include "sollweir/Parameters.h"
 
 #include "common/FiniteNumber.h"
+#include "common/FiniteTextParameters.h"
 #include "sollweir/PluginProcessor.h"
 
 namespace slw::params
@@ -25,7 +26,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
                               // infinity gives the default.
                               .withValueFromStringFunction ([defaultValue] (const juce::String& text)
                                                             { return (float) cskl::parseFiniteOr (text, defaultValue); });
-        layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
+        layout.add (std::make_unique<cskl::FloatParameter> (juce::ParameterID { id, 1 }, name,
                                                                  juce::NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f),
                                                                  defaultValue, attributes));
     };

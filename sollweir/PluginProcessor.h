@@ -61,7 +61,7 @@ private:
     std::atomic<bool> prepared { false };
     std::atomic<bool> inHostProgramChange { false };
     // A host's program choice, loaded on the message thread; last, so it stops before the rest goes.
-    cskl::ProgramChangeDeferral programChanges { [this] (int index) { loadProgram (index); } };
+    cskl::ProgramChangeDeferral programChanges { *this, [this] (int index) { loadProgram (index); } };
 
     void loadProgram (int index);
 

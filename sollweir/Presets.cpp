@@ -1,6 +1,7 @@
 #include "sollweir/Presets.h"
 
 #include "common/FiniteNumber.h"
+#include "common/ProductVersion.h"
 #include "common/SafeXml.h"
 #include "common/UserFolders.h"
 #include "sollweir/FactoryPresets.h"
@@ -171,7 +172,7 @@ std::unique_ptr<juce::XmlElement> Presets::createXml (const juce::String& name) 
 {
     auto root = std::make_unique<juce::XmlElement> (rootTag);
     root->setAttribute ("name", name);
-    root->setAttribute ("version", "1.1");
+    root->setAttribute ("version", CASKEREL_PRODUCT_VERSION);
     for (auto* parameter : state.processor.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);

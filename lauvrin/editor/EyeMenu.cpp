@@ -2,6 +2,7 @@
 #include "lauvrin/editor/LauvrinEye.h"
 
 #include "common/ManualDelivery.h"
+#include "common/ProductVersion.h"
 #include "lauvrin/processor/PluginProcessor.h"
 
 #include "BinaryData.h"
@@ -25,7 +26,7 @@ juce::PopupMenu LauvrinEye::createMenu()
     menu.addItem (hoodItem, hood ? "Close the hood" : "Open the hood", true, false);
     menu.addItem (manualItem, "Manual", true, false);
     menu.addSeparator();
-    menu.addItem (titleItem, juce::String::fromUTF8 ("Marquene Lauvrin 1.1 \xc2\xb7 Caskerel"), false, false);
+    menu.addItem (titleItem, "Marquene Lauvrin " + cskl::shownVersion() + juce::String::fromUTF8 (" \xc2\xb7 Caskerel"), false, false);
     return menu;
 }
 

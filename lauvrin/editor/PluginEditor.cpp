@@ -1,5 +1,6 @@
 #include "lauvrin/editor/PluginEditor.h"
 
+#include "common/ProductVersion.h"
 #include "lauvrin/processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -107,5 +108,5 @@ void LauvrinEditor::paint (juce::Graphics& g)
 
     g.setColour (t.versionColour);
     g.setFont (t.versionFont);
-    g.drawText ("v1.1", juce::Rectangle<int> (0, h - 24, 506, 24), juce::Justification::centredRight, false);
+    g.drawText ("v" + cskl::shownVersion(), juce::Rectangle<int> (0, h - 24, 506, 24), juce::Justification::centredRight, false);
 }

@@ -1,5 +1,6 @@
 #include "lauvrin/engine/Presets.h"
 
+#include "common/ProductVersion.h"
 #include "common/UserFolders.h"
 #include "lauvrin/engine/RackTree.h"
 
@@ -43,7 +44,7 @@ bool removeIfEmpty(const juce::File& folder)
 juce::ValueTree wrap(const juce::String& rootType, const Rack& rack)
 {
     juce::ValueTree tree { juce::Identifier(rootType) };
-    tree.setProperty("version", "1.1", nullptr);
+    tree.setProperty("version", CASKEREL_PRODUCT_VERSION, nullptr);
     tree.appendChild(rackToTree(rack, false), nullptr);
     return tree;
 }

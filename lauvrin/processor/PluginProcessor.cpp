@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "common/FiniteNumber.h"
+#include "common/FiniteTextParameters.h"
 #include "lauvrin/editor/PluginEditor.h"
 #include "lauvrin/engine/FxText.h"
 
@@ -13,8 +14,8 @@ namespace
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout(const LauvrinProcessor& processor)
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID {"roll", 1}, "Roll", false));
-    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID {"mutate", 1}, "Mutate", false));
+    layout.add(std::make_unique<cskl::BoolParameter>(juce::ParameterID {"roll", 1}, "Roll", false));
+    layout.add(std::make_unique<cskl::BoolParameter>(juce::ParameterID {"mutate", 1}, "Mutate", false));
     for (int slot = 0; slot < lauvrin::Rack::kMaxSlots; ++slot)
     {
         for (int value = 0; value < 4; ++value)
@@ -28,7 +29,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout(const LauvrinPr
                         [&processor, slot, value](float v, int) { return processor.slotValueText(slot, value, v); })
                     .withValueFromStringFunction(
                         [](const juce::String& text) { return cskl::finiteOr(text.getFloatValue(), 0.5f); });
-            layout.add(std::make_unique<juce::AudioParameterFloat>(
+            layout.add(std::make_unique<cskl::FloatParameter>(
                 juce::ParameterID {LauvrinProcessor::slotParamId(slot, value), 1}, name,
                 juce::NormalisableRange<float>(0.0f, 1.0f), 0.5f, attributes));
         }

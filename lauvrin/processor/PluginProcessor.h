@@ -250,7 +250,7 @@ private:
     float rollFinite = 0.0f, mutateFinite = 0.0f;
 
     // A host's program choice, loaded on the message thread; last, so it stops before the rest goes.
-    cskl::ProgramChangeDeferral programChanges {[this](int index) { applyFactoryPreset(index); }};
+    cskl::ProgramChangeDeferral programChanges {*this, [this](int index) { applyFactoryPreset(index); }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LauvrinProcessor)
 };

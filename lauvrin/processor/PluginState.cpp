@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "common/FiniteNumber.h"
+#include "common/ProductVersion.h"
 #include "common/SafeXml.h"
 #include "lauvrin/engine/FactoryRacks.h"
 #include "lauvrin/engine/RackTree.h"
@@ -27,7 +28,7 @@ void LauvrinProcessor::getStateInformation(juce::MemoryBlock& destination)
 {
     const auto copied = settingsCopy();
     juce::ValueTree state("LauvrinState");
-    state.setProperty("version", "1.1", nullptr);
+    state.setProperty("version", CASKEREL_PRODUCT_VERSION, nullptr);
     state.setProperty("look", look.load(), nullptr);
     state.setProperty("hood", hoodOpen.load(), nullptr);
     state.setProperty("heatMode", copied.heatMode, nullptr);

@@ -179,7 +179,14 @@ bool LauvrinProcessor::applyFactoryPreset(int index)
     currentProgram.store(index);
     programVersion.store(version);
     if (onMessageThread())
+    {
         presetFile = juce::File();
+        // The parameters take the program's values now, not at the next timer tick: a value the
+        // host set after choosing the program goes back on top of them right after this load
+        // (ProgramChangeDeferral), and the next block takes it into the rack.
+        needsSync.store(false);
+        syncParameters();
+    }
     else
         presetFileStale.store(true);
     return true;

@@ -2,6 +2,7 @@
 
 #include "ParameterIds.h"
 #include "common/FiniteNumber.h"
+#include "common/FiniteTextParameters.h"
 #include "pellonar/engine/ChainOrder.h"
 
 #include <memory>
@@ -36,7 +37,7 @@ void addSwitch(Layout& layout, const char* id, const juce::String& name, bool on
     const juce::String key{id};
     auto attributes = juce::AudioParameterBoolAttributes().withStringFromValueFunction(
         [key](bool value, int) { return PellonarProcessor::describe(key, value ? 1.0f : 0.0f); });
-    layout.add(std::make_unique<juce::AudioParameterBool>(idOf(id), name, on, attributes));
+    layout.add(std::make_unique<cskl::BoolParameter>(idOf(id), name, on, attributes));
 }
 
 void addFloat(Layout& layout, const char* id, const char* name, juce::NormalisableRange<float> range, float initial)
@@ -48,7 +49,7 @@ void addFloat(Layout& layout, const char* id, const char* name, juce::Normalisab
                           .withStringFromValueFunction([key](float value, int) { return PellonarProcessor::describe(key, value); })
                           .withValueFromStringFunction([initial](const juce::String& text)
                                                        { return cskl::finiteOr(text.getFloatValue(), initial); });
-    layout.add(std::make_unique<juce::AudioParameterFloat>(idOf(id), name, range, initial, attributes));
+    layout.add(std::make_unique<cskl::FloatParameter>(idOf(id), name, range, initial, attributes));
 }
 
 void addFloat(Layout& layout, const char* id, const char* name, float start, float end, float initial)
@@ -58,7 +59,7 @@ void addFloat(Layout& layout, const char* id, const char* name, float start, flo
 
 void addChoice(Layout& layout, const char* id, const char* name, const juce::StringArray& list, int initial)
 {
-    layout.add(std::make_unique<juce::AudioParameterChoice>(idOf(id), name, list, initial));
+    layout.add(std::make_unique<cskl::ChoiceParameter>(idOf(id), name, list, initial));
 }
 
 } // namespace
@@ -100,7 +101,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout PellonarProcessor::createLay
     addSwitch(layout, "kick", "Shake", false);
     addChoice(layout, "accidents", "Accidents", listOf(kAccidentRates), 0);
 
-    layout.add(std::make_unique<juce::AudioParameterInt>(
+    layout.add(std::make_unique<cskl::IntParameter>(
         idOf("order"), "Order", 0, pln::law::kOrderCodeCount - 1, pln::law::defaultOrder(),
         juce::AudioParameterIntAttributes().withStringFromValueFunction(
             [](int code, int) { return describe("order", static_cast<float>(code)); })));

@@ -141,7 +141,7 @@ public:
     std::atomic<bool> monoCheck{false};
     std::atomic<bool> settingProgram{false}; // the host is choosing a program: no notice back to it
     // A host's program choice, loaded on the message thread; last, so it stops before the rest goes.
-    cskl::ProgramChangeDeferral programChanges{[this](int index) { loadProgram(index); }};
+    cskl::ProgramChangeDeferral programChanges{*this, [this](int index) { loadProgram(index); }};
 
 private:
     void loadProgram(int index);

@@ -1,6 +1,7 @@
 #include "tapedeck/processor/DeckParameters.h"
 
 #include "common/FiniteNumber.h"
+#include "common/FiniteTextParameters.h"
 #include "tapedeck/widgets/ShapeNames.h"
 
 #include <cmath>
@@ -42,7 +43,7 @@ std::unique_ptr<juce::AudioParameterFloat> floatParameter (const juce::String& i
                                                            juce::NormalisableRange<float> range, float defaultValue,
                                                            juce::AudioParameterFloatAttributes attributes)
 {
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name, range, defaultValue,
+    return std::make_unique<cskl::FloatParameter> (juce::ParameterID { id, 1 }, name, range, defaultValue,
                                                         readingFiniteNumbers (std::move (attributes), range, defaultValue));
 }
 
@@ -53,7 +54,7 @@ juce::NormalisableRange<float> skewedRange (float start, float end, float step, 
 
 std::unique_ptr<juce::AudioParameterBool> boolParameter (const juce::String& id, const juce::String& name)
 {
-    return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 1 }, name, false);
+    return std::make_unique<cskl::BoolParameter> (juce::ParameterID { id, 1 }, name, false);
 }
 
 juce::String deckParameterId (char letter, const char* suffix)
@@ -144,14 +145,14 @@ void addDeckGroup (juce::AudioProcessorValueTreeState::ParameterLayout& layout, 
                                      juce::AudioParameterFloatAttributes().withStringFromValueFunction (panAttr)));
     group->addChild (boolParameter (id ("invert"), prefix + "Phase Invert"));
     group->addChild (boolParameter (id ("mute"), prefix + "Mute"));
-    group->addChild (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { id ("shape"), 1 }, prefix + "Osc Shape", shapeNames(), 0));
+    group->addChild (std::make_unique<cskl::ChoiceParameter> (juce::ParameterID { id ("shape"), 1 }, prefix + "Osc Shape", shapeNames(), 0));
 
     layout.add (std::move (group));
 }
 
 void addEasyMacros (juce::AudioProcessorParameterGroup& easy)
 {
-    easy.addChild (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "mode", 1 }, "Mode", juce::StringArray { "Easy", "Pro" }, 0));
+    easy.addChild (std::make_unique<cskl::ChoiceParameter> (juce::ParameterID { "mode", 1 }, "Mode", juce::StringArray { "Easy", "Pro" }, 0));
     easy.addChild (floatParameter ("varispeed", "Delay (Easy)", skewedRange (0.0f, 40.0f, 0.01f, 0.575716615f), 18.0f, msAttr()));
     easy.addChild (floatParameter ("movement", "Movement", skewedRange (0.0f, 100.0f, 0.1f, 1.0f), 40.0f, pctAttr()));
 }

@@ -138,7 +138,7 @@ private:
     void loadProgram (int index);
 
     // Last, so that it stops before anything a program load touches goes.
-    cskl::ProgramChangeDeferral programChanges { [this] (int index) { loadProgram (index); } };
+    cskl::ProgramChangeDeferral programChanges { *this, [this] (int index) { loadProgram (index); } };
 
     void renderChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numInputs, int numOutputs) noexcept;
     void applyOutputGain (float* outL, float* outR, int numSamples) noexcept;

@@ -1,3 +1,5 @@
 #include "tapedeck/widgets/VersionText.h"
 
-const juce::String versionText = juce::String ("v") + "1.1.0";
+#include "common/ProductVersion.h"
+
+const juce::String versionText = juce::String ("v") + CASKEREL_PRODUCT_VERSION;

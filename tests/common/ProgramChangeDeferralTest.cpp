@@ -43,13 +43,7 @@ bool same (const Sound& a, const Sound& b)
 class ProgrammedProcessor final : public cskl::test::ProcessorShell
 {
 public:
-    explicit ProgrammedProcessor (std::atomic<int>& loadsMade) : loads (loadsMade)
-    {
-        for (int i = 0; i < numParameters; ++i)
-            addParameter (values[(size_t) i] = new juce::AudioParameterFloat (juce::ParameterID { "p" + juce::String (i), 1 },
-                                                                               "P" + juce::String (i), 0.0f, 1.0f, 0.0f));
-        load (0);
-    }
+    explicit ProgrammedProcessor (std::atomic<int>& loadsMade) : loads (loadsMade) { load (0); }
 
     int getNumPrograms() override { return (int) programs.size(); }
     int getCurrentProgram() override
@@ -94,10 +88,22 @@ private:
 
     std::atomic<int>& loads;
     std::atomic<int> loaded { 0 };
-    std::array<juce::AudioParameterFloat*, numParameters> values {};
+    // Made before the deferral, which watches them.
+    std::array<juce::AudioParameterFloat*, numParameters> makeParameters()
+    {
+        std::array<juce::AudioParameterFloat*, numParameters> made {};
+        for (int i = 0; i < numParameters; ++i)
+            addParameter (made[(size_t) i] = new juce::AudioParameterFloat (juce::ParameterID { "p" + juce::String (i), 1 },
+                                                                             "P" + juce::String (i), 0.0f, 1.0f, 0.0f));
+        return made;
+    }
+    std::array<juce::AudioParameterFloat*, numParameters> values { makeParameters() };
 
 public:
-    cskl::ProgramChangeDeferral programChanges { [this] (int index) { load (index); } };
+    cskl::ProgramChangeDeferral programChanges { *this, [this] (int index) { load (index); } };
+
+    // A host's automation write to parameter `index`.
+    void hostSets (int index, float value) { values[(size_t) index]->setValueNotifyingHost (value); }
 };
 
 // What a plug-in wrapper hears of parameter changes. JUCE's VST3 wrapper passes a change on to the
@@ -216,6 +222,49 @@ TEST (ProgramChangeDeferral, ANewerChoiceOrAStateReplacesAWaitingProgram)
         EXPECT_TRUE (same (processor.sound(), c.expected));
         EXPECT_EQ (processor.getCurrentProgram(), c.program);
         EXPECT_EQ (loads.load(), c.loads);
+    }
+}
+
+// A host that chooses a program and then sets parameters, before the message thread has run:
+// the values it set after its choice stay, in the order it set them, the others are the
+// program's, and the host hears the result on the message thread.
+TEST (ProgramChangeDeferral, ValuesTheHostSetsAfterChoosingAProgramStay)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (ProgrammedProcessor&)> host;
+        Sound expected;
+    };
+    const std::vector<Case> cases {
+        { "two values after the choice", [] (auto& p) { p.setCurrentProgram (2); p.hostSets (0, 0.05f); p.hostSets (2, 0.55f); },
+          { 0.05f, 0.8f, 0.55f } },
+        { "one value set twice, the later stays", [] (auto& p) { p.setCurrentProgram (1); p.hostSets (1, 0.05f); p.hostSets (1, 0.95f); },
+          { 0.4f, 0.95f, 0.6f } },
+        { "a value set to what it was before the choice",
+          [] (auto& p) { p.hostSets (1, 0.33f); p.setCurrentProgram (2); p.hostSets (1, 0.33f); }, { 0.7f, 0.33f, 0.9f } },
+        { "a value set before the choice goes", [] (auto& p) { p.hostSets (0, 0.05f); p.setCurrentProgram (2); },
+          programs[2] },
+        { "a value set between two choices goes",
+          [] (auto& p) { p.setCurrentProgram (1); p.hostSets (0, 0.05f); p.setCurrentProgram (2); p.hostSets (2, 0.15f); },
+          { 0.7f, 0.8f, 0.15f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::atomic<int> loads { 0 };
+        ProgrammedProcessor processor (loads);
+        HostEars host;
+        processor.addListener (&host);
+        const OffThreadCall call ([&] { c.host (processor); });
+        EXPECT_TRUE (runMessagesUntil ([&] { return processor.programChanges.pending() < 0; }));
+        runMessagesUntil ([] { return false; }, 100);
+        EXPECT_TRUE (same (processor.sound(), c.expected))
+            << processor.sound()[0] << " " << processor.sound()[1] << " " << processor.sound()[2];
+        // The host hears the final sound from the message thread.
+        EXPECT_TRUE (same (host.heard, c.expected)) << host.heard[0] << " " << host.heard[1] << " " << host.heard[2];
+        processor.removeListener (&host);
     }
 }
 

@@ -17,6 +17,7 @@ const BuildSettings& buildSettings()
 {
     static const BuildSettings settings {
         CONFORMANCE_PRODUCT,
+        CASKEREL_PRODUCT_VERSION,
         juce::File (CONFORMANCE_GOLDEN_FILE),
         juce::File (CONFORMANCE_ACTUAL_DIR),
         CONFORMANCE_MANUFACTURER_CODE,

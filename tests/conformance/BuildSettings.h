@@ -9,6 +9,7 @@ namespace cskl::conformance
 struct BuildSettings
 {
     juce::String productName;
+    juce::String productVersion; // the VERSION of the product's caskerel_add_product call
     juce::File goldenFile;     // tests/conformance/golden/<Product>.txt
     juce::File actualFolder;   // where a differing identity is written for review
     juce::String manufacturerCode, pluginCode, lv2Uri;

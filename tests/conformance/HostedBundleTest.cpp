@@ -1,6 +1,7 @@
 // The built bundles as hosts find them: a VST3 class and an LV2 URI that match the golden
 // identity, parameters that map one to one through each wrapper, and an LV2 bundle that the
 // reference LV2 tool reads.
+#include "conformance/BuildSettings.h"
 #include "conformance/HostedBundles.h"
 #include "conformance/ProcessorHelpers.h"
 
@@ -20,6 +21,16 @@ TEST (BundleIdentity, Vst3ClassMatchesTheGoldenCodes)
     EXPECT_EQ (description->manufacturerName, "Caskerel");
     EXPECT_EQ (description->uniqueId, vst3DescriptionIdFor (goldenIdentity().vst3ClassId))
         << "the bundle's component class is not " << goldenIdentity().vst3ClassId;
+}
+
+// What a host reads as the plug-in's version is the product's own, the one its window, manual and
+// files show (the product's code gets the same VERSION from the build).
+TEST (BundleIdentity, HostsReadTheProductsOwnVersion)
+{
+    const auto description = describeBundle (Host::vst3);
+    ASSERT_NE (description, nullptr) << vst3Bundle().getFullPathName();
+    EXPECT_EQ (description->version, productUnderTest().version);
+    EXPECT_EQ (description->version, buildSettings().productVersion);
 }
 
 TEST (BundleIdentity, Lv2BundleDeclaresTheGoldenUri)

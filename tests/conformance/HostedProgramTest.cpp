@@ -2,6 +2,7 @@
 // message thread has run, the host must read the program's own sound, the values an instance
 // of the product in this process holds after the same program, not just the program's number.
 #include "conformance/HostedBundles.h"
+#include "conformance/MessagePump.h"
 #include "conformance/ProcessorHelpers.h"
 
 namespace cskl::conformance
@@ -42,6 +43,9 @@ TEST_P (HostedPrograms, TheHostReadsTheValuesOfTheProgramItChose)
         // The plug-in's message thread runs by itself; blocks go on meanwhile, as in a host.
         if (! hosted.awaitValues (expected))
             ++failed;
+        // JUCE's host passes the values it was told back to the plug-in at its next timer tick;
+        // they land before the next choice, as they would in a host that keeps running.
+        pumpMessages (50);
         EXPECT_TRUE (sameValues (hosted.parameters(), expected.values, expected.ignoring))
             << "program " << program << " (" << reference->getProgramName (program) << ")";
         EXPECT_EQ (hosted->getCurrentProgram(), program);

@@ -49,6 +49,13 @@ TEST_P (Identity, GoldenFileReadsBackAsWritten)
     EXPECT_EQ (GoldenIdentity::fromText (text).toText(), text);
 }
 
+// The one version the build gives the product (and so its window, manual and files) is the one its
+// definition gives; the hosted check reads the same from the bundle.
+TEST (ProductVersion, TheBuildGivesTheProductItsOwnVersion)
+{
+    EXPECT_EQ (buildSettings().productVersion, productUnderTest().version);
+}
+
 INSTANTIATE_TEST_SUITE_P (Conformance, Identity, ::testing::ValuesIn (subjectsUnderTest()), printSubject);
 } // namespace
 } // namespace cskl::conformance

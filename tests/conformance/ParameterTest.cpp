@@ -2,7 +2,10 @@
 // value texts that read back to the value shown, and any value or text a host sends survived.
 #include "conformance/ProcessorHelpers.h"
 
+#include "support/ExpectedAssertions.h"
+
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace cskl::conformance
@@ -124,6 +127,37 @@ TEST_P (Parameters, FuzzedValuesAndTextsStayFiniteAndInRange)
         const auto text = p->getText (sent, 1024);
         EXPECT_FALSE (text.isEmpty()) << p->paramID << " at " << sent;
         EXPECT_TRUE (inUnitRange (p->getValueForText (text))) << p->paramID << " reading \"" << text << "\"";
+    }
+}
+
+// A host that holds a non-finite value shows its text: the text of the value the product plays
+// instead. A NaN plays as the last finite value the parameter held; an infinity as the end of the
+// range it points to, where the framework clamps it.
+TEST_P (Parameters, ANonFiniteValueReadsAsTheValuePlayedInstead)
+{
+    auto processor = createChecked (subject());
+    ASSERT_NE (processor, nullptr);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const cskl::test::ExpectedAssertions rangeChecks { cskl::test::normalisedValueChecks() };
+
+    juce::Random random (4545);
+    for (auto* p : rangedParameters (*processor))
+    {
+        SCOPED_TRACE (p->paramID.toStdString());
+        // Before a host set any value, a NaN plays as the value the product gave the parameter.
+        EXPECT_EQ (p->getText (nan, 1024), p->getText (p->getValue(), 1024));
+
+        for (const float held : { random.nextFloat(), 0.0f, 1.0f })
+        {
+            p->setValueNotifyingHost (held);
+            const auto playedText = p->getText (p->getValue(), 1024);
+            p->setValueNotifyingHost (nan);
+            EXPECT_EQ (p->getText (nan, 1024), playedText) << "after " << held;
+        }
+        EXPECT_EQ (p->getText (inf, 1024), p->getText (1.0f, 1024));
+        EXPECT_EQ (p->getText (-inf, 1024), p->getText (0.0f, 1024));
+        p->setValueNotifyingHost (p->getDefaultValue());
     }
 }
 

@@ -35,6 +35,9 @@ struct UnreadableText
 struct Product
 {
     juce::String name {};
+    // The product's version as its definition gives it: what hosts read from the plug-in, and
+    // what its window, manual and files show.
+    juce::String version {};
 
     // The latency reported after preparation at a sample rate.
     std::function<int (double sampleRate)> latencySamples {};

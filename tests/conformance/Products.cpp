@@ -77,6 +77,7 @@ const std::vector<Product>& allProducts()
     static const std::vector<Product> products {
         {
             .name = "Trevassa",
+            .version = "1.1.0",
             .latencySamples = [] (double) { return 23; },
             .tailSeconds = 0.2,
             .acceptedLayouts = stereoOutputMonoOrStereoInput,
@@ -94,6 +95,7 @@ const std::vector<Product>& allProducts()
         },
         {
             .name = "Brevinox",
+            .version = "1.1.0",
             .latencySamples = [] (double) { return 23; },
             .tailSeconds = 0.2,
             .acceptedLayouts = monoOrStereo,
@@ -112,6 +114,7 @@ const std::vector<Product>& allProducts()
         },
         {
             .name = "Pellonar",
+            .version = "1.0.0",
             // The tape's fixed delay (10 ms, at least 4 samples) plus the rotor's 4 samples.
             .latencySamples = [] (double rate) { return std::max (4, roundHalfEven (0.01 * (rate > 0 ? rate : 48000.0))) + 4; },
             .tailSeconds = 12.0,
@@ -130,6 +133,7 @@ const std::vector<Product>& allProducts()
         },
         {
             .name = "Dravenne",
+            .version = "1.1.0",
             .latencySamples = [] (double) { return 0; },
             .tailSeconds = 4.0,
             .acceptedLayouts = monoOrStereo,
@@ -145,6 +149,7 @@ const std::vector<Product>& allProducts()
         },
         {
             .name = "Sollweir",
+            .version = "1.1",
             .latencySamples = [] (double) { return 0; },
             .tailSeconds = 0.5,
             .acceptedLayouts = monoOrStereo,
@@ -166,6 +171,7 @@ const std::vector<Product>& allProducts()
         },
         {
             .name = "Wendraxa",
+            .version = "1.0.0",
             .latencySamples = [] (double) { return 0; },
             .tailSeconds = 20.0,
             .acceptsMidi = true,
@@ -183,6 +189,7 @@ const std::vector<Product>& allProducts()
         },
         {
             .name = "Marquene Lauvrin",
+            .version = "1.1",
             .latencySamples = [] (double) { return 0; },
             .tailSeconds = 12.0,
             .acceptedLayouts = stereoOutputMonoOrStereoInput,

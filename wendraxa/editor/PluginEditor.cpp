@@ -1,5 +1,6 @@
 #include "wendraxa/editor/PluginEditor.h"
 
+#include "common/ProductVersion.h"
 #include "wendraxa/editor/EditorLayout.h"
 #include "wendraxa/editor/EditorTexts.h"
 #include "wendraxa/editor/Palette.h"
@@ -235,7 +236,7 @@ void WendraxaEditor::paint(juce::Graphics& g)
         g.drawSingleLineText(kHint, 260, 594, juce::Justification::horizontallyCentred);
     }
     g.setFont(fonts->version);
-    g.drawSingleLineText("v1.0", 20, 626);
+    g.drawSingleLineText("v" + cskl::shownVersion(), 20, 626);
 
     if (!open)
         return;

@@ -1,6 +1,7 @@
 #include "ParameterLayout.h"
 
 #include "common/FiniteNumber.h"
+#include "common/FiniteTextParameters.h"
 
 #include <cmath>
 #include <cstdio>
@@ -63,7 +64,7 @@ void addFloat(Layout& layout, const char* id, const char* name, juce::Normalisab
                           .withStringFromValueFunction(std::move(text))
                           .withValueFromStringFunction([initial](const juce::String& typed)
                                                        { return cskl::finiteOr(typed.getFloatValue(), initial); });
-    layout.add(std::make_unique<juce::AudioParameterFloat>(juce::ParameterID{id, 1}, name, range, initial, attributes));
+    layout.add(std::make_unique<cskl::FloatParameter>(juce::ParameterID{id, 1}, name, range, initial, attributes));
 }
 
 void addPercent(Layout& layout, const char* id, const char* name, float initial)
@@ -73,12 +74,12 @@ void addPercent(Layout& layout, const char* id, const char* name, float initial)
 
 void addSwitch(Layout& layout, const char* id, const char* name, bool on)
 {
-    layout.add(std::make_unique<juce::AudioParameterBool>(juce::ParameterID{id, 1}, name, on));
+    layout.add(std::make_unique<cskl::BoolParameter>(juce::ParameterID{id, 1}, name, on));
 }
 
 void addChoice(Layout& layout, const char* id, const char* name, const juce::StringArray& choices, int initial)
 {
-    layout.add(std::make_unique<juce::AudioParameterChoice>(juce::ParameterID{id, 1}, name, choices, initial));
+    layout.add(std::make_unique<cskl::ChoiceParameter>(juce::ParameterID{id, 1}, name, choices, initial));
 }
 
 } // namespace
@@ -121,7 +122,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     addFloat(layout, "room", "Room", juce::NormalisableRange<float>(0.5f, 20.0f, 0.1f, 0.3374418f), 4.0f, "s", tenthSeconds);
     addSwitch(layout, "sync", "Sync", false);
     addChoice(layout, "patienceNote", "Patience (Sync)", noteNames(), 2);
-    layout.add(std::make_unique<juce::AudioParameterInt>(juce::ParameterID{"seed", 1}, "Seed", 1, 999, 1));
+    layout.add(std::make_unique<cskl::IntParameter>(juce::ParameterID{"seed", 1}, "Seed", 1, 999, 1));
     addChoice(layout, "voices", "Voices", {"1", "2", "3"}, 0);
     addSwitch(layout, "randomSeed", "True Random", false);
     addSwitch(layout, "halo", "Halo", false);

@@ -213,7 +213,7 @@ private:
     // Factory sound `index` as the current program (message thread).
     void loadProgram(int index);
     // A host's program choice, loaded on the message thread; last, so it stops before the rest goes.
-    cskl::ProgramChangeDeferral programChanges{[this](int index) { loadProgram(index); }};
+    cskl::ProgramChangeDeferral programChanges{*this, [this](int index) { loadProgram(index); }};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WendraxaProcessor)
 };
