@@ -268,7 +268,7 @@ void Row::mouseUp (const juce::MouseEvent& e)
         onDrop (e.getEventRelativeTo (getParentComponent()));
 }
 
-void Row::showTypeMenu()
+juce::PopupMenu Row::typeMenu()
 {
     const auto rack = ui.processor.rackCopy();
     const int row = index;
@@ -280,8 +280,12 @@ void Row::showTypeMenu()
             return true;
         return countOfType (rack, t) < 2;
     };
-    auto menu = effectMenu (getLookAndFeel(), slot.type, isEnabled);
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition().withParentComponent (getTopLevelComponent()),
+    return effectMenu (getLookAndFeel(), slot.type, isEnabled);
+}
+
+void Row::showTypeMenu()
+{
+    typeMenu().showMenuAsync (juce::PopupMenu::Options().withMousePosition().withParentComponent (getTopLevelComponent()),
                         [safe = juce::Component::SafePointer<Row> (this)] (int result)
                         {
                             if (safe != nullptr)
@@ -289,7 +293,7 @@ void Row::showTypeMenu()
                         });
 }
 
-void Row::showVariantMenu()
+juce::PopupMenu Row::variantMenu()
 {
     const int type = clampedType (slot.type);
     juce::PopupMenu menu;
@@ -297,7 +301,12 @@ void Row::showVariantMenu()
     menu.addSectionHeader (lauvrin::fxtext::entry (type).name);
     for (int i = 0; i < mqe::fxInfo (type).variants; ++i)
         menu.addItem (i + 1, lauvrin::fxtext::variantName (type, i), true, i == slot.variant);
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition().withParentComponent (getTopLevelComponent()),
+    return menu;
+}
+
+void Row::showVariantMenu()
+{
+    variantMenu().showMenuAsync (juce::PopupMenu::Options().withMousePosition().withParentComponent (getTopLevelComponent()),
                         [safe = juce::Component::SafePointer<Row> (this)] (int result)
                         {
                             if (safe != nullptr)

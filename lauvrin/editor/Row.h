@@ -38,6 +38,10 @@ public:
 
     void showTypeMenu();
     void showVariantMenu();
+    // The two menus as they would open now: the effect types (at most two of a type in the
+    // rack) and the variants of the row's type.
+    juce::PopupMenu typeMenu();
+    juce::PopupMenu variantMenu();
 
     // The edits, as the controls and the menus make them.
     void toggleValueLock (int p);
