@@ -221,6 +221,11 @@ void HoodPanel::layoutRows()
 
 float HoodPanel::heatNow() const
 {
+    return heatAt (juce::Time::getMillisecondCounterHiRes() * 0.001);
+}
+
+float HoodPanel::heatAt (double now) const
+{
     const auto in = ui.processor.heatInputs();
     switch (in.mode)
     {
@@ -229,7 +234,6 @@ float HoodPanel::heatNow() const
         case 3: return 1.0f;
         default: break;
     }
-    const double now = juce::Time::getMillisecondCounterHiRes() * 0.001;
     return in.rollHeat * static_cast<float> (std::exp2 (-std::max (0.0, now - in.lastRollTime) / 3.0));
 }
 

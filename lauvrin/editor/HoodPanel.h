@@ -36,7 +36,9 @@ public:
 
     // The status line for the shown rack and the processor's published values.
     juce::String statusText() const;
-    // The heat the meter shows now.
+    // The heat the meter shows at a time in seconds on the high-resolution clock (the clock the
+    // processor stamps its rolls with), and now.
+    float heatAt (double now) const;
     float heatNow() const;
 
     // ---- Commands ----
