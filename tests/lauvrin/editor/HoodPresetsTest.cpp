@@ -6,6 +6,7 @@
 #include "common/ClipboardText.h"
 #include "lauvrin/engine/FactoryRacks.h"
 #include "lauvrin/engine/Presets.h"
+#include "support/StandInOpener.h"
 
 namespace lvrtest
 {
@@ -317,6 +318,16 @@ TEST_F (PresetsTest, ACopiedRackPastesIntoAnotherInstanceWithNewUids)
     EXPECT_EQ (notices.count, 1);
     EXPECT_EQ (otherEditor->hood.pasteButton.label, "paste");
     otherEditor.reset();
+}
+TEST_F (PresetsTest, ShowingThePresetFolderMakesItAndHandsItToTheSystem)
+{
+    cskl::test::StandInOpener opener (juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    opener.useRecorder();
+    const auto folder = lauvrin::presets::userFolder();
+    folder.deleteRecursively();
+    hood().presetMenuResult (3, {});
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_EQ (opener.opened(), juce::StringArray (folder.getFullPathName()));
 }
 } // namespace
 } // namespace lvrtest
