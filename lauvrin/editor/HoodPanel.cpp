@@ -147,7 +147,7 @@ void HoodPanel::resized()
     rowsArea = { 32, 99, std::max (0, W - 64), 336 };
     bottomArea = { 32, H - 120, std::max (0, W - 64), 98 };
 
-    // The header fills from its right end; each piece takes what is left when it is narrower.
+    // The header fills from its right end; each element takes what is left when the header is narrower.
     auto rest = headerArea;
     const auto take = [&rest] (int w) { return rest.removeFromRight (std::min (w, rest.getWidth())); };
     manualButton.setBounds (take (32));
