@@ -193,6 +193,37 @@ TEST_F (RowsTest, ChoosingDelayGivesAFreshDottedEighthKeepingEffectLockMuteAndSo
     EXPECT_EQ (processor->undoCount(), undo + 2);
 }
 
+TEST_F (RowsTest, TheStripAndNumberTakeTheSlotsPaletteHueInTheLooksLightnessAndATypeChangeGivesANewOne)
+{
+    use (rackOf ({ fx::drive, fx::delay, fx::reverb }));
+    for (int look = 0; look < 3; ++look)
+    {
+        processor->look.store (look);
+        hood().refresh();
+        const auto& t = (*editor->themes)[look];
+        const auto slot = processor->rackCopy().slots[1];
+        const float hue = processor->colourPalette().hue[slot.colour] / 360.0f;
+        const auto expected = juce::Colour::fromHSL (hue - std::floor (hue), std::min (t.saturation + 0.05f, 0.95f),
+                                                     t.rowLightness, 1.0f);
+        EXPECT_EQ (row (1).slotColour().getARGB(), expected.getARGB()) << look;
+        const auto shot = cskl::test::snapshot (row (1));
+        EXPECT_TRUE (uitest::pixelNear (shot, 1, 20, expected, 2)) << look;
+    }
+    const int others[] = { processor->rackCopy().slots[0].colour, processor->rackCopy().slots[2].colour };
+    row (1).chooseType (fx::shimmer + 1);
+    hood().refresh();
+    const auto after = processor->rackCopy();
+    EXPECT_EQ (after.slots[0].colour, others[0]);
+    EXPECT_EQ (after.slots[2].colour, others[1]);
+    EXPECT_GE (after.slots[1].colour, 0);
+    const int preferred = processor->colourPalette().preferred[fx::shimmer];
+    if (preferred != others[0] && preferred != others[1])
+    {
+        EXPECT_EQ (after.slots[1].colour, preferred);
+    }
+    EXPECT_EQ (row (1).slot.colour, after.slots[1].colour);
+}
+
 // ---- The edit table -----------------------------------------------------------------------------
 
 struct Edit
