@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <type_traits>
 #include <vector>
 
 // The Marquene Lauvrin plug-in: the object the host creates for every instance. It owns the rack
@@ -75,8 +76,10 @@ public:
     // rack under rackLock and is committed by its kind; `recordUndo` records an undo step (value
     // drags ask for one at the start of a drag only). A changed variant is heard at once: it is
     // committed like a change of type, since the chains only take variants with a new patch.
+    // An edit that returns bool may refuse: false leaves the rack as it was, commits nothing and
+    // records no step. The result tells whether the edit was committed.
     template <typename Edit>
-    void editRack(Change kind, bool recordUndo, Edit&& change)
+    bool editRack(Change kind, bool recordUndo, Edit&& change)
     {
         if (kind == Change::muteOrSolo)
             recordUndo = false;
@@ -87,15 +90,52 @@ public:
         {
             const juce::SpinLock::ScopedLockType lock(rackLock);
             before = rack;
-            change(rack);
+            if constexpr (std::is_same_v<std::invoke_result_t<Edit&, lauvrin::Rack&>, bool>)
+            {
+                if (!change(rack))
+                {
+                    rack = before;
+                    return false;
+                }
+            }
+            else
+            {
+                change(rack);
+            }
             if (!commitEditLocked(kind, before))
-                return;
+                return false;
         }
         if (recordUndo)
             appendUndo(before);
         if (kind == Change::muteOrSolo)
             modified.store(wasModified);
+        return true;
     }
+
+    // A change of the roll settings (message thread): copied, edited and limited to their ranges
+    // under rackLock, then written back. No undo step; neither `modified` nor the rack changes.
+    template <typename Edit>
+    void editSettings(Edit&& edit)
+    {
+        const juce::SpinLock::ScopedLockType lock(rackLock);
+        auto copy = settings;
+        edit(copy);
+        settings = limitedSettings(copy);
+    }
+
+    // What the hood's heat meter shows: the heat mode and the last roll's heat and time (seconds
+    // on the high-resolution clock), read together under rackLock.
+    struct HeatInputs
+    {
+        int mode = 0;
+        float rollHeat = 0.0f;
+        double lastRollTime = -100.0;
+    };
+    HeatInputs heatInputs() const;
+
+    // The rack was saved as a user preset file (message thread): it is now the sound of that
+    // file, named after it and unmodified, and the host is told of a new program.
+    void presetSaved(const juce::File& file);
 
     // The eye's tap (message thread): an undo step, a roll, and the host told of a new program.
     void roll();
@@ -224,6 +264,9 @@ private:
 
     // loadRack, returning the rackVersion its commit left, or -1 when the rack was refused.
     int installRack(const lauvrin::Rack& loaded, const juce::String& name);
+
+    // The settings with the heat mode, glide and tail brought into their ranges.
+    static lauvrin::Settings limitedSettings(lauvrin::Settings edited) noexcept;
 
     // Message thread: empties both lists when a clear is pending (true then), else takes over
     // the deferred undo steps.
