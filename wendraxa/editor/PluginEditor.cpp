@@ -69,6 +69,7 @@ WendraxaEditor::WendraxaEditor(WendraxaProcessor& owner)
       haloChip(owner.parameters, "halo", "halo", wnd::theme::colour::haloColour),
       limitChip(owner.parameters, "limit", "limit", wnd::theme::colour::hot),
       pauseChip(owner.parameters, "pauseOnStop", "pause on stop", wnd::theme::colour::pauseColour),
+      levelRing(owner),
       faceCheekSlider(owner.parameters, "cheek", "CHEEK", noAccent()),
       faceMixSlider(owner.parameters, "mix", "MIX", noAccent()),
       hoodButton("open", [this] { setHoodOpen(!hoodIsOpen()); }),
@@ -124,6 +125,7 @@ WendraxaEditor::WendraxaEditor(WendraxaProcessor& owner)
     seedSlider.repaint();
 
     addAndMakeVisible(tipsChip);
+    addAndMakeVisible(levelRing);
     addAndMakeVisible(limitChip);
     addAndMakeVisible(pauseChip);
     addAndMakeVisible(settingsButton);
@@ -175,6 +177,7 @@ void WendraxaEditor::resized()
 {
     namespace L = wnd::layout;
     spiral.setBounds(L::spiral);
+    levelRing.setBounds(L::levelRing);
     limitChip.setBounds(L::limitChip());
     pauseChip.setBounds(L::pauseChip());
     for (int k = 0; k < static_cast<int>(rows.size()); ++k)
@@ -291,6 +294,9 @@ bool WendraxaEditor::repaintHoodBand(int y0, int y1)
 void WendraxaEditor::timerCallback()
 {
     spiral.repaint();
+    levelRing.advanceMeters({processor.inPeak.exchange(0.0f), processor.outPeak.exchange(0.0f)},
+                            juce::Time::getMillisecondCounterHiRes() * 0.001);
+    levelRing.repaint();
     showPatienceSlider();
     undoButton.repaint();
     redoButton.repaint();

@@ -2,6 +2,7 @@
 
 #include "wendraxa/editor/ChoiceSwitch.h"
 #include "wendraxa/editor/Fonts.h"
+#include "wendraxa/editor/LevelRing.h"
 #include "wendraxa/editor/MenuLook.h"
 #include "wendraxa/editor/ParamButton.h"
 #include "wendraxa/editor/ParamChip.h"
@@ -85,6 +86,7 @@ public:
     wnd::ui::ValueSlider cheekSlider, memorySlider, fogSlider, roomSlider, chatterSlider, mixSlider;
     wnd::ui::ParamButton freezeButton, forgetButton;
     wnd::ui::ParamChip haloChip, limitChip, pauseChip;
+    wnd::ui::LevelRing levelRing;
     wnd::ui::ValueSlider faceCheekSlider, faceMixSlider;
     wnd::ui::RoundButton hoodButton, undoButton, redoButton, settingsButton, helpButton;
     wnd::ui::TipsChip tipsChip;
