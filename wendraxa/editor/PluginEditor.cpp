@@ -260,6 +260,8 @@ void WendraxaEditor::paint(juce::Graphics& g)
     g.drawSingleLineText("TRANSFORMATIONS", L::kHoodTextX, 110);
     g.drawSingleLineText("VOICES", 1024, 110);
 
+    paintTranscript(g);
+
     const float dashes[] = {4.0f, 4.0f};
     g.setColour(p.lineStrong);
     g.drawDashedLine(juce::Line<float>(552.0f, 466.5f, 1168.0f, 466.5f), dashes, 2, 1.0f);

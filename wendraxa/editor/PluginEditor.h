@@ -46,6 +46,11 @@ public:
     // open hood, else empty.
     juce::String areaTipAt(juce::Point<int> point) const;
 
+    // The transcript band of the open hood, and the answer number of its line under a point of
+    // the window (0 where there is none, and always with the hood closed).
+    void paintTranscript(juce::Graphics& g);
+    int64_t transcriptLineAt(juce::Point<int> point) const;
+
     // The help button's menu and what its result does.
     void showHelpMenu();
     juce::PopupMenu helpMenu() const;
