@@ -134,6 +134,7 @@ WendraxaEditor::WendraxaEditor(WendraxaProcessor& owner)
     tipsChip.lastShown = wnd::tips::enabled();
 
     setHoodOpen(processor.hoodOpen.load());
+    listenToChildren();
 
     // Tips for the window's own background come by position; the children carry tags.
     tipsWindow = std::make_unique<wnd::tips::Window>(this, 650);
@@ -145,6 +146,7 @@ WendraxaEditor::WendraxaEditor(WendraxaProcessor& owner)
 WendraxaEditor::~WendraxaEditor()
 {
     stopTimer();
+    processor.endEdit(); // an edit still open (the window closed mid-gesture) keeps its step
     // Menus hang on the top-level component, which a host keeps after the editor is gone.
     if (openMenus > 0)
         juce::PopupMenu::dismissAllActiveMenus();

@@ -2,6 +2,7 @@
 
 #include "wendraxa/editor/ChoiceSwitch.h"
 #include "wendraxa/editor/Fonts.h"
+#include "wendraxa/editor/GestureEdits.h"
 #include "wendraxa/editor/LevelRing.h"
 #include "wendraxa/editor/MenuLook.h"
 #include "wendraxa/editor/ParamButton.h"
@@ -34,6 +35,13 @@ public:
 
     void paint(juce::Graphics& g) override;
     void resized() override;
+
+    // Presses on controls open an undo edit, releases close it; popup clicks off the controls
+    // open the settings menu; a click on a transcript line asks for a replay.
+    void mouseMove(const juce::MouseEvent& event) override;
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+    void mouseDoubleClick(const juce::MouseEvent& event) override;
 
     // Opens or closes the hood: stores it in the processor, shows its children, sizes the window.
     void setHoodOpen(bool open);
@@ -99,12 +107,18 @@ public:
     std::vector<juce::Component*> hoodComponents;
     juce::String lastStatus;
     int64_t lastAnswer = -1;
+    bool pressInProgress = false; // a press on a control whose edit its release (or double click) closes
+    wnd::ui::GestureEdits gestureEdits{processor, [this] { return pressInProgress; }};
     std::unique_ptr<wnd::tips::Window> tipsWindow; // last, so it goes first
 
 private:
     void timerCallback() override;
     // Shows the patience slider of the current timing (free or sync) while the hood is open.
     void showPatienceSlider();
+    void listenToChildren();
+    void openEditForPress();
+    void closeEditForPress();
+    bool isUndoExempt(const juce::Component* component) const;
     // Repaints the rows y0..y1 of the hood, clipped to the window; false when nothing of it shows.
     bool repaintHoodBand(int y0, int y1);
     void showMenu(juce::PopupMenu menu, juce::Component* target, std::function<void(int)> answer);
