@@ -56,6 +56,7 @@ WendraxaEditor::WendraxaEditor(WendraxaProcessor& owner)
       seedModeSwitch(owner.parameters, "randomSeed", "", "fixed", "random"),
       voicesSwitch(owner.parameters, "voices", "", juce::StringArray{"1", "2", "3"}),
       seedSlider(owner.parameters, "seed", "SEED", noAccent()),
+      presetBar(owner),
       patienceSlider(owner.parameters, "patience", "PATIENCE", noAccent()),
       patienceNoteSlider(owner.parameters, "patienceNote", "PATIENCE", noAccent()),
       cheekSlider(owner.parameters, "cheek", "CHEEK", noAccent()),
@@ -109,6 +110,7 @@ WendraxaEditor::WendraxaEditor(WendraxaProcessor& owner)
     addAndMakeVisible(seedSlider);
     addAndMakeVisible(seedModeSwitch);
     addAndMakeVisible(voicesSwitch);
+    addAndMakeVisible(presetBar);
     addChildComponent(faceCheekSlider);
     addChildComponent(faceMixSlider);
     addAndMakeVisible(hoodButton);
@@ -116,7 +118,7 @@ WendraxaEditor::WendraxaEditor(WendraxaProcessor& owner)
     hoodComponents = {rows[0].get(), rows[1].get(), rows[2].get(), rows[3].get(), rows[4].get(),
                       &scaleSwitch, &syncSwitch, &cheekSlider, &memorySlider, &fogSlider, &roomSlider,
                       &chatterSlider, &mixSlider, &freezeButton, &forgetButton, &seedSlider, &seedModeSwitch,
-                      &voicesSwitch, &undoButton, &redoButton, &helpButton, &haloChip};
+                      &voicesSwitch, &presetBar, &undoButton, &redoButton, &helpButton, &haloChip};
 
     spiral.onMenu = [this] { showMenu(nullptr); };
     wnd::tips::tag(spiral, "spiral");
@@ -194,6 +196,7 @@ void WendraxaEditor::resized()
     seedSlider.setBounds(L::seedSlider);
     seedModeSwitch.setBounds(L::seedModeSwitch);
     voicesSwitch.setBounds(L::voicesSwitch);
+    presetBar.setBounds(L::presetBar);
     hoodButton.setBounds(L::hoodButton);
     settingsButton.setBounds(L::settingsButton);
     tipsChip.setBounds(L::tipsChip);

@@ -7,6 +7,7 @@
 #include "wendraxa/editor/MenuLook.h"
 #include "wendraxa/editor/ParamButton.h"
 #include "wendraxa/editor/ParamChip.h"
+#include "wendraxa/editor/PresetBar.h"
 #include "wendraxa/editor/RoundButton.h"
 #include "wendraxa/editor/SpiralView.h"
 #include "wendraxa/editor/TipWindow.h"
@@ -95,6 +96,7 @@ public:
     std::array<std::unique_ptr<wnd::ui::TransformRow>, 5> rows;
     wnd::ui::ChoiceSwitch scaleSwitch, syncSwitch, seedModeSwitch, voicesSwitch;
     wnd::ui::ValueSlider seedSlider;
+    wnd::ui::PresetBar presetBar;
     wnd::ui::ValueSlider patienceSlider, patienceNoteSlider;
     wnd::ui::ValueSlider cheekSlider, memorySlider, fogSlider, roomSlider, chatterSlider, mixSlider;
     wnd::ui::ParamButton freezeButton, forgetButton;
