@@ -57,6 +57,7 @@ WendraxaEditor::WendraxaEditor(WendraxaProcessor& owner)
       seedModeSwitch(owner.parameters, "randomSeed", "", "fixed", "random"),
       voicesSwitch(owner.parameters, "voices", "", juce::StringArray{"1", "2", "3"}),
       seedSlider(owner.parameters, "seed", "SEED", noAccent()),
+      presetBar(owner),
       patienceSlider(owner.parameters, "patience", "PATIENCE", noAccent()),
       patienceNoteSlider(owner.parameters, "patienceNote", "PATIENCE", noAccent()),
       cheekSlider(owner.parameters, "cheek", "CHEEK", noAccent()),
@@ -70,6 +71,7 @@ WendraxaEditor::WendraxaEditor(WendraxaProcessor& owner)
       haloChip(owner.parameters, "halo", "halo", wnd::theme::colour::haloColour),
       limitChip(owner.parameters, "limit", "limit", wnd::theme::colour::hot),
       pauseChip(owner.parameters, "pauseOnStop", "pause on stop", wnd::theme::colour::pauseColour),
+      levelRing(owner),
       faceCheekSlider(owner.parameters, "cheek", "CHEEK", noAccent()),
       faceMixSlider(owner.parameters, "mix", "MIX", noAccent()),
       hoodButton("open", [this] { setHoodOpen(!hoodIsOpen()); }),
@@ -109,6 +111,7 @@ WendraxaEditor::WendraxaEditor(WendraxaProcessor& owner)
     addAndMakeVisible(seedSlider);
     addAndMakeVisible(seedModeSwitch);
     addAndMakeVisible(voicesSwitch);
+    addAndMakeVisible(presetBar);
     addChildComponent(faceCheekSlider);
     addChildComponent(faceMixSlider);
     addAndMakeVisible(hoodButton);
@@ -116,7 +119,7 @@ WendraxaEditor::WendraxaEditor(WendraxaProcessor& owner)
     hoodComponents = {rows[0].get(), rows[1].get(), rows[2].get(), rows[3].get(), rows[4].get(),
                       &scaleSwitch, &syncSwitch, &cheekSlider, &memorySlider, &fogSlider, &roomSlider,
                       &chatterSlider, &mixSlider, &freezeButton, &forgetButton, &seedSlider, &seedModeSwitch,
-                      &voicesSwitch, &undoButton, &redoButton, &helpButton, &haloChip};
+                      &voicesSwitch, &presetBar, &undoButton, &redoButton, &helpButton, &haloChip};
 
     spiral.onMenu = [this] { showMenu(nullptr); };
     wnd::tips::tag(spiral, "spiral");
@@ -125,6 +128,7 @@ WendraxaEditor::WendraxaEditor(WendraxaProcessor& owner)
     seedSlider.repaint();
 
     addAndMakeVisible(tipsChip);
+    addAndMakeVisible(levelRing);
     addAndMakeVisible(limitChip);
     addAndMakeVisible(pauseChip);
     addAndMakeVisible(settingsButton);
@@ -133,6 +137,7 @@ WendraxaEditor::WendraxaEditor(WendraxaProcessor& owner)
     tipsChip.lastShown = wnd::tips::enabled();
 
     setHoodOpen(processor.hoodOpen.load());
+    listenToChildren();
 
     // Tips for the window's own background come by position; the children carry tags.
     tipsWindow = std::make_unique<wnd::tips::Window>(this, 650);
@@ -144,6 +149,7 @@ WendraxaEditor::WendraxaEditor(WendraxaProcessor& owner)
 WendraxaEditor::~WendraxaEditor()
 {
     stopTimer();
+    processor.endEdit(); // an edit still open (the window closed mid-gesture) keeps its step
     // Menus hang on the top-level component, which a host keeps after the editor is gone.
     if (openMenus > 0)
         juce::PopupMenu::dismissAllActiveMenus();
@@ -176,6 +182,7 @@ void WendraxaEditor::resized()
 {
     namespace L = wnd::layout;
     spiral.setBounds(L::spiral);
+    levelRing.setBounds(L::levelRing);
     limitChip.setBounds(L::limitChip());
     pauseChip.setBounds(L::pauseChip());
     for (int k = 0; k < static_cast<int>(rows.size()); ++k)
@@ -190,6 +197,7 @@ void WendraxaEditor::resized()
     seedSlider.setBounds(L::seedSlider);
     seedModeSwitch.setBounds(L::seedModeSwitch);
     voicesSwitch.setBounds(L::voicesSwitch);
+    presetBar.setBounds(L::presetBar);
     hoodButton.setBounds(L::hoodButton);
     settingsButton.setBounds(L::settingsButton);
     tipsChip.setBounds(L::tipsChip);
@@ -258,6 +266,8 @@ void WendraxaEditor::paint(juce::Graphics& g)
     g.drawSingleLineText("TRANSFORMATIONS", L::kHoodTextX, 110);
     g.drawSingleLineText("VOICES", 1024, 110);
 
+    paintTranscript(g);
+
     const float dashes[] = {4.0f, 4.0f};
     g.setColour(p.lineStrong);
     g.drawDashedLine(juce::Line<float>(552.0f, 466.5f, 1168.0f, 466.5f), dashes, 2, 1.0f);
@@ -292,6 +302,9 @@ bool WendraxaEditor::repaintHoodBand(int y0, int y1)
 void WendraxaEditor::timerCallback()
 {
     spiral.repaint();
+    levelRing.advanceMeters({processor.inPeak.exchange(0.0f), processor.outPeak.exchange(0.0f)},
+                            juce::Time::getMillisecondCounterHiRes() * 0.001);
+    levelRing.repaint();
     showPatienceSlider();
     undoButton.repaint();
     redoButton.repaint();

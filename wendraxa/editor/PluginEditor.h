@@ -2,9 +2,12 @@
 
 #include "wendraxa/editor/ChoiceSwitch.h"
 #include "wendraxa/editor/Fonts.h"
+#include "wendraxa/editor/GestureEdits.h"
+#include "wendraxa/editor/LevelRing.h"
 #include "wendraxa/editor/MenuLook.h"
 #include "wendraxa/editor/ParamButton.h"
 #include "wendraxa/editor/ParamChip.h"
+#include "wendraxa/editor/PresetBar.h"
 #include "wendraxa/editor/RoundButton.h"
 #include "wendraxa/editor/SpiralView.h"
 #include "wendraxa/editor/TipWindow.h"
@@ -34,6 +37,13 @@ public:
     void paint(juce::Graphics& g) override;
     void resized() override;
 
+    // Presses on controls open an undo edit, releases close it; popup clicks off the controls
+    // open the settings menu; a click on a transcript line asks for a replay.
+    void mouseMove(const juce::MouseEvent& event) override;
+    void mouseDown(const juce::MouseEvent& event) override;
+    void mouseUp(const juce::MouseEvent& event) override;
+    void mouseDoubleClick(const juce::MouseEvent& event) override;
+
     // Opens or closes the hood: stores it in the processor, shows its children, sizes the window.
     void setHoodOpen(bool open);
     bool hoodIsOpen() const;
@@ -44,6 +54,11 @@ public:
     // The tip id of a place on the window's own background: "status" and "transcript" in the
     // open hood, else empty.
     juce::String areaTipAt(juce::Point<int> point) const;
+
+    // The transcript band of the open hood, and the answer number of its line under a point of
+    // the window (0 where there is none, and always with the hood closed).
+    void paintTranscript(juce::Graphics& g);
+    int64_t transcriptLineAt(juce::Point<int> point) const;
 
     // The help button's menu and what its result does.
     void showHelpMenu();
@@ -81,10 +96,12 @@ public:
     std::array<std::unique_ptr<wnd::ui::TransformRow>, 5> rows;
     wnd::ui::ChoiceSwitch scaleSwitch, syncSwitch, seedModeSwitch, voicesSwitch;
     wnd::ui::ValueSlider seedSlider;
+    wnd::ui::PresetBar presetBar;
     wnd::ui::ValueSlider patienceSlider, patienceNoteSlider;
     wnd::ui::ValueSlider cheekSlider, memorySlider, fogSlider, roomSlider, chatterSlider, mixSlider;
     wnd::ui::ParamButton freezeButton, forgetButton;
     wnd::ui::ParamChip haloChip, limitChip, pauseChip;
+    wnd::ui::LevelRing levelRing;
     wnd::ui::ValueSlider faceCheekSlider, faceMixSlider;
     wnd::ui::RoundButton hoodButton, undoButton, redoButton, settingsButton, helpButton;
     wnd::ui::TipsChip tipsChip;
@@ -92,12 +109,18 @@ public:
     std::vector<juce::Component*> hoodComponents;
     juce::String lastStatus;
     int64_t lastAnswer = -1;
+    bool pressInProgress = false; // a press on a control whose edit its release (or double click) closes
+    wnd::ui::GestureEdits gestureEdits{processor, [this] { return pressInProgress; }};
     std::unique_ptr<wnd::tips::Window> tipsWindow; // last, so it goes first
 
 private:
     void timerCallback() override;
     // Shows the patience slider of the current timing (free or sync) while the hood is open.
     void showPatienceSlider();
+    void listenToChildren();
+    void openEditForPress();
+    void closeEditForPress();
+    bool isUndoExempt(const juce::Component* component) const;
     // Repaints the rows y0..y1 of the hood, clipped to the window; false when nothing of it shows.
     bool repaintHoodBand(int y0, int y1);
     void showMenu(juce::PopupMenu menu, juce::Component* target, std::function<void(int)> answer);

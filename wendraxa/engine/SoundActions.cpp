@@ -51,9 +51,9 @@ bool pasteSound(WendraxaProcessor& processor)
     return accepted;
 }
 
-juce::File saveUserPreset(WendraxaProcessor& processor, const juce::String& name)
+juce::File saveUserPreset(WendraxaProcessor& processor, const juce::String& name, const juce::File& directory)
 {
-    const auto file = save(processor.parameters, name);
+    const auto file = save(processor.parameters, name, directory);
     if (file != juce::File())
         processor.setPresetName(file.getFileNameWithoutExtension());
     return file;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "UserPresets.h"
 
 // What the preset bar does with a sound, each a whole gesture: it opens an edit (unless one is
 // open), loads, and closes the edit, so every load is at most one undo step.
@@ -20,7 +21,9 @@ void copySound(WendraxaProcessor& processor);
 // Loads the clipboard's text; an accepted sound is named "pasted sound", without a notice.
 bool pasteSound(WendraxaProcessor& processor);
 
-// Saves the current sound as a user preset and names the sound after the file.
-juce::File saveUserPreset(WendraxaProcessor& processor, const juce::String& name);
+// Saves the current sound as a user preset (in the preset folder unless another is given) and
+// names the sound after the file.
+juce::File saveUserPreset(WendraxaProcessor& processor, const juce::String& name,
+                          const juce::File& directory = folder());
 
 } // namespace wnd::presets

@@ -34,7 +34,7 @@ juce::Array<juce::File> userPresets()
     return files;
 }
 
-juce::File fileFor(const juce::String& name)
+juce::File fileFor(const juce::String& name, const juce::File& directory)
 {
     auto cleaned = juce::File::createLegalFileName(name.trim());
     // A name typed with the extension already on it is not given a second one.
@@ -42,19 +42,19 @@ juce::File fileFor(const juce::String& name)
         cleaned = cleaned.dropLastCharacters(static_cast<int>(std::strlen(kExtension))).trimEnd();
     if (cleaned.isEmpty() || cleaned == "." || cleaned == "..")
         return {};
-    return folder().getChildFile(cleaned + kExtension);
+    return directory.getChildFile(cleaned + kExtension);
 }
 
-juce::File save(const juce::AudioProcessorValueTreeState& tree, const juce::String& name)
+juce::File save(const juce::AudioProcessorValueTreeState& tree, const juce::String& name, const juce::File& directory)
 {
-    const auto file = fileFor(name);
+    const auto file = fileFor(name, directory);
     if (file == juce::File())
         return {};
-    const auto directory = file.getParentDirectory();
-    if (!directory.createDirectory())
+    const auto parent = file.getParentDirectory();
+    if (!parent.createDirectory())
         return {};
     const auto text = toText(tree).toStdString();
-    if (!cskl::writeFileAtomically(directory, file.getFileName(), text.data(), text.size()))
+    if (!cskl::writeFileAtomically(parent, file.getFileName(), text.data(), text.size()))
         return {};
     return file;
 }

@@ -16,13 +16,14 @@ juce::File folder();
 // regular file are left out, so a load never reads through a link placed among the presets.
 juce::Array<juce::File> userPresets();
 
-// The file a sound saved under this name goes to: the name made legal for a file name with the
-// extension appended (a name such as "v1.2 lead" keeps its dot). Invalid for a name that cleans
-// to nothing.
-juce::File fileFor(const juce::String& name);
+// The file a sound saved under this name goes to, in the preset folder unless another is given:
+// the name made legal for a file name with the extension appended (a name such as "v1.2 lead"
+// keeps its dot). Invalid for a name that cleans to nothing.
+juce::File fileFor(const juce::String& name, const juce::File& directory = folder());
 
-// Writes the tree's sound to fileFor(name), creating the folder, through a temporary file and a
-// rename. The file written, or an invalid File when nothing was written.
-juce::File save(const juce::AudioProcessorValueTreeState& tree, const juce::String& name);
+// Writes the tree's sound to fileFor(name, directory), creating the folder, through a temporary
+// file and a rename. The file written, or an invalid File when nothing was written.
+juce::File save(const juce::AudioProcessorValueTreeState& tree, const juce::String& name,
+                const juce::File& directory = folder());
 
 } // namespace wnd::presets

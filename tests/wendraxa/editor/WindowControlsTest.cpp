@@ -28,6 +28,7 @@ TEST_F(WindowControls, EveryControlSitsInItsRectangle)
         {&e.fogSlider, {1025, 479, 142, 48}},     {&e.roomSlider, {545, 533, 142, 48}},
         {&e.chatterSlider, {705, 533, 142, 48}},  {&e.mixSlider, {865, 533, 142, 48}},
         {&e.freezeButton, {712, 598, 70, 28}},    {&e.forgetButton, {790, 598, 70, 28}},
+        {&e.presetBar, {872, 598, 296, 28}},      {&e.levelRing, {0, 70, 520, 520}},
     };
     for (const auto& [component, bounds] : places)
     {
@@ -39,7 +40,20 @@ TEST_F(WindowControls, EveryControlSitsInItsRectangle)
     EXPECT_EQ(e.seedSlider.slider.getBounds(), R(65, 2, 85, 22));
     EXPECT_EQ(e.cheekSlider.slider.getBounds(), R(0, 24, 142, 22));
     EXPECT_GT(e.getIndexOfChildComponent(&e.haloChip), e.getIndexOfChildComponent(&e.roomSlider));
-    EXPECT_EQ(e.hoodComponents.size(), 22u); // the preset bar joins them when it exists
+    EXPECT_EQ(e.hoodComponents.size(), 23u);
+    // The ring lies above the spiral and the face sliders, the face's chips and buttons above it.
+    const auto level = e.getIndexOfChildComponent(&e.levelRing);
+    for (juce::Component* below : {static_cast<juce::Component*>(&e.spiral), static_cast<juce::Component*>(&e.faceCheekSlider),
+                                   static_cast<juce::Component*>(&e.faceMixSlider)})
+        EXPECT_LT(e.getIndexOfChildComponent(below), level);
+    for (juce::Component* above : {static_cast<juce::Component*>(&e.limitChip), static_cast<juce::Component*>(&e.pauseChip),
+                                   static_cast<juce::Component*>(&e.settingsButton), static_cast<juce::Component*>(&e.helpButton)})
+        EXPECT_GT(e.getIndexOfChildComponent(above), level);
+    // The preset bar's own parts.
+    EXPECT_EQ(e.presetBar.prevButton.getBounds(), R(0, 0, 28, 28));
+    EXPECT_EQ(e.presetBar.combo.getBounds(), R(34, 0, 150, 28));
+    EXPECT_EQ(e.presetBar.nextButton.getBounds(), R(190, 0, 28, 28));
+    EXPECT_EQ(e.presetBar.saveButton.getBounds(), R(226, 0, 70, 28));
 }
 
 TEST_F(WindowControls, SwitchingSyncSwapsThePatienceSlidersWithinOneTickAndTheFaceSlidersFollowTheHood)

@@ -97,6 +97,18 @@ TEST_F(WendraxaUserPresets, SaveAppendsTheExtensionToTheCleanedName)
               4);
 }
 
+TEST_F(WendraxaUserPresets, SaveWritesIntoAChosenFolderWhichItCreates)
+{
+    auto processor = makeProcessor();
+    const auto chosen = tempHome.home().getChildFile("my sounds/pads");
+    const auto file = wnd::presets::saveUserPreset(*processor, "Lead", chosen);
+    EXPECT_EQ(file, chosen.getChildFile("Lead.wendraxa"));
+    EXPECT_TRUE(file.existsAsFile());
+    EXPECT_EQ(processor->getPresetName(), "Lead");
+    EXPECT_FALSE(wnd::presets::folder().exists());
+    EXPECT_EQ(wnd::presets::fileFor("Pad.wendraxa", chosen), chosen.getChildFile("Pad.wendraxa"));
+}
+
 TEST_F(WendraxaUserPresets, ASavedPresetLoadsBackAsOneUndoStepAndKeepsTheProgram)
 {
     auto source = makeProcessor();
