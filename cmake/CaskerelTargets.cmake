@@ -50,6 +50,18 @@ function(caskerel_add_library name)
     target_link_libraries(${name} PUBLIC ${ARG_LINK})
 endfunction()
 
+# Under the sanitizer build every test runs with the options that make a report fail it, and with
+# the suppressions (one line of reason each) for reports inside JUCE or system libraries.
+function(caskerel_sanitizer_test_environment test)
+    if(CASKEREL_ASAN)
+        set(folder "${PROJECT_SOURCE_DIR}/tests/sanitizers")
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+            "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1"
+            "LSAN_OPTIONS=suppressions=${folder}/lsan.supp:print_suppressions=0"
+            "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=${folder}/ubsan.supp")
+    endif()
+endfunction()
+
 # caskerel_add_test_executable(<name> DIR <folder> [JUCE] [LINK <targets>...])
 # One CTest entry per executable; JUCE tests run with the message manager up and turn any
 # framework assertion into a test failure.
@@ -72,6 +84,7 @@ function(caskerel_add_test_executable name)
     endif()
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
     set_tests_properties(${name} PROPERTIES TIMEOUT 1500)
+    caskerel_sanitizer_test_environment(${name})
 endfunction()
 
 # A resource table that also holds files the build makes (such as a manual turned into PDF).

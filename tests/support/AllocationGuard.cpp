@@ -3,8 +3,9 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_THREAD__)
-// Under ThreadSanitizer the sanitizer owns malloc: count operator new/delete only.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+// Under ThreadSanitizer and AddressSanitizer the sanitizer owns malloc: count operator new/delete
+// only.
  #define CASKEREL_COUNT_MALLOC 0
  #define __libc_malloc std::malloc
  #define __libc_free std::free
