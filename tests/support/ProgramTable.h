@@ -107,4 +107,23 @@ inline void expectLoaded (juce::AudioProcessor& processor, const ProgramRow& row
     for (const auto& [id, value] : listed)
         EXPECT_EQ (seen.count (id), 1u) << row.name << ": no parameter " << id;
 }
+// Each program, chosen as a host chooses it after every parameter was moved elsewhere, is its row:
+// its name, the current program, the sound's name and exactly the row's values.
+template <typename Processor>
+void expectEveryProgramIsItsRow (Processor& processor, const std::vector<ProgramRow>& rows)
+{
+    ASSERT_EQ (processor.getNumPrograms(), (int) rows.size());
+
+    for (int program = 0; program < (int) rows.size(); ++program)
+    {
+        const auto& row = rows[(size_t) program];
+        scatterParameters (processor, 0.1f + 0.05f * (float) program);
+        processor.setCurrentProgram (program);
+
+        EXPECT_EQ (processor.getProgramName (program), row.name);
+        EXPECT_EQ (processor.getCurrentProgram(), program);
+        EXPECT_EQ (processor.getPresetName(), row.name);
+        expectLoaded (processor, row);
+    }
+}
 } // namespace cskl::test

@@ -82,17 +82,5 @@ const std::vector<ProgramRow> factoryRows {
 TEST (TrevassaFactoryTable, EveryProgramLoadsExactlyTheValuesOfItsRow)
 {
     trevassa_test::Rig rig;
-    ASSERT_EQ (rig.processor.getNumPrograms(), (int) factoryRows.size());
-
-    for (int program = 0; program < (int) factoryRows.size(); ++program)
-    {
-        const auto& row = factoryRows[(size_t) program];
-        cskl::test::scatterParameters (rig.processor, 0.1f + 0.05f * (float) program);
-        rig.processor.setCurrentProgram (program);
-
-        EXPECT_EQ (rig.processor.getProgramName (program), row.name);
-        EXPECT_EQ (rig.processor.getCurrentProgram(), program);
-        EXPECT_EQ (rig.processor.getPresetName(), row.name);
-        cskl::test::expectLoaded (rig.processor, row);
-    }
+    cskl::test::expectEveryProgramIsItsRow (rig.processor, factoryRows);
 }
