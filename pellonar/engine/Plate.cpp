@@ -510,9 +510,11 @@ void Plate::runLinesIn<HWY_NAMESPACE::PlateBuild>(const float* input, const floa
             v[g] = scale * v[g] + hn::Set(d, x);
     };
 
+    // Compared as latest < lineWrite - 3: a NaN lane at write index 0 starts at the largest int,
+    // which would overflow with 3 added.
     bool ahead = true;
     for (std::size_t i = 0; i < kLines; ++i)
-        ahead = ahead && latest[i] + 3 < lineWrite && shortest[i] >= 4;
+        ahead = ahead && latest[i] < lineWrite - 3 && shortest[i] >= 4;
 
     if (ahead)
     {
