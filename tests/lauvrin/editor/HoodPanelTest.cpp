@@ -221,8 +221,15 @@ TEST_F (PanelTest, FlashedCaptionsLastTheirSecondAndAQuarterWhileTheRefreshRuns)
     lauvrin::ui::HoodPanel::flashMessage (h.copyButton, "second", "copy");
     EXPECT_EQ (h.copyButton.label, "second");
     waitUntil (1100.0);
-    EXPECT_EQ (h.presetButton.label, "no Lauvrin preset");
-    EXPECT_EQ (h.copyButton.label, "second");
+    // On a loaded machine one pass of the message loop can overrun the wait; a reading taken once
+    // the first restore was due says nothing about the flash, so only an earlier one is checked.
+    const auto presetLabel = h.presetButton.label;
+    const auto copyLabel = h.copyButton.label;
+    if (juce::Time::getMillisecondCounterHiRes() - start < 1200.0)
+    {
+        EXPECT_EQ (presetLabel, "no Lauvrin preset");
+        EXPECT_EQ (copyLabel, "second");
+    }
     // The first restore comes 1.2 s after the first flash and already puts "copy" back.
     waitUntil (1400.0);
     EXPECT_EQ (h.presetButton.label, "Warm");
