@@ -130,6 +130,11 @@ struct Case
     bool onScreen = true;      // whether the list counts as showing
 };
 
+void PrintTo (const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class ChainListGlide : public plntest::EditorTest, public ::testing::WithParamInterface<Case>
 {
 public:
@@ -294,12 +299,11 @@ TEST_P (ChainListGlide, ThePlatesGlideOrJumpAsTheChangeAsks)
     }
     EXPECT_GT (gliding, 0);
 
-    EXPECT_LE (start.earliest, start.latest) << "the steps fit no single 500 ms eased glide: it would have begun no "
-                                                "sooner than "
-                                             << start.earliest - changed << " ms and no later than "
-                                             << start.latest - changed << " ms after the change";
-    EXPECT_GE (start.latest, (double) changed - 1.0);
-    EXPECT_LE (start.earliest, (double) changed + 200.0);
+    const double earliest = start.earliest - changed, latest = start.latest - changed;
+    EXPECT_LE (earliest, latest) << "the steps fit no single 500 ms eased glide: it would have begun no sooner than "
+                                 << earliest << " ms and no later than " << latest << " ms after the change";
+    EXPECT_GE (latest, -1.0) << "the steps put the glide's start before the change";
+    EXPECT_LE (earliest, 200.0) << "the glide began later than the editor's next tick";
 }
 
 const Case kCases[] = {
