@@ -6,11 +6,13 @@
 // plate is recorded with the time it came.
 #include "EditorRig.h"
 #include "pellonar/editor/ChainList.h"
+#include "pellonar/processor/FactoryPresets.h"
 
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace juce
 {
@@ -171,6 +173,26 @@ public:
         row.mouseUp (mouseAt (row, to, {}, 1, from));
     }
 
+    // Loads the first factory preset with a single sound whose chain is not the usual one, the way a
+    // host's program change does; the plates are to land in its chain.
+    void loadPresetInAnotherOrder()
+    {
+        const auto& table = pln::factoryPresets();
+        for (size_t i = 0; i < table.size(); ++i)
+            if (! table[i].isMorph() && table[i].aOrder.size() == 8
+                && ! std::equal (kUsual.begin(), kUsual.end(), table[i].aOrder.begin()))
+            {
+                std::array<int, 8> order {};
+                std::copy (table[i].aOrder.begin(), table[i].aOrder.end(), order.begin());
+                landing = order;
+                processor->presets.loadFactory ((int) i);
+                return;
+            }
+        FAIL() << "no factory preset with a single sound in another order";
+    }
+
+    std::optional<std::array<int, 8>> landing; // where the act says the plates land, if not the case
+
     // Lets the timers run until no plate is moving any more.
     void settle()
     {
@@ -222,11 +244,12 @@ TEST_P (ChainListGlide, ThePlatesGlideOrJumpAsTheChangeAsks)
     for (int i = 0; i < 60 && (i < 8 || animator().isAnimating()); ++i)
         pumpFor (50);
     ASSERT_FALSE (animator().isAnimating());
+    const auto lands = landing.value_or (c.lands);
 
     // Every plate ends in its slot, at full height.
     for (int i = 0; i < 8; ++i)
     {
-        const int m = c.lands[(size_t) i];
+        const int m = lands[(size_t) i];
         EXPECT_EQ (list().row (m).getBounds(), juce::Rectangle<int> (slotX (i), 0, 92, 314)) << "module " << m;
     }
 
@@ -235,7 +258,7 @@ TEST_P (ChainListGlide, ThePlatesGlideOrJumpAsTheChangeAsks)
         // Each plate that changes slot moves once, straight into it, at the first tick.
         for (int i = 0; i < 8; ++i)
         {
-            const int m = c.lands[(size_t) i];
+            const int m = lands[(size_t) i];
             const auto& got = moves.of[m];
             if (m == c.held)
             {
@@ -262,7 +285,7 @@ TEST_P (ChainListGlide, ThePlatesGlideOrJumpAsTheChangeAsks)
     int gliding = 0;
     for (int i = 0; i < 8; ++i)
     {
-        const int m = c.lands[(size_t) i];
+        const int m = lands[(size_t) i];
         const int x0 = before[(size_t) m].getX(), x1 = slotX (i);
         const auto& got = moves.of[m];
         SCOPED_TRACE ("module " + std::to_string (m) + " from x " + std::to_string (x0) + " to " + std::to_string (x1));
@@ -334,6 +357,7 @@ const Case kCases[] = {
           t.set ("morph", 0.75f);
       },
       kReversed },
+    { "a factory preset", false, nullptr, [] (ChainListGlide& t) { t.loadPresetInAnotherOrder(); }, {} },
     { "a dropped plate", false, nullptr, [] (ChainListGlide& t) { t.dragAndDrop (6, -800.0f); },
       { 6, 0, 1, 3, 2, 7, 4, 5 }, 6 },
     { "the morph while the list is not on screen", false, [] (ChainListGlide& t) { t.otherSoundInOrder (kReversed); },
