@@ -59,7 +59,7 @@ void ChainList::place (const std::array<int, 8>& order, int skip, bool animate)
         if (order[(size_t) i] == skip)
             continue;
         const juce::Rectangle<int> target { 6 + 92 * i, 0, 92, getHeight() };
-        if (animate && isShowing() && r.getBounds() != target)
+        if (animate && (showingForTesting || isShowing()) && r.getBounds() != target)
             animator.animateComponent (&r, target, 1.0f, 500, false, 0.4, 0.4);
         else
             r.setBounds (target);

@@ -27,6 +27,8 @@ public:
     ModuleRow& row (int module) { return *rows[(size_t) std::clamp (module, 0, 7)]; }
     const std::array<int, 8>& shownOrder() const { return shown; }
     int draggedModule() const { return dragged; }
+    // Headless tests cannot put a window on screen; this lets the plates glide there as if shown.
+    void setShowingForTesting (bool showing) { showingForTesting = showing; }
 
 private:
     void dragStart (ModuleRow& row);
@@ -42,5 +44,6 @@ private:
     int lastHeardCode = -1;
     int lastSwap = -1;
     int dragged = -1;
+    bool showingForTesting = false;
 };
 } // namespace pln::ui
