@@ -1,15 +1,11 @@
 #include "common/MessageThreadGuard.h"
+#include "support/UiTest.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-namespace juce
-{
-// JUCE's own dispatch step behind runDispatchLoopUntil, which the build leaves out.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -70,9 +66,9 @@ void onAHostThread (Work&& work)
 {
     std::atomic<bool> done { false };
     std::thread host ([&] { work(); done = true; });
-    while (! done)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    while (! uitest::pumpUntil ([&] { return done.load(); }, 60000))
+    {
+    }
     host.join();
 }
 

@@ -5,6 +5,7 @@
 
 #include "support/AllocationGuard.h"
 #include "support/ProcessorShell.h"
+#include "support/UiTest.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,6 @@
 #include <functional>
 #include <thread>
 #include <vector>
-
-namespace juce
-{
-// JUCE's own dispatch step behind runDispatchLoopUntil, which the build leaves out.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -123,16 +118,6 @@ struct HostEars final : juce::AudioProcessorListener
     std::atomic<int> heardOffTheMessageThread { 0 };
 };
 
-// Runs the message loop, as a host's event loop does, until `done` holds or the time is up.
-bool runMessagesUntil (const std::function<bool()>& done, int milliseconds = 2000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    return done();
-}
-
 // Runs `call` on a thread of its own, as a host's audio thread, counting its heap calls.
 struct OffThreadCall
 {
@@ -166,7 +151,7 @@ TEST (ProgramChangeDeferral, AProgramChosenOffTheMessageThreadLoadsOnItAndTheHos
     EXPECT_EQ (readBack, 2) << "the host reads back its choice at once";
     EXPECT_TRUE (same (processor.sound(), programs[0])) << "nothing loads on the choosing thread";
 
-    EXPECT_TRUE (runMessagesUntil ([&] { return same (processor.sound(), programs[2]); }));
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return same (processor.sound(), programs[2]); }));
     EXPECT_EQ (host.heard, programs[2]) << "every changed value reaches the host from the message thread";
     EXPECT_EQ (host.heardOffTheMessageThread.load(), 0);
     EXPECT_EQ (processor.getCurrentProgram(), 2);
@@ -217,8 +202,8 @@ TEST (ProgramChangeDeferral, ANewerChoiceOrAStateReplacesAWaitingProgram)
         ProgrammedProcessor processor (loads);
         loads = 0;
         c.host (processor);
-        runMessagesUntil ([&] { return processor.programChanges.pending() < 0; });
-        runMessagesUntil ([] { return false; }, 200); // several ticks more: nothing else may land
+        uitest::pumpUntil ([&] { return processor.programChanges.pending() < 0; });
+        uitest::pumpUntil ([] { return false; }, 200); // several ticks more: nothing else may land
         EXPECT_TRUE (same (processor.sound(), c.expected));
         EXPECT_EQ (processor.getCurrentProgram(), c.program);
         EXPECT_EQ (loads.load(), c.loads);
@@ -258,8 +243,8 @@ TEST (ProgramChangeDeferral, ValuesTheHostSetsAfterChoosingAProgramStay)
         HostEars host;
         processor.addListener (&host);
         const OffThreadCall call ([&] { c.host (processor); });
-        EXPECT_TRUE (runMessagesUntil ([&] { return processor.programChanges.pending() < 0; }));
-        runMessagesUntil ([] { return false; }, 100);
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.programChanges.pending() < 0; }));
+        uitest::pumpUntil ([] { return false; }, 100);
         EXPECT_TRUE (same (processor.sound(), c.expected))
             << processor.sound()[0] << " " << processor.sound()[1] << " " << processor.sound()[2];
         // The host hears the final sound from the message thread.
@@ -276,7 +261,7 @@ TEST (ProgramChangeDeferral, AWaitingProgramDiesWithTheProcessor)
         loads = 0;
         OffThreadCall ([&] { processor.setCurrentProgram (1); });
     }
-    runMessagesUntil ([] { return false; }, 200);
+    uitest::pumpUntil ([] { return false; }, 200);
     EXPECT_EQ (loads.load(), 0);
 }
 } // namespace

@@ -66,8 +66,7 @@ TEST_P (HostedProgramOrder, ValuesTheHostSetsAfterChoosingAProgramStay)
         SCOPED_TRACE ("program " + juce::String (program) + " (" + reference->getProgramName (program) + ")");
         auto expected = programValues (product(), *reference, referenceParameters, program);
 
-        scramble (product(), hosted.parameters(), random);
-        hosted.tick();
+        hosted.scramble (product(), random);
         const auto before = hosted.values();
 
         // Two parameters the program sets, each to a value the host then sets instead.

@@ -36,12 +36,7 @@ TEST_P (HostedPrograms, TheHostReadsTheValuesOfTheProgramItChose)
         const int program = step % count;
         const auto expected = programValues (product(), *reference, referenceParameters, program);
 
-        scramble (product(), hosted.parameters(), random);
-        hosted.tick();
-        // JUCE's host echoes the scrambled values back at its next timer tick; they land before
-        // the choice, or on a loaded machine they would count as set after it.
-        pumpMessages (50);
-        hosted.tick();
+        hosted.scramble (product(), random);
         hosted->setCurrentProgram (program);
 
         // The plug-in's message thread runs by itself; blocks go on meanwhile, as in a host.

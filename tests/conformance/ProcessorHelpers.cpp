@@ -216,6 +216,14 @@ void RunningProcessor::tick()
     processor->processBlock (buffer, midi);
 }
 
+void RunningProcessor::scramble (const Product& product, juce::Random& random)
+{
+    cskl::conformance::scramble (product, productParameterList, random);
+    tick();
+    pumpMessages (50);
+    tick();
+}
+
 bool RunningProcessor::awaitValues (const ProgramValues& program)
 {
     for (int wait = 0; wait < 200; ++wait)

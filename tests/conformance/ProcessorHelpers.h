@@ -75,6 +75,11 @@ public:
     // One block of silence.
     void tick();
 
+    // Sets random values as a host does and lets them land: JUCE's VST3 host passes them back to
+    // the plug-in at its next timer tick, and on a loaded machine that can come after whatever the
+    // test does next.
+    void scramble (const Product&, juce::Random&);
+
     // Blocks and the message loop until the parameters hold a program's values, as a host sees
     // them, or two seconds have passed; true when they do.
     bool awaitValues (const ProgramValues&);

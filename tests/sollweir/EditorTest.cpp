@@ -9,6 +9,7 @@
 #include "support/Signals.h"
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
+#include "support/UiTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,22 +17,8 @@
 
 using sollweir_test::Rig;
 
-namespace juce
-{
-// JUCE's own dispatch step behind runDispatchLoopUntil, which the build leaves out.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 struct MenuLine
 {
     int id;
@@ -73,7 +60,7 @@ TEST_F (SollweirWindow, PaintsTheWholeSheetAfterASecondOfAudio)
     EXPECT_EQ (editor->getWidth(), 520);
     EXPECT_EQ (editor->getHeight(), 700);
     EXPECT_FALSE (editor->isResizable());
-    pumpMessages (150); // the tide view's timer takes the frames
+    uitest::pumpFor (150); // the tide view's timer takes the frames
 
     const auto image = cskl::test::snapshot (*editor);
     cskl::test::savePng (image, "sollweir-editor");

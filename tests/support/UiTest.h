@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <vector>
 
 namespace uitest
@@ -46,6 +47,10 @@ int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour
 
 // Runs pending messages (asynchronous updates, callAsync, modal callbacks) until none is left.
 void pumpMessages();
+// Runs the message loop, timers included, for the given time, as a host's event loop does.
+void pumpFor (int milliseconds);
+// Runs the message loop until `done` holds or the time is up; true when it held.
+bool pumpUntil (const std::function<bool()>& done, int milliseconds = 2000);
 
 // True when there is a display to put desktop windows and pop-up menus on.
 bool hasDisplay();

@@ -220,9 +220,11 @@ TEST_F (PanelTest, FlashedCaptionsLastTheirSecondAndAQuarterWhileTheRefreshRuns)
     waitUntil (500.0);
     lauvrin::ui::HoodPanel::flashMessage (h.copyButton, "second", "copy");
     EXPECT_EQ (h.copyButton.label, "second");
-    waitUntil (1100.0);
-    // On a loaded machine one pass of the message loop can overrun the wait; a reading taken once
-    // the first restore was due says nothing about the flash, so only an earlier one is checked.
+    // JUCE's timer thread counts a new timer's delay from its own last wake, which on a loaded
+    // machine can be up to 300 ms before (while it waits for a slow message thread), so a restore
+    // can come that early; and one pass of the message loop can overrun the wait, when a reading
+    // taken once the restore was due says nothing about the flash.
+    waitUntil (850.0);
     const auto presetLabel = h.presetButton.label;
     const auto copyLabel = h.copyButton.label;
     if (juce::Time::getMillisecondCounterHiRes() - start < 1200.0)

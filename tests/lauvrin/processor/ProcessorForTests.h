@@ -1,14 +1,9 @@
 #pragma once
 
 #include "lauvrin/processor/PluginProcessor.h"
+#include "support/UiTest.h"
 
 #include <memory>
-
-namespace juce
-{
-// JUCE's own dispatch step behind runDispatchLoopUntil, which the build leaves out.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace lvrtest
 {
@@ -18,22 +13,7 @@ inline std::unique_ptr<LauvrinProcessor> makeProcessor()
     return std::make_unique<LauvrinProcessor>();
 }
 
-// Runs the message thread's loop until `done` holds or the time is up; true when it held.
-template <typename Condition>
-bool pumpUntil(Condition done, int milliseconds = 2000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        while (juce::dispatchNextMessageOnSystemQueue(true))
-        {
-        }
-        juce::Thread::sleep(2);
-    }
-    return true;
-}
+using uitest::pumpUntil;
 
 inline juce::RangedAudioParameter& slotParameter(LauvrinProcessor& processor, int slot, int value)
 {

@@ -14,15 +14,10 @@
 #include <map>
 #include <optional>
 
-namespace juce
-{
-// JUCE's own dispatch step behind runDispatchLoopUntil, which the build leaves out.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 using uitest::mouseAt;
+using uitest::pumpFor;
 
 constexpr int kGlideMs = 500;
 
@@ -74,14 +69,6 @@ int codeOf (const std::array<int, 8>& order)
 const std::array<int, 8> kUsual { 0, 1, 3, 2, 7, 4, 5, 6 };          // tape, squash, filter, phase, rotor, echo, space, pan
 const std::array<int, 8> kUsualSwapped { 0, 1, 2, 3, 7, 4, 5, 6 };   // the third and fourth exchanged
 const std::array<int, 8> kReversed { 6, 5, 4, 7, 2, 3, 1, 0 };
-
-void pumpFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
 
 juce::ComponentAnimator& animator()
 {

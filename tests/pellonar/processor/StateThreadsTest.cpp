@@ -3,17 +3,12 @@
 // its listener list (seen later as a crash or a hang when the tree is destroyed). The state's own
 // properties written on a host thread reach the tree on the message thread only.
 #include "ProcessorForTests.h"
+#include "support/UiTest.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
-
-namespace juce
-{
-// JUCE's own dispatch step behind runDispatchLoopUntil, which the build leaves out.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -21,9 +16,7 @@ namespace
 // Runs the messages that are waiting, as the message thread's loop does.
 void dispatchWaitingMessages()
 {
-    while (juce::dispatchNextMessageOnSystemQueue(true))
-    {
-    }
+    uitest::pumpMessages();
 }
 
 // Counts the changes a tree's listeners hear, and those heard off the message thread.

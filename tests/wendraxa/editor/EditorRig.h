@@ -16,22 +16,9 @@
 #include <cmath>
 #include <vector>
 
-namespace juce
-{
-// JUCE's own dispatch step behind runDispatchLoopUntil, which the build leaves out.
-bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace wnd::test
 {
-// Runs the message loop (timers included) for a while.
-inline void pumpFor(int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32>(milliseconds);
-    while (juce::Time::getMillisecondCounter() < end)
-        if (!juce::dispatchNextMessageOnSystemQueue(true))
-            juce::Thread::sleep(1);
-}
+using uitest::pumpFor;
 
 // Tone bursts of 220 Hz with sharp starts, one every `every` frames, each `length` frames long.
 inline std::vector<float> toneBursts(int total, int first, int every, int length, float amplitude)
