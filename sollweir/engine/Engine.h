@@ -65,6 +65,11 @@ private:
             z2 = b2 * v - a2 * y;
             return y;
         }
+        // Filters a run in place.
+        void process(float* samples, int count) noexcept;
+        // Filters a run in place here and another run in other, both with these coefficients
+        // (the two lines always share them), interleaved so that the two recursions overlap.
+        void processPair(Biquad& other, float* samples, float* otherSamples, int count) noexcept;
     };
 
     struct Channel
@@ -82,6 +87,10 @@ private:
     {
         float sampleRate = 48000.0f;
         float z1 = 0.0f, z2 = 0.0f;
+
+        // Two integrators in a row over a run in place, g per sample.
+        void process(const float* g, float* samples, int count) noexcept;
+        void processPair(Gate& other, const float* g, float* samples, float* otherSamples, int count) noexcept;
     };
 
     struct Tide
@@ -97,8 +106,11 @@ private:
     };
 
     void stepTide(float depthWeight) noexcept;
-    float bucketBrigade(Channel& channel, float in, float ticks) const noexcept;
-    void bucketBrigadePair(const float* in, float ticks, float* out) noexcept;
+    // The line over a run: ticks per sample, and 1 / ticks.
+    static void bucketBrigade(Channel& line, const float* in, const float* ticks, const float* perTick, float* out,
+                              int count) noexcept;
+    void bucketBrigadePair(const float* inA, const float* inB, const float* ticks, const float* perTick, float* outA,
+                           float* outB, int count) noexcept;
 
     double sampleRate = 48000.0;
     Tide tide;
