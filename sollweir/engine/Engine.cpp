@@ -3,6 +3,8 @@
 #include "tapedeck/FastMath.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <random>
 
@@ -17,6 +19,22 @@ constexpr float restDelaySeconds = 0.010000001f; // the line's delay with the ti
 float restClock() noexcept
 {
     return static_cast<float>(Engine::stages) / restDelaySeconds;
+}
+
+// 2^x for |x| <= 126, worked out in double precision and rounded once to float: so nearly always
+// the correctly rounded value, as the library's exp2f and powf give it.
+inline float preciseExp2(double x) noexcept
+{
+    // x = n + r with n the nearest whole number: adding 1.5 * 2^52 leaves n in the low bits.
+    constexpr double shift = 0x1.8p52;
+    const double shifted = x + shift;
+    const double f = (x - (shifted - shift)) * 0.69314718055994530942; // |f| <= ln 2 / 2
+    // e^f by its Taylor series to f^9, within 1e-11.
+    const double p = 1.0 + f * (1.0 + f * (1.0 / 2.0 + f * (1.0 / 6.0 + f * (1.0 / 24.0 + f * (1.0 / 120.0
+                     + f * (1.0 / 720.0 + f * (1.0 / 5040.0 + f * (1.0 / 40320.0 + f * (1.0 / 362880.0)))))))));
+    // 2^n: n + 1023 into the exponent field (the higher bits of the shifted sum fall off the top).
+    const double scale = std::bit_cast<double>((std::bit_cast<std::uint64_t>(shifted) + 1023u) << 52);
+    return static_cast<float>(p * scale);
 }
 
 // A one-pole coefficient for time constant seconds at sampleRate.
@@ -202,7 +220,6 @@ void Engine::reset()
     stage1 = stage2 = 0.0f;
     envelope = openness = slowLevel = peakLevel = filteredNoise = 0.0f;
     clock = restClock();
-    clockTide = 0.0f;
     coefficientCountdown = 0;
     frameCountdown = 0;
 }
@@ -400,11 +417,12 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
     // the line) run both channels side by side. Every sample sees the same operations in the same
     // order as when it is processed on its own.
     constexpr int chunk = 32;
-    float clocks[chunk], ticks[chunk], perTick[chunk], hiss[chunk], wetGain[chunk], gateG[chunk], mixes[chunk],
+    float tides[chunk], clocks[chunk], ticks[chunk], perTick[chunk], hiss[chunk], wetGain[chunk], gateG[chunk], mixes[chunk],
         gains[chunk];
     float logCutoff[chunk], gateOpenness[chunk], peaks[chunk], noiseStep[chunk];
     float work[2][chunk], driven[2][chunk], delayed[2][chunk];
     constexpr float log2e = 1.44269504088896340736f;
+    constexpr double log2of10 = 3.32192809488736234787;
     Biquad updates[chunk / 16 + 1];
     int updateAt[chunk / 16 + 2];
     const float lineRate = lines[0].sampleRate; // both lines run at the same rate
@@ -421,21 +439,11 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
             const float depthWeight = depthRamp.next();
             stepTide(depthWeight);
 
-            // The tide stretches the rest delay of 10 ms up to 100 ms and squeezes it down to 5 ms.
-            const float m = std::clamp(stage2, -1.0f, 1.0f);
-            if (m != clockTide) // the tide often stands still at rest
-            {
-                clockTide = m;
-                const float factor = m >= 0.0f ? std::pow(10.0f, m) : std::exp2(m);
-                clock = static_cast<float>(stages) / (factor * restDelaySeconds);
-            }
-            clocks[j] = clock;
+            tides[j] = std::clamp(stage2, -1.0f, 1.0f); // the clock follows below, for the whole chunk
 
             if (coefficientCountdown-- <= 1)
             {
                 coefficientCountdown = 16;
-                // Both lines run at the same rate: one set of coefficients serves both.
-                updates[updateCount].setLowPass(std::min({ 0.45f * clock, 9000.0f, 0.45f * s }), lineRate, 1.2f);
                 updateAt[updateCount++] = j;
             }
 
@@ -479,11 +487,19 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
         }
         updateAt[updateCount] = chunk; // past the end: no further update in this chunk
 
-        // What hangs on the control values alone, for the whole chunk: the line's ticks per sample
-        // and the share of one tick, and the gate's corner with what follows from it (with the
-        // inline exp2 and tan, within a few units in the last place of the library's).
+        // What hangs on the control values alone, for the whole chunk: the clock, the line's ticks
+        // per sample and the share of one tick, and the gate's corner with what follows from it
+        // (with the inline exp2 and tan, within a few units in the last place of the library's).
         for (int j = 0; j < n; ++j)
         {
+            // The tide stretches the rest delay of 10 ms up to 100 ms (10^m) and squeezes it down
+            // to 5 ms (2^m).
+            const float m = tides[j];
+            clocks[j] = preciseExp2(static_cast<double>(m) * (m >= 0.0f ? log2of10 : 1.0));
+        }
+        for (int j = 0; j < n; ++j)
+        {
+            clocks[j] = static_cast<float>(stages) / (clocks[j] * restDelaySeconds);
             ticks[j] = clocks[j] / lineRate;
             perTick[j] = 1.0f / ticks[j];
             const float cutoff = bvx::fastExp2(logCutoff[j] * log2e);
@@ -491,6 +507,11 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
             const float k = bvx::fastTan(pi * std::min(cutoff, 0.45f * gateRate) / gateRate);
             gateG[j] = k / (1.0f + k);
         }
+        // Both lines run at the same rate: one set of output filter coefficients serves both.
+        for (int u = 0; u < updateCount; ++u)
+            updates[u].setLowPass(std::min({ 0.45f * clocks[updateAt[u]], 9000.0f, 0.45f * s }), lineRate, 1.2f);
+        clock = clocks[n - 1];
+
         for (int j = 0; j < n; ++j)
         {
             filteredNoise += (noise.nextBipolar() - filteredNoise) * noiseStep[j];

@@ -123,7 +123,6 @@ private:
     float clock = static_cast<float>(stages) / 0.010000001f;
     float slowLevel = 0.0f, peakLevel = 0.0f, filteredNoise = 0.0f;
     float smoothing = 0.0f; // the tide's one-pole coefficient, set per block
-    float clockTide = 0.0f; // the clamped tide the clock was last worked out for
     float gateSetting = -1.0f, gateSettingPower = 0.0f; // c and c^0.75 of the gate's setting
 
     float envelopeAttack = 0.0f, envelopeRelease = 0.0f, gateSmoothing = 0.0f, slowSmoothing = 0.0f;
