@@ -224,7 +224,7 @@ void Engine::reset()
     frameCountdown = 0;
 }
 
-void Engine::stepTide(float depthWeight) noexcept
+float Engine::stepTide(float depthWeight) noexcept
 {
     // After an event's hold the tide kicks back once, then returns to rest.
     if (tide.hold > 0.0f)
@@ -265,8 +265,7 @@ void Engine::stepTide(float depthWeight) noexcept
         tide.countdown = tide.period * (0.25f + 1.5f * u4);
     }
 
-    stage1 += (tide.target * depthWeight - stage1) * smoothing;
-    stage2 += (stage1 - stage2) * smoothing;
+    return tide.target * depthWeight;
 }
 
 void Engine::bucketBrigade(Channel& line, const float* in, const float* ticks, const float* perTick, float* out,
@@ -432,14 +431,17 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
         const int n = std::min(chunk, numSamples - start);
         int updateCount = 0;
 
+        // The recursions run on local copies, so that they stay in registers.
+        float tide1 = stage1, tide2 = stage2, env = envelope, open = openness, slow = slowLevel, peak = peakLevel;
         for (int j = 0; j < n; ++j)
         {
             const int i = start + j;
 
             const float depthWeight = depthRamp.next();
-            stepTide(depthWeight);
-
-            tides[j] = std::clamp(stage2, -1.0f, 1.0f); // the clock follows below, for the whole chunk
+            const float aim = stepTide(depthWeight);
+            tide1 += (aim - tide1) * smoothing;
+            tide2 += (tide1 - tide2) * smoothing;
+            tides[j] = std::clamp(tide2, -1.0f, 1.0f); // the clock follows below, for the whole chunk
 
             if (coefficientCountdown-- <= 1)
             {
@@ -455,10 +457,10 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
             const float inRight = right != nullptr ? right[i] : 0.0f;
             const float p = right != nullptr ? std::max(std::fabs(2.0f * inLeft), std::fabs(2.0f * inRight))
                                              : std::fabs(2.0f * inLeft);
-            envelope += (p - envelope) * (p > envelope ? envelopeAttack : envelopeRelease);
+            env += (p - env) * (p > env ? envelopeAttack : envelopeRelease);
 
             // -36 dB closes and -12 dB fully opens the level term.
-            const float level = levelTerm(envelope * 0.5f);
+            const float level = levelTerm(env * 0.5f);
 
             // The lpg setting is the resting openness; loud input opens the gate further.
             const float c = std::clamp(lpg, 0.0f, 1.0f);
@@ -468,23 +470,29 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
                 gateSettingPower = std::pow(c, 0.75f);
             }
             const float goal = std::clamp(c + level * (1.0f - c) * 1.05f * gateSettingPower, 0.0f, 1.0f);
-            openness += (goal - openness) * gateSmoothing;
+            open += (goal - open) * gateSmoothing;
 
-            slowLevel += (envelope - slowLevel) * slowSmoothing;
-            peakLevel += (p - peakLevel) * (p > peakLevel ? peakAttack : peakRelease);
+            slow += (env - slow) * slowSmoothing;
+            peak += (p - peak) * (p > peak ? peakAttack : peakRelease);
 
             // 320 Hz closed, rising to 448 Hz with sustained level; the gate opens it towards the top.
-            const float floorLog = 5.768321f + 0.336f * std::min(3.0f * slowLevel, 1.0f);
-            logCutoff[j] = floorLog + openness * std::max(0.0f, logTopCutoff - floorLog);
-            gateOpenness[j] = openness;
-            peaks[j] = peakLevel;
+            const float floorLog = 5.768321f + 0.336f * std::min(3.0f * slow, 1.0f);
+            logCutoff[j] = floorLog + open * std::max(0.0f, logTopCutoff - floorLog);
+            gateOpenness[j] = open;
+            peaks[j] = peak;
 
             if (frameCountdown-- <= 1)
             {
                 frameCountdown = frameInterval;
-                frames.push({ tide.target * depthWeight, stage2, openness });
+                frames.push({ aim, tide2, open });
             }
         }
+        stage1 = tide1;
+        stage2 = tide2;
+        envelope = env;
+        openness = open;
+        slowLevel = slow;
+        peakLevel = peak;
         updateAt[updateCount] = chunk; // past the end: no further update in this chunk
 
         // What hangs on the control values alone, for the whole chunk: the clock, the line's ticks

@@ -105,7 +105,8 @@ private:
         float target = 0.0f;
     };
 
-    void stepTide(float depthWeight) noexcept;
+    // The tide's events for one sample; returns where the tide heads, the target times the depth weight.
+    float stepTide(float depthWeight) noexcept;
     // The line over a run: ticks per sample, and 1 / ticks.
     static void bucketBrigade(Channel& line, const float* in, const float* ticks, const float* perTick, float* out,
                               int count) noexcept;
