@@ -1,10 +1,8 @@
 #include "sollweir/engine/Engine.h"
 
-#include "tapedeck/FastMath.h"
+#include "sollweir/engine/ChunkRuns.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstdint>
 #include <cmath>
 #include <random>
 
@@ -13,7 +11,6 @@ namespace slw
 namespace
 {
 constexpr float twoPi = 6.28318530717958647692f;
-constexpr float pi = 3.14159265358979323846f;
 constexpr float restDelaySeconds = 0.010000001f; // the line's delay with the tide at rest
 
 float restClock() noexcept
@@ -21,33 +18,10 @@ float restClock() noexcept
     return static_cast<float>(Engine::stages) / restDelaySeconds;
 }
 
-// 2^x for |x| <= 126, worked out in double precision and rounded once to float: so nearly always
-// the correctly rounded value, as the library's exp2f and powf give it.
-inline float preciseExp2(double x) noexcept
-{
-    // x = n + r with n the nearest whole number: adding 1.5 * 2^52 leaves n in the low bits.
-    constexpr double shift = 0x1.8p52;
-    const double shifted = x + shift;
-    const double f = (x - (shifted - shift)) * 0.69314718055994530942; // |f| <= ln 2 / 2
-    // e^f by its Taylor series to f^9, within 1e-11.
-    const double p = 1.0 + f * (1.0 + f * (1.0 / 2.0 + f * (1.0 / 6.0 + f * (1.0 / 24.0 + f * (1.0 / 120.0
-                     + f * (1.0 / 720.0 + f * (1.0 / 5040.0 + f * (1.0 / 40320.0 + f * (1.0 / 362880.0)))))))));
-    // 2^n: n + 1023 into the exponent field (the higher bits of the shifted sum fall off the top).
-    const double scale = std::bit_cast<double>((std::bit_cast<std::uint64_t>(shifted) + 1023u) << 52);
-    return static_cast<float>(p * scale);
-}
-
 // A one-pole coefficient for time constant seconds at sampleRate.
 float onePole(float seconds, float sampleRate) noexcept
 {
     return 1.0f - std::exp(-1.0f / (seconds * sampleRate));
-}
-
-// A soft clipper that is linear at the centre and flat at +-3 (input scaled by the headroom).
-float saturate(float x, float headroom) noexcept
-{
-    const float q = std::clamp(x / headroom, -3.0f, 3.0f);
-    return headroom * q * (27.0f + q * q) / (27.0f + 9.0f * q * q);
 }
 
 // The gate's level term: -36 dB closes and -12 dB fully opens it. Outside that range the answer
@@ -415,13 +389,11 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
     // run as loops without branches that the compiler vectorises; the recursive ones (filters,
     // the line) run both channels side by side. Every sample sees the same operations in the same
     // order as when it is processed on its own.
-    constexpr int chunk = 32;
+    constexpr int chunk = runs::maxChunk;
     float tides[chunk], clocks[chunk], ticks[chunk], perTick[chunk], hiss[chunk], wetGain[chunk], gateG[chunk], mixes[chunk],
         gains[chunk];
-    float logCutoff[chunk], gateOpenness[chunk], peaks[chunk], noiseStep[chunk];
-    float work[2][chunk], driven[2][chunk], delayed[2][chunk];
-    constexpr float log2e = 1.44269504088896340736f;
-    constexpr double log2of10 = 3.32192809488736234787;
+    float logCutoff[chunk], gateOpenness[chunk], peaks[chunk], noiseStep[chunk], noises[chunk];
+    float work[2][chunk], delayed[2][chunk];
     Biquad updates[chunk / 16 + 1];
     int updateAt[chunk / 16 + 2];
     const float lineRate = lines[0].sampleRate; // both lines run at the same rate
@@ -496,25 +468,8 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
         updateAt[updateCount] = chunk; // past the end: no further update in this chunk
 
         // What hangs on the control values alone, for the whole chunk: the clock, the line's ticks
-        // per sample and the share of one tick, and the gate's corner with what follows from it
-        // (with the inline exp2 and tan, within a few units in the last place of the library's).
-        for (int j = 0; j < n; ++j)
-        {
-            // The tide stretches the rest delay of 10 ms up to 100 ms (10^m) and squeezes it down
-            // to 5 ms (2^m).
-            const float m = tides[j];
-            clocks[j] = preciseExp2(static_cast<double>(m) * (m >= 0.0f ? log2of10 : 1.0));
-        }
-        for (int j = 0; j < n; ++j)
-        {
-            clocks[j] = static_cast<float>(stages) / (clocks[j] * restDelaySeconds);
-            ticks[j] = clocks[j] / lineRate;
-            perTick[j] = 1.0f / ticks[j];
-            const float cutoff = bvx::fastExp2(logCutoff[j] * log2e);
-            noiseStep[j] = 1.0f - bvx::fastExp2(-6.2832f * std::min(0.7f * cutoff, 0.4f * s) / s * log2e);
-            const float k = bvx::fastTan(pi * std::min(cutoff, 0.45f * gateRate) / gateRate);
-            gateG[j] = k / (1.0f + k);
-        }
+        // per sample and the share of one tick, and the gate's corner with what follows from it.
+        runs::controls(tides, logCutoff, lineRate, s, gateRate, clocks, ticks, perTick, noiseStep, gateG, n);
         // Both lines run at the same rate: one set of output filter coefficients serves both.
         for (int u = 0; u < updateCount; ++u)
             updates[u].setLowPass(std::min({ 0.45f * clocks[updateAt[u]], 9000.0f, 0.45f * s }), lineRate, 1.2f);
@@ -523,31 +478,25 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
         for (int j = 0; j < n; ++j)
         {
             filteredNoise += (noise.nextBipolar() - filteredNoise) * noiseStep[j];
-            const float o = std::clamp(gateOpenness[j], 0.0f, 1.0f);
-            hiss[j] = filteredNoise * peaks[j] * (0.2f + 0.6f * o * std::sqrt(o)) * 0.9f * 0.012f * 1.05f;
-            wetGain[j] = (gateOpenness[j] * 0.65f + 0.35f) * 0.5f;
+            noises[j] = filteredNoise;
         }
+        runs::hissAndWetGain(noises, peaks, gateOpenness, hiss, wetGain, n);
 
         // Into the lines: input filter, then drive.
-        for (int ch = 0; ch < running; ++ch)
-        {
-            const float* x = channels[ch] + start;
-            for (int j = 0; j < n; ++j)
-                work[ch][j] = 2.0f * x[j] + hiss[j];
-        }
+        const float* const inputs[2] = { channels[0] + start, running > 1 ? channels[1] + start : nullptr };
+        float* const lineIn[2] = { work[0], work[1] };
+        runs::lineInputs(inputs, hiss, lineIn, running, n);
         if (running == 2)
             lines[0].input.processPair(lines[1].input, work[0], work[1], n);
         else
             lines[0].input.process(work[0], n);
-        for (int ch = 0; ch < running; ++ch)
-            for (int j = 0; j < n; ++j)
-                driven[ch][j] = saturate(work[ch][j], 1.2f);
+        runs::drive(lineIn, running, 1.2f, n);
 
         if (running == 2 && lines[0].index == lines[1].index && lines[0].progress == lines[1].progress)
-            bucketBrigadePair(driven[0], driven[1], ticks, perTick, delayed[0], delayed[1], n);
+            bucketBrigadePair(work[0], work[1], ticks, perTick, delayed[0], delayed[1], n);
         else
             for (int ch = 0; ch < running; ++ch)
-                bucketBrigade(lines[static_cast<std::size_t>(ch)], driven[ch], ticks, perTick, delayed[ch], n);
+                bucketBrigade(lines[static_cast<std::size_t>(ch)], work[ch], ticks, perTick, delayed[ch], n);
 
         // Out of the lines: output filter (taking up new coefficients where they fall), then drive.
         for (int from = 0, u = 0; from < n; ++u)
@@ -562,25 +511,17 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
                     copyCoefficients(updates[u], lines[static_cast<std::size_t>(ch)].output);
             from = to;
         }
-        for (int ch = 0; ch < running; ++ch)
-            for (int j = 0; j < n; ++j)
-                work[ch][j] = saturate(delayed[ch][j], 1.5f);
+        float* const wet[2] = { delayed[0], delayed[1] };
+        runs::drive(wet, running, 1.5f, n);
 
         // The low-pass gate: two integrators in a row.
         if (running == 2)
-            gates[0].processPair(gates[1], gateG, work[0], work[1], n);
+            gates[0].processPair(gates[1], gateG, delayed[0], delayed[1], n);
         else
-            gates[0].process(gateG, work[0], n);
+            gates[0].process(gateG, delayed[0], n);
 
-        for (int ch = 0; ch < running; ++ch)
-        {
-            float* const samples = channels[ch] + start;
-            for (int j = 0; j < n; ++j)
-            {
-                const float x = samples[j];
-                samples[j] = gains[j] * (x + mixes[j] * (wetGain[j] * work[ch][j] - x));
-            }
-        }
+        float* const outputs[2] = { channels[0] + start, running > 1 ? channels[1] + start : nullptr };
+        runs::mix(outputs, wet, wetGain, mixes, gains, running, n);
     }
 
     for (int c = running; c < numChannels; ++c)
