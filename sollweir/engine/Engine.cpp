@@ -385,10 +385,10 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
 
     // In short chunks: first everything the two lines share (tide, clock, gate, hiss), which
     // depends on the input alone, then the lines themselves, one stage at a time over the chunk.
-    // Stages without a recursion (the clock's divisions, the gate's corner, the drives, the mix)
-    // run as loops without branches that the compiler vectorises; the recursive ones (filters,
-    // the line) run both channels side by side. Every sample sees the same operations in the same
-    // order as when it is processed on its own.
+    // Stages without a recursion (the clock, the gate's corner, the hiss, the drives, the mix) run
+    // in the vector builds of ChunkRuns; the recursive ones (filters, the line) run both channels
+    // side by side. Every sample sees the same operations in the same order as when it is
+    // processed on its own.
     constexpr int chunk = runs::maxChunk;
     float tides[chunk], clocks[chunk], ticks[chunk], perTick[chunk], hiss[chunk], wetGain[chunk], gateG[chunk], mixes[chunk],
         gains[chunk];
