@@ -198,7 +198,7 @@ void Engine::reset()
     frameCountdown = 0;
 }
 
-float Engine::stepTide(float depthWeight) noexcept
+inline float Engine::stepTide(float depthWeight) noexcept
 {
     // After an event's hold the tide kicks back once, then returns to rest.
     if (tide.hold > 0.0f)
