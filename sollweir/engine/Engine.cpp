@@ -1,6 +1,6 @@
 #include "sollweir/engine/Engine.h"
 
-#include "tapedeck/FastMath.h"
+#include "sollweir/engine/ChunkRuns.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,6 @@ namespace slw
 namespace
 {
 constexpr float twoPi = 6.28318530717958647692f;
-constexpr float pi = 3.14159265358979323846f;
 constexpr float restDelaySeconds = 0.010000001f; // the line's delay with the tide at rest
 
 float restClock() noexcept
@@ -23,13 +22,6 @@ float restClock() noexcept
 float onePole(float seconds, float sampleRate) noexcept
 {
     return 1.0f - std::exp(-1.0f / (seconds * sampleRate));
-}
-
-// A soft clipper that is linear at the centre and flat at +-3 (input scaled by the headroom).
-float saturate(float x, float headroom) noexcept
-{
-    const float q = std::clamp(x / headroom, -3.0f, 3.0f);
-    return headroom * q * (27.0f + q * q) / (27.0f + 9.0f * q * q);
 }
 
 // The gate's level term: -36 dB closes and -12 dB fully opens it. Outside that range the answer
@@ -72,6 +64,69 @@ void Engine::Biquad::setLowPass(float cutoff, float rate, float slope) noexcept
     b2 = b0;
     a1 = -2.0f * cosine / a0;
     a2 = (1.0f - alpha) / a0;
+}
+
+void Engine::Biquad::process(float* samples, int count) noexcept
+{
+    Biquad f = *this; // in registers for the run
+    for (int j = 0; j < count; ++j)
+        samples[j] = f.process(samples[j]);
+    z1 = f.z1;
+    z2 = f.z2;
+}
+
+void Engine::Biquad::processPair(Biquad& other, float* samples, float* otherSamples, int count) noexcept
+{
+    Biquad f = *this, g = *this;
+    g.z1 = other.z1;
+    g.z2 = other.z2;
+    for (int j = 0; j < count; ++j)
+    {
+        samples[j] = f.process(samples[j]);
+        otherSamples[j] = g.process(otherSamples[j]);
+    }
+    z1 = f.z1;
+    z2 = f.z2;
+    other.z1 = g.z1;
+    other.z2 = g.z2;
+}
+
+namespace
+{
+// One step of the gate's two integrators (states z1, z2) with coefficient g.
+inline float gateStep(float g, float in, float& z1, float& z2) noexcept
+{
+    const float h1 = g * (in - z1);
+    const float y1 = z1 + h1;
+    z1 = y1 + h1;
+    const float h2 = g * (y1 - z2);
+    const float y2 = z2 + h2;
+    z2 = y2 + h2;
+    return y2;
+}
+} // namespace
+
+void Engine::Gate::process(const float* g, float* samples, int count) noexcept
+{
+    float a = z1, b = z2;
+    for (int j = 0; j < count; ++j)
+        samples[j] = gateStep(g[j], samples[j], a, b);
+    z1 = a;
+    z2 = b;
+}
+
+void Engine::Gate::processPair(Gate& other, const float* g, float* samples, float* otherSamples, int count) noexcept
+{
+    float a = z1, b = z2, c = other.z1, d = other.z2;
+    for (int j = 0; j < count; ++j)
+    {
+        samples[j] = gateStep(g[j], samples[j], a, b);
+        otherSamples[j] = gateStep(g[j], otherSamples[j], c, d);
+    }
+    z1 = a;
+    z2 = b;
+    other.z1 = c;
+    other.z2 = d;
 }
 
 void Engine::prepare(double newSampleRate)
@@ -139,12 +194,11 @@ void Engine::reset()
     stage1 = stage2 = 0.0f;
     envelope = openness = slowLevel = peakLevel = filteredNoise = 0.0f;
     clock = restClock();
-    clockTide = 0.0f;
     coefficientCountdown = 0;
     frameCountdown = 0;
 }
 
-void Engine::stepTide(float depthWeight) noexcept
+inline float Engine::stepTide(float depthWeight) noexcept
 {
     // After an event's hold the tide kicks back once, then returns to rest.
     if (tide.hold > 0.0f)
@@ -185,74 +239,117 @@ void Engine::stepTide(float depthWeight) noexcept
         tide.countdown = tide.period * (0.25f + 1.5f * u4);
     }
 
-    stage1 += (tide.target * depthWeight - stage1) * smoothing;
-    stage2 += (stage1 - stage2) * smoothing;
+    return tide.target * depthWeight;
 }
 
-float Engine::bucketBrigade(Channel& line, float in, float ticks) const noexcept
+void Engine::bucketBrigade(Channel& line, const float* in, const float* ticks, const float* perTick, float* out,
+                           int count) noexcept
 {
     // Each clock tick reads the oldest cell and refills it with the input interpolated at the
-    // tick's moment inside this sample, so the line delays by 1024 ticks.
-    float remaining = ticks;
-    float sum = 0.0f;
-    float acc = 0.0f;
-    while (line.progress + remaining >= 1.0f)
+    // tick's moment inside this sample, so the line delays by 1024 ticks. After the first tick of
+    // a sample the progress is 0, so each further tick is a whole step worth 1 / ticks of the
+    // sample: the same quotient as step / ticks, divided once per sample ahead of time.
+    float progress = line.progress, held = line.held, previous = line.previousInput;
+    int index = line.index;
+    for (int j = 0; j < count; ++j)
     {
-        const float step = 1.0f - line.progress;
-        remaining -= step;
-        const float dt = step / ticks;
-        sum += dt;
-        acc += dt * line.held;
-        line.progress = 0.0f;
-        line.held = line.stage[static_cast<std::size_t>(line.index)];
-        line.stage[static_cast<std::size_t>(line.index)] = line.previousInput + (in - line.previousInput) * std::min(sum, 1.0f);
-        line.index = (line.index + 1) % stages;
-    }
-    line.progress += remaining;
+        const float x = in[j];
+        float remaining = ticks[j];
+        float sum = 0.0f;
+        float acc = 0.0f;
+        if (progress + remaining >= 1.0f)
+        {
+            const float step = 1.0f - progress;
+            remaining -= step;
+            const float dt = step / ticks[j];
+            sum += dt;
+            acc += dt * held;
+            progress = 0.0f;
+            held = line.stage[static_cast<std::size_t>(index)];
+            line.stage[static_cast<std::size_t>(index)] = previous + (x - previous) * std::min(sum, 1.0f);
+            index = (index + 1) & (stages - 1);
+            while (remaining >= 1.0f)
+            {
+                remaining -= 1.0f;
+                sum += perTick[j];
+                acc += perTick[j] * held;
+                held = line.stage[static_cast<std::size_t>(index)];
+                line.stage[static_cast<std::size_t>(index)] = previous + (x - previous) * std::min(sum, 1.0f);
+                index = (index + 1) & (stages - 1);
+            }
+        }
+        progress += remaining;
 
-    // The held output averaged over the sample period.
-    const float out = acc + std::max(0.0f, 1.0f - sum) * line.held;
-    line.previousInput = in;
-    return out;
+        // The held output averaged over the sample period.
+        out[j] = acc + std::max(0.0f, 1.0f - sum) * held;
+        previous = x;
+    }
+    line.progress = progress;
+    line.held = held;
+    line.previousInput = previous;
+    line.index = index;
 }
 
-void Engine::bucketBrigadePair(const float* in, float ticks, float* out) noexcept
+void Engine::bucketBrigadePair(const float* inA, const float* inB, const float* ticks, const float* perTick, float* outA,
+                               float* outB, int count) noexcept
 {
     // The same as bucketBrigade for each line, done together: both lines tick at the same moments,
     // so the moments and their weights are worked out once.
     auto& a = lines[0];
     auto& b = lines[1];
-    float progress = a.progress;
+    float progress = a.progress, heldA = a.held, heldB = b.held, previousA = a.previousInput, previousB = b.previousInput;
     int index = a.index;
-    float remaining = ticks;
-    float sum = 0.0f;
-    float accA = 0.0f, accB = 0.0f;
-    while (progress + remaining >= 1.0f)
+    for (int j = 0; j < count; ++j)
     {
-        const float step = 1.0f - progress;
-        remaining -= step;
-        const float dt = step / ticks;
-        sum += dt;
-        accA += dt * a.held;
-        accB += dt * b.held;
-        progress = 0.0f;
-        const float moment = std::min(sum, 1.0f);
-        const auto cell = static_cast<std::size_t>(index);
-        a.held = a.stage[cell];
-        b.held = b.stage[cell];
-        a.stage[cell] = a.previousInput + (in[0] - a.previousInput) * moment;
-        b.stage[cell] = b.previousInput + (in[1] - b.previousInput) * moment;
-        index = (index + 1) % stages;
+        const float xA = inA[j], xB = inB[j];
+        float remaining = ticks[j];
+        float sum = 0.0f;
+        float accA = 0.0f, accB = 0.0f;
+        if (progress + remaining >= 1.0f)
+        {
+            const float step = 1.0f - progress;
+            remaining -= step;
+            const float dt = step / ticks[j];
+            sum += dt;
+            accA += dt * heldA;
+            accB += dt * heldB;
+            progress = 0.0f;
+            float moment = std::min(sum, 1.0f);
+            auto cell = static_cast<std::size_t>(index);
+            heldA = a.stage[cell];
+            heldB = b.stage[cell];
+            a.stage[cell] = previousA + (xA - previousA) * moment;
+            b.stage[cell] = previousB + (xB - previousB) * moment;
+            index = (index + 1) & (stages - 1);
+            while (remaining >= 1.0f)
+            {
+                remaining -= 1.0f;
+                sum += perTick[j];
+                accA += perTick[j] * heldA;
+                accB += perTick[j] * heldB;
+                moment = std::min(sum, 1.0f);
+                cell = static_cast<std::size_t>(index);
+                heldA = a.stage[cell];
+                heldB = b.stage[cell];
+                a.stage[cell] = previousA + (xA - previousA) * moment;
+                b.stage[cell] = previousB + (xB - previousB) * moment;
+                index = (index + 1) & (stages - 1);
+            }
+        }
+        progress += remaining;
+
+        const float rest = std::max(0.0f, 1.0f - sum);
+        outA[j] = accA + rest * heldA;
+        outB[j] = accB + rest * heldB;
+        previousA = xA;
+        previousB = xB;
     }
-    progress += remaining;
     a.progress = b.progress = progress;
     a.index = b.index = index;
-
-    const float rest = std::max(0.0f, 1.0f - sum);
-    out[0] = accA + rest * a.held;
-    out[1] = accB + rest * b.held;
-    a.previousInput = in[0];
-    b.previousInput = in[1];
+    a.held = heldA;
+    b.held = heldB;
+    a.previousInput = previousA;
+    b.previousInput = previousB;
 }
 
 void Engine::process(float* const* channels, int numChannels, int numSamples, int runningChannels) noexcept
@@ -287,62 +384,55 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
     const float gateRate = gates[0].sampleRate;
 
     // In short chunks: first everything the two lines share (tide, clock, gate, hiss), which
-    // depends on the input alone, then the lines themselves. The split lets the processor overlap
-    // the slow functions of one stage with the filters of the other.
-    constexpr int chunk = 32;
-    struct Control
-    {
-        float ticks, hiss, wetGain, g, mix, gain;
-        int coefficients; // index into updates, or -1 to keep the output filters as they are
-    };
-    Control control[chunk];
-    float logCutoff[chunk], gateOpenness[chunk], peaks[chunk], noiseStep[chunk], gateG[chunk];
-    constexpr float log2e = 1.44269504088896340736f;
+    // depends on the input alone, then the lines themselves, one stage at a time over the chunk.
+    // Stages without a recursion (the clock, the gate's corner, the hiss, the drives, the mix) run
+    // in the vector builds of ChunkRuns; the recursive ones (filters, the line) run both channels
+    // side by side. Every sample sees the same operations in the same order as when it is
+    // processed on its own.
+    constexpr int chunk = runs::maxChunk;
+    float tides[chunk], clocks[chunk], ticks[chunk], perTick[chunk], hiss[chunk], wetGain[chunk], gateG[chunk], mixes[chunk],
+        gains[chunk];
+    float logCutoff[chunk], gateOpenness[chunk], peaks[chunk], noiseStep[chunk], noises[chunk];
+    float work[2][chunk], delayed[2][chunk];
     Biquad updates[chunk / 16 + 1];
+    int updateAt[chunk / 16 + 2];
+    const float lineRate = lines[0].sampleRate; // both lines run at the same rate
 
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int n = std::min(chunk, numSamples - start);
         int updateCount = 0;
 
+        // The recursions run on local copies, so that they stay in registers.
+        float tide1 = stage1, tide2 = stage2, env = envelope, open = openness, slow = slowLevel, peak = peakLevel;
         for (int j = 0; j < n; ++j)
         {
             const int i = start + j;
-            auto& out = control[j];
-            out.coefficients = -1;
 
             const float depthWeight = depthRamp.next();
-            stepTide(depthWeight);
-
-            // The tide stretches the rest delay of 10 ms up to 100 ms and squeezes it down to 5 ms.
-            const float m = std::clamp(stage2, -1.0f, 1.0f);
-            if (m != clockTide) // the tide often stands still at rest
-            {
-                clockTide = m;
-                const float factor = m >= 0.0f ? std::pow(10.0f, m) : std::exp2(m);
-                clock = static_cast<float>(stages) / (factor * restDelaySeconds);
-            }
+            const float aim = stepTide(depthWeight);
+            tide1 += (aim - tide1) * smoothing;
+            tide2 += (tide1 - tide2) * smoothing;
+            tides[j] = std::clamp(tide2, -1.0f, 1.0f); // the clock follows below, for the whole chunk
 
             if (coefficientCountdown-- <= 1)
             {
                 coefficientCountdown = 16;
-                // Both lines run at the same rate: one set of coefficients serves both.
-                updates[updateCount].setLowPass(std::min({ 0.45f * clock, 9000.0f, 0.45f * s }), lines[0].sampleRate, 1.2f);
-                out.coefficients = updateCount++;
+                updateAt[updateCount++] = j;
             }
 
             const float lpg = lpgRamp.next();
-            out.mix = mixRamp.next();
-            out.gain = gainRamp.next();
+            mixes[j] = mixRamp.next();
+            gains[j] = gainRamp.next();
 
             const float inLeft = left[i];
             const float inRight = right != nullptr ? right[i] : 0.0f;
             const float p = right != nullptr ? std::max(std::fabs(2.0f * inLeft), std::fabs(2.0f * inRight))
                                              : std::fabs(2.0f * inLeft);
-            envelope += (p - envelope) * (p > envelope ? envelopeAttack : envelopeRelease);
+            env += (p - env) * (p > env ? envelopeAttack : envelopeRelease);
 
             // -36 dB closes and -12 dB fully opens the level term.
-            const float level = levelTerm(envelope * 0.5f);
+            const float level = levelTerm(env * 0.5f);
 
             // The lpg setting is the resting openness; loud input opens the gate further.
             const float c = std::clamp(lpg, 0.0f, 1.0f);
@@ -352,83 +442,86 @@ void Engine::process(float* const* channels, int numChannels, int numSamples, in
                 gateSettingPower = std::pow(c, 0.75f);
             }
             const float goal = std::clamp(c + level * (1.0f - c) * 1.05f * gateSettingPower, 0.0f, 1.0f);
-            openness += (goal - openness) * gateSmoothing;
+            open += (goal - open) * gateSmoothing;
 
-            slowLevel += (envelope - slowLevel) * slowSmoothing;
-            peakLevel += (p - peakLevel) * (p > peakLevel ? peakAttack : peakRelease);
+            slow += (env - slow) * slowSmoothing;
+            peak += (p - peak) * (p > peak ? peakAttack : peakRelease);
 
             // 320 Hz closed, rising to 448 Hz with sustained level; the gate opens it towards the top.
-            const float floorLog = 5.768321f + 0.336f * std::min(3.0f * slowLevel, 1.0f);
-            logCutoff[j] = floorLog + openness * std::max(0.0f, logTopCutoff - floorLog);
-            gateOpenness[j] = openness;
-            peaks[j] = peakLevel;
-            out.ticks = clock / lines[0].sampleRate; // both lines run at the same rate
+            const float floorLog = 5.768321f + 0.336f * std::min(3.0f * slow, 1.0f);
+            logCutoff[j] = floorLog + open * std::max(0.0f, logTopCutoff - floorLog);
+            gateOpenness[j] = open;
+            peaks[j] = peak;
 
             if (frameCountdown-- <= 1)
             {
                 frameCountdown = frameInterval;
-                frames.push({ tide.target * depthWeight, stage2, openness });
+                frames.push({ aim, tide2, open });
             }
         }
+        stage1 = tide1;
+        stage2 = tide2;
+        envelope = env;
+        openness = open;
+        slowLevel = slow;
+        peakLevel = peak;
+        updateAt[updateCount] = chunk; // past the end: no further update in this chunk
 
-        // The gate's corner and what follows from it hang on the control values alone: worked out
-        // for the whole chunk in a loop without branches that the compiler vectorises, with the
-        // inline exp2 and tan (within a few units in the last place of the library's).
+        // What hangs on the control values alone, for the whole chunk: the clock, the line's ticks
+        // per sample and the share of one tick, and the gate's corner with what follows from it.
+        runs::controls(tides, logCutoff, lineRate, s, gateRate, clocks, ticks, perTick, noiseStep, gateG, n);
+        // Both lines run at the same rate: one set of output filter coefficients serves both.
+        for (int u = 0; u < updateCount; ++u)
+            updates[u].setLowPass(std::min({ 0.45f * clocks[updateAt[u]], 9000.0f, 0.45f * s }), lineRate, 1.2f);
+        clock = clocks[n - 1];
+
         for (int j = 0; j < n; ++j)
         {
-            const float cutoff = bvx::fastExp2(logCutoff[j] * log2e);
-            noiseStep[j] = 1.0f - bvx::fastExp2(-6.2832f * std::min(0.7f * cutoff, 0.4f * s) / s * log2e);
-            const float k = bvx::fastTan(pi * std::min(cutoff, 0.45f * gateRate) / gateRate);
-            gateG[j] = k / (1.0f + k);
-        }
-        for (int j = 0; j < n; ++j)
-        {
-            auto& out = control[j];
             filteredNoise += (noise.nextBipolar() - filteredNoise) * noiseStep[j];
-            const float o = std::clamp(gateOpenness[j], 0.0f, 1.0f);
-            out.hiss = filteredNoise * peaks[j] * (0.2f + 0.6f * o * std::sqrt(o)) * 0.9f * 0.012f * 1.05f;
-            out.wetGain = (gateOpenness[j] * 0.65f + 0.35f) * 0.5f;
-            out.g = gateG[j];
+            noises[j] = filteredNoise;
         }
+        runs::hissAndWetGain(noises, peaks, gateOpenness, hiss, wetGain, n);
 
-        for (int j = 0; j < n; ++j)
+        // Into the lines: input filter, then drive.
+        const float* const inputs[2] = { channels[0] + start, running > 1 ? channels[1] + start : nullptr };
+        float* const lineIn[2] = { work[0], work[1] };
+        runs::lineInputs(inputs, hiss, lineIn, running, n);
+        if (running == 2)
+            lines[0].input.processPair(lines[1].input, work[0], work[1], n);
+        else
+            lines[0].input.process(work[0], n);
+        runs::drive(lineIn, running, 1.2f, n);
+
+        if (running == 2 && lines[0].index == lines[1].index && lines[0].progress == lines[1].progress)
+            bucketBrigadePair(work[0], work[1], ticks, perTick, delayed[0], delayed[1], n);
+        else
+            for (int ch = 0; ch < running; ++ch)
+                bucketBrigade(lines[static_cast<std::size_t>(ch)], work[ch], ticks, perTick, delayed[ch], n);
+
+        // Out of the lines: output filter (taking up new coefficients where they fall), then drive.
+        for (int from = 0, u = 0; from < n; ++u)
         {
-            const int i = start + j;
-            const auto& in = control[j];
-
-            float driven[2] = {};
-            for (int ch = 0; ch < running; ++ch)
-            {
-                auto& line = lines[static_cast<std::size_t>(ch)];
-                if (in.coefficients >= 0)
-                    copyCoefficients(updates[in.coefficients], line.output);
-                driven[ch] = saturate(line.input.process(2.0f * channels[ch][i] + in.hiss), 1.2f);
-            }
-
-            float delayed[2] = {};
-            if (running == 2 && lines[0].index == lines[1].index && lines[0].progress == lines[1].progress)
-                bucketBrigadePair(driven, in.ticks, delayed);
+            const int to = std::min(updateAt[u], n);
+            if (running == 2)
+                lines[0].output.processPair(lines[1].output, delayed[0] + from, delayed[1] + from, to - from);
             else
+                lines[0].output.process(delayed[0] + from, to - from);
+            if (to < n)
                 for (int ch = 0; ch < running; ++ch)
-                    delayed[ch] = bucketBrigade(lines[static_cast<std::size_t>(ch)], driven[ch], in.ticks);
-
-            for (int ch = 0; ch < running; ++ch)
-            {
-                float* const samples = channels[ch];
-                auto& gate = gates[static_cast<std::size_t>(ch)];
-                const float x = samples[i];
-
-                const float shaped = saturate(lines[static_cast<std::size_t>(ch)].output.process(delayed[ch]), 1.5f);
-                const float h1 = in.g * (shaped - gate.z1);
-                const float y1 = gate.z1 + h1;
-                gate.z1 = y1 + h1;
-                const float h2 = in.g * (y1 - gate.z2);
-                const float y2 = gate.z2 + h2;
-                gate.z2 = y2 + h2;
-
-                samples[i] = in.gain * (x + in.mix * (in.wetGain * y2 - x));
-            }
+                    copyCoefficients(updates[u], lines[static_cast<std::size_t>(ch)].output);
+            from = to;
         }
+        float* const wet[2] = { delayed[0], delayed[1] };
+        runs::drive(wet, running, 1.5f, n);
+
+        // The low-pass gate: two integrators in a row.
+        if (running == 2)
+            gates[0].processPair(gates[1], gateG, delayed[0], delayed[1], n);
+        else
+            gates[0].process(gateG, delayed[0], n);
+
+        float* const outputs[2] = { channels[0] + start, running > 1 ? channels[1] + start : nullptr };
+        runs::mix(outputs, wet, wetGain, mixes, gains, running, n);
     }
 
     for (int c = running; c < numChannels; ++c)

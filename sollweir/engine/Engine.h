@@ -65,6 +65,11 @@ private:
             z2 = b2 * v - a2 * y;
             return y;
         }
+        // Filters a run in place.
+        void process(float* samples, int count) noexcept;
+        // Filters a run in place here and another run in other, both with these coefficients
+        // (the two lines always share them), interleaved so that the two recursions overlap.
+        void processPair(Biquad& other, float* samples, float* otherSamples, int count) noexcept;
     };
 
     struct Channel
@@ -82,6 +87,10 @@ private:
     {
         float sampleRate = 48000.0f;
         float z1 = 0.0f, z2 = 0.0f;
+
+        // Two integrators in a row over a run in place, g per sample.
+        void process(const float* g, float* samples, int count) noexcept;
+        void processPair(Gate& other, const float* g, float* samples, float* otherSamples, int count) noexcept;
     };
 
     struct Tide
@@ -96,9 +105,13 @@ private:
         float target = 0.0f;
     };
 
-    void stepTide(float depthWeight) noexcept;
-    float bucketBrigade(Channel& channel, float in, float ticks) const noexcept;
-    void bucketBrigadePair(const float* in, float ticks, float* out) noexcept;
+    // The tide's events for one sample; returns where the tide heads, the target times the depth weight.
+    float stepTide(float depthWeight) noexcept;
+    // The line over a run: ticks per sample, and 1 / ticks.
+    static void bucketBrigade(Channel& line, const float* in, const float* ticks, const float* perTick, float* out,
+                              int count) noexcept;
+    void bucketBrigadePair(const float* inA, const float* inB, const float* ticks, const float* perTick, float* outA,
+                           float* outB, int count) noexcept;
 
     double sampleRate = 48000.0;
     Tide tide;
@@ -111,7 +124,6 @@ private:
     float clock = static_cast<float>(stages) / 0.010000001f;
     float slowLevel = 0.0f, peakLevel = 0.0f, filteredNoise = 0.0f;
     float smoothing = 0.0f; // the tide's one-pole coefficient, set per block
-    float clockTide = 0.0f; // the clamped tide the clock was last worked out for
     float gateSetting = -1.0f, gateSettingPower = 0.0f; // c and c^0.75 of the gate's setting
 
     float envelopeAttack = 0.0f, envelopeRelease = 0.0f, gateSmoothing = 0.0f, slowSmoothing = 0.0f;
