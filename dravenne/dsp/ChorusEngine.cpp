@@ -33,6 +33,25 @@ void noiseGains(const float* control, float* noiseGain, int n)
     for (int i = 0; i < n; i += lanes)
         hn::Store(hn::Exp(d, hn::Sub(hn::Mul(slope, hn::Load(d, control + i)), floor)), d, noiseGain + i);
 }
+
+// For control values u the bucket delay 0.0006 e^(4.8928523 u) seconds. The bucket clock
+// integrates the delay's reciprocal sample after sample, so a delay rounded differently would
+// shift the ticks for good: the exponential is taken in double lanes and rounded once to float,
+// which gives every build the same delays, the correctly rounded ones but for a few near-ties
+// (about one control value in 20000, a last-bit step of the delay). The rows reach whole vectors
+// past n.
+void bucketDelays(const float* control, float* delay, int n)
+{
+    const hn::ScalableTag<double> dd;
+    const hn::Rebind<float, decltype(dd)> df;
+    const auto lanes = static_cast<int>(hn::Lanes(dd));
+    const auto slope = hn::Set(df, 4.8928523f), shortest = hn::Set(df, 0.0006f);
+    for (int i = 0; i < n; i += lanes)
+    {
+        const auto x = hn::PromoteTo(dd, hn::Mul(slope, hn::Load(df, control + i)));
+        hn::Store(hn::Mul(shortest, hn::DemoteTo(df, hn::Exp(dd, x))), df, delay + i);
+    }
+}
 } // namespace Yenvaro::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -41,6 +60,7 @@ namespace Yenvaro
 {
 
 HWY_EXPORT(noiseGains);
+HWY_EXPORT(bucketDelays);
 
 namespace
 {
@@ -107,24 +127,65 @@ void ChorusEngine::reset() noexcept
     filterAngle = -1.0f;
 }
 
-[[gnu::always_inline]] inline float ChorusEngine::steer(int i, float phaseStep) noexcept
+template <int count>
+void ChorusEngine::steer(ChorusEngine* const* voices, float* amounts, int n) noexcept
 {
-    const float m = phase;
-    const float tri = m < 0.5f ? 4.0f * m - 1.0f : 3.0f - 4.0f * m;
-    phase += phaseStep;
-    if (phase >= 1.0f)
-        phase -= 1.0f;
+    // The running values live in locals through the stretch, and every choice is made without a
+    // branch: the slew's direction changes from sample to sample in a way the processor cannot
+    // predict, and the compiler cannot tell the rows from the voices' states.
+    float phase[count], phaseStep[count], depthValue[count], centreValue[count], amountValue[count], slew[count];
+    float depthStep[count], centreStep[count], amountStep[count], amountTarget[count], riseRate[count], fallRate[count];
+    float* control[count];
+    for (int v = 0; v < count; ++v)
+    {
+        const ChorusEngine& e = *voices[v];
+        phase[v] = e.phase;
+        phaseStep[v] = 1.0f / static_cast<float>(e.sampleRate);
+        depthValue[v] = e.depth.value;
+        centreValue[v] = e.centre.value;
+        amountValue[v] = e.amountSmoother.value;
+        slew[v] = e.slew;
+        depthStep[v] = e.depth.coefficient;
+        centreStep[v] = e.centre.coefficient;
+        amountStep[v] = e.amountSmoother.coefficient;
+        amountTarget[v] = e.amount;
+        riseRate[v] = e.riseRate;
+        fallRate[v] = e.fallRate;
+        control[v] = voices[v]->rows.control;
+    }
 
-    depth.value += (depthTarget - depth.value) * depth.coefficient;
-    centre.value += (centreTarget - centre.value) * centre.coefficient;
-    amountSmoother.value += (amount - amountSmoother.value) * amountSmoother.coefficient;
+    for (int i = 0; i < n; ++i)
+        for (int v = 0; v < count; ++v)
+        {
+            const float m = phase[v];
+            const float rising = 4.0f * m - 1.0f, falling = 3.0f - 4.0f * m;
+            const float tri = m < 0.5f ? rising : falling;
+            const float advanced = phase[v] + phaseStep[v];
+            phase[v] = advanced >= 1.0f ? advanced - 1.0f : advanced;
 
-    const float d = 0.5f * depth.value * tri + (1.24f * centre.value - 0.12f);
-    const float target = d < 0.0f ? 1.0f : 1.0f - std::min(d, 1.0f);
-    const float rate = target > slew ? riseRate : fallRate / (1.0f + 3.0f * (1.0f - slew));
-    slew += (target - slew) * std::min(rate, 1.0f);
-    rows.control[i] = 1.0f - slew;
-    return amountSmoother.value;
+            depthValue[v] += (depthTarget - depthValue[v]) * depthStep[v];
+            centreValue[v] += (centreTarget - centreValue[v]) * centreStep[v];
+            amountValue[v] += (amountTarget[v] - amountValue[v]) * amountStep[v];
+
+            const float d = 0.5f * depthValue[v] * tri + (1.24f * centreValue[v] - 0.12f);
+            const float target = d < 0.0f ? 1.0f : 1.0f - std::min(d, 1.0f);
+            const float y = slew[v];
+            const float slowed = fallRate[v] / (1.0f + 3.0f * (1.0f - y));
+            const float rate = target > y ? riseRate[v] : slowed;
+            slew[v] = y + (target - y) * std::min(rate, 1.0f);
+            control[v][i] = 1.0f - slew[v];
+            amounts[i] = amountValue[v];
+        }
+
+    for (int v = 0; v < count; ++v)
+    {
+        ChorusEngine& e = *voices[v];
+        e.phase = phase[v];
+        e.depth.value = depthValue[v];
+        e.centre.value = centreValue[v];
+        e.amountSmoother.value = amountValue[v];
+        e.slew = slew[v];
+    }
 }
 
 float ChorusEngine::filterAngleFor(float delay) const noexcept
@@ -250,21 +311,12 @@ void ChorusEngine::render(ChorusEngine* const* voices, const float* in, float* c
 
         // The control paths of the voices side by side (each waits on a division per sample);
         // the amount handed back is the last voice's.
-        float phaseSteps[count];
-        for (int v = 0; v < count; ++v)
-            phaseSteps[v] = 1.0f / static_cast<float>(voices[v]->sampleRate);
-        for (int i = 0; i < m; ++i)
-            for (int v = 0; v < count; ++v)
-                amounts[i] = voices[v]->steer(i, phaseSteps[v]);
+        steer<count>(voices, amounts, m);
 
         for (int v = 0; v < count; ++v)
         {
             ChorusEngine& voice = *voices[v];
-            // The bucket clock integrates the delay's reciprocal sample after sample, so a delay
-            // rounded differently would shift the ticks for good: the library's exponential,
-            // the same in every build. The noise gain only scales the hiss: vector lanes.
-            for (int i = 0; i < m; ++i)
-                voice.rows.delay[i] = 0.0006f * std::exp(4.8928523f * voice.rows.control[i]);
+            HWY_DYNAMIC_DISPATCH(bucketDelays)(voice.rows.control, voice.rows.delay, m);
             HWY_DYNAMIC_DISPATCH(noiseGains)(voice.rows.control, voice.rows.noiseGain, m);
         }
 

@@ -75,8 +75,10 @@ private:
     // The voices side by side, so that their sample-to-sample chains overlap.
     template <int count>
     static void render(ChorusEngine* const* voices, const float* in, float* const* out, float* amountOut, int n) noexcept;
-    // Control value of sample i of the stretch (LFO, smoothers, slew); returns the smoothed amount.
-    float steer(int i, float phaseStep) noexcept;
+    // The control values of the voices over the stretch's first n samples (LFO, smoothers, slew)
+    // into their rows, and the last voice's smoothed amount of each sample into `amounts`.
+    template <int count>
+    static void steer(ChorusEngine* const* voices, float* amounts, int n) noexcept;
     // One output sample from the soft-clipped input, with the stretch's rows at hand: the
     // filters' coefficients every 8th sample, the anti-alias filter, then the rest.
     float sound(float clippedInput, int i) noexcept;
