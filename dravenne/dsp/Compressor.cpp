@@ -72,6 +72,7 @@ void Compressor::clear() noexcept
     dcState[0] = dcState[1] = 0.0f;
     envelope = programme = slowEnvelope = detector = 0.0f;
     gainReductionDb = 0.0f;
+    releaseAnchor.countdown = 0;
 }
 
 void Compressor::derive(float j) noexcept
@@ -157,12 +158,14 @@ void Compressor::processStretch(float* left, float* right, int n) noexcept
     float e = envelope, p = programme, slow = slowEnvelope;
     float deepest = 0.0f;
     // The release coefficient 1 - exp(-1 / (rate tau)) with tau = (1.4 p^2 + 0.08) releaseScale
-    // follows the programme level p, which moves by at most 64 / (rate * 2 s) in 16 samples. It is
-    // taken exactly at every 16th sample and along its tangent in p in between: an error below
-    // 1e-5 of the coefficient, where the exact form per sample would hold back the whole loop
-    // (the envelope waits on the release, the programme on the envelope and the release on the
-    // programme).
-    float anchorP = 0.0f, anchorRelease = 0.0f, releaseSlope = 0.0f;
+    // follows the programme level p, which moves by at most 16 / (rate * 2 s) in 16 samples. It is
+    // taken exactly at every 16th sample (counted across calls, so that any split of the audio
+    // gives the same samples) and whenever the curve changes, and along its tangent in p in
+    // between: an error below 1e-5 of the coefficient, where the exact form per sample would hold
+    // back the whole loop (the envelope waits on the release, the programme on the envelope and
+    // the release on the programme).
+    float anchorP = releaseAnchor.p, anchorRelease = releaseAnchor.release, releaseSlope = releaseAnchor.slope;
+    int anchorCountdown = releaseAnchor.countdown;
     auto anchorAt = [&](float q) {
         const float tau = (1.4f * q * q + 0.08f) * releaseScale;
         // 1 - exp(-x) by its series: x stays below 0.01 at every rate the plug-in runs at (tau is
@@ -184,8 +187,12 @@ void Compressor::processStretch(float* left, float* right, int n) noexcept
             lastAmount = j;
             derive(j);
         }
-        if (derived || (i & 15) == 0)
+        if (derived || anchorCountdown <= 0)
+        {
             anchorAt(p);
+            anchorCountdown = 16;
+        }
+        --anchorCountdown;
 
         // Attack when more reduction is wanted, else a release that slows with the programme's
         // density. Both coefficients are at hand and one is chosen without a branch: which one
@@ -205,6 +212,7 @@ void Compressor::processStretch(float* left, float* right, int n) noexcept
         evens[i] = even;
         deepest = std::min(deepest, e);
     }
+    releaseAnchor = { anchorP, anchorRelease, releaseSlope, anchorCountdown };
     envelope = e;
     programme = p;
     slowEnvelope = slow;

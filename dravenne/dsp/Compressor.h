@@ -67,6 +67,14 @@ private:
     Biquad sidechain;
     float dcCoefficient = 0.0f, dcState[2] = {};
     float stretchDeepest = 0.0f;
+    // The release coefficient at the programme level p and its slope there, and the samples
+    // until it is taken again (0: at the next sample).
+    struct ReleaseAnchor
+    {
+        float p = 0.0f, release = 0.0f, slope = 0.0f;
+        int countdown = 0;
+    };
+    ReleaseAnchor releaseAnchor;
     Rows rows;
     float evens[stretch] = {};
 };

@@ -169,7 +169,14 @@ void Drive::shapeChunk(float* const* channels, int numChannels, int start, int n
     const double b = bias;
     const double tb = static_cast<double>(tanhBias);
     const float norm = normalisation, dcc = dcCoefficient;
+    // The auto gain follows the powers of both channels together, sample by sample, in the same
+    // loop as the filters, so that its chain from sample to sample runs beside theirs (on locals,
+    // which the compiler can keep in registers while samples are stored).
+    float dry = dryPower, wetP = wetPower, autoGain = gain;
+    const float pc = powerCoefficient, gc = gainCoefficient, blend = wet;
     for (int i = 1; i <= n; ++i)
+    {
+        float shapedNow[2];
         for (int c = 0; c < numChannels; ++c)
         {
             const double* w = scratch[c].input;
@@ -177,8 +184,35 @@ void Drive::shapeChunk(float* const* channels, int numChannels, int start, int n
             const float r = static_cast<float>(y - tb) * norm;
             const float u = low[c].process(post[c].process(r));
             dc[c] += (u - dc[c]) * dcc;
-            shaped[c][i - 1] = u - dc[c];
+            shapedNow[c] = u - dc[c];
         }
+
+        const int at = start + i - 1;
+        float drySum = 0.0f, wetSum = 0.0f;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float x = channels[c][at];
+            drySum += x * x;
+            wetSum += shapedNow[c] * shapedNow[c];
+        }
+
+        dry += (drySum - dry) * pc;
+        wetP += (wetSum - wetP) * pc;
+        if (dry > 1e-8f)
+        {
+            const float q = std::clamp(std::sqrt(dry / (wetP + 1e-12f)), 0.25f, 4.0f);
+            autoGain += (q - autoGain) * gc;
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float x = channels[c][at];
+            channels[c][at] = x + (autoGain * shapedNow[c] - x) * blend;
+        }
+    }
+    dryPower = dry;
+    wetPower = wetP;
+    gain = autoGain;
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -215,38 +249,6 @@ void Drive::process(float* left, float* right, int numSamples) noexcept
         ramp.advance(n);
         update(ramp.current);
         shapeChunk(channels, numChannels, start, n);
-
-        // The auto gain follows the powers of both channels together, sample by sample (on
-        // locals, which the compiler can keep in registers while samples are stored).
-        float dry = dryPower, wetP = wetPower, autoGain = gain;
-        const float pc = powerCoefficient, gc = gainCoefficient, blend = wet;
-        for (int i = 0; i < n; ++i)
-        {
-            float drySum = 0.0f, wetSum = 0.0f;
-            for (int c = 0; c < numChannels; ++c)
-            {
-                const float x = channels[c][start + i];
-                drySum += x * x;
-                wetSum += shaped[c][i] * shaped[c][i];
-            }
-
-            dry += (drySum - dry) * pc;
-            wetP += (wetSum - wetP) * pc;
-            if (dry > 1e-8f)
-            {
-                const float q = std::clamp(std::sqrt(dry / (wetP + 1e-12f)), 0.25f, 4.0f);
-                autoGain += (q - autoGain) * gc;
-            }
-
-            for (int c = 0; c < numChannels; ++c)
-            {
-                const float x = channels[c][start + i];
-                channels[c][start + i] = x + (autoGain * shaped[c][i] - x) * blend;
-            }
-        }
-        dryPower = dry;
-        wetPower = wetP;
-        gain = autoGain;
     }
 }
 

@@ -32,7 +32,7 @@ public:
 
 private:
     // A chunk of each channel through pre-shelf, pre-gain, the anti-aliased shaper, post-shelf,
-    // low-pass and DC removal into shaped[channel].
+    // low-pass and DC removal, then the auto gain and the blend with the dry signal, in place.
     void shapeChunk(float* const* channels, int numChannels, int start, int n) noexcept;
 
     // The shaper's working rows for one chunk: index 0 holds the sample before it, and the rows
@@ -56,7 +56,6 @@ private:
     float powerCoefficient = 0.0f, gainCoefficient = 0.0f;
     bool active = false;
     Scratch scratch[2];
-    float shaped[2][chunk] = {};
 };
 
 } // namespace dvn
