@@ -164,8 +164,13 @@ void Compressor::processStretch(float* left, float* right, int n) noexcept
     // between: an error below 1e-5 of the coefficient, where the exact form per sample would hold
     // back the whole loop (the envelope waits on the release, the programme on the envelope and
     // the release on the programme).
+    // Between anchors the programme level of this sample is that of the sample before moved
+    // toward the envelope's target: the release is taken from those two, so that the envelope's
+    // chain from sample to sample passes one product and one sum for the release.
     float anchorP = releaseAnchor.p, anchorRelease = releaseAnchor.release, releaseSlope = releaseAnchor.slope;
+    float previousP = releaseAnchor.previousP, target = releaseAnchor.target;
     int anchorCountdown = releaseAnchor.countdown;
+    const float pc = programmeCoefficient;
     auto anchorAt = [&](float q) {
         const float tau = (1.4f * q * q + 0.08f) * releaseScale;
         // 1 - exp(-x) by its series: x stays below 0.01 at every rate the plug-in runs at (tau is
@@ -187,21 +192,26 @@ void Compressor::processStretch(float* left, float* right, int n) noexcept
             lastAmount = j;
             derive(j);
         }
-        if (derived || anchorCountdown <= 0)
+        const bool anchoring = derived || anchorCountdown <= 0;
+        if (anchoring)
         {
             anchorAt(p);
             anchorCountdown = 16;
         }
         --anchorCountdown;
+        const float slopeToTarget = releaseSlope * pc;
+        const float held = anchorRelease + releaseSlope * (previousP - anchorP) - slopeToTarget * previousP;
 
         // Attack when more reduction is wanted, else a release that slows with the programme's
         // density. Both coefficients are at hand and one is chosen without a branch: which one
         // changes from sample to sample in a way the processor cannot predict.
         const float g = gainChangeDb(levelDb[i] - threshold);
-        const float release = anchorRelease + releaseSlope * (p - anchorP);
+        const float release = anchoring ? anchorRelease : held + slopeToTarget * target;
         e += (g - e) * (e > g ? attack : release);
 
-        p += (std::min(e * (-1.0f / 6.0f), 1.0f) - p) * programmeCoefficient;
+        previousP = p;
+        target = std::min(e * (-1.0f / 6.0f), 1.0f);
+        p += (target - p) * pc;
 
         // The make-up holds in quiet passages.
         if (detectorDb[i] > threshold - 20.0f)
@@ -212,7 +222,7 @@ void Compressor::processStretch(float* left, float* right, int n) noexcept
         evens[i] = even;
         deepest = std::min(deepest, e);
     }
-    releaseAnchor = { anchorP, anchorRelease, releaseSlope, anchorCountdown };
+    releaseAnchor = { anchorP, anchorRelease, releaseSlope, previousP, target, anchorCountdown };
     envelope = e;
     programme = p;
     slowEnvelope = slow;
