@@ -33,6 +33,145 @@ void noiseGains(const float* control, float* noiseGain, int n)
     for (int i = 0; i < n; i += lanes)
         hn::Store(hn::Exp(d, hn::Sub(hn::Mul(slope, hn::Load(d, control + i)), floor)), d, noiseGain + i);
 }
+
+// For control values u the bucket delay 0.0006 e^(4.8928523 u) seconds. The bucket clock
+// integrates the delay's reciprocal sample after sample, so a delay rounded differently would
+// shift the ticks for good: the exponential is taken in double lanes and rounded once to float,
+// which gives every build the same delays, the correctly rounded ones but for a few near-ties
+// (about one control value in 20000, a last-bit step of the delay). The rows reach whole vectors
+// past n.
+void bucketDelays(const float* control, float* delay, int n)
+{
+    const hn::ScalableTag<double> dd;
+    const hn::Rebind<float, decltype(dd)> df;
+    const auto lanes = static_cast<int>(hn::Lanes(dd));
+    const auto slope = hn::Set(df, 4.8928523f), shortest = hn::Set(df, 0.0006f);
+    for (int i = 0; i < n; i += lanes)
+    {
+        const auto x = hn::PromoteTo(dd, hn::Mul(slope, hn::Load(df, control + i)));
+        hn::Store(hn::Mul(shortest, hn::DemoteTo(df, hn::Exp(dd, x))), df, delay + i);
+    }
+}
+
+// The two voices' cascades of two state-variable low-pass sections over n samples of their
+// interleaved input (in[2 i + v]) into out[2 i + v]. The four sections are the lanes of one
+// vector: lanes 0 and 1 the first section of each voice, lanes 2 and 3 the second, a sample
+// behind and fed from the first's last output, so the four chains from sample to sample run as
+// one. The first step leaves the second sections as they are (they have no sample yet), a last
+// step the first sections (they have none left). The lanes' states s1, s2 and coefficients a1,
+// a2, a3 come in rows of four; `in` reaches two floats past 2 n. Each lane rounds as the scalar
+// section does.
+void sectionPairs(float* s1, float* s2, const float* a1, const float* a2, const float* a3, const float* in, float* out, int n)
+{
+#if HWY_TARGET == HWY_SCALAR
+    // No four-lane vectors here: each voice's cascade in turn, sample by sample.
+    for (int v = 0; v < 2; ++v)
+        for (int i = 0; i < n; ++i)
+        {
+            float x = in[2 * i + v];
+            for (int k = v; k < 4; k += 2)
+            {
+                const float e3 = x - s2[k];
+                const float e1 = a1[k] * s1[k] + a2[k] * e3;
+                const float e2 = s2[k] + a2[k] * s1[k] + a3[k] * e3;
+                s1[k] = 2.0f * e1 - s1[k];
+                s2[k] = 2.0f * e2 - s2[k];
+                x = e2;
+            }
+            out[2 * i + v] = x;
+        }
+#else
+    const hn::FixedTag<float, 4> d;
+    const hn::FixedTag<float, 2> h;
+    using V = hn::Vec<decltype(d)>;
+    const V c1 = hn::LoadU(d, a1), c2 = hn::LoadU(d, a2), c3 = hn::LoadU(d, a3), two = hn::Set(d, 2.0f);
+    const auto firstLanes = hn::FirstN(d, 2);
+    V t1 = hn::LoadU(d, s1), t2 = hn::LoadU(d, s2), y = hn::Zero(d);
+    auto step = [&](V x) HWY_ATTR {
+        const V e3 = hn::Sub(x, t2);
+        const V e1 = hn::Add(hn::Mul(c1, t1), hn::Mul(c2, e3));
+        const V e2 = hn::Add(hn::Add(t2, hn::Mul(c2, t1)), hn::Mul(c3, e3));
+        t1 = hn::Sub(hn::Mul(two, e1), t1);
+        t2 = hn::Sub(hn::Mul(two, e2), t2);
+        y = e2;
+    };
+
+    V held1 = t1, held2 = t2;
+    step(hn::ConcatLowerLower(d, y, hn::LoadU(d, in)));
+    t1 = hn::IfThenElse(firstLanes, t1, held1);
+    t2 = hn::IfThenElse(firstLanes, t2, held2);
+    for (int i = 1; i < n; ++i)
+    {
+        step(hn::ConcatLowerLower(d, y, hn::LoadU(d, in + 2 * i)));
+        hn::StoreU(hn::UpperHalf(h, y), h, out + 2 * (i - 1));
+    }
+    held1 = t1;
+    held2 = t2;
+    step(hn::ConcatLowerLower(d, y, hn::Zero(d)));
+    t1 = hn::IfThenElse(firstLanes, held1, t1);
+    t2 = hn::IfThenElse(firstLanes, held2, t2);
+    hn::StoreU(hn::UpperHalf(h, y), h, out + 2 * (n - 1));
+    hn::StoreU(t1, d, s1);
+    hn::StoreU(t2, d, s2);
+#endif
+}
+
+// The two voices' DC blockers over n samples of their interleaved reconstruction output z and
+// control value u: out = blocker5(0.66 blocker15(z + 0.8 u)). As above, the four blockers are the
+// lanes of one vector (lanes 0 and 1 the 15 Hz ones, lanes 2 and 3 the 5 Hz ones a sample behind);
+// x1, y1, b0, b1, a1 in rows of four; z and u reach two floats past 2 n.
+void blockerPairs(float* x1, float* y1, const float* b0, const float* b1, const float* a1, const float* z,
+                  const float* u, float* out, int n)
+{
+#if HWY_TARGET == HWY_SCALAR
+    for (int v = 0; v < 2; ++v)
+        for (int i = 0; i < n; ++i)
+        {
+            float x = z[2 * i + v] + 0.8f * u[2 * i + v];
+            for (int k = v; k < 4; k += 2)
+            {
+                const float y = b0[k] * x + b1[k] * x1[k] - a1[k] * y1[k];
+                x1[k] = x;
+                y1[k] = y;
+                x = 0.66f * y;
+            }
+            out[2 * i + v] = y1[v + 2];
+        }
+#else
+    const hn::FixedTag<float, 4> d;
+    const hn::FixedTag<float, 2> h;
+    using V = hn::Vec<decltype(d)>;
+    const V c0 = hn::LoadU(d, b0), c1 = hn::LoadU(d, b1), ca = hn::LoadU(d, a1);
+    const V bleed = hn::Set(d, 0.8f), scale = hn::Set(d, 0.66f);
+    const auto firstLanes = hn::FirstN(d, 2);
+    V in1 = hn::LoadU(d, x1), out1 = hn::LoadU(d, y1);
+    auto step = [&](V fresh) HWY_ATTR {
+        const V x = hn::ConcatLowerLower(d, hn::Mul(scale, out1), fresh);
+        const V y = hn::Sub(hn::Add(hn::Mul(c0, x), hn::Mul(c1, in1)), hn::Mul(ca, out1));
+        in1 = x;
+        out1 = y;
+    };
+    auto input = [&](int i) HWY_ATTR { return hn::Add(hn::LoadU(d, z + 2 * i), hn::Mul(bleed, hn::LoadU(d, u + 2 * i))); };
+
+    V held1 = in1, held2 = out1;
+    step(input(0));
+    in1 = hn::IfThenElse(firstLanes, in1, held1);
+    out1 = hn::IfThenElse(firstLanes, out1, held2);
+    for (int i = 1; i < n; ++i)
+    {
+        step(input(i));
+        hn::StoreU(hn::UpperHalf(h, out1), h, out + 2 * (i - 1));
+    }
+    held1 = in1;
+    held2 = out1;
+    step(hn::Zero(d));
+    in1 = hn::IfThenElse(firstLanes, held1, in1);
+    out1 = hn::IfThenElse(firstLanes, held2, out1);
+    hn::StoreU(hn::UpperHalf(h, out1), h, out + 2 * (n - 1));
+    hn::StoreU(in1, d, x1);
+    hn::StoreU(out1, d, y1);
+#endif
+}
 } // namespace Yenvaro::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -41,6 +180,9 @@ namespace Yenvaro
 {
 
 HWY_EXPORT(noiseGains);
+HWY_EXPORT(bucketDelays);
+HWY_EXPORT(sectionPairs);
+HWY_EXPORT(blockerPairs);
 
 namespace
 {
@@ -107,24 +249,81 @@ void ChorusEngine::reset() noexcept
     filterAngle = -1.0f;
 }
 
-[[gnu::always_inline]] inline float ChorusEngine::steer(int i, float phaseStep) noexcept
+template <int count, bool withBand>
+void ChorusEngine::steer(ChorusEngine* const* voices, float* amounts, int n, const float* clipped, Section* bandFilter,
+                         float* band) noexcept
 {
-    const float m = phase;
-    const float tri = m < 0.5f ? 4.0f * m - 1.0f : 3.0f - 4.0f * m;
-    phase += phaseStep;
-    if (phase >= 1.0f)
-        phase -= 1.0f;
+    // The running values live in locals through the stretch, and every choice is made without a
+    // branch: the slew's direction changes from sample to sample in a way the processor cannot
+    // predict, and the compiler cannot tell the rows from the voices' states.
+    float phase[count], phaseStep[count], depthValue[count], centreValue[count], amountValue[count], slew[count];
+    float depthStep[count], centreStep[count], amountStep[count], amountTarget[count], riseRate[count], fallRate[count];
+    float* control[count];
+    for (int v = 0; v < count; ++v)
+    {
+        const ChorusEngine& e = *voices[v];
+        phase[v] = e.phase;
+        phaseStep[v] = 1.0f / static_cast<float>(e.sampleRate);
+        depthValue[v] = e.depth.value;
+        centreValue[v] = e.centre.value;
+        amountValue[v] = e.amountSmoother.value;
+        slew[v] = e.slew;
+        depthStep[v] = e.depth.coefficient;
+        centreStep[v] = e.centre.coefficient;
+        amountStep[v] = e.amountSmoother.coefficient;
+        amountTarget[v] = e.amount;
+        riseRate[v] = e.riseRate;
+        fallRate[v] = e.fallRate;
+        control[v] = voices[v]->rows.control;
+    }
+    Section first, second;
+    if constexpr (withBand)
+    {
+        first = bandFilter[0];
+        second = bandFilter[1];
+    }
 
-    depth.value += (depthTarget - depth.value) * depth.coefficient;
-    centre.value += (centreTarget - centre.value) * centre.coefficient;
-    amountSmoother.value += (amount - amountSmoother.value) * amountSmoother.coefficient;
+    for (int i = 0; i < n; ++i)
+    {
+        for (int v = 0; v < count; ++v)
+        {
+            const float m = phase[v];
+            const float rising = 4.0f * m - 1.0f, falling = 3.0f - 4.0f * m;
+            const float tri = m < 0.5f ? rising : falling;
+            const float advanced = phase[v] + phaseStep[v];
+            phase[v] = advanced >= 1.0f ? advanced - 1.0f : advanced;
 
-    const float d = 0.5f * depth.value * tri + (1.24f * centre.value - 0.12f);
-    const float target = d < 0.0f ? 1.0f : 1.0f - std::min(d, 1.0f);
-    const float rate = target > slew ? riseRate : fallRate / (1.0f + 3.0f * (1.0f - slew));
-    slew += (target - slew) * std::min(rate, 1.0f);
-    rows.control[i] = 1.0f - slew;
-    return amountSmoother.value;
+            depthValue[v] += (depthTarget - depthValue[v]) * depthStep[v];
+            centreValue[v] += (centreTarget - centreValue[v]) * centreStep[v];
+            amountValue[v] += (amountTarget[v] - amountValue[v]) * amountStep[v];
+
+            const float d = 0.5f * depthValue[v] * tri + (1.24f * centreValue[v] - 0.12f);
+            const float target = d < 0.0f ? 1.0f : 1.0f - std::min(d, 1.0f);
+            const float y = slew[v];
+            const float slowed = fallRate[v] / (1.0f + 3.0f * (1.0f - y));
+            const float rate = target > y ? riseRate[v] : slowed;
+            slew[v] = y + (target - y) * std::min(rate, 1.0f);
+            control[v][i] = 1.0f - slew[v];
+            amounts[i] = amountValue[v];
+        }
+        if constexpr (withBand)
+            band[i] = second.process(first.process(clipped[i]));
+    }
+    if constexpr (withBand)
+    {
+        bandFilter[0] = first;
+        bandFilter[1] = second;
+    }
+
+    for (int v = 0; v < count; ++v)
+    {
+        ChorusEngine& e = *voices[v];
+        e.phase = phase[v];
+        e.depth.value = depthValue[v];
+        e.centre.value = centreValue[v];
+        e.amountSmoother.value = amountValue[v];
+        e.slew = slew[v];
+    }
 }
 
 float ChorusEngine::filterAngleFor(float delay) const noexcept
@@ -189,7 +388,13 @@ void ChorusEngine::countDownOver(int n) noexcept
 
 [[gnu::always_inline]] inline float ChorusEngine::soundFromBand(float bandLimited, int i) noexcept
 {
-    const float u = rows.control[i];
+    const float z = sections[3].process(sections[2].process(bucketAndNoise(bandLimited, i)));
+    const float h = blocker15.process(z + 0.8f * rows.control[i]);
+    return blocker5.process(0.66f * h);
+}
+
+[[gnu::always_inline]] inline float ChorusEngine::bucketAndNoise(float bandLimited, int i) noexcept
+{
     const float delay = rows.delay[i];
 
     // Every clock tick inside this sample moves the line by one bucket: the oldest bucket goes
@@ -229,10 +434,67 @@ void ChorusEngine::countDownOver(int n) noexcept
     noiseState ^= noiseState << 5;
     const float noise = static_cast<float>(static_cast<std::int32_t>(noiseState)) * 4.656612873077392578125e-10f;
 
-    const float z = sections[3].process(sections[2].process(bucketOutput + noise * rows.noiseGain[i]));
+    return bucketOutput + noise * rows.noiseGain[i];
+}
 
-    const float h = blocker15.process(z + 0.8f * u);
-    return blocker5.process(0.66f * h);
+void ChorusEngine::soundPairFromBand(ChorusEngine* const* voices, const float* band0, const float* band1, float* wet0,
+                                     float* wet1, int n) noexcept
+{
+    // Bucket lines and noise sample by sample, the voices side by side; then the reconstruction
+    // filters and the DC blockers of both voices as the lanes of one vector, over the voices'
+    // interleaved rows.
+    ChorusEngine& first = *voices[0];
+    ChorusEngine& second = *voices[1];
+    alignas(16) float fed[2 * stretch + 4], control[2 * stretch + 4], filtered[2 * stretch + 4], out[2 * stretch + 4];
+    for (int i = 0; i < n; ++i)
+    {
+        fed[2 * i] = first.bucketAndNoise(band0[i], i);
+        fed[2 * i + 1] = second.bucketAndNoise(band1[i], i);
+        control[2 * i] = first.rows.control[i];
+        control[2 * i + 1] = second.rows.control[i];
+    }
+    for (float* row : { fed, control, filtered })
+        row[2 * n] = row[2 * n + 1] = 0.0f;
+
+    alignas(16) float s1[4], s2[4], a1[4], a2[4], a3[4];
+    Section* lanes[4] = { &first.sections[2], &second.sections[2], &first.sections[3], &second.sections[3] };
+    for (int k = 0; k < 4; ++k)
+    {
+        s1[k] = lanes[k]->s1;
+        s2[k] = lanes[k]->s2;
+        a1[k] = lanes[k]->a1;
+        a2[k] = lanes[k]->a2;
+        a3[k] = lanes[k]->a3;
+    }
+    HWY_DYNAMIC_DISPATCH(sectionPairs)(s1, s2, a1, a2, a3, fed, filtered, n);
+    for (int k = 0; k < 4; ++k)
+    {
+        lanes[k]->s1 = s1[k];
+        lanes[k]->s2 = s2[k];
+    }
+
+    alignas(16) float x1[4], y1[4], b0[4], b1[4], c1[4];
+    DcBlocker* blockers[4] = { &first.blocker15, &second.blocker15, &first.blocker5, &second.blocker5 };
+    for (int k = 0; k < 4; ++k)
+    {
+        x1[k] = blockers[k]->x1;
+        y1[k] = blockers[k]->y1;
+        b0[k] = blockers[k]->b0;
+        b1[k] = blockers[k]->b1;
+        c1[k] = blockers[k]->a1;
+    }
+    HWY_DYNAMIC_DISPATCH(blockerPairs)(x1, y1, b0, b1, c1, filtered, control, out, n);
+    for (int k = 0; k < 4; ++k)
+    {
+        blockers[k]->x1 = x1[k];
+        blockers[k]->y1 = y1[k];
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        wet0[i] = out[2 * i];
+        wet1[i] = out[2 * i + 1];
+    }
 }
 
 template <int count>
@@ -249,22 +511,28 @@ void ChorusEngine::render(ChorusEngine* const* voices, const float* in, float* c
             clipped[i] = softClip(in[start + i]);
 
         // The control paths of the voices side by side (each waits on a division per sample);
-        // the amount handed back is the last voice's.
-        float phaseSteps[count];
-        for (int v = 0; v < count; ++v)
-            phaseSteps[v] = 1.0f / static_cast<float>(voices[v]->sampleRate);
-        for (int i = 0; i < m; ++i)
-            for (int v = 0; v < count; ++v)
-                amounts[i] = voices[v]->steer(i, phaseSteps[v]);
+        // the amount handed back is the last voice's. The voices hear the same signal, so while
+        // their anti-alias filters are alike to the last bit (as over the usual sweep) they are
+        // one filter; whether it holds over the stretch is known only from the control values,
+        // but it almost always does: it runs ahead in the same loop, on a copy, its chain from
+        // sample to sample beside the slews'.
+        float band[count][stretch];
+        Section bandAhead[2];
+        const bool alike = count == 2 && sameBits(voices[0]->sections[0], voices[count - 1]->sections[0])
+                           && sameBits(voices[0]->sections[1], voices[count - 1]->sections[1]);
+        if (alike)
+        {
+            bandAhead[0] = voices[0]->sections[0];
+            bandAhead[1] = voices[0]->sections[1];
+            steer<count, true>(voices, amounts, m, clipped, bandAhead, band[0]);
+        }
+        else
+            steer<count, false>(voices, amounts, m, nullptr, nullptr, nullptr);
 
         for (int v = 0; v < count; ++v)
         {
             ChorusEngine& voice = *voices[v];
-            // The bucket clock integrates the delay's reciprocal sample after sample, so a delay
-            // rounded differently would shift the ticks for good: the library's exponential,
-            // the same in every build. The noise gain only scales the hiss: vector lanes.
-            for (int i = 0; i < m; ++i)
-                voice.rows.delay[i] = 0.0006f * std::exp(4.8928523f * voice.rows.control[i]);
+            HWY_DYNAMIC_DISPATCH(bucketDelays)(voice.rows.control, voice.rows.delay, m);
             HWY_DYNAMIC_DISPATCH(noiseGains)(voice.rows.control, voice.rows.noiseGain, m);
         }
 
@@ -281,28 +549,30 @@ void ChorusEngine::render(ChorusEngine* const* voices, const float* in, float* c
         }
         else
         {
-            // The anti-alias filters hold: the voices hear the same signal, so while their
-            // filters are alike to the last bit (as over the usual sweep) they are one filter.
-            float band[count][stretch];
-            const bool alike = count == 2 && sameBits(voices[0]->sections[0], voices[count - 1]->sections[0])
-                               && sameBits(voices[0]->sections[1], voices[count - 1]->sections[1]);
-            const int distinct = alike ? 1 : count;
-            for (int i = 0; i < m; ++i)
-                for (int v = 0; v < distinct; ++v)
-                {
-                    auto& sections = voices[v]->sections;
-                    band[v][i] = sections[1].process(sections[0].process(clipped[i]));
-                }
+            // The anti-alias filters hold: alike, the band ran ahead; otherwise each voice's now.
             if (alike)
             {
                 std::copy(band[0], band[0] + m, band[count - 1]);
-                voices[count - 1]->sections[0] = voices[0]->sections[0];
-                voices[count - 1]->sections[1] = voices[0]->sections[1];
-            }
-
-            for (int i = 0; i < m; ++i)
                 for (int v = 0; v < count; ++v)
-                    wet[v][i] = voices[v]->soundFromBand(band[v][i], i);
+                {
+                    voices[v]->sections[0] = bandAhead[0];
+                    voices[v]->sections[1] = bandAhead[1];
+                }
+            }
+            else
+                for (int i = 0; i < m; ++i)
+                    for (int v = 0; v < count; ++v)
+                    {
+                        auto& sections = voices[v]->sections;
+                        band[v][i] = sections[1].process(sections[0].process(clipped[i]));
+                    }
+
+            if constexpr (count == 2)
+                soundPairFromBand(voices, band[0], band[1], wet[0], wet[1], m);
+            else
+                for (int i = 0; i < m; ++i)
+                    for (int v = 0; v < count; ++v)
+                        wet[v][i] = voices[v]->soundFromBand(band[v][i], i);
             for (int v = 0; v < count; ++v)
                 voices[v]->countDownOver(m);
         }

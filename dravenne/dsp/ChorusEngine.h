@@ -75,13 +75,22 @@ private:
     // The voices side by side, so that their sample-to-sample chains overlap.
     template <int count>
     static void render(ChorusEngine* const* voices, const float* in, float* const* out, float* amountOut, int n) noexcept;
-    // Control value of sample i of the stretch (LFO, smoothers, slew); returns the smoothed amount.
-    float steer(int i, float phaseStep) noexcept;
+    // The control values of the voices over the stretch's first n samples (LFO, smoothers, slew)
+    // into their rows, and the last voice's smoothed amount of each sample into `amounts`; with
+    // `withBand`, the two sections `bandFilter` also filter `clipped` into `band`.
+    template <int count, bool withBand>
+    static void steer(ChorusEngine* const* voices, float* amounts, int n, const float* clipped, Section* bandFilter,
+                      float* band) noexcept;
     // One output sample from the soft-clipped input, with the stretch's rows at hand: the
     // filters' coefficients every 8th sample, the anti-alias filter, then the rest.
     float sound(float clippedInput, int i) noexcept;
     // The same from the anti-alias filter's output on: bucket line, noise, reconstruction, DC.
     float soundFromBand(float bandLimited, int i) noexcept;
+    // The bucket line's output with its noise, ahead of the reconstruction filter.
+    float bucketAndNoise(float bandLimited, int i) noexcept;
+    // soundFromBand for both voices of a pair over the stretch's first n samples.
+    static void soundPairFromBand(ChorusEngine* const* voices, const float* band0, const float* band1, float* wet0,
+                                  float* wet1, int n) noexcept;
     float filterAngleFor(float delaySeconds) const noexcept;
     void setFilters(float delaySeconds) noexcept;
     // Whether the coefficients the filters would take over the stretch's first n samples are

@@ -72,6 +72,7 @@ void Compressor::clear() noexcept
     dcState[0] = dcState[1] = 0.0f;
     envelope = programme = slowEnvelope = detector = 0.0f;
     gainReductionDb = 0.0f;
+    releaseAnchor.countdown = 0;
 }
 
 void Compressor::derive(float j) noexcept
@@ -156,28 +157,61 @@ void Compressor::processStretch(float* left, float* right, int n) noexcept
     const float rate = static_cast<float>(sampleRate);
     float e = envelope, p = programme, slow = slowEnvelope;
     float deepest = 0.0f;
+    // The release coefficient 1 - exp(-1 / (rate tau)) with tau = (1.4 p^2 + 0.08) releaseScale
+    // follows the programme level p, which moves by at most 16 / (rate * 2 s) in 16 samples. It is
+    // taken exactly at every 16th sample (counted across calls, so that any split of the audio
+    // gives the same samples) and whenever the curve changes, and along its tangent in p in
+    // between: an error below 1e-5 of the coefficient, where the exact form per sample would hold
+    // back the whole loop (the envelope waits on the release, the programme on the envelope and
+    // the release on the programme).
+    // Between anchors the programme level of this sample is that of the sample before moved
+    // toward the envelope's target: the release is taken from those two, so that the envelope's
+    // chain from sample to sample passes one product and one sum for the release.
+    float anchorP = releaseAnchor.p, anchorRelease = releaseAnchor.release, releaseSlope = releaseAnchor.slope;
+    float previousP = releaseAnchor.previousP, target = releaseAnchor.target;
+    int anchorCountdown = releaseAnchor.countdown;
+    const float pc = programmeCoefficient;
+    auto anchorAt = [&](float q) {
+        const float tau = (1.4f * q * q + 0.08f) * releaseScale;
+        // 1 - exp(-x) by its series: x stays below 0.01 at every rate the plug-in runs at (tau is
+        // at least 12 ms), where the terms dropped lie below 1e-12 of it; the library's exp would
+        // cost more and round 1 - exp(-x) far more coarsely.
+        const float x = 1.0f / (rate * tau);
+        anchorP = q;
+        anchorRelease = x * (1.0f - x * (0.5f - x * (1.0f / 6.0f - x * (1.0f / 24.0f))));
+        // d/dq (1 - exp(-x)) = exp(-x) dx/dq, with dx/dq = -x (2.8 q releaseScale) / tau.
+        const float fall = 1.0f - x * (1.0f - x * 0.5f);
+        releaseSlope = -fall * x * (2.8f * q * releaseScale) / tau;
+    };
     for (int i = 0; i < n; ++i)
     {
         const float j = amount.next();
-        if (j != lastAmount)
+        const bool derived = j != lastAmount;
+        if (derived)
         {
             lastAmount = j;
             derive(j);
         }
+        const bool anchoring = derived || anchorCountdown <= 0;
+        if (anchoring)
+        {
+            anchorAt(p);
+            anchorCountdown = 16;
+        }
+        --anchorCountdown;
+        const float slopeToTarget = releaseSlope * pc;
+        const float held = anchorRelease + releaseSlope * (previousP - anchorP) - slopeToTarget * previousP;
 
         // Attack when more reduction is wanted, else a release that slows with the programme's
         // density. Both coefficients are at hand and one is chosen without a branch: which one
         // changes from sample to sample in a way the processor cannot predict.
         const float g = gainChangeDb(levelDb[i] - threshold);
-        const float tau = (1.4f * p * p + 0.08f) * releaseScale;
-        // 1 - exp(-x) by its series: x stays below 0.01 at every rate the plug-in runs at (tau is
-        // at least 12 ms), where the terms dropped lie below 1e-12 of it; the library's exp would
-        // cost more than the rest of the sample and round 1 - exp(-x) far more coarsely.
-        const float x = 1.0f / (rate * tau);
-        const float release = x * (1.0f - x * (0.5f - x * (1.0f / 6.0f - x * (1.0f / 24.0f))));
+        const float release = anchoring ? anchorRelease : held + slopeToTarget * target;
         e += (g - e) * (e > g ? attack : release);
 
-        p += (std::min(e / -6.0f, 1.0f) - p) * programmeCoefficient;
+        previousP = p;
+        target = std::min(e * (-1.0f / 6.0f), 1.0f);
+        p += (target - p) * pc;
 
         // The make-up holds in quiet passages.
         if (detectorDb[i] > threshold - 20.0f)
@@ -188,6 +222,7 @@ void Compressor::processStretch(float* left, float* right, int n) noexcept
         evens[i] = even;
         deepest = std::min(deepest, e);
     }
+    releaseAnchor = { anchorP, anchorRelease, releaseSlope, previousP, target, anchorCountdown };
     envelope = e;
     programme = p;
     slowEnvelope = slow;

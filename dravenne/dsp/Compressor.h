@@ -67,6 +67,15 @@ private:
     Biquad sidechain;
     float dcCoefficient = 0.0f, dcState[2] = {};
     float stretchDeepest = 0.0f;
+    // The release coefficient at the programme level p and its slope there, the programme level
+    // before the last sample and the target it moved toward in it, and the samples until the
+    // release is taken again (0: at the next sample).
+    struct ReleaseAnchor
+    {
+        float p = 0.0f, release = 0.0f, slope = 0.0f, previousP = 0.0f, target = 0.0f;
+        int countdown = 0;
+    };
+    ReleaseAnchor releaseAnchor;
     Rows rows;
     float evens[stretch] = {};
 };

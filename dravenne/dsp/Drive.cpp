@@ -137,55 +137,114 @@ void Drive::update(float drive) noexcept
     normalisation = static_cast<float>(0.0848528137423857 / std::sqrt(sum / 64.0 + 1e-20));
 }
 
-void Drive::shapeChunk(float* const* channels, int numChannels, int start, int n) noexcept
+void Drive::preShelfChunk(Scratch* rows, float* const* channels, int numChannels, int start, int n) noexcept
 {
-    // The filters work on local copies: the compiler cannot tell the samples from the filter
-    // states, and would store and reload every state at every sample.
-    Biquad pre[2] = { preShelf[0], preShelf[1] }, post[2] = { postShelf[0], postShelf[1] },
-           low[2] = { lowPass[0], lowPass[1] };
-    float dc[2] = { dcState[0], dcState[1] };
-
-    // Pre-shelf and pre-gain; the channels side by side, so their filter chains overlap.
-    for (int c = 0; c < numChannels; ++c)
-    {
-        scratch[c].input[0] = previousInput[c];
-        scratch[c].antiderivative[0] = previousAntiderivative[c];
-    }
+    // On local copies: the compiler cannot tell the rows from the filter states, and would store
+    // and reload every state at every sample. The channels side by side, so their chains overlap.
+    Biquad pre[2] = { preShelf[0], preShelf[1] };
+    const double g = preGain;
     for (int i = 0; i < n; ++i)
         for (int c = 0; c < numChannels; ++c)
-            scratch[c].input[i + 1] = static_cast<double>(pre[c].process(channels[c][start + i])) * preGain;
+            rows[c].input[i + 1] = static_cast<double>(pre[c].process(channels[c][start + i])) * g;
+    preShelf[0] = pre[0];
+    preShelf[1] = pre[1];
+}
 
-    // The antiderivative and its slopes in vector lanes.
+void Drive::antiderivativeOf(Scratch* rows, int numChannels, int n) noexcept
+{
+    // The antiderivative and its slopes in vector lanes; index 0 holds the sample before.
     for (int c = 0; c < numChannels; ++c)
     {
-        Scratch& row = scratch[c];
+        Scratch& row = rows[c];
+        row.input[0] = previousInput[c];
+        row.antiderivative[0] = previousAntiderivative[c];
         std::fill(row.input + n + 1, row.input + Scratch::length, 0.0);
         HWY_DYNAMIC_DISPATCH(antiderivativeSlopes)(row.input, row.antiderivative, row.slope, n, bias);
         previousInput[c] = row.input[n];
         previousAntiderivative[c] = row.antiderivative[n];
     }
+}
 
-    // Where two inputs nearly meet, the slope is the tanh at their midpoint (no division by zero).
-    const double b = bias;
-    const double tb = static_cast<double>(tanhBias);
-    const float norm = normalisation, dcc = dcCoefficient;
-    for (int i = 1; i <= n; ++i)
+template <bool withNext>
+void Drive::finishChunk(const Scratch* rows, const Finish& f, float* const* channels, int numChannels, int start, int n,
+                        Scratch* nextRows, int nextStart, int nextLength) noexcept
+{
+    // The filters work on local copies (see preShelfChunk); with `withNext` the next chunk's
+    // pre-shelf runs in the same loop, its chain from sample to sample beside these.
+    Biquad post[2] = { f.post[0], f.post[1] }, low[2] = { f.low[0], f.low[1] }, pre[2] = { preShelf[0], preShelf[1] };
+    float dc[2] = { dcState[0], dcState[1] };
+    const double nextGain = preGain;
+    const double b = f.bias;
+    const double tb = static_cast<double>(f.tanhBias);
+    const float norm = f.normalisation, dcc = dcCoefficient;
+    // The auto gain follows the powers of both channels together, sample by sample, in the same
+    // loop as the filters, so that its chain from sample to sample runs beside theirs (on locals,
+    // which the compiler can keep in registers while samples are stored).
+    float dry = dryPower, wetP = wetPower, autoGain = gain;
+    const float pc = powerCoefficient, gc = gainCoefficient, blend = f.wet;
+    const int steps = withNext ? std::max(n, nextLength) : n;
+    for (int i = 1; i <= steps; ++i)
+    {
+        if constexpr (withNext)
+            if (i <= nextLength)
+                for (int c = 0; c < numChannels; ++c)
+                    nextRows[c].input[i] = static_cast<double>(pre[c].process(channels[c][nextStart + i - 1])) * nextGain;
+        if (withNext && i > n)
+            continue;
+
+        // Where two inputs nearly meet, the slope is the tanh at their midpoint (no division by
+        // zero).
+        float shapedNow[2];
         for (int c = 0; c < numChannels; ++c)
         {
-            const double* w = scratch[c].input;
-            const double y = std::abs(w[i] - w[i - 1]) > 1e-5 ? scratch[c].slope[i] : std::tanh((w[i - 1] + w[i]) * 0.5 + b);
+            const double* w = rows[c].input;
+            const double y = std::abs(w[i] - w[i - 1]) > 1e-5 ? rows[c].slope[i] : std::tanh((w[i - 1] + w[i]) * 0.5 + b);
             const float r = static_cast<float>(y - tb) * norm;
             const float u = low[c].process(post[c].process(r));
             dc[c] += (u - dc[c]) * dcc;
-            shaped[c][i - 1] = u - dc[c];
+            shapedNow[c] = u - dc[c];
         }
 
-    for (int c = 0; c < numChannels; ++c)
+        const int at = start + i - 1;
+        float drySum = 0.0f, wetSum = 0.0f;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float x = channels[c][at];
+            drySum += x * x;
+            wetSum += shapedNow[c] * shapedNow[c];
+        }
+
+        dry += (drySum - dry) * pc;
+        wetP += (wetSum - wetP) * pc;
+        if (dry > 1e-8f)
+        {
+            const float q = std::clamp(std::sqrt(dry / (wetP + 1e-12f)), 0.25f, 4.0f);
+            autoGain += (q - autoGain) * gc;
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            const float x = channels[c][at];
+            channels[c][at] = x + (autoGain * shapedNow[c] - x) * blend;
+        }
+    }
+    dryPower = dry;
+    wetPower = wetP;
+    gain = autoGain;
+
+    // The coefficients in the members may already be the next chunk's: only the states return.
+    for (int c = 0; c < 2; ++c)
     {
-        preShelf[c] = pre[c];
-        postShelf[c] = post[c];
-        lowPass[c] = low[c];
+        postShelf[c].s1 = post[c].s1;
+        postShelf[c].s2 = post[c].s2;
+        lowPass[c].s1 = low[c].s1;
+        lowPass[c].s2 = low[c].s2;
         dcState[c] = dc[c];
+    }
+    if constexpr (withNext)
+    {
+        preShelf[0] = pre[0];
+        preShelf[1] = pre[1];
     }
 }
 
@@ -206,47 +265,37 @@ void Drive::process(float* left, float* right, int numSamples) noexcept
         active = true;
     }
 
+    if (numSamples <= 0)
+        return;
     const int numChannels = right != nullptr ? 2 : 1;
     float* channels[2] = { left, right };
 
-    for (int start = 0; start < numSamples; start += chunk)
+    // Chunk by chunk: the ramp advances and the coefficients follow, the pre-shelf fills the
+    // chunk's rows, the antiderivative takes them in vector lanes, and the rest finishes the
+    // chunk. The next chunk's pre-shelf (with the next chunk's coefficients) runs in the loop
+    // that finishes this one (with this chunk's, kept aside), so the two chains overlap.
+    int start = 0, n = std::min(chunk, numSamples);
+    ramp.advance(n);
+    update(ramp.current);
+    int current = 0;
+    preShelfChunk(scratch[current], channels, numChannels, start, n);
+    while (true)
     {
-        const int n = std::min(chunk, numSamples - start);
-        ramp.advance(n);
-        update(ramp.current);
-        shapeChunk(channels, numChannels, start, n);
-
-        // The auto gain follows the powers of both channels together, sample by sample (on
-        // locals, which the compiler can keep in registers while samples are stored).
-        float dry = dryPower, wetP = wetPower, autoGain = gain;
-        const float pc = powerCoefficient, gc = gainCoefficient, blend = wet;
-        for (int i = 0; i < n; ++i)
+        antiderivativeOf(scratch[current], numChannels, n);
+        const Finish f { { postShelf[0], postShelf[1] }, { lowPass[0], lowPass[1] }, bias, tanhBias, normalisation, wet };
+        const int nextStart = start + n;
+        if (nextStart >= numSamples)
         {
-            float drySum = 0.0f, wetSum = 0.0f;
-            for (int c = 0; c < numChannels; ++c)
-            {
-                const float x = channels[c][start + i];
-                drySum += x * x;
-                wetSum += shaped[c][i] * shaped[c][i];
-            }
-
-            dry += (drySum - dry) * pc;
-            wetP += (wetSum - wetP) * pc;
-            if (dry > 1e-8f)
-            {
-                const float q = std::clamp(std::sqrt(dry / (wetP + 1e-12f)), 0.25f, 4.0f);
-                autoGain += (q - autoGain) * gc;
-            }
-
-            for (int c = 0; c < numChannels; ++c)
-            {
-                const float x = channels[c][start + i];
-                channels[c][start + i] = x + (autoGain * shaped[c][i] - x) * blend;
-            }
+            finishChunk<false>(scratch[current], f, channels, numChannels, start, n, nullptr, 0, 0);
+            return;
         }
-        dryPower = dry;
-        wetPower = wetP;
-        gain = autoGain;
+        const int nextLength = std::min(chunk, numSamples - nextStart);
+        ramp.advance(nextLength);
+        update(ramp.current);
+        finishChunk<true>(scratch[current], f, channels, numChannels, start, n, scratch[1 - current], nextStart, nextLength);
+        current = 1 - current;
+        start = nextStart;
+        n = nextLength;
     }
 }
 

@@ -31,10 +31,6 @@ public:
     Ramp ramp;
 
 private:
-    // A chunk of each channel through pre-shelf, pre-gain, the anti-aliased shaper, post-shelf,
-    // low-pass and DC removal into shaped[channel].
-    void shapeChunk(float* const* channels, int numChannels, int start, int n) noexcept;
-
     // The shaper's working rows for one chunk: index 0 holds the sample before it, and the rows
     // reach whole vectors past the chunk (eight doubles at most).
     struct Scratch
@@ -44,6 +40,23 @@ private:
         alignas(64) double antiderivative[length] = {};
         alignas(64) double slope[length] = {};
     };
+    // What finishing a chunk reads of the coefficients derived for it.
+    struct Finish
+    {
+        Biquad post[2], low[2];
+        double bias;
+        float tanhBias, normalisation, wet;
+    };
+
+    // The pre-shelf and pre-gain of a chunk of each channel into rows[channel].input[1..n].
+    void preShelfChunk(Scratch* rows, float* const* channels, int numChannels, int start, int n) noexcept;
+    // The antiderivative of the chunk's pre-gained inputs and its slopes.
+    void antiderivativeOf(Scratch* rows, int numChannels, int n) noexcept;
+    // The shaper's output, post-shelf, low-pass and DC removal, then the auto gain and the blend
+    // with the dry signal, in place; with `withNext`, the next chunk's pre-shelf alongside.
+    template <bool withNext>
+    void finishChunk(const Scratch* rows, const Finish& f, float* const* channels, int numChannels, int start, int n,
+                     Scratch* nextRows, int nextStart, int nextLength) noexcept;
 
     double sampleRate = 48000.0;
     Biquad preShelf[2], postShelf[2], lowPass[2];
@@ -55,8 +68,7 @@ private:
     float dryPower = 0.0f, wetPower = 0.0f, gain = 1.0f;
     float powerCoefficient = 0.0f, gainCoefficient = 0.0f;
     bool active = false;
-    Scratch scratch[2];
-    float shaped[2][chunk] = {};
+    Scratch scratch[2][2]; // two chunks' rows, each of two channels
 };
 
 } // namespace dvn

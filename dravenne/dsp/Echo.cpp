@@ -56,27 +56,65 @@ void Echo::processStretch(const float* send, float* out, int n) noexcept
 
     // The line is read a whole stretch behind its writes, so the reads of a stretch come first.
     std::uint64_t at = writeIndex;
-    for (int i = 0; i < n; ++i)
+    // Settled (the ramp at rest on the amount derived last, the delay's glide at a value its step
+    // no longer moves), every read of the stretch sits the same fraction behind its write: one
+    // run of consecutive samples, read as the sample-by-sample loop would.
+    const bool settled = ramp.idle() && ramp.current == lastAmount
+                         && currentDelay + (targetDelay - currentDelay) * delaySmoothing == currentDelay;
+    if (settled)
     {
-        const float v = ramp.next();
-        if (v != lastAmount)
-        {
-            lastAmount = v;
-            derive(v);
-        }
-        feedbacks[i] = feedback;
-        levels[i] = level;
-        currentDelay += (targetDelay - currentDelay) * delaySmoothing;
-
+        ramp.advance(n);
+        std::fill(feedbacks, feedbacks + n, feedback);
+        std::fill(levels, levels + n, level);
         double position = static_cast<double>(at) - static_cast<double>(currentDelay);
         if (position < 0.0)
             position += sizeSamples;
-        const auto whole = static_cast<std::uint64_t>(position);
-        const float fraction = static_cast<float>(position - static_cast<double>(whole));
-        const std::uint64_t next = whole + 1 < size ? whole + 1 : 0;
-        const float a = line[whole], b = line[next];
-        repeats[i] = a + (b - a) * fraction;
-        at = at + 1 < size ? at + 1 : 0;
+        const auto first = static_cast<std::uint64_t>(position);
+        const float fraction = static_cast<float>(position - static_cast<double>(first));
+        const float* const samples = line.data();
+        if (first + static_cast<std::uint64_t>(n) < size)
+        {
+            const float* const from = samples + first;
+            for (int i = 0; i < n; ++i)
+                repeats[i] = from[i] + (from[i + 1] - from[i]) * fraction;
+        }
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                std::uint64_t whole = first + static_cast<std::uint64_t>(i);
+                if (whole >= size)
+                    whole -= size;
+                const std::uint64_t next = whole + 1 < size ? whole + 1 : 0;
+                repeats[i] = samples[whole] + (samples[next] - samples[whole]) * fraction;
+            }
+        at += static_cast<std::uint64_t>(n);
+        if (at >= size)
+            at -= size;
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float v = ramp.next();
+            if (v != lastAmount)
+            {
+                lastAmount = v;
+                derive(v);
+            }
+            feedbacks[i] = feedback;
+            levels[i] = level;
+            currentDelay += (targetDelay - currentDelay) * delaySmoothing;
+
+            double position = static_cast<double>(at) - static_cast<double>(currentDelay);
+            if (position < 0.0)
+                position += sizeSamples;
+            const auto whole = static_cast<std::uint64_t>(position);
+            const float fraction = static_cast<float>(position - static_cast<double>(whole));
+            const std::uint64_t next = whole + 1 < size ? whole + 1 : 0;
+            const float a = line[whole], b = line[next];
+            repeats[i] = a + (b - a) * fraction;
+            at = at + 1 < size ? at + 1 : 0;
+        }
     }
 
     for (int i = 0; i < n; ++i)
