@@ -543,7 +543,7 @@ double Rotary::Rotor::target() const
 
 Rotary::Rotary()
 {
-    deriveTargets();
+    deriveTargets(nullptr);
     deriveDrive(0.0f); // also makes the make-up table, here rather than on the audio thread
     settleRamps();
     horn.angle = 0.3 * kPi;
@@ -619,7 +619,7 @@ void Rotary::deriveDrive(float drive)
     makeUpRamp.target = MakeUpTable::instance().at(d);
 }
 
-void Rotary::deriveTargets()
+void Rotary::deriveTargets(const Settings* previous)
 {
     horn.slowRpm = record.hornSlowRpm;
     horn.fastRpm = record.hornFastRpm;
@@ -630,10 +630,18 @@ void Rotary::deriveTargets()
     drum.direction = record.drumDirection;
     drum.choice = record.speed;
 
+    // A kaputt amount makes the rotor speeds wander, so the record changes every sub-block; the
+    // powers below follow only their own fields (a NaN field never compares equal, so it is taken
+    // again).
+    const auto changed = [this, previous](float Settings::*field) {
+        return previous == nullptr || !(previous->*field == record.*field);
+    };
     hornMicDistance.target = micDistance(record.hornMicCm);
-    hornMicAngle.target = micAngleRadians(record.hornMicAngle);
+    if (changed(&Settings::hornMicAngle))
+        hornMicAngle.target = micAngleRadians(record.hornMicAngle);
     drumMicDistance.target = micDistance(record.drumMicCm);
-    drumMicAngle.target = micAngleRadians(record.drumMicAngle);
+    if (changed(&Settings::drumMicAngle))
+        drumMicAngle.target = micAngleRadians(record.drumMicAngle);
 
     const float balance = std::clamp(record.balance, -1.0f, 1.0f);
     hornLevelRamp.target = record.hornMute ? 0.0f : std::min(1.0f, 1.0f - balance);
@@ -641,7 +649,8 @@ void Rotary::deriveTargets()
 
     const float roomAmount = std::clamp(record.room, 0.0f, 1.0f);
     amountRamp.target = std::clamp(record.amount, 0.0f, 1.0f);
-    outputGainRamp.target = std::pow(10.0f, record.outputDb / 20.0f);
+    if (changed(&Settings::outputDb))
+        outputGainRamp.target = std::pow(10.0f, record.outputDb / 20.0f);
     roomSendRamp.target = 0.7f * roomAmount;
     room.setDecay(0.22f + 0.2f * roomAmount);
 }
@@ -660,8 +669,11 @@ void Rotary::setSettings(const Settings& settings)
     // derived from it stands (a NaN field never compares equal, so it is derived again).
     if (settings == record)
         return;
+    const Settings previous = record;
     record = settings;
-    deriveSpin();
+    // The spin coefficients follow the ramp times alone.
+    if (!(settings.hornRamp == previous.hornRamp && settings.drumRamp == previous.drumRamp))
+        deriveSpin();
     // The drive gains cost a make-up measurement, so they follow only a changed drive. A NaN drive
     // counts as 0; the NaN start value makes the first call always derive them.
     const float drive = std::isnan(settings.drive) ? 0.0f : settings.drive;
@@ -670,7 +682,7 @@ void Rotary::setSettings(const Settings& settings)
         lastDrive = drive;
         deriveDrive(drive);
     }
-    deriveTargets();
+    deriveTargets(&previous);
 }
 
 void Rotary::reset()

@@ -101,7 +101,9 @@ private:
 
     void deriveSpin();
     void deriveDrive(float drive);
-    void deriveTargets();
+    // The ramp targets from the record; `previous`, the record before it (null: none), spares the
+    // powers of fields that kept their values.
+    void deriveTargets(const Settings* previous);
     void settleRamps();
 
     // A chunk is taken in (rings, dry signal, the preamp's input, the ramps), then the preamp runs
