@@ -197,6 +197,57 @@ INSTANTIATE_TEST_SUITE_P(Ramps, RotarySpin,
                                            SpinCase{"DrumStopToSlow", 1, 0, 11.0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The rotary derives each value from the record only when the fields it depends on change, so a
+// record reached one field at a time must play exactly as the same record handed over at once:
+// spin-ups, microphone placements, levels, drive and output gain alike.
+TEST(Rotary, RecordReachedFieldByFieldPlaysAsTheRecordHandedOverAtOnce)
+{
+    tvq::Settings start;
+    start.room = 0.2f;
+    tvq::Settings end = start;
+    const std::vector<void (*)(tvq::Settings&)> changes = {
+        [](tvq::Settings& s) { s.speed = 2; },           [](tvq::Settings& s) { s.drive = 0.3f; },
+        [](tvq::Settings& s) { s.balance = 0.2f; },      [](tvq::Settings& s) { s.room = 0.5f; },
+        [](tvq::Settings& s) { s.amount = 0.8f; },       [](tvq::Settings& s) { s.outputDb = -3.0f; },
+        [](tvq::Settings& s) { s.hornSlowRpm = 50.0f; }, [](tvq::Settings& s) { s.hornFastRpm = 420.0f; },
+        [](tvq::Settings& s) { s.hornRamp = 0.5f; },     [](tvq::Settings& s) { s.hornMicCm = 20.0f; },
+        [](tvq::Settings& s) { s.hornMicAngle = 0.8f; }, [](tvq::Settings& s) { s.hornDirection = -1.0f; },
+        [](tvq::Settings& s) { s.drumSlowRpm = 45.0f; }, [](tvq::Settings& s) { s.drumFastRpm = 380.0f; },
+        [](tvq::Settings& s) { s.drumRamp = 7.0f; },     [](tvq::Settings& s) { s.drumMicCm = 50.0f; },
+        [](tvq::Settings& s) { s.drumMicAngle = 0.3f; }, [](tvq::Settings& s) { s.drumDirection = 1.0f; },
+    };
+    tvq::Rotary stepped;
+    stepped.prepare(kRate);
+    stepped.setSettings(start);
+    for (const auto change : changes)
+    {
+        change(end);
+        stepped.setSettings(end);
+    }
+    stepped.reset();
+    tvq::Rotary direct;
+    direct.prepare(kRate);
+    direct.setSettings(end);
+    direct.reset();
+
+    // Then both slow down, so the spin coefficients count too.
+    tvq::Settings slower = end;
+    slower.speed = 0;
+    const std::vector<float> input = cskl::test::sine(static_cast<int>(0.25 * kRate), 220.0, kRate, 0.4f);
+    for (const tvq::Settings& settings : {end, slower})
+    {
+        const Stereo a = render(stepped, settings, input);
+        const Stereo b = render(direct, settings, input);
+        for (std::size_t n = 0; n < input.size(); ++n)
+        {
+            ASSERT_EQ(a.left[n], b.left[n]) << n;
+            ASSERT_EQ(a.right[n], b.right[n]) << n;
+        }
+    }
+    EXPECT_EQ(stepped.hornRpm(), direct.hornRpm());
+    EXPECT_EQ(stepped.drumRpm(), direct.drumRpm());
+}
+
 TEST(Rotary, DrumTurnsAgainstTheHornAndResetStartsAtFullSpeed)
 {
     tvq::Rotary rotary;
