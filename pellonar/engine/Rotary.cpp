@@ -447,9 +447,7 @@ template <>
 void Rotary::finishChunkIn<HWY_NAMESPACE::RotaryBuild>(float* outLeft, float* outRight, int count, bool sendSteady)
 {
     using Build = HWY_NAMESPACE::RotaryBuild;
-    if (!rotorsSpun)
-        runRotors(count);
-    rotorsSpun = false;
+    runRotors(count);
     placeMicrophonesIn<Build>(count);
     runMicrophones(count);
     runRoomIn<Build>(count, sendSteady);
@@ -746,7 +744,6 @@ void Rotary::processPair(Rotary& a, const float* inLeftA, const float* inRightA,
         TubeAmp::processPair(a.preamp, a.signal.data(), a.preGain.data(), a.postGain.data(), a.signal.data(), b.preamp,
                              b.signal.data(), b.preGain.data(), b.postGain.data(), b.signal.data(), chunk);
         runAmplifiers(a, b, chunk);
-        runRotorPair(a, b, chunk);
         a.finishChunk(outLeftA + start, offset(outRightA), chunk, sendSteadyA);
         b.finishChunk(outLeftB + start, offset(outRightB), chunk, sendSteadyB);
     }
@@ -795,26 +792,6 @@ void Rotary::runRotors(int count)
     horn.speed = hornSpin.speed;
     drum.angle = drumSpin.angle;
     drum.speed = drumSpin.speed;
-}
-
-void Rotary::runRotorPair(Rotary& a, Rotary& b, int count)
-{
-    // The four rotors in one loop, their chains side by side; each spins as runRotors spins it.
-    RotorSpin spins[4] = {{a.horn.angle, a.horn.speed, a.horn.target(), a.horn.spinUp, a.horn.spinDown},
-                          {a.drum.angle, a.drum.speed, a.drum.target(), a.drum.spinUp, a.drum.spinDown},
-                          {b.horn.angle, b.horn.speed, b.horn.target(), b.horn.spinUp, b.horn.spinDown},
-                          {b.drum.angle, b.drum.speed, b.drum.target(), b.drum.spinUp, b.drum.spinDown}};
-    spinRotorSet<4>({&spins[0], &spins[1], &spins[2], &spins[3]},
-                    {a.hornAngles.data(), a.drumAngles.data(), b.hornAngles.data(), b.drumAngles.data()},
-                    {a.radiansPerRpm, a.radiansPerRpm, b.radiansPerRpm, b.radiansPerRpm}, count, wholeGroups(count));
-    Rotor* const rotors[4] = {&a.horn, &a.drum, &b.horn, &b.drum};
-    for (int r = 0; r < 4; ++r)
-    {
-        rotors[r]->angle = spins[r].angle;
-        rotors[r]->speed = spins[r].speed;
-    }
-    a.rotorsSpun = true;
-    b.rotorsSpun = true;
 }
 
 

@@ -116,7 +116,6 @@ private:
     static void runAmplifiers(Rotary& a, Rotary& b, int count); // runAmplifier of two rotaries
     void pushLines(int count);
     void runRotors(int count);
-    static void runRotorPair(Rotary& a, Rotary& b, int count); // runRotors of two rotaries, in one loop
     template <class Build>
     void placeMicrophonesIn(int count);
     void runMicrophones(int count);
@@ -157,7 +156,6 @@ private:
     DopplerLine hornLine, drumLine, bassLine;
     float bassDelay = 0.0f;
     int chunkWrite = 0; // write index of the lines before the current chunk was pushed
-    bool rotorsSpun = false; // the current chunk's angles are in (runRotorPair ran)
 
     std::array<std::array<float, 2>, 2> mouthTone{}; // [mic][mouth] one-pole states
     std::array<float, 2> reflectionState{};          // 3500 Hz low-pass per microphone

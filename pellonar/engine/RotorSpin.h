@@ -38,81 +38,62 @@ inline void wrapRotorAngle(double& angle)
     }
 }
 
-// Rotors over `count` samples, one loop taking them all so that their chains overlap (the two of
-// a rotary, or the four of the engine's two rotaries): each sample the speed moves toward its
-// target (while it differs from it), then the angle advances by speed * radiansPerRpm, and the
-// angle as a float goes to `angles`. A speed update that leaves the speed as it is (it has arrived,
-// or its step rounds away short of the target) leaves it so every later sample too, since target
-// and coefficients stay: from then on the rotor takes the steady path, where only the angle moves,
-// by the same step every sample. The lanes from `count` up to `end` repeat the last angle. Each
-// rotor gets exactly what a loop of its own would give it.
-template <int N>
-inline void spinRotorSet(RotorSpin* const (&rotors)[N], float* const (&angles)[N], const double (&radiansPerRpm)[N],
-                         int count, int end)
-{
-    double angle[N], speed[N];
-    bool steady[N];
-    for (int r = 0; r < N; ++r)
-    {
-        angle[r] = rotors[r]->angle;
-        speed[r] = rotors[r]->speed;
-        steady[r] = false;
-    }
-    const auto arrived = [](double& value, const RotorSpin& rotor) {
-        if (value == rotor.target)
-            return true;
-        const double next = nextRotorSpeed(value, rotor.target, rotor.up, rotor.down);
-        if (next == value)
-            return true;
-        value = next;
-        return false;
-    };
-    const auto allSteady = [&steady]() {
-        bool all = true;
-        for (int r = 0; r < N; ++r)
-            all = all && steady[r];
-        return all;
-    };
-    int n = 0;
-    for (; n < count && !allSteady(); ++n)
-    {
-#pragma GCC unroll 4
-        for (int r = 0; r < N; ++r)
-        {
-            if (!steady[r])
-                steady[r] = arrived(speed[r], *rotors[r]);
-            angle[r] += speed[r] * radiansPerRpm[r];
-            wrapRotorAngle(angle[r]);
-            angles[r][n] = static_cast<float>(angle[r]);
-        }
-    }
-    double step[N];
-    for (int r = 0; r < N; ++r)
-        step[r] = speed[r] * radiansPerRpm[r];
-    for (; n < count; ++n)
-    {
-#pragma GCC unroll 4
-        for (int r = 0; r < N; ++r)
-        {
-            angle[r] += step[r];
-            wrapRotorAngle(angle[r]);
-            angles[r][n] = static_cast<float>(angle[r]);
-        }
-    }
-    for (int r = 0; r < N; ++r)
-    {
-        for (n = count; n < end; ++n)
-            angles[r][n] = static_cast<float>(angle[r]);
-        rotors[r]->angle = angle[r];
-        rotors[r]->speed = speed[r];
-    }
-}
-
-// Both rotors of one rotary.
+// Both rotors over `count` samples, one loop taking both so that their chains overlap: each sample
+// the speed moves toward its target (while it differs from it), then the angle advances by speed *
+// radiansPerRpm, and the angle as a float goes to `angles`. A speed update that leaves the speed
+// as it is (it has arrived, or its step rounds away short of the target) leaves it so every later
+// sample too, since target and coefficients stay: from then on the rotor takes the steady path,
+// where only the angle moves, by the same step every sample. The lanes from `count` up to `end`
+// repeat the last angle.
 inline void spinRotors(RotorSpin& first, float* firstAngles, RotorSpin& second, float* secondAngles,
                        double radiansPerRpm, int count, int end)
 {
-    spinRotorSet<2>({&first, &second}, {firstAngles, secondAngles}, {radiansPerRpm, radiansPerRpm}, count, end);
+    double angle0 = first.angle, speed0 = first.speed;
+    double angle1 = second.angle, speed1 = second.speed;
+    const auto arrived = [](double& speed, const RotorSpin& rotor) {
+        if (speed == rotor.target)
+            return true;
+        const double next = nextRotorSpeed(speed, rotor.target, rotor.up, rotor.down);
+        if (next == speed)
+            return true;
+        speed = next;
+        return false;
+    };
+    int n = 0;
+    bool steady0 = false, steady1 = false;
+    for (; n < count && !(steady0 && steady1); ++n)
+    {
+        if (!steady0)
+            steady0 = arrived(speed0, first);
+        if (!steady1)
+            steady1 = arrived(speed1, second);
+        angle0 += speed0 * radiansPerRpm;
+        wrapRotorAngle(angle0);
+        firstAngles[n] = static_cast<float>(angle0);
+        angle1 += speed1 * radiansPerRpm;
+        wrapRotorAngle(angle1);
+        secondAngles[n] = static_cast<float>(angle1);
+    }
+    const double step0 = speed0 * radiansPerRpm;
+    const double step1 = speed1 * radiansPerRpm;
+    for (; n < count; ++n)
+    {
+        angle0 += step0;
+        wrapRotorAngle(angle0);
+        firstAngles[n] = static_cast<float>(angle0);
+        angle1 += step1;
+        wrapRotorAngle(angle1);
+        secondAngles[n] = static_cast<float>(angle1);
+    }
+    for (n = count; n < end; ++n)
+    {
+        firstAngles[n] = static_cast<float>(angle0);
+        secondAngles[n] = static_cast<float>(angle1);
+    }
+    first.angle = angle0;
+    first.speed = speed0;
+    second.angle = angle1;
+    second.speed = speed1;
 }
 
 } // namespace tvq
