@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #ifndef PELLONAR_ROTARY_ONCE
 #define PELLONAR_ROTARY_ONCE
@@ -462,7 +464,17 @@ void Rotary::finishChunkIn<HWY_NAMESPACE::RotaryBuild>(float* outLeft, float* ou
     const auto wetAt = [&](int n) { return 0.56f * std::sin(amounts[static_cast<std::size_t>(n)] * quarter) * outputGains[static_cast<std::size_t>(n)]; };
     if (amountSteady && gainSteady)
     {
-        const float dry = dryAt(0), wet = wetAt(0);
+        // Compared bit for bit, so that -0 is not +0 (the gains would differ in sign).
+        if (!(steadyMix.kept && std::bit_cast<std::uint32_t>(amounts[0]) == std::bit_cast<std::uint32_t>(steadyMix.amount) &&
+              std::bit_cast<std::uint32_t>(outputGains[0]) == std::bit_cast<std::uint32_t>(steadyMix.gain)))
+        {
+            steadyMix.kept = true;
+            steadyMix.amount = amounts[0];
+            steadyMix.gain = outputGains[0];
+            steadyMix.dry = dryAt(0);
+            steadyMix.wet = wetAt(0);
+        }
+        const float dry = steadyMix.dry, wet = steadyMix.wet;
         if (outRight != nullptr)
         {
             for (int n = 0; n < count; ++n)

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -246,6 +247,42 @@ TEST(Rotary, RecordReachedFieldByFieldPlaysAsTheRecordHandedOverAtOnce)
     }
     EXPECT_EQ(stepped.hornRpm(), direct.hornRpm());
     EXPECT_EQ(stepped.drumRpm(), direct.drumRpm());
+}
+
+// The mix with the input keeps its two gains while the amount and the output gain hold still; a
+// new amount and gain, once their ramps have come to rest, mix as a rotary that had them all
+// along (the amount and gain touch only the mix, so everything before it is alike).
+TEST(Rotary, SteadyMixTakesTheNewAmountAndGainAfterAChange)
+{
+    tvq::Settings before;
+    before.amount = 0.3f;
+    before.outputDb = -6.0f;
+    tvq::Settings after = before;
+    after.amount = 0.9f;
+    after.outputDb = 2.0f;
+    tvq::Rotary changed, constant;
+    for (auto [rotary, settings] : {std::pair{&changed, before}, std::pair{&constant, after}})
+    {
+        rotary->prepare(kRate);
+        rotary->setSettings(settings);
+        rotary->reset();
+    }
+    // The first gains at rest, then the change and its ramps' 30 ms and long after.
+    const std::vector<float> input = cskl::test::noise(static_cast<int>(0.6 * kRate), 7u, 0.3f);
+    render(changed, before, input);
+    render(constant, after, input);
+    render(changed, after, input);
+    render(constant, after, input);
+    const std::vector<float> tail(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(0.2 * kRate));
+    const Stereo a = render(changed, after, tail);
+    const Stereo c = render(constant, after, tail);
+    // A ramp stops a few float steps short of its target, hence the small tolerance.
+    EXPECT_GT(cskl::test::rms(c.left.data(), static_cast<int>(c.left.size())), 0.02);
+    for (std::size_t n = 0; n < tail.size(); ++n)
+    {
+        ASSERT_NEAR(a.left[n], c.left[n], 1e-4) << n;
+        ASSERT_NEAR(a.right[n], c.right[n], 1e-4) << n;
+    }
 }
 
 TEST(Rotary, DrumTurnsAgainstTheHornAndResetStartsAtFullSpeed)
