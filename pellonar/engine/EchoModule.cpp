@@ -10,6 +10,7 @@
 #include "CatmullRom.h"
 #include "LaneSines.h"
 #include "Law.h"
+#include "ClockSines.h"
 #include "Moment.h"
 #include "Settings.h"
 #include "lanes/LaneOps.h"
@@ -166,7 +167,19 @@ void EchoState::run(const Settings& settings, float* left, float* right, int cou
         const double angles[8] = {kTwoPi * 0.7 * s,           kTwoPi * 1.13 * s + 2.1, kTwoPi * 8.3 * s,
                                   kTwoPi * moment.ppq / period, kTwoPi * positionAfter / period, 0.0, 0.0, 0.0};
         constexpr bool kSines[8] = {};
-        sinesOrCosines(angles, kSines, sines);
+        ClockSines* const shared = moment.clockSines;
+        if (shared != nullptr && shared->echoKept && ClockSines::same(angles, shared->echoAngles.data(), 8))
+            std::copy(shared->echo.begin(), shared->echo.end(), sines);
+        else
+        {
+            sinesOrCosines(angles, kSines, sines);
+            if (shared != nullptr)
+            {
+                shared->echoKept = true;
+                std::copy(angles, angles + 8, shared->echoAngles.begin());
+                std::copy(sines, sines + 8, shared->echo.begin());
+            }
+        }
     }
 
     const bool delayWasSet = delay >= 0.0;

@@ -195,6 +195,7 @@ void Engine::renderRacks(const float* inLeft, const float* inRight, const float*
     moment.barQuarters = static_cast<float>(barQuarters);
     moment.kaputt = clamp01(heard.kaputt);
     moment.seed = static_cast<int>(seedBits);
+    moment.clockSines = &clockSines;
 
     // Shakes and accidents.
     shakes.advanceClock(t);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AutoMorph.h"
+#include "ClockSines.h"
 #include "GainRamp.h"
 #include "HostTime.h"
 #include "ModuleHead.h"
@@ -150,6 +151,7 @@ public:
     int latency = 0;              // samples: the tape's U + the rotor's 4
     HostTime host;                // the play-head facts of the present block
     Moment moment;                // time runs on from one sub-block to the next
+    ClockSines clockSines;        // the moment's sines, worked out once for both racks
 
     Shakes shakes;                // shake, accident and wobble state
     AutoMorph morph;              // the heard morph position and its glide

@@ -2,6 +2,7 @@
 
 namespace pln
 {
+struct ClockSines;
 
 // What a module sees of time and disturbance in one sub-block of at most 32 samples. The block
 // driver fills it once per sub-block (and `kickLevel` before each module call) and hands it by
@@ -24,6 +25,7 @@ struct Moment
     float sinceKick = 0.0f;    // seconds since the last shake or accident
     int tapeKickKind = 0;      // 0 drags, 1 jolts, 2 warbles
     float kickAmount = 0.0f;   // strength of the last event
+    ClockSines* clockSines = nullptr; // the engine's, shared by both racks; null: each module works them out
 };
 
 } // namespace pln

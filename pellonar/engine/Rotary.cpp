@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #ifndef PELLONAR_ROTARY_ONCE
 #define PELLONAR_ROTARY_ONCE
@@ -462,7 +464,17 @@ void Rotary::finishChunkIn<HWY_NAMESPACE::RotaryBuild>(float* outLeft, float* ou
     const auto wetAt = [&](int n) { return 0.56f * std::sin(amounts[static_cast<std::size_t>(n)] * quarter) * outputGains[static_cast<std::size_t>(n)]; };
     if (amountSteady && gainSteady)
     {
-        const float dry = dryAt(0), wet = wetAt(0);
+        // Compared bit for bit, so that -0 is not +0 (the gains would differ in sign).
+        if (!(steadyMix.kept && std::bit_cast<std::uint32_t>(amounts[0]) == std::bit_cast<std::uint32_t>(steadyMix.amount) &&
+              std::bit_cast<std::uint32_t>(outputGains[0]) == std::bit_cast<std::uint32_t>(steadyMix.gain)))
+        {
+            steadyMix.kept = true;
+            steadyMix.amount = amounts[0];
+            steadyMix.gain = outputGains[0];
+            steadyMix.dry = dryAt(0);
+            steadyMix.wet = wetAt(0);
+        }
+        const float dry = steadyMix.dry, wet = steadyMix.wet;
         if (outRight != nullptr)
         {
             for (int n = 0; n < count; ++n)
@@ -543,7 +555,7 @@ double Rotary::Rotor::target() const
 
 Rotary::Rotary()
 {
-    deriveTargets();
+    deriveTargets(nullptr);
     deriveDrive(0.0f); // also makes the make-up table, here rather than on the audio thread
     settleRamps();
     horn.angle = 0.3 * kPi;
@@ -619,7 +631,7 @@ void Rotary::deriveDrive(float drive)
     makeUpRamp.target = MakeUpTable::instance().at(d);
 }
 
-void Rotary::deriveTargets()
+void Rotary::deriveTargets(const Settings* previous)
 {
     horn.slowRpm = record.hornSlowRpm;
     horn.fastRpm = record.hornFastRpm;
@@ -630,10 +642,18 @@ void Rotary::deriveTargets()
     drum.direction = record.drumDirection;
     drum.choice = record.speed;
 
+    // A kaputt amount makes the rotor speeds wander, so the record changes every sub-block; the
+    // powers below follow only their own fields (a NaN field never compares equal, so it is taken
+    // again).
+    const auto changed = [this, previous](float Settings::*field) {
+        return previous == nullptr || !(previous->*field == record.*field);
+    };
     hornMicDistance.target = micDistance(record.hornMicCm);
-    hornMicAngle.target = micAngleRadians(record.hornMicAngle);
+    if (changed(&Settings::hornMicAngle))
+        hornMicAngle.target = micAngleRadians(record.hornMicAngle);
     drumMicDistance.target = micDistance(record.drumMicCm);
-    drumMicAngle.target = micAngleRadians(record.drumMicAngle);
+    if (changed(&Settings::drumMicAngle))
+        drumMicAngle.target = micAngleRadians(record.drumMicAngle);
 
     const float balance = std::clamp(record.balance, -1.0f, 1.0f);
     hornLevelRamp.target = record.hornMute ? 0.0f : std::min(1.0f, 1.0f - balance);
@@ -641,7 +661,8 @@ void Rotary::deriveTargets()
 
     const float roomAmount = std::clamp(record.room, 0.0f, 1.0f);
     amountRamp.target = std::clamp(record.amount, 0.0f, 1.0f);
-    outputGainRamp.target = std::pow(10.0f, record.outputDb / 20.0f);
+    if (changed(&Settings::outputDb))
+        outputGainRamp.target = std::pow(10.0f, record.outputDb / 20.0f);
     roomSendRamp.target = 0.7f * roomAmount;
     room.setDecay(0.22f + 0.2f * roomAmount);
 }
@@ -660,8 +681,11 @@ void Rotary::setSettings(const Settings& settings)
     // derived from it stands (a NaN field never compares equal, so it is derived again).
     if (settings == record)
         return;
+    const Settings previous = record;
     record = settings;
-    deriveSpin();
+    // The spin coefficients follow the ramp times alone.
+    if (!(settings.hornRamp == previous.hornRamp && settings.drumRamp == previous.drumRamp))
+        deriveSpin();
     // The drive gains cost a make-up measurement, so they follow only a changed drive. A NaN drive
     // counts as 0; the NaN start value makes the first call always derive them.
     const float drive = std::isnan(settings.drive) ? 0.0f : settings.drive;
@@ -670,7 +694,7 @@ void Rotary::setSettings(const Settings& settings)
         lastDrive = drive;
         deriveDrive(drive);
     }
-    deriveTargets();
+    deriveTargets(&previous);
 }
 
 void Rotary::reset()

@@ -101,7 +101,9 @@ private:
 
     void deriveSpin();
     void deriveDrive(float drive);
-    void deriveTargets();
+    // The ramp targets from the record; `previous`, the record before it (null: none), spares the
+    // powers of fields that kept their values.
+    void deriveTargets(const Settings* previous);
     void settleRamps();
 
     // A chunk is taken in (rings, dry signal, the preamp's input, the ramps), then the preamp runs
@@ -139,6 +141,17 @@ private:
         float sine = 0.0f, cosine = 1.0f;
     };
     SteadySine hornMicSine, drumMicSine;
+
+    // The equal-power mix's two gains for an amount and output gain that hold still, kept from
+    // chunk to chunk.
+    struct SteadyMix
+    {
+        bool kept = false;
+        float amount = 0.0f;
+        float gain = 0.0f;
+        float dry = 0.0f, wet = 0.0f;
+    };
+    SteadyMix steadyMix;
     Ramp hornLevelRamp, drumLevelRamp, amountRamp, outputGainRamp, roomSendRamp; // 30 ms
     Ramp preGainRamp, postGainRamp, makeUpRamp;                                   // 30 ms
 

@@ -10,6 +10,7 @@
 #include <hwy/highway.h>
 
 #include "SpaceModule.h"
+#include "ClockSines.h"
 #include "LaneSines.h"
 #include "lanes/Targets.h"
 
@@ -63,6 +64,7 @@ constexpr float kSleepEnergy = 1e-10f;
 
 // Angles the sines take at once: the eight lines' and the wander's.
 constexpr int kSineAngles = 9;
+static_assert(std::tuple_size_v<decltype(ClockSines::space)> == Plate::kLines + 1);
 } // namespace
 } // namespace pln
 
@@ -335,7 +337,23 @@ void SpaceState::run(const Settings& settings, float* left, float* right, int co
     // The modulation sines depend only on the seconds clock: worked out once for all kinds, the
     // eight lines' sin(2*pi*f*s + 0.83*i) and the wander's sin(2*pi*0.3*s).
     Sines sines;
-    modulationSines(moment.seconds, sines.line, sines.wander);
+    ClockSines* const shared = moment.clockSines;
+    if (shared != nullptr && shared->spaceKept && ClockSines::same(&moment.seconds, &shared->spaceSeconds, 1))
+    {
+        std::copy(shared->space.begin(), shared->space.begin() + Plate::kLines, sines.line.begin());
+        sines.wander = shared->space[Plate::kLines];
+    }
+    else
+    {
+        modulationSines(moment.seconds, sines.line, sines.wander);
+        if (shared != nullptr)
+        {
+            shared->spaceKept = true;
+            shared->spaceSeconds = moment.seconds;
+            std::copy(sines.line.begin(), sines.line.end(), shared->space.begin());
+            shared->space[Plate::kLines] = sines.wander;
+        }
+    }
     for (int kind = 0; kind < kKinds; ++kind)
         if (blend.active[static_cast<std::size_t>(kind)])
         {

@@ -7,6 +7,7 @@
 
 #include "TapeModule.h"
 
+#include "ClockSines.h"
 #include "LaneSines.h"
 #include "Law.h"
 #include "Moment.h"
@@ -216,11 +217,23 @@ void TapeState::run(const Settings& settings, float* left, float* right, int cou
 
     // Wow and flutter in milliseconds.
     const double depth = (2.0 * K + 1.0) * wear * 2.5;
-    const double angles[4] = {kTwoPi * 0.55 * t, kTwoPi * 0.8305 * t + 1.3, kTwoPi * 6.5 * t, kTwoPi * 9.685 * t + 0.7};
+    ClockSines* const shared = moment.clockSines;
     double sines[4];
-    if (!sineFour(angles, sines))
-        for (int k = 0; k < 4; ++k)
-            sines[k] = std::sin(angles[k]);
+    if (shared != nullptr && shared->tapeKept && ClockSines::same(&t, &shared->tapeSeconds, 1))
+        std::copy(shared->tape.begin(), shared->tape.end(), sines);
+    else
+    {
+        const double angles[4] = {kTwoPi * 0.55 * t, kTwoPi * 0.8305 * t + 1.3, kTwoPi * 6.5 * t, kTwoPi * 9.685 * t + 0.7};
+        if (!sineFour(angles, sines))
+            for (int k = 0; k < 4; ++k)
+                sines[k] = std::sin(angles[k]);
+        if (shared != nullptr)
+        {
+            shared->tapeKept = true;
+            shared->tapeSeconds = t;
+            std::copy(sines, sines + 4, shared->tape.begin());
+        }
+    }
     const double wow = depth * (0.5 * sines[0] + 0.22 * sines[1] + 0.28 * smoothNoise(seed, 0x77, 0.9 * t)
                                 + 0.12 * smoothNoise(seed, 0x78, 2.3 * t));
     const double flutter = wear * (K + 1.0) * 0.12

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -196,6 +197,93 @@ INSTANTIATE_TEST_SUITE_P(Ramps, RotarySpin,
                                            SpinCase{"DrumFastToStop", 2, 1, 4.4, false},
                                            SpinCase{"DrumStopToSlow", 1, 0, 11.0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The rotary derives each value from the record only when the fields it depends on change, so a
+// record reached one field at a time must play exactly as the same record handed over at once:
+// spin-ups, microphone placements, levels, drive and output gain alike.
+TEST(Rotary, RecordReachedFieldByFieldPlaysAsTheRecordHandedOverAtOnce)
+{
+    tvq::Settings start;
+    start.room = 0.2f;
+    tvq::Settings end = start;
+    const std::vector<void (*)(tvq::Settings&)> changes = {
+        [](tvq::Settings& s) { s.speed = 2; },           [](tvq::Settings& s) { s.drive = 0.3f; },
+        [](tvq::Settings& s) { s.balance = 0.2f; },      [](tvq::Settings& s) { s.room = 0.5f; },
+        [](tvq::Settings& s) { s.amount = 0.8f; },       [](tvq::Settings& s) { s.outputDb = -3.0f; },
+        [](tvq::Settings& s) { s.hornSlowRpm = 50.0f; }, [](tvq::Settings& s) { s.hornFastRpm = 420.0f; },
+        [](tvq::Settings& s) { s.hornRamp = 0.5f; },     [](tvq::Settings& s) { s.hornMicCm = 20.0f; },
+        [](tvq::Settings& s) { s.hornMicAngle = 0.8f; }, [](tvq::Settings& s) { s.hornDirection = -1.0f; },
+        [](tvq::Settings& s) { s.drumSlowRpm = 45.0f; }, [](tvq::Settings& s) { s.drumFastRpm = 380.0f; },
+        [](tvq::Settings& s) { s.drumRamp = 7.0f; },     [](tvq::Settings& s) { s.drumMicCm = 50.0f; },
+        [](tvq::Settings& s) { s.drumMicAngle = 0.3f; }, [](tvq::Settings& s) { s.drumDirection = 1.0f; },
+    };
+    tvq::Rotary stepped;
+    stepped.prepare(kRate);
+    stepped.setSettings(start);
+    for (const auto change : changes)
+    {
+        change(end);
+        stepped.setSettings(end);
+    }
+    stepped.reset();
+    tvq::Rotary direct;
+    direct.prepare(kRate);
+    direct.setSettings(end);
+    direct.reset();
+
+    // Then both slow down, so the spin coefficients count too.
+    tvq::Settings slower = end;
+    slower.speed = 0;
+    const std::vector<float> input = cskl::test::sine(static_cast<int>(0.25 * kRate), 220.0, kRate, 0.4f);
+    for (const tvq::Settings& settings : {end, slower})
+    {
+        const Stereo a = render(stepped, settings, input);
+        const Stereo b = render(direct, settings, input);
+        for (std::size_t n = 0; n < input.size(); ++n)
+        {
+            ASSERT_EQ(a.left[n], b.left[n]) << n;
+            ASSERT_EQ(a.right[n], b.right[n]) << n;
+        }
+    }
+    EXPECT_EQ(stepped.hornRpm(), direct.hornRpm());
+    EXPECT_EQ(stepped.drumRpm(), direct.drumRpm());
+}
+
+// The mix with the input keeps its two gains while the amount and the output gain hold still; a
+// new amount and gain, once their ramps have come to rest, mix as a rotary that had them all
+// along (the amount and gain touch only the mix, so everything before it is alike).
+TEST(Rotary, SteadyMixTakesTheNewAmountAndGainAfterAChange)
+{
+    tvq::Settings before;
+    before.amount = 0.3f;
+    before.outputDb = -6.0f;
+    tvq::Settings after = before;
+    after.amount = 0.9f;
+    after.outputDb = 2.0f;
+    tvq::Rotary changed, constant;
+    for (auto [rotary, settings] : {std::pair{&changed, before}, std::pair{&constant, after}})
+    {
+        rotary->prepare(kRate);
+        rotary->setSettings(settings);
+        rotary->reset();
+    }
+    // The first gains at rest, then the change and its ramps' 30 ms and long after.
+    const std::vector<float> input = cskl::test::noise(static_cast<int>(0.6 * kRate), 7u, 0.3f);
+    render(changed, before, input);
+    render(constant, after, input);
+    render(changed, after, input);
+    render(constant, after, input);
+    const std::vector<float> tail(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(0.2 * kRate));
+    const Stereo a = render(changed, after, tail);
+    const Stereo c = render(constant, after, tail);
+    // A ramp stops a few float steps short of its target, hence the small tolerance.
+    EXPECT_GT(cskl::test::rms(c.left.data(), static_cast<int>(c.left.size())), 0.02);
+    for (std::size_t n = 0; n < tail.size(); ++n)
+    {
+        ASSERT_NEAR(a.left[n], c.left[n], 1e-4) << n;
+        ASSERT_NEAR(a.right[n], c.right[n], 1e-4) << n;
+    }
+}
 
 TEST(Rotary, DrumTurnsAgainstTheHornAndResetStartsAtFullSpeed)
 {
