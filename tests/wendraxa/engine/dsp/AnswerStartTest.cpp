@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <tuple>
 
 namespace
 {
@@ -42,10 +42,20 @@ struct Answering : testing::Test
     std::atomic<int64_t> answerCount{0};
 };
 
-bool sameBytes(const Plan& a, const Plan& b)
+// Every field alike, compared one by one: a copied plan need not carry the padding between them.
+bool samePlan(const Plan& a, const Plan& b)
 {
-    // Plans are built from value-initialised records, so equal plans have equal bytes.
-    return std::memcmp(&a, &b, sizeof(Plan)) == 0;
+    const auto fieldsOf = [](const wnd::dsp::Segment& s) {
+        return std::tie(s.start, s.end, s.reversed, s.displaced, s.source, s.pieces, s.semitones, s.rate, s.filter,
+                        s.cutoff, s.swell, s.repeat);
+    };
+    if (std::tie(a.count, a.snippets, a.shuffled, a.phraseReversed, a.dropped, a.repeated, a.answer)
+        != std::tie(b.count, b.snippets, b.shuffled, b.phraseReversed, b.dropped, b.repeated, b.answer))
+        return false;
+    for (size_t k = 0; k < a.segments.size(); ++k)
+        if (fieldsOf(a.segments[k]) != fieldsOf(b.segments[k]))
+            return false;
+    return true;
 }
 
 TEST_F(Answering, ThreeVoicesGetThreeNumbersPlansAndTranscriptEntries)
@@ -77,7 +87,7 @@ TEST_F(Answering, ThreeVoicesGetThreeNumbersPlansAndTranscriptEntries)
         EXPECT_EQ(start.gains[static_cast<size_t>(i)].left, gains.left);
         EXPECT_EQ(start.gains[static_cast<size_t>(i)].right, gains.right);
     }
-    EXPECT_FALSE(sameBytes(start.plans[0], start.plans[1])); // each voice answers in its own way
+    EXPECT_FALSE(samePlan(start.plans[0], start.plans[1])); // each voice answers in its own way
 }
 
 TEST_F(Answering, SpeculationPredictsThePlansTheVoicesWillPlay)
@@ -92,7 +102,7 @@ TEST_F(Answering, SpeculationPredictsThePlansTheVoicesWillPlay)
     {
         Plan played = start.plans[static_cast<size_t>(i)];
         played.answer = 0;
-        EXPECT_TRUE(sameBytes(played, predicted[i])) << i;
+        EXPECT_TRUE(samePlan(played, predicted[i])) << i;
     }
 }
 
