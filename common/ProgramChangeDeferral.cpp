@@ -56,11 +56,10 @@ void ProgramChangeDeferral::request (int index)
 
 // Only changes from other threads count: on the message thread the product itself writes (the
 // loader, mirrors of its sound, its editor), and a host there chooses programs at once.
-void ProgramChangeDeferral::parameterValueChanged (int index, float newValue)
+void ProgramChangeDeferral::parameterValueChanged (int index, float)
 {
     if (waiting.load() < 0 || ! juce::isPositiveAndBelow (index, parameters.size()) || onMessageThreadOrWithoutOne())
         return;
-    perParameter[(size_t) index].value.store (newValue);
     perParameter[(size_t) index].setAt.store (++sets);
 }
 
@@ -77,14 +76,13 @@ void ProgramChangeDeferral::loadPending()
         int parameter;
         float value;
     };
-    // Read once the program has loaded, so that a value the host set while the loader ran, which
-    // the loader may have overwritten, goes back too.
-    load (index);
     std::vector<HostValue> later;
     for (int i = 0; i < parameters.size(); ++i)
         if (const auto order = perParameter[(size_t) i].setAt.load(); order != 0)
-            later.push_back ({ order, i, perParameter[(size_t) i].value.load() });
+            later.push_back ({ order, i, parameters[i]->getValue() });
     std::sort (later.begin(), later.end(), [] (const HostValue& a, const HostValue& b) { return a.order < b.order; });
+
+    load (index);
     for (const auto& set : later)
         parameters[set.parameter]->setValueNotifyingHost (set.value);
 
