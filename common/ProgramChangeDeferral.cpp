@@ -1,6 +1,7 @@
 #include "ProgramChangeDeferral.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace cskl
@@ -56,10 +57,11 @@ void ProgramChangeDeferral::request (int index)
 
 // Only changes from other threads count: on the message thread the product itself writes (the
 // loader, mirrors of its sound, its editor), and a host there chooses programs at once.
-void ProgramChangeDeferral::parameterValueChanged (int index, float)
+void ProgramChangeDeferral::parameterValueChanged (int index, float newValue)
 {
     if (waiting.load() < 0 || ! juce::isPositiveAndBelow (index, parameters.size()) || onMessageThreadOrWithoutOne())
         return;
+    perParameter[(size_t) index].value.store (newValue);
     perParameter[(size_t) index].setAt.store (++sets);
 }
 
@@ -76,13 +78,25 @@ void ProgramChangeDeferral::loadPending()
         int parameter;
         float value;
     };
+    // Read once the program has loaded, so that a value the host set while the loader ran, which
+    // the loader may have overwritten, goes back too. While the loader runs, JUCE's VST3 host also
+    // passes the plug-in's own output values back as edits: a value that arrives then and is the
+    // one the parameter held before the load is taken for such an echo of the old sound.
+    const auto loadStart = sets.load();
+    std::vector<float> before ((size_t) parameters.size());
+    for (int i = 0; i < parameters.size(); ++i)
+        before[(size_t) i] = parameters[i]->getValue();
+    load (index);
     std::vector<HostValue> later;
     for (int i = 0; i < parameters.size(); ++i)
-        if (const auto order = perParameter[(size_t) i].setAt.load(); order != 0)
-            later.push_back ({ order, i, parameters[i]->getValue() });
+    {
+        const auto order = perParameter[(size_t) i].setAt.load();
+        const auto value = perParameter[(size_t) i].value.load();
+        if (order == 0 || (order > loadStart && std::abs (value - before[(size_t) i]) <= 1.0e-6f))
+            continue;
+        later.push_back ({ order, i, value });
+    }
     std::sort (later.begin(), later.end(), [] (const HostValue& a, const HostValue& b) { return a.order < b.order; });
-
-    load (index);
     for (const auto& set : later)
         parameters[set.parameter]->setValueNotifyingHost (set.value);
 

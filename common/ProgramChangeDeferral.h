@@ -73,6 +73,9 @@ private:
         // 0 when the host has not set it since the waiting request, else when (from `sets`,
         // counting up), so the host's values go back in the host's order.
         std::atomic<juce::uint32> setAt { 0 };
+        // The value the host set: a set that comes while the program loads may be overwritten by
+        // the loader before it is read back.
+        std::atomic<float> value { 0.0f };
     };
     std::unique_ptr<Watched[]> perParameter;
     std::atomic<juce::uint32> sets { 0 };

@@ -78,7 +78,11 @@ private:
     void setSound (const Sound& sound)
     {
         for (size_t i = 0; i < sound.size(); ++i)
+        {
+            if (i == 1 && duringLoad)
+                duringLoad();
             values[i]->setValueNotifyingHost (sound[i]);
+        }
     }
 
     std::atomic<int>& loads;
@@ -99,6 +103,9 @@ public:
 
     // A host's automation write to parameter `index`.
     void hostSets (int index, float value) { values[(size_t) index]->setValueNotifyingHost (value); }
+
+    // Runs while a sound loads, after its first value and before the others.
+    std::function<void()> duringLoad;
 };
 
 // What a plug-in wrapper hears of parameter changes. JUCE's VST3 wrapper passes a change on to the
@@ -251,6 +258,28 @@ TEST (ProgramChangeDeferral, ValuesTheHostSetsAfterChoosingAProgramStay)
         EXPECT_TRUE (same (host.heard, c.expected)) << host.heard[0] << " " << host.heard[1] << " " << host.heard[2];
         processor.removeListener (&host);
     }
+}
+
+// The host's thread runs beside the message thread: a value it sets while the program is loading,
+// before the loader reaches that parameter, is the host's last word and stays.
+TEST (ProgramChangeDeferral, AValueTheHostSetsWhileTheProgramLoadsStays)
+{
+    std::atomic<int> loads { 0 };
+    ProgrammedProcessor processor (loads);
+    HostEars host;
+    processor.addListener (&host);
+    OffThreadCall ([&] { processor.setCurrentProgram (2); });
+    processor.duringLoad = [&]
+    {
+        processor.duringLoad = nullptr;
+        OffThreadCall ([&] { processor.hostSets (2, 0.05f); });
+    };
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.programChanges.pending() < 0; }));
+    uitest::pumpUntil ([] { return false; }, 100);
+    const Sound expected { 0.7f, 0.8f, 0.05f };
+    EXPECT_TRUE (same (processor.sound(), expected)) << processor.sound()[2];
+    EXPECT_TRUE (same (host.heard, expected)) << host.heard[2];
+    processor.removeListener (&host);
 }
 
 TEST (ProgramChangeDeferral, AWaitingProgramDiesWithTheProcessor)

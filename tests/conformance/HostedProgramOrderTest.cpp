@@ -66,11 +66,7 @@ TEST_P (HostedProgramOrder, ValuesTheHostSetsAfterChoosingAProgramStay)
         SCOPED_TRACE ("program " + juce::String (program) + " (" + reference->getProgramName (program) + ")");
         auto expected = programValues (product(), *reference, referenceParameters, program);
 
-        // Not left to settle: a value set while the program loads on the plug-in's own thread can
-        // still be lost there, since during the load it can't be told from JUCE's host passing the
-        // plug-in's own output values back as edits.
-        scramble (product(), hosted.parameters(), random);
-        hosted.tick();
+        hosted.scramble (product(), random);
         const auto before = hosted.values();
 
         // Two parameters the program sets, each to a value the host then sets instead.
