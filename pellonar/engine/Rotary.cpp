@@ -437,6 +437,10 @@ bool Rotary::beginChunkIn<HWY_NAMESPACE::RotaryBuild>(const float* inLeft, const
     for (int n = 0; n < count; ++n)
         signal[static_cast<std::size_t>(n)] = preEmphasis.process(0.5f * (inLeft[n] + right[n]));
 
+    // The lines' slots this chunk's push writes come into the cache while the preamp runs.
+    for (const DopplerLine* line : {&hornLine, &drumLine, &bassLine})
+        line->prefetchPush(count);
+
     preGainRamp.runIn<Build>(preGain.data(), count);
     postGainRamp.runIn<Build>(postGain.data(), count);
     makeUpRamp.runIn<Build>(makeUp.data(), count);
