@@ -236,28 +236,68 @@ void rotaryPaths(const PathJob& job)
     runMicrophonePaths(Group(), Rest(), job);
 }
 
-// Runs `next(n)` for n = 0..count-1 in order and stores the results four at a time: a vector load
-// right after four single-float stores stalls the processor, a vector store does not.
-template <typename Next>
-HWY_INLINE void fillInFours(float* out, int count, Next&& next)
+// Ramps over `count` samples, side by side so that their chains of dependent steps overlap: each
+// sample every ramp moves toward its target by its coefficient, as a ramp alone would. A ramp that
+// has arrived (or stopped moving in float) gives the same value every sample; the values go out in
+// whole groups of eight (the lane loops read them so), the samples past `count` repeating the
+// last. Tells for each ramp whether it held still.
+template <class Ramp, std::size_t K>
+HWY_INLINE std::array<bool, K> runRamps(const std::array<Ramp*, K>& ramps, const std::array<float*, K>& values, int count)
 {
+    std::array<bool, K> still{};
+    bool allStill = true;
+    for (std::size_t k = 0; k < K; ++k)
+    {
+        const Ramp& r = *ramps[k];
+        still[k] = r.current + (r.target - r.current) * r.coefficient == r.current;
+        allStill = allStill && still[k];
+    }
+    if (allStill)
+    {
+        const int end = wholeGroups(count);
+        for (std::size_t k = 0; k < K; ++k)
+            std::fill(values[k], values[k] + end, ramps[k]->current);
+        return still;
+    }
+    // A ramp that holds still takes the same steps: each leaves its value as it is.
+    float current[K], target[K], coefficient[K];
+    for (std::size_t k = 0; k < K; ++k)
+    {
+        current[k] = ramps[k]->current;
+        target[k] = ramps[k]->target;
+        coefficient[k] = ramps[k]->coefficient;
+    }
     int n = 0;
 #if HWY_TARGET != HWY_SCALAR
+    // Four samples at a time, stored as one vector: a vector load right after four single-float
+    // stores stalls the processor, a vector store does not.
     const hn::FixedTag<float, 4> d;
     for (; n + 4 <= count; n += 4)
     {
-        const float a = next(n);
-        const float b = next(n + 1);
-        const float c = next(n + 2);
-        const float e = next(n + 3);
-        // a c a c and b e b e, interleaved: a b c e.
-        const auto ac = hn::InterleaveLower(d, hn::Set(d, a), hn::Set(d, c));
-        const auto be = hn::InterleaveLower(d, hn::Set(d, b), hn::Set(d, e));
-        hn::StoreU(hn::InterleaveLower(d, ac, be), d, out + n);
+#pragma GCC unroll 8
+        for (std::size_t k = 0; k < K; ++k)
+        {
+            const auto next = [&]() HWY_ATTR { return current[k] += (target[k] - current[k]) * coefficient[k]; };
+            const float v0 = next();
+            const float v1 = next();
+            const float v2 = next();
+            const float v3 = next();
+            // v0 v2 v0 v2 and v1 v3 v1 v3, interleaved: v0 v1 v2 v3.
+            const auto even = hn::InterleaveLower(d, hn::Set(d, v0), hn::Set(d, v2));
+            const auto odd = hn::InterleaveLower(d, hn::Set(d, v1), hn::Set(d, v3));
+            hn::StoreU(hn::InterleaveLower(d, even, odd), d, values[k] + n);
+        }
     }
 #endif
     for (; n < count; ++n)
-        out[n] = next(n);
+        for (std::size_t k = 0; k < K; ++k)
+            values[k][n] = current[k] += (target[k] - current[k]) * coefficient[k];
+    for (std::size_t k = 0; k < K; ++k)
+    {
+        ramps[k]->current = current[k];
+        padGroup(values[k], count);
+    }
+    return still;
 }
 
 // x = distance*sin(angle) and y = distance*cos(angle) over `end` samples, `x` holding the angles.
@@ -283,33 +323,16 @@ struct RotaryBuild
 namespace tvq
 {
 template <>
-bool Rotary::Ramp::runIn<HWY_NAMESPACE::RotaryBuild>(float* values, int count)
-{
-    if (current + (target - current) * coefficient == current)
-    {
-        // Whole groups of eight: the lane loops read them so.
-        const float value = current;
-        const int end = wholeGroups(count);
-        for (int n = 0; n < end; ++n)
-            values[n] = value;
-        return true;
-    }
-    HWY_NAMESPACE::fillInFours(values, count, [this](int) HWY_ATTR { return current += (target - current) * coefficient; });
-    padGroup(values, count);
-    return false;
-}
-
-template <>
 void Rotary::placeMicrophonesIn<HWY_NAMESPACE::RotaryBuild>(int count)
 {
-    using Build = HWY_NAMESPACE::RotaryBuild;
     // Each microphone sits at its distance and angle: x = d*sin(a), y = d*cos(a). The angles
     // hardly ever move, so their sines are mostly those of the angle the last chunk had.
     const int end = wholeGroups(count);
-    const auto place = [count, end](Ramp& distanceRamp, Ramp& angleRamp, SteadySine& steadySine, Block& d, Block& x,
-                                    Block& y) HWY_ATTR {
-        distanceRamp.runIn<Build>(d.data(), count);
-        if (angleRamp.runIn<Build>(x.data(), count))
+    const auto still = HWY_NAMESPACE::runRamps(std::array<Ramp*, 4>{&hornMicDistance, &hornMicAngle, &drumMicDistance, &drumMicAngle},
+                                               std::array<float*, 4>{hornDistance.data(), hornX.data(), drumDistance.data(), drumX.data()},
+                                               count);
+    const auto place = [end](bool angleStill, SteadySine& steadySine, Block& d, Block& x, Block& y) HWY_ATTR {
+        if (angleStill)
         {
             const float angle = x[0];
             if (!(angle == steadySine.angle))
@@ -330,8 +353,8 @@ void Rotary::placeMicrophonesIn<HWY_NAMESPACE::RotaryBuild>(int count)
         }
         HWY_NAMESPACE::placeAt(d.data(), x.data(), y.data(), end);
     };
-    place(hornMicDistance, hornMicAngle, hornMicSine, hornDistance, hornX, hornY);
-    place(drumMicDistance, drumMicAngle, drumMicSine, drumDistance, drumX, drumY);
+    place(still[1], hornMicSine, hornDistance, hornX, hornY);
+    place(still[3], drumMicSine, drumDistance, drumX, drumY);
 }
 
 template <>
@@ -405,7 +428,6 @@ void Rotary::runRoomIn<HWY_NAMESPACE::RotaryBuild>(int count, bool sendSteady)
 template <>
 bool Rotary::beginChunkIn<HWY_NAMESPACE::RotaryBuild>(const float* inLeft, const float* inRight, int count)
 {
-    using Build = HWY_NAMESPACE::RotaryBuild;
     // Everything is read before anything is written: the outputs may be the inputs. The dry
     // signal is the input 4 samples back, from the rings for the chunk's first four samples.
     const float* right = inRight != nullptr ? inRight : inLeft;
@@ -441,12 +463,10 @@ bool Rotary::beginChunkIn<HWY_NAMESPACE::RotaryBuild>(const float* inLeft, const
     for (const DopplerLine* line : {&hornLine, &drumLine, &bassLine})
         line->prefetchPush(count);
 
-    preGainRamp.runIn<Build>(preGain.data(), count);
-    postGainRamp.runIn<Build>(postGain.data(), count);
-    makeUpRamp.runIn<Build>(makeUp.data(), count);
-    hornLevelRamp.runIn<Build>(hornLevels.data(), count);
-    drumLevelRamp.runIn<Build>(drumLevels.data(), count);
-    return roomSendRamp.runIn<Build>(roomSends.data(), count);
+    return HWY_NAMESPACE::runRamps(std::array<Ramp*, 6>{&preGainRamp, &postGainRamp, &makeUpRamp, &hornLevelRamp, &drumLevelRamp, &roomSendRamp},
+                                   std::array<float*, 6>{preGain.data(), postGain.data(), makeUp.data(), hornLevels.data(),
+                                                         drumLevels.data(), roomSends.data()},
+                                   count)[5];
 }
 
 template <>
@@ -461,8 +481,10 @@ void Rotary::finishChunkIn<HWY_NAMESPACE::RotaryBuild>(float* outLeft, float* ou
     // Equal-power mix; cos(a*pi/2) is taken as sin((1 - a)*pi/2) so that a full amount leaks
     // exactly nothing of the input. While neither the amount nor the gain moves, the two gains
     // hold for the whole chunk.
-    const bool amountSteady = amountRamp.runIn<Build>(amounts.data(), count);
-    const bool gainSteady = outputGainRamp.runIn<Build>(outputGains.data(), count);
+    const auto still = HWY_NAMESPACE::runRamps(std::array<Ramp*, 2>{&amountRamp, &outputGainRamp},
+                                               std::array<float*, 2>{amounts.data(), outputGains.data()}, count);
+    const bool amountSteady = still[0];
+    const bool gainSteady = still[1];
     const float quarter = static_cast<float>(kPi / 2.0);
     const auto dryAt = [&](int n) { return std::sin((1.0f - amounts[static_cast<std::size_t>(n)]) * quarter) * outputGains[static_cast<std::size_t>(n)]; };
     const auto wetAt = [&](int n) { return 0.56f * std::sin(amounts[static_cast<std::size_t>(n)] * quarter) * outputGains[static_cast<std::size_t>(n)]; };

@@ -79,13 +79,9 @@ private:
         float target = 0.0f;
         float coefficient = 1.0f;
 
+        // Every sample current moves toward the target by the coefficient (see runRamps in
+        // Rotary.cpp, which runs several side by side).
         void settle() { current = target; }
-
-        // The next `count` values, one per sample. True when they are all equal, which they are
-        // once the ramp has arrived (or stopped moving in float). Built per processor family like
-        // beginChunkIn.
-        template <class Build>
-        bool runIn(float* values, int count);
     };
 
     struct Rotor
