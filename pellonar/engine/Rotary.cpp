@@ -240,9 +240,11 @@ void rotaryPaths(const PathJob& job)
 // sample every ramp moves toward its target by its coefficient, as a ramp alone would. A ramp that
 // has arrived (or stopped moving in float) gives the same value every sample; the values go out in
 // whole groups of eight (the lane loops read them so), the samples past `count` repeating the
-// last. Tells for each ramp whether it held still.
-template <class Ramp, std::size_t K>
-HWY_INLINE std::array<bool, K> runRamps(const std::array<Ramp*, K>& ramps, const std::array<float*, K>& values, int count)
+// last. `alongside(n)` is called for every sample n in order, in the same loop, for other chains
+// to overlap theirs. Tells for each ramp whether it held still.
+template <class Ramp, std::size_t K, class Alongside>
+HWY_INLINE std::array<bool, K> runRamps(const std::array<Ramp*, K>& ramps, const std::array<float*, K>& values, int count,
+                                        Alongside&& alongside)
 {
     std::array<bool, K> still{};
     bool allStill = true;
@@ -255,11 +257,81 @@ HWY_INLINE std::array<bool, K> runRamps(const std::array<Ramp*, K>& ramps, const
     if (allStill)
     {
         const int end = wholeGroups(count);
+        for (int n = 0; n < count; ++n)
+            alongside(n);
         for (std::size_t k = 0; k < K; ++k)
             std::fill(values[k], values[k] + end, ramps[k]->current);
         return still;
     }
     // A ramp that holds still takes the same steps: each leaves its value as it is.
+    int n = 0;
+#if HWY_TARGET != HWY_SCALAR
+    // Four ramps to a vector, a lane each (the lanes past the last ramp stay 0): one chain of steps
+    // for all four. Four samples at a time, turned into a vector per ramp and stored as one (a
+    // vector load right after four single-float stores stalls the processor, a vector store does
+    // not).
+    const hn::FixedTag<float, 4> d;
+    using V = hn::Vec<decltype(d)>;
+    constexpr std::size_t kVectors = (K + 3) / 4;
+    alignas(16) float lanes[3][kVectors * 4] = {};
+    for (std::size_t k = 0; k < K; ++k)
+    {
+        lanes[0][k] = ramps[k]->current;
+        lanes[1][k] = ramps[k]->target;
+        lanes[2][k] = ramps[k]->coefficient;
+    }
+    V current[kVectors], target[kVectors], coefficient[kVectors];
+    for (std::size_t v = 0; v < kVectors; ++v)
+    {
+        current[v] = hn::Load(d, lanes[0] + 4 * v);
+        target[v] = hn::Load(d, lanes[1] + 4 * v);
+        coefficient[v] = hn::Load(d, lanes[2] + 4 * v);
+    }
+    for (; n + 4 <= count; n += 4)
+    {
+        alongside(n);
+        alongside(n + 1);
+        alongside(n + 2);
+        alongside(n + 3);
+#pragma GCC unroll 2
+        for (std::size_t v = 0; v < kVectors; ++v)
+        {
+            V r0 = current[v] = current[v] + (target[v] - current[v]) * coefficient[v];
+            V r1 = current[v] = current[v] + (target[v] - current[v]) * coefficient[v];
+            V r2 = current[v] = current[v] + (target[v] - current[v]) * coefficient[v];
+            V r3 = current[v] = current[v] + (target[v] - current[v]) * coefficient[v];
+            // Rows of samples into rows of ramps: lane j of row i goes to lane i of row j.
+            const V t0 = hn::InterleaveLower(d, r0, r1); // r0[0] r1[0] r0[1] r1[1]
+            const V t1 = hn::InterleaveUpper(d, r0, r1); // r0[2] r1[2] r0[3] r1[3]
+            const V t2 = hn::InterleaveLower(d, r2, r3);
+            const V t3 = hn::InterleaveUpper(d, r2, r3);
+            const V rows[4] = {hn::ConcatLowerLower(d, t2, t0), hn::ConcatUpperUpper(d, t2, t0),
+                               hn::ConcatLowerLower(d, t3, t1), hn::ConcatUpperUpper(d, t3, t1)};
+#pragma GCC unroll 4
+            for (std::size_t j = 0; j < 4; ++j)
+                if (4 * v + j < K)
+                    hn::StoreU(rows[j], d, values[4 * v + j] + n);
+        }
+    }
+    for (; n < count; ++n)
+    {
+        alongside(n);
+        for (std::size_t v = 0; v < kVectors; ++v)
+        {
+            current[v] = current[v] + (target[v] - current[v]) * coefficient[v];
+            hn::Store(current[v], d, lanes[0] + 4 * v);
+        }
+        for (std::size_t k = 0; k < K; ++k)
+            values[k][n] = lanes[0][k];
+    }
+    for (std::size_t v = 0; v < kVectors; ++v)
+        hn::Store(current[v], d, lanes[0] + 4 * v);
+    for (std::size_t k = 0; k < K; ++k)
+    {
+        ramps[k]->current = lanes[0][k];
+        padGroup(values[k], count);
+    }
+#else
     float current[K], target[K], coefficient[K];
     for (std::size_t k = 0; k < K; ++k)
     {
@@ -267,36 +339,18 @@ HWY_INLINE std::array<bool, K> runRamps(const std::array<Ramp*, K>& ramps, const
         target[k] = ramps[k]->target;
         coefficient[k] = ramps[k]->coefficient;
     }
-    int n = 0;
-#if HWY_TARGET != HWY_SCALAR
-    // Four samples at a time, stored as one vector: a vector load right after four single-float
-    // stores stalls the processor, a vector store does not.
-    const hn::FixedTag<float, 4> d;
-    for (; n + 4 <= count; n += 4)
-    {
-#pragma GCC unroll 8
-        for (std::size_t k = 0; k < K; ++k)
-        {
-            const auto next = [&]() HWY_ATTR { return current[k] += (target[k] - current[k]) * coefficient[k]; };
-            const float v0 = next();
-            const float v1 = next();
-            const float v2 = next();
-            const float v3 = next();
-            // v0 v2 v0 v2 and v1 v3 v1 v3, interleaved: v0 v1 v2 v3.
-            const auto even = hn::InterleaveLower(d, hn::Set(d, v0), hn::Set(d, v2));
-            const auto odd = hn::InterleaveLower(d, hn::Set(d, v1), hn::Set(d, v3));
-            hn::StoreU(hn::InterleaveLower(d, even, odd), d, values[k] + n);
-        }
-    }
-#endif
     for (; n < count; ++n)
+    {
+        alongside(n);
         for (std::size_t k = 0; k < K; ++k)
             values[k][n] = current[k] += (target[k] - current[k]) * coefficient[k];
+    }
     for (std::size_t k = 0; k < K; ++k)
     {
         ramps[k]->current = current[k];
         padGroup(values[k], count);
     }
+#endif
     return still;
 }
 
@@ -330,7 +384,7 @@ void Rotary::placeMicrophonesIn<HWY_NAMESPACE::RotaryBuild>(int count)
     const int end = wholeGroups(count);
     const auto still = HWY_NAMESPACE::runRamps(std::array<Ramp*, 4>{&hornMicDistance, &hornMicAngle, &drumMicDistance, &drumMicAngle},
                                                std::array<float*, 4>{hornDistance.data(), hornX.data(), drumDistance.data(), drumX.data()},
-                                               count);
+                                               count, [](int) {});
     const auto place = [end](bool angleStill, SteadySine& steadySine, Block& d, Block& x, Block& y) HWY_ATTR {
         if (angleStill)
         {
@@ -456,24 +510,40 @@ bool Rotary::beginChunkIn<HWY_NAMESPACE::RotaryBuild>(const float* inLeft, const
         ringRight[static_cast<std::size_t>(n - straight)] = right[n];
     }
     ringIndex = (ringIndex + count) & 63;
-    for (int n = 0; n < count; ++n)
-        signal[static_cast<std::size_t>(n)] = preEmphasis.process(0.5f * (inLeft[n] + right[n]));
 
-    // The lines' slots this chunk's push writes come into the cache while the preamp runs.
-    for (const DopplerLine* line : {&hornLine, &drumLine, &bassLine})
-        line->prefetchPush(count);
-
-    return HWY_NAMESPACE::runRamps(std::array<Ramp*, 6>{&preGainRamp, &postGainRamp, &makeUpRamp, &hornLevelRamp, &drumLevelRamp, &roomSendRamp},
-                                   std::array<float*, 6>{preGain.data(), postGain.data(), makeUp.data(), hornLevels.data(),
-                                                         drumLevels.data(), roomSends.data()},
-                                   count)[5];
+    // The preamp's input through the pre-emphasis, the rotors' spin (see RotorSpin.h) and the
+    // ramps: each a chain of dependent steps from sample to sample, so all in one loop, where the
+    // chains overlap. Local copies, so that the states stay in registers.
+    FirstOrder emphasis = preEmphasis;
+    RotorSpin hornSpin{horn.angle, horn.speed, horn.target(), horn.spinUp, horn.spinDown};
+    RotorSpin drumSpin{drum.angle, drum.speed, drum.target(), drum.spinUp, drum.spinDown};
+    RotorPairSpin spin(hornSpin, hornAngles.data(), drumSpin, drumAngles.data(), radiansPerRpm);
+    float* mono = signal.data();
+    const bool sendStill = HWY_NAMESPACE::runRamps(
+        std::array<Ramp*, 6>{&preGainRamp, &postGainRamp, &makeUpRamp, &hornLevelRamp, &drumLevelRamp, &roomSendRamp},
+        std::array<float*, 6>{preGain.data(), postGain.data(), makeUp.data(), hornLevels.data(), drumLevels.data(),
+                              roomSends.data()},
+        count,
+        [&](int n) HWY_ATTR __attribute__((always_inline)) {
+            mono[n] = emphasis.process(0.5f * (inLeft[n] + right[n]));
+            spin.step(n);
+        })[5];
+    preEmphasis = emphasis;
+    // The angle stays within 0..2*pi, so single precision is enough for its sine: the float sines
+    // of the float angle (FastSine.h) stay within 2.6e-7 of the exact sines of the double angle, a
+    // shift of the paths' delays of about 1e-5 samples.
+    spin.finish(count, wholeGroups(count));
+    horn.angle = hornSpin.angle;
+    horn.speed = hornSpin.speed;
+    drum.angle = drumSpin.angle;
+    drum.speed = drumSpin.speed;
+    return sendStill;
 }
 
 template <>
 void Rotary::finishChunkIn<HWY_NAMESPACE::RotaryBuild>(float* outLeft, float* outRight, int count, bool sendSteady)
 {
     using Build = HWY_NAMESPACE::RotaryBuild;
-    runRotors(count);
     placeMicrophonesIn<Build>(count);
     runMicrophones(count);
     runRoomIn<Build>(count, sendSteady);
@@ -482,7 +552,8 @@ void Rotary::finishChunkIn<HWY_NAMESPACE::RotaryBuild>(float* outLeft, float* ou
     // exactly nothing of the input. While neither the amount nor the gain moves, the two gains
     // hold for the whole chunk.
     const auto still = HWY_NAMESPACE::runRamps(std::array<Ramp*, 2>{&amountRamp, &outputGainRamp},
-                                               std::array<float*, 2>{amounts.data(), outputGains.data()}, count);
+                                               std::array<float*, 2>{amounts.data(), outputGains.data()}, count,
+                                               [](int) {});
     const bool amountSteady = still[0];
     const bool gainSteady = still[1];
     const float quarter = static_cast<float>(kPi / 2.0);
@@ -816,22 +887,6 @@ void Rotary::pushLines(int count)
     drumLine.push(drumFeed.data(), count);
     bassLine.push(bassFeed.data(), count);
 }
-
-void Rotary::runRotors(int count)
-{
-    // Both rotors in one loop (see RotorSpin.h). The angle stays within 0..2*pi, so single
-    // precision is enough for its sine: the float sines of the float angle (FastSine.h) stay
-    // within 2.6e-7 of the exact sines of the double angle, a shift of the paths' delays of
-    // about 1e-5 samples.
-    RotorSpin hornSpin{horn.angle, horn.speed, horn.target(), horn.spinUp, horn.spinDown};
-    RotorSpin drumSpin{drum.angle, drum.speed, drum.target(), drum.spinUp, drum.spinDown};
-    spinRotors(hornSpin, hornAngles.data(), drumSpin, drumAngles.data(), radiansPerRpm, count, wholeGroups(count));
-    horn.angle = hornSpin.angle;
-    horn.speed = hornSpin.speed;
-    drum.angle = drumSpin.angle;
-    drum.speed = drumSpin.speed;
-}
-
 
 // The microphones over the chunk, a group of eight or sixteen samples at a time: each kind of path
 // (a horn mouth's direct sound, its three images, the drum's direct sound with its image) over the

@@ -102,7 +102,7 @@ private:
     void deriveTargets(const Settings* previous);
     void settleRamps();
 
-    // A chunk is taken in (rings, dry signal, the preamp's input, the ramps), then the preamp runs
+    // A chunk is taken in (rings, dry signal, the preamp's input, the ramps, the rotors' spin), then the preamp runs
     // on `signal`, then the amplifier's cabinet, then the rest follows; beginChunk tells whether the
     // room send holds still.
     void processChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
@@ -111,7 +111,6 @@ private:
     void runAmplifier(int count); // after the preamp: cabinet and the rotors' lines
     static void runAmplifiers(Rotary& a, Rotary& b, int count); // runAmplifier of two rotaries
     void pushLines(int count);
-    void runRotors(int count);
     template <class Build>
     void placeMicrophonesIn(int count);
     void runMicrophones(int count);
