@@ -511,6 +511,13 @@ bool Rotary::beginChunkIn<HWY_NAMESPACE::RotaryBuild>(const float* inLeft, const
     }
     ringIndex = (ringIndex + count) & 63;
 
+    // The lines' slots this chunk's push writes, and what the room reads and writes, come into the
+    // cache while the preamp runs.
+    for (const DopplerLine* line : {&hornLine, &drumLine, &bassLine})
+        line->prefetchPush(count);
+    if (roomHold > 0 || roomSendRamp.current > kSilentSend)
+        room.prefetch(count);
+
     // The preamp's input through the pre-emphasis, the rotors' spin (see RotorSpin.h) and the
     // ramps: each a chain of dependent steps from sample to sample, so all in one loop, where the
     // chains overlap. Local copies, so that the states stay in registers.
