@@ -203,6 +203,22 @@ using Group = Rest;
 
 namespace
 {
+#if HWY_TARGET != HWY_SCALAR
+// Rows r0..r3 of a 4 x 4 block turned into its columns: lane j of row i becomes lane i of row j.
+template <class D, class V>
+HWY_INLINE void transposeFour(D d, V& r0, V& r1, V& r2, V& r3)
+{
+    const V t0 = hn::InterleaveLower(d, r0, r1); // r0[0] r1[0] r0[1] r1[1]
+    const V t1 = hn::InterleaveUpper(d, r0, r1); // r0[2] r1[2] r0[3] r1[3]
+    const V t2 = hn::InterleaveLower(d, r2, r3);
+    const V t3 = hn::InterleaveUpper(d, r2, r3);
+    r0 = hn::ConcatLowerLower(d, t2, t0);
+    r1 = hn::ConcatUpperUpper(d, t2, t0);
+    r2 = hn::ConcatLowerLower(d, t3, t1);
+    r3 = hn::ConcatUpperUpper(d, t3, t1);
+}
+#endif
+
 #include "RotaryKernels.inc"
 #include "RotaryGeometry.inc"
 } // namespace
@@ -300,13 +316,9 @@ HWY_INLINE std::array<bool, K> runRamps(const std::array<Ramp*, K>& ramps, const
             V r1 = current[v] = current[v] + (target[v] - current[v]) * coefficient[v];
             V r2 = current[v] = current[v] + (target[v] - current[v]) * coefficient[v];
             V r3 = current[v] = current[v] + (target[v] - current[v]) * coefficient[v];
-            // Rows of samples into rows of ramps: lane j of row i goes to lane i of row j.
-            const V t0 = hn::InterleaveLower(d, r0, r1); // r0[0] r1[0] r0[1] r1[1]
-            const V t1 = hn::InterleaveUpper(d, r0, r1); // r0[2] r1[2] r0[3] r1[3]
-            const V t2 = hn::InterleaveLower(d, r2, r3);
-            const V t3 = hn::InterleaveUpper(d, r2, r3);
-            const V rows[4] = {hn::ConcatLowerLower(d, t2, t0), hn::ConcatUpperUpper(d, t2, t0),
-                               hn::ConcatLowerLower(d, t3, t1), hn::ConcatUpperUpper(d, t3, t1)};
+            // Rows of samples into rows of ramps.
+            transposeFour(d, r0, r1, r2, r3);
+            const V rows[4] = {r0, r1, r2, r3};
 #pragma GCC unroll 4
             for (std::size_t j = 0; j < 4; ++j)
                 if (4 * v + j < K)
@@ -659,7 +671,7 @@ double Rotary::Rotor::target() const
 
 Rotary::Rotary()
 {
-    deriveTargets(nullptr);
+    deriveTargets(record, nullptr);
     deriveDrive(0.0f); // also makes the make-up table, here rather than on the audio thread
     settleRamps();
     horn.angle = 0.3 * kPi;
@@ -712,19 +724,19 @@ void Rotary::prepare(double rate)
         table->seal();
 
     room.prepare(rate);
-    deriveSpin();
+    deriveSpin(record);
     reset();
 }
 
-void Rotary::deriveSpin()
+void Rotary::deriveSpin(const Settings& next)
 {
     const auto coefficient = [this](float seconds) {
         return 1.0 - std::exp(-3.0 / (std::max(static_cast<double>(seconds), 0.02) * sampleRate));
     };
-    horn.spinUp = coefficient(record.hornRamp);
-    horn.spinDown = coefficient(1.25f * record.hornRamp);
-    drum.spinUp = coefficient(record.drumRamp);
-    drum.spinDown = coefficient(0.4f * record.drumRamp);
+    horn.spinUp = coefficient(next.hornRamp);
+    horn.spinDown = coefficient(1.25f * next.hornRamp);
+    drum.spinUp = coefficient(next.drumRamp);
+    drum.spinDown = coefficient(0.4f * next.drumRamp);
 }
 
 void Rotary::deriveDrive(float drive)
@@ -735,38 +747,38 @@ void Rotary::deriveDrive(float drive)
     makeUpRamp.target = MakeUpTable::instance().at(d);
 }
 
-void Rotary::deriveTargets(const Settings* previous)
+void Rotary::deriveTargets(const Settings& next, const Settings* previous)
 {
-    horn.slowRpm = record.hornSlowRpm;
-    horn.fastRpm = record.hornFastRpm;
-    horn.direction = record.hornDirection;
-    horn.choice = record.speed;
-    drum.slowRpm = record.drumSlowRpm;
-    drum.fastRpm = record.drumFastRpm;
-    drum.direction = record.drumDirection;
-    drum.choice = record.speed;
+    horn.slowRpm = next.hornSlowRpm;
+    horn.fastRpm = next.hornFastRpm;
+    horn.direction = next.hornDirection;
+    horn.choice = next.speed;
+    drum.slowRpm = next.drumSlowRpm;
+    drum.fastRpm = next.drumFastRpm;
+    drum.direction = next.drumDirection;
+    drum.choice = next.speed;
 
     // A kaputt amount makes the rotor speeds wander, so the record changes every sub-block; the
     // powers below follow only their own fields (a NaN field never compares equal, so it is taken
     // again).
-    const auto changed = [this, previous](float Settings::*field) {
-        return previous == nullptr || !(previous->*field == record.*field);
+    const auto changed = [&next, previous](float Settings::*field) {
+        return previous == nullptr || !(previous->*field == next.*field);
     };
-    hornMicDistance.target = micDistance(record.hornMicCm);
+    hornMicDistance.target = micDistance(next.hornMicCm);
     if (changed(&Settings::hornMicAngle))
-        hornMicAngle.target = micAngleRadians(record.hornMicAngle);
-    drumMicDistance.target = micDistance(record.drumMicCm);
+        hornMicAngle.target = micAngleRadians(next.hornMicAngle);
+    drumMicDistance.target = micDistance(next.drumMicCm);
     if (changed(&Settings::drumMicAngle))
-        drumMicAngle.target = micAngleRadians(record.drumMicAngle);
+        drumMicAngle.target = micAngleRadians(next.drumMicAngle);
 
-    const float balance = std::clamp(record.balance, -1.0f, 1.0f);
-    hornLevelRamp.target = record.hornMute ? 0.0f : std::min(1.0f, 1.0f - balance);
-    drumLevelRamp.target = record.drumMute ? 0.0f : std::min(1.0f, 1.0f + balance);
+    const float balance = std::clamp(next.balance, -1.0f, 1.0f);
+    hornLevelRamp.target = next.hornMute ? 0.0f : std::min(1.0f, 1.0f - balance);
+    drumLevelRamp.target = next.drumMute ? 0.0f : std::min(1.0f, 1.0f + balance);
 
-    const float roomAmount = std::clamp(record.room, 0.0f, 1.0f);
-    amountRamp.target = std::clamp(record.amount, 0.0f, 1.0f);
+    const float roomAmount = std::clamp(next.room, 0.0f, 1.0f);
+    amountRamp.target = std::clamp(next.amount, 0.0f, 1.0f);
     if (changed(&Settings::outputDb))
-        outputGainRamp.target = std::pow(10.0f, record.outputDb / 20.0f);
+        outputGainRamp.target = std::pow(10.0f, next.outputDb / 20.0f);
     roomSendRamp.target = 0.7f * roomAmount;
     room.setDecay(0.22f + 0.2f * roomAmount);
 }
@@ -785,11 +797,9 @@ void Rotary::setSettings(const Settings& settings)
     // derived from it stands (a NaN field never compares equal, so it is derived again).
     if (settings == record)
         return;
-    const Settings previous = record;
-    record = settings;
     // The spin coefficients follow the ramp times alone.
-    if (!(settings.hornRamp == previous.hornRamp && settings.drumRamp == previous.drumRamp))
-        deriveSpin();
+    if (!(settings.hornRamp == record.hornRamp && settings.drumRamp == record.drumRamp))
+        deriveSpin(settings);
     // The drive gains cost a make-up measurement, so they follow only a changed drive. A NaN drive
     // counts as 0; the NaN start value makes the first call always derive them.
     const float drive = std::isnan(settings.drive) ? 0.0f : settings.drive;
@@ -798,7 +808,11 @@ void Rotary::setSettings(const Settings& settings)
         lastDrive = drive;
         deriveDrive(drive);
     }
-    deriveTargets(&previous);
+    deriveTargets(settings, &record);
+    // Kept last: the owner has mostly just written the record field by field, and a copy right
+    // away would read those fields in wide loads before the writes have reached the cache, which
+    // stalls.
+    record = settings;
 }
 
 void Rotary::reset()

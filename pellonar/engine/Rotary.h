@@ -95,11 +95,11 @@ private:
         int choice = 0;
     };
 
-    void deriveSpin();
+    void deriveSpin(const Settings& next);
     void deriveDrive(float drive);
-    // The ramp targets from the record; `previous`, the record before it (null: none), spares the
-    // powers of fields that kept their values.
-    void deriveTargets(const Settings* previous);
+    // The ramp targets from the record `next`; `previous`, the record before it (null: none),
+    // spares the powers of fields that kept their values.
+    void deriveTargets(const Settings& next, const Settings* previous);
     void settleRamps();
 
     // A chunk is taken in (rings, dry signal, the preamp's input, the ramps, the rotors' spin), then the preamp runs
