@@ -48,6 +48,41 @@ HWY_INLINE void storeCoefficients(D d, const float* t, const std::array<float*, 
     }
 }
 
+// The coefficients of `count` slots (whole vectors of at least four) whose taps are the three
+// samples in lanes 0..2 of `before` and then x[0], x[1], ...: taken from `x` itself rather than
+// from the ring, whose fresh stores a wide load could not take over until they reach the cache.
+template <class D>
+HWY_INLINE void storeCoefficientsOf(D d, hn::Vec<D> before, const float* x, const std::array<float*, 4>& cubic,
+                                    int count)
+{
+    using V = hn::Vec<D>;
+    const hn::RebindToSigned<D> di;
+    const int step = static_cast<int>(hn::Lanes(d));
+    // The first vector: tap k of lane j is before[j + k] while j + k < 3, else x[j + k - 3].
+    const auto lane = hn::Iota(di, 0);
+    const V fresh = hn::LoadU(d, x);
+    const auto tapOf = [&](int k) HWY_ATTR {
+        const auto position = hn::Add(lane, hn::Set(di, k));
+        const auto mask = hn::RebindMask(d, hn::Lt(position, hn::Set(di, 3)));
+        const auto fromBefore = hn::IndicesFromVec(d, hn::Min(position, hn::Set(di, step - 1)));
+        const auto fromFresh = hn::IndicesFromVec(d, hn::Max(hn::Sub(position, hn::Set(di, 3)), hn::Zero(di)));
+        return hn::IfThenElse(mask, hn::TableLookupLanes(before, fromBefore), hn::TableLookupLanes(fresh, fromFresh));
+    };
+    const auto c = lanes::coefficientsOf(d, tapOf(0), tapOf(1), tapOf(2), fresh);
+    hn::StoreU(c.c0, d, cubic[0]);
+    hn::StoreU(c.c1, d, cubic[1]);
+    hn::StoreU(c.c2, d, cubic[2]);
+    hn::StoreU(c.c3, d, cubic[3]);
+    for (int i = step; i < count; i += step)
+    {
+        const auto rest = lanes::coefficientsAt(d, x + i - 3);
+        hn::StoreU(rest.c0, d, cubic[0] + i);
+        hn::StoreU(rest.c1, d, cubic[1] + i);
+        hn::StoreU(rest.c2, d, cubic[2] + i);
+        hn::StoreU(rest.c3, d, cubic[3] + i);
+    }
+}
+
 // A push of `count` samples from the write index `first` on: the samples into the ring, then the
 // cubics of the slots from three before `first` on, whose fourth tap has just arrived. The taps of
 // a slot near the end run into the guard copy, which is written first.
@@ -56,14 +91,21 @@ HWY_INLINE void pushSamples(D d, const DopplerLine::Slots& line, int first, cons
 {
     const int size = line.mask + 1;
     const int from = (first - 3) & line.mask;
+    const bool straight = count % static_cast<int>(hn::Lanes(d)) == 0 && first + count <= size && from + count <= size;
+    // Where the push reaches neither ring's end, the slot three before it holds the last three
+    // samples pushed before (read before the ring is written; the guard allows the wide load).
+    const hn::Vec<D> previous = straight ? hn::LoadU(d, line.taps + from) : hn::Zero(d);
     lanes::writeRing(d, line.taps, line.mask, first, x, count, DopplerLine::kGuard);
     if (line.cubic[0] == nullptr)
         return;
-    if (count % static_cast<int>(hn::Lanes(d)) == 0 && first + count <= size && from + count <= size) [[likely]]
+    if (straight) [[likely]]
     {
         // Whole vectors that reach neither ring's end: straight in.
-        storeCoefficients(d, line.taps + from, {line.cubic[0] + from, line.cubic[1] + from, line.cubic[2] + from, line.cubic[3] + from},
-                          count);
+        const std::array<float*, 4> at{line.cubic[0] + from, line.cubic[1] + from, line.cubic[2] + from, line.cubic[3] + from};
+        if constexpr (hn::MaxLanes(D()) >= 4)
+            storeCoefficientsOf(d, previous, x, at, count);
+        else
+            storeCoefficients(d, line.taps + from, at, count);
         if (from < DopplerLine::kGuard)
             for (float* c : line.cubic)
                 lanes::copyFloats(d, c + size, c, DopplerLine::kGuard);

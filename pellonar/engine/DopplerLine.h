@@ -1,5 +1,7 @@
 #pragma once
 
+#include <hwy/cache_control.h>
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -79,6 +81,22 @@ public:
     // At most kMaxPush samples at a time: into the ring, then the cubics of the slots whose fourth
     // tap has just arrived.
     void push(const float* x, int count);
+
+    // Asks for the slots the next push of `count` samples touches to be brought into the cache,
+    // a while before the push, which would otherwise wait for them.
+    void prefetchPush(int count) const
+    {
+        const auto fetch = [this, count](const std::vector<float>& slots) {
+            if (slots.empty())
+                return;
+            constexpr int kPerLine = 64 / static_cast<int>(sizeof(float));
+            for (int n = -3; n < count + kPerLine; n += kPerLine)
+                hwy::Prefetch(slots.data() + ((write + n) & mask));
+        };
+        fetch(buffer);
+        for (const std::vector<float>& c : cubic)
+            fetch(c);
+    }
 
     static constexpr int kMaxPush = 64;
 

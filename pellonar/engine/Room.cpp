@@ -8,6 +8,8 @@
 #include "Room.h"
 #include "lanes/RingWrites.h"
 
+#include <hwy/cache_control.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -192,6 +194,37 @@ HWY_AFTER_NAMESPACE();
 namespace tvq
 {
 HWY_EXPORT(roomPass);
+
+void Room::prefetch(int count) const
+{
+    // The slots of `samples` samples from `delay` before `now` on, a cache line at a time.
+    const auto fetch = [this](const Line& line, int delay, int samples) {
+        constexpr int kPerLine = 64 / static_cast<int>(sizeof(float));
+        for (int n = 0; n < samples + kPerLine; n += kPerLine)
+            hwy::Prefetch(line.buffer.data() + ((now - static_cast<std::uint32_t>(delay) + static_cast<std::uint32_t>(n)) & line.mask));
+    };
+    for (const auto* reads : {&leftTaps, &rightTaps})
+        for (const TapRead& tap : *reads)
+            fetch(*tap.line, static_cast<int>(tap.offset), count);
+    fetch(predelay, predelaySamples, count);
+    fetch(predelay, 0, count);
+    for (std::size_t k = 0; k < diffusers.size(); ++k)
+    {
+        fetch(diffusers[k], diffuserDelays[k], count);
+        fetch(diffusers[k], 0, count);
+    }
+    const int swing = static_cast<int>(excursion) + 1;
+    for (const Half& half : halves)
+    {
+        fetch(half.modulated, half.modulatedDelay + swing, count + 2 * swing);
+        fetch(half.modulated, 0, count);
+        for (std::size_t i = 0; i < half.lines.size(); ++i)
+        {
+            fetch(half.lines[i], half.lengths[i], count);
+            fetch(half.lines[i], 0, count);
+        }
+    }
+}
 
 void Room::process(const float* input, float* left, float* right, int count)
 {

@@ -36,6 +36,11 @@ public:
     // A published length or tap position at the running rate.
     int scaled(int published) const;
 
+    // Asks for what the next `count` samples read from the lines and write into them to be
+    // brought into the cache, a while before they run: the lines are long and read in many places
+    // at once, and the reads would otherwise wait for memory.
+    void prefetch(int count) const;
+
     // Samples handled in one pass at most: every line is read further back than this, so a pass
     // reads only what was written before it (see RoomStages.inc).
     static constexpr int kMaxPass = 32;

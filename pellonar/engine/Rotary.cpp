@@ -203,6 +203,22 @@ using Group = Rest;
 
 namespace
 {
+#if HWY_TARGET != HWY_SCALAR
+// Rows r0..r3 of a 4 x 4 block turned into its columns: lane j of row i becomes lane i of row j.
+template <class D, class V>
+HWY_INLINE void transposeFour(D d, V& r0, V& r1, V& r2, V& r3)
+{
+    const V t0 = hn::InterleaveLower(d, r0, r1); // r0[0] r1[0] r0[1] r1[1]
+    const V t1 = hn::InterleaveUpper(d, r0, r1); // r0[2] r1[2] r0[3] r1[3]
+    const V t2 = hn::InterleaveLower(d, r2, r3);
+    const V t3 = hn::InterleaveUpper(d, r2, r3);
+    r0 = hn::ConcatLowerLower(d, t2, t0);
+    r1 = hn::ConcatUpperUpper(d, t2, t0);
+    r2 = hn::ConcatLowerLower(d, t3, t1);
+    r3 = hn::ConcatUpperUpper(d, t3, t1);
+}
+#endif
+
 #include "RotaryKernels.inc"
 #include "RotaryGeometry.inc"
 } // namespace
@@ -236,28 +252,118 @@ void rotaryPaths(const PathJob& job)
     runMicrophonePaths(Group(), Rest(), job);
 }
 
-// Runs `next(n)` for n = 0..count-1 in order and stores the results four at a time: a vector load
-// right after four single-float stores stalls the processor, a vector store does not.
-template <typename Next>
-HWY_INLINE void fillInFours(float* out, int count, Next&& next)
+// Ramps over `count` samples, side by side so that their chains of dependent steps overlap: each
+// sample every ramp moves toward its target by its coefficient, as a ramp alone would. A ramp that
+// has arrived (or stopped moving in float) gives the same value every sample; the values go out in
+// whole groups of eight (the lane loops read them so), the samples past `count` repeating the
+// last. `alongside(n)` is called for every sample n in order, in the same loop, for other chains
+// to overlap theirs. Tells for each ramp whether it held still.
+template <class Ramp, std::size_t K, class Alongside>
+HWY_INLINE std::array<bool, K> runRamps(const std::array<Ramp*, K>& ramps, const std::array<float*, K>& values, int count,
+                                        Alongside&& alongside)
 {
+    std::array<bool, K> still{};
+    bool allStill = true;
+    for (std::size_t k = 0; k < K; ++k)
+    {
+        const Ramp& r = *ramps[k];
+        still[k] = r.current + (r.target - r.current) * r.coefficient == r.current;
+        allStill = allStill && still[k];
+    }
+    if (allStill)
+    {
+        const int end = wholeGroups(count);
+        for (int n = 0; n < count; ++n)
+            alongside(n);
+        for (std::size_t k = 0; k < K; ++k)
+            std::fill(values[k], values[k] + end, ramps[k]->current);
+        return still;
+    }
+    // A ramp that holds still takes the same steps: each leaves its value as it is.
     int n = 0;
 #if HWY_TARGET != HWY_SCALAR
+    // Four ramps to a vector, a lane each (the lanes past the last ramp stay 0): one chain of steps
+    // for all four. Four samples at a time, turned into a vector per ramp and stored as one (a
+    // vector load right after four single-float stores stalls the processor, a vector store does
+    // not).
     const hn::FixedTag<float, 4> d;
+    using V = hn::Vec<decltype(d)>;
+    constexpr std::size_t kVectors = (K + 3) / 4;
+    alignas(16) float lanes[3][kVectors * 4] = {};
+    for (std::size_t k = 0; k < K; ++k)
+    {
+        lanes[0][k] = ramps[k]->current;
+        lanes[1][k] = ramps[k]->target;
+        lanes[2][k] = ramps[k]->coefficient;
+    }
+    V current[kVectors], target[kVectors], coefficient[kVectors];
+    for (std::size_t v = 0; v < kVectors; ++v)
+    {
+        current[v] = hn::Load(d, lanes[0] + 4 * v);
+        target[v] = hn::Load(d, lanes[1] + 4 * v);
+        coefficient[v] = hn::Load(d, lanes[2] + 4 * v);
+    }
     for (; n + 4 <= count; n += 4)
     {
-        const float a = next(n);
-        const float b = next(n + 1);
-        const float c = next(n + 2);
-        const float e = next(n + 3);
-        // a c a c and b e b e, interleaved: a b c e.
-        const auto ac = hn::InterleaveLower(d, hn::Set(d, a), hn::Set(d, c));
-        const auto be = hn::InterleaveLower(d, hn::Set(d, b), hn::Set(d, e));
-        hn::StoreU(hn::InterleaveLower(d, ac, be), d, out + n);
+        alongside(n);
+        alongside(n + 1);
+        alongside(n + 2);
+        alongside(n + 3);
+#pragma GCC unroll 2
+        for (std::size_t v = 0; v < kVectors; ++v)
+        {
+            V r0 = current[v] = current[v] + (target[v] - current[v]) * coefficient[v];
+            V r1 = current[v] = current[v] + (target[v] - current[v]) * coefficient[v];
+            V r2 = current[v] = current[v] + (target[v] - current[v]) * coefficient[v];
+            V r3 = current[v] = current[v] + (target[v] - current[v]) * coefficient[v];
+            // Rows of samples into rows of ramps.
+            transposeFour(d, r0, r1, r2, r3);
+            const V rows[4] = {r0, r1, r2, r3};
+#pragma GCC unroll 4
+            for (std::size_t j = 0; j < 4; ++j)
+                if (4 * v + j < K)
+                    hn::StoreU(rows[j], d, values[4 * v + j] + n);
+        }
+    }
+    for (; n < count; ++n)
+    {
+        alongside(n);
+        for (std::size_t v = 0; v < kVectors; ++v)
+        {
+            current[v] = current[v] + (target[v] - current[v]) * coefficient[v];
+            hn::Store(current[v], d, lanes[0] + 4 * v);
+        }
+        for (std::size_t k = 0; k < K; ++k)
+            values[k][n] = lanes[0][k];
+    }
+    for (std::size_t v = 0; v < kVectors; ++v)
+        hn::Store(current[v], d, lanes[0] + 4 * v);
+    for (std::size_t k = 0; k < K; ++k)
+    {
+        ramps[k]->current = lanes[0][k];
+        padGroup(values[k], count);
+    }
+#else
+    float current[K], target[K], coefficient[K];
+    for (std::size_t k = 0; k < K; ++k)
+    {
+        current[k] = ramps[k]->current;
+        target[k] = ramps[k]->target;
+        coefficient[k] = ramps[k]->coefficient;
+    }
+    for (; n < count; ++n)
+    {
+        alongside(n);
+        for (std::size_t k = 0; k < K; ++k)
+            values[k][n] = current[k] += (target[k] - current[k]) * coefficient[k];
+    }
+    for (std::size_t k = 0; k < K; ++k)
+    {
+        ramps[k]->current = current[k];
+        padGroup(values[k], count);
     }
 #endif
-    for (; n < count; ++n)
-        out[n] = next(n);
+    return still;
 }
 
 // x = distance*sin(angle) and y = distance*cos(angle) over `end` samples, `x` holding the angles.
@@ -283,33 +389,16 @@ struct RotaryBuild
 namespace tvq
 {
 template <>
-bool Rotary::Ramp::runIn<HWY_NAMESPACE::RotaryBuild>(float* values, int count)
-{
-    if (current + (target - current) * coefficient == current)
-    {
-        // Whole groups of eight: the lane loops read them so.
-        const float value = current;
-        const int end = wholeGroups(count);
-        for (int n = 0; n < end; ++n)
-            values[n] = value;
-        return true;
-    }
-    HWY_NAMESPACE::fillInFours(values, count, [this](int) HWY_ATTR { return current += (target - current) * coefficient; });
-    padGroup(values, count);
-    return false;
-}
-
-template <>
 void Rotary::placeMicrophonesIn<HWY_NAMESPACE::RotaryBuild>(int count)
 {
-    using Build = HWY_NAMESPACE::RotaryBuild;
     // Each microphone sits at its distance and angle: x = d*sin(a), y = d*cos(a). The angles
     // hardly ever move, so their sines are mostly those of the angle the last chunk had.
     const int end = wholeGroups(count);
-    const auto place = [count, end](Ramp& distanceRamp, Ramp& angleRamp, SteadySine& steadySine, Block& d, Block& x,
-                                    Block& y) HWY_ATTR {
-        distanceRamp.runIn<Build>(d.data(), count);
-        if (angleRamp.runIn<Build>(x.data(), count))
+    const auto still = HWY_NAMESPACE::runRamps(std::array<Ramp*, 4>{&hornMicDistance, &hornMicAngle, &drumMicDistance, &drumMicAngle},
+                                               std::array<float*, 4>{hornDistance.data(), hornX.data(), drumDistance.data(), drumX.data()},
+                                               count, [](int) {});
+    const auto place = [end](bool angleStill, SteadySine& steadySine, Block& d, Block& x, Block& y) HWY_ATTR {
+        if (angleStill)
         {
             const float angle = x[0];
             if (!(angle == steadySine.angle))
@@ -330,8 +419,8 @@ void Rotary::placeMicrophonesIn<HWY_NAMESPACE::RotaryBuild>(int count)
         }
         HWY_NAMESPACE::placeAt(d.data(), x.data(), y.data(), end);
     };
-    place(hornMicDistance, hornMicAngle, hornMicSine, hornDistance, hornX, hornY);
-    place(drumMicDistance, drumMicAngle, drumMicSine, drumDistance, drumX, drumY);
+    place(still[1], hornMicSine, hornDistance, hornX, hornY);
+    place(still[3], drumMicSine, drumDistance, drumX, drumY);
 }
 
 template <>
@@ -405,7 +494,6 @@ void Rotary::runRoomIn<HWY_NAMESPACE::RotaryBuild>(int count, bool sendSteady)
 template <>
 bool Rotary::beginChunkIn<HWY_NAMESPACE::RotaryBuild>(const float* inLeft, const float* inRight, int count)
 {
-    using Build = HWY_NAMESPACE::RotaryBuild;
     // Everything is read before anything is written: the outputs may be the inputs. The dry
     // signal is the input 4 samples back, from the rings for the chunk's first four samples.
     const float* right = inRight != nullptr ? inRight : inLeft;
@@ -434,22 +522,47 @@ bool Rotary::beginChunkIn<HWY_NAMESPACE::RotaryBuild>(const float* inLeft, const
         ringRight[static_cast<std::size_t>(n - straight)] = right[n];
     }
     ringIndex = (ringIndex + count) & 63;
-    for (int n = 0; n < count; ++n)
-        signal[static_cast<std::size_t>(n)] = preEmphasis.process(0.5f * (inLeft[n] + right[n]));
 
-    preGainRamp.runIn<Build>(preGain.data(), count);
-    postGainRamp.runIn<Build>(postGain.data(), count);
-    makeUpRamp.runIn<Build>(makeUp.data(), count);
-    hornLevelRamp.runIn<Build>(hornLevels.data(), count);
-    drumLevelRamp.runIn<Build>(drumLevels.data(), count);
-    return roomSendRamp.runIn<Build>(roomSends.data(), count);
+    // The lines' slots this chunk's push writes, and what the room reads and writes, come into the
+    // cache while the preamp runs.
+    for (const DopplerLine* line : {&hornLine, &drumLine, &bassLine})
+        line->prefetchPush(count);
+    if (roomHold > 0 || roomSendRamp.current > kSilentSend)
+        room.prefetch(count);
+
+    // The preamp's input through the pre-emphasis, the rotors' spin (see RotorSpin.h) and the
+    // ramps: each a chain of dependent steps from sample to sample, so all in one loop, where the
+    // chains overlap. Local copies, so that the states stay in registers.
+    FirstOrder emphasis = preEmphasis;
+    RotorSpin hornSpin{horn.angle, horn.speed, horn.target(), horn.spinUp, horn.spinDown};
+    RotorSpin drumSpin{drum.angle, drum.speed, drum.target(), drum.spinUp, drum.spinDown};
+    RotorPairSpin spin(hornSpin, hornAngles.data(), drumSpin, drumAngles.data(), radiansPerRpm);
+    float* mono = signal.data();
+    const bool sendStill = HWY_NAMESPACE::runRamps(
+        std::array<Ramp*, 6>{&preGainRamp, &postGainRamp, &makeUpRamp, &hornLevelRamp, &drumLevelRamp, &roomSendRamp},
+        std::array<float*, 6>{preGain.data(), postGain.data(), makeUp.data(), hornLevels.data(), drumLevels.data(),
+                              roomSends.data()},
+        count,
+        [&](int n) HWY_ATTR __attribute__((always_inline)) {
+            mono[n] = emphasis.process(0.5f * (inLeft[n] + right[n]));
+            spin.step(n);
+        })[5];
+    preEmphasis = emphasis;
+    // The angle stays within 0..2*pi, so single precision is enough for its sine: the float sines
+    // of the float angle (FastSine.h) stay within 2.6e-7 of the exact sines of the double angle, a
+    // shift of the paths' delays of about 1e-5 samples.
+    spin.finish(count, wholeGroups(count));
+    horn.angle = hornSpin.angle;
+    horn.speed = hornSpin.speed;
+    drum.angle = drumSpin.angle;
+    drum.speed = drumSpin.speed;
+    return sendStill;
 }
 
 template <>
 void Rotary::finishChunkIn<HWY_NAMESPACE::RotaryBuild>(float* outLeft, float* outRight, int count, bool sendSteady)
 {
     using Build = HWY_NAMESPACE::RotaryBuild;
-    runRotors(count);
     placeMicrophonesIn<Build>(count);
     runMicrophones(count);
     runRoomIn<Build>(count, sendSteady);
@@ -457,8 +570,11 @@ void Rotary::finishChunkIn<HWY_NAMESPACE::RotaryBuild>(float* outLeft, float* ou
     // Equal-power mix; cos(a*pi/2) is taken as sin((1 - a)*pi/2) so that a full amount leaks
     // exactly nothing of the input. While neither the amount nor the gain moves, the two gains
     // hold for the whole chunk.
-    const bool amountSteady = amountRamp.runIn<Build>(amounts.data(), count);
-    const bool gainSteady = outputGainRamp.runIn<Build>(outputGains.data(), count);
+    const auto still = HWY_NAMESPACE::runRamps(std::array<Ramp*, 2>{&amountRamp, &outputGainRamp},
+                                               std::array<float*, 2>{amounts.data(), outputGains.data()}, count,
+                                               [](int) {});
+    const bool amountSteady = still[0];
+    const bool gainSteady = still[1];
     const float quarter = static_cast<float>(kPi / 2.0);
     const auto dryAt = [&](int n) { return std::sin((1.0f - amounts[static_cast<std::size_t>(n)]) * quarter) * outputGains[static_cast<std::size_t>(n)]; };
     const auto wetAt = [&](int n) { return 0.56f * std::sin(amounts[static_cast<std::size_t>(n)] * quarter) * outputGains[static_cast<std::size_t>(n)]; };
@@ -555,7 +671,7 @@ double Rotary::Rotor::target() const
 
 Rotary::Rotary()
 {
-    deriveTargets(nullptr);
+    deriveTargets(record, nullptr);
     deriveDrive(0.0f); // also makes the make-up table, here rather than on the audio thread
     settleRamps();
     horn.angle = 0.3 * kPi;
@@ -608,19 +724,19 @@ void Rotary::prepare(double rate)
         table->seal();
 
     room.prepare(rate);
-    deriveSpin();
+    deriveSpin(record);
     reset();
 }
 
-void Rotary::deriveSpin()
+void Rotary::deriveSpin(const Settings& next)
 {
     const auto coefficient = [this](float seconds) {
         return 1.0 - std::exp(-3.0 / (std::max(static_cast<double>(seconds), 0.02) * sampleRate));
     };
-    horn.spinUp = coefficient(record.hornRamp);
-    horn.spinDown = coefficient(1.25f * record.hornRamp);
-    drum.spinUp = coefficient(record.drumRamp);
-    drum.spinDown = coefficient(0.4f * record.drumRamp);
+    horn.spinUp = coefficient(next.hornRamp);
+    horn.spinDown = coefficient(1.25f * next.hornRamp);
+    drum.spinUp = coefficient(next.drumRamp);
+    drum.spinDown = coefficient(0.4f * next.drumRamp);
 }
 
 void Rotary::deriveDrive(float drive)
@@ -631,38 +747,38 @@ void Rotary::deriveDrive(float drive)
     makeUpRamp.target = MakeUpTable::instance().at(d);
 }
 
-void Rotary::deriveTargets(const Settings* previous)
+void Rotary::deriveTargets(const Settings& next, const Settings* previous)
 {
-    horn.slowRpm = record.hornSlowRpm;
-    horn.fastRpm = record.hornFastRpm;
-    horn.direction = record.hornDirection;
-    horn.choice = record.speed;
-    drum.slowRpm = record.drumSlowRpm;
-    drum.fastRpm = record.drumFastRpm;
-    drum.direction = record.drumDirection;
-    drum.choice = record.speed;
+    horn.slowRpm = next.hornSlowRpm;
+    horn.fastRpm = next.hornFastRpm;
+    horn.direction = next.hornDirection;
+    horn.choice = next.speed;
+    drum.slowRpm = next.drumSlowRpm;
+    drum.fastRpm = next.drumFastRpm;
+    drum.direction = next.drumDirection;
+    drum.choice = next.speed;
 
     // A kaputt amount makes the rotor speeds wander, so the record changes every sub-block; the
     // powers below follow only their own fields (a NaN field never compares equal, so it is taken
     // again).
-    const auto changed = [this, previous](float Settings::*field) {
-        return previous == nullptr || !(previous->*field == record.*field);
+    const auto changed = [&next, previous](float Settings::*field) {
+        return previous == nullptr || !(previous->*field == next.*field);
     };
-    hornMicDistance.target = micDistance(record.hornMicCm);
+    hornMicDistance.target = micDistance(next.hornMicCm);
     if (changed(&Settings::hornMicAngle))
-        hornMicAngle.target = micAngleRadians(record.hornMicAngle);
-    drumMicDistance.target = micDistance(record.drumMicCm);
+        hornMicAngle.target = micAngleRadians(next.hornMicAngle);
+    drumMicDistance.target = micDistance(next.drumMicCm);
     if (changed(&Settings::drumMicAngle))
-        drumMicAngle.target = micAngleRadians(record.drumMicAngle);
+        drumMicAngle.target = micAngleRadians(next.drumMicAngle);
 
-    const float balance = std::clamp(record.balance, -1.0f, 1.0f);
-    hornLevelRamp.target = record.hornMute ? 0.0f : std::min(1.0f, 1.0f - balance);
-    drumLevelRamp.target = record.drumMute ? 0.0f : std::min(1.0f, 1.0f + balance);
+    const float balance = std::clamp(next.balance, -1.0f, 1.0f);
+    hornLevelRamp.target = next.hornMute ? 0.0f : std::min(1.0f, 1.0f - balance);
+    drumLevelRamp.target = next.drumMute ? 0.0f : std::min(1.0f, 1.0f + balance);
 
-    const float roomAmount = std::clamp(record.room, 0.0f, 1.0f);
-    amountRamp.target = std::clamp(record.amount, 0.0f, 1.0f);
+    const float roomAmount = std::clamp(next.room, 0.0f, 1.0f);
+    amountRamp.target = std::clamp(next.amount, 0.0f, 1.0f);
     if (changed(&Settings::outputDb))
-        outputGainRamp.target = std::pow(10.0f, record.outputDb / 20.0f);
+        outputGainRamp.target = std::pow(10.0f, next.outputDb / 20.0f);
     roomSendRamp.target = 0.7f * roomAmount;
     room.setDecay(0.22f + 0.2f * roomAmount);
 }
@@ -681,11 +797,9 @@ void Rotary::setSettings(const Settings& settings)
     // derived from it stands (a NaN field never compares equal, so it is derived again).
     if (settings == record)
         return;
-    const Settings previous = record;
-    record = settings;
     // The spin coefficients follow the ramp times alone.
-    if (!(settings.hornRamp == previous.hornRamp && settings.drumRamp == previous.drumRamp))
-        deriveSpin();
+    if (!(settings.hornRamp == record.hornRamp && settings.drumRamp == record.drumRamp))
+        deriveSpin(settings);
     // The drive gains cost a make-up measurement, so they follow only a changed drive. A NaN drive
     // counts as 0; the NaN start value makes the first call always derive them.
     const float drive = std::isnan(settings.drive) ? 0.0f : settings.drive;
@@ -694,7 +808,11 @@ void Rotary::setSettings(const Settings& settings)
         lastDrive = drive;
         deriveDrive(drive);
     }
-    deriveTargets(&previous);
+    deriveTargets(settings, &record);
+    // Kept last: the owner has mostly just written the record field by field, and a copy right
+    // away would read those fields in wide loads before the writes have reached the cache, which
+    // stalls.
+    record = settings;
 }
 
 void Rotary::reset()
@@ -790,22 +908,6 @@ void Rotary::pushLines(int count)
     drumLine.push(drumFeed.data(), count);
     bassLine.push(bassFeed.data(), count);
 }
-
-void Rotary::runRotors(int count)
-{
-    // Both rotors in one loop (see RotorSpin.h). The angle stays within 0..2*pi, so single
-    // precision is enough for its sine: the float sines of the float angle (FastSine.h) stay
-    // within 2.6e-7 of the exact sines of the double angle, a shift of the paths' delays of
-    // about 1e-5 samples.
-    RotorSpin hornSpin{horn.angle, horn.speed, horn.target(), horn.spinUp, horn.spinDown};
-    RotorSpin drumSpin{drum.angle, drum.speed, drum.target(), drum.spinUp, drum.spinDown};
-    spinRotors(hornSpin, hornAngles.data(), drumSpin, drumAngles.data(), radiansPerRpm, count, wholeGroups(count));
-    horn.angle = hornSpin.angle;
-    horn.speed = hornSpin.speed;
-    drum.angle = drumSpin.angle;
-    drum.speed = drumSpin.speed;
-}
-
 
 // The microphones over the chunk, a group of eight or sixteen samples at a time: each kind of path
 // (a horn mouth's direct sound, its three images, the drum's direct sound with its image) over the

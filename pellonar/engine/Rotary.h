@@ -79,13 +79,9 @@ private:
         float target = 0.0f;
         float coefficient = 1.0f;
 
+        // Every sample current moves toward the target by the coefficient (see runRamps in
+        // Rotary.cpp, which runs several side by side).
         void settle() { current = target; }
-
-        // The next `count` values, one per sample. True when they are all equal, which they are
-        // once the ramp has arrived (or stopped moving in float). Built per processor family like
-        // beginChunkIn.
-        template <class Build>
-        bool runIn(float* values, int count);
     };
 
     struct Rotor
@@ -99,14 +95,14 @@ private:
         int choice = 0;
     };
 
-    void deriveSpin();
+    void deriveSpin(const Settings& next);
     void deriveDrive(float drive);
-    // The ramp targets from the record; `previous`, the record before it (null: none), spares the
-    // powers of fields that kept their values.
-    void deriveTargets(const Settings* previous);
+    // The ramp targets from the record `next`; `previous`, the record before it (null: none),
+    // spares the powers of fields that kept their values.
+    void deriveTargets(const Settings& next, const Settings* previous);
     void settleRamps();
 
-    // A chunk is taken in (rings, dry signal, the preamp's input, the ramps), then the preamp runs
+    // A chunk is taken in (rings, dry signal, the preamp's input, the ramps, the rotors' spin), then the preamp runs
     // on `signal`, then the amplifier's cabinet, then the rest follows; beginChunk tells whether the
     // room send holds still.
     void processChunk(const float* inLeft, const float* inRight, float* outLeft, float* outRight, int count);
@@ -115,7 +111,6 @@ private:
     void runAmplifier(int count); // after the preamp: cabinet and the rotors' lines
     static void runAmplifiers(Rotary& a, Rotary& b, int count); // runAmplifier of two rotaries
     void pushLines(int count);
-    void runRotors(int count);
     template <class Build>
     void placeMicrophonesIn(int count);
     void runMicrophones(int count);
