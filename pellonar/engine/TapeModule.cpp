@@ -159,16 +159,29 @@ void TapeState::updateShaping(float a, float drive, double K)
     Shaping& c = shaping;
     if (c.valid && c.age == a && c.drive == drive && c.kaputt == K)
         return;
-    c.valid = true;
-    c.age = a;
-    c.drive = drive;
-    c.kaputt = K;
     const double sr = sampleRate;
+    const bool ageMoved = !c.valid || !(c.age == a);
+    const bool kaputtMoved = !c.valid || !(c.kaputt == K);
+
+    if (ageMoved)
+    {
+        c.ageDull = lerp3(law::kAgeDull, a);
+        c.ageDriveDb = lerp3(law::kAgeDriveDb, a);
+        c.ageHissDb = lerp3(law::kAgeHissDb, a);
+        c.lowCutCoefficient = static_cast<float>(poleHz(lerp3(law::kAgeLowHz, a), sr));
+        constexpr float bumpDamping = 1.25f;
+        const auto bumpGain = static_cast<float>(std::pow(10.0, lerp3(law::kBumpDb, a) / 20.0));
+        c.bumpMix = bumpDamping * (bumpGain - 1.0f);
+    }
+    if (ageMoved || kaputtMoved)
+        c.hissLevel = static_cast<float>(std::pow(10.0, (c.ageHissDb + 10.0 * K) / 20.0));
 
     // Tone: 18 kHz down to 4 kHz as the tape dulls.
-    const double dullness = std::clamp(lerp3(law::kAgeDull, a) + 0.35 * drive + 0.3 * K, 0.0, 1.0);
-    c.cutoff = static_cast<float>(18000.0 * std::pow(0.22222222, dullness));
+    const double dullness = std::clamp(c.ageDull + 0.35 * drive + 0.3 * K, 0.0, 1.0);
+    const auto cutoffNow = static_cast<float>(18000.0 * std::pow(0.22222222, dullness));
+    if (!c.valid || !(c.cutoff == cutoffNow))
     {
+        c.cutoff = cutoffNow;
         const double w = kTwoPi * std::min(0.45 * sr, static_cast<double>(c.cutoff)) / sr;
         const double cw = std::cos(w);
         const double alpha = std::sin(w) / 1.3;
@@ -179,16 +192,18 @@ void TapeState::updateShaping(float a, float drive, double K)
         c.toneA2 = static_cast<float>((1.0 - alpha) / a0);
     }
 
-    c.driveGain = std::pow(10.0, (lerp3(law::kAgeDriveDb, a) + 24.0 * drive + 6.0 * K) / 20.0);
-    c.lowCutCoefficient = static_cast<float>(poleHz(lerp3(law::kAgeLowHz, a), sr));
-    c.bias = 0.12 * drive + 0.1 * K;
-    c.tanhBias = std::tanh(c.bias);
+    c.driveGain = std::pow(10.0, (c.ageDriveDb + 24.0 * drive + 6.0 * K) / 20.0);
+    const double biasNow = 0.12 * drive + 0.1 * K;
+    if (!c.valid || !(c.bias == biasNow))
+    {
+        c.bias = biasNow;
+        c.tanhBias = std::tanh(c.bias);
+    }
 
-    constexpr float bumpDamping = 1.25f;
-    const auto bumpGain = static_cast<float>(std::pow(10.0, lerp3(law::kBumpDb, a) / 20.0));
-    c.bumpMix = bumpDamping * (bumpGain - 1.0f);
-
-    c.hissLevel = static_cast<float>(std::pow(10.0, (lerp3(law::kAgeHissDb, a) + 10.0 * K) / 20.0));
+    c.valid = true;
+    c.age = a;
+    c.drive = drive;
+    c.kaputt = K;
 }
 
 void TapeState::run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
@@ -502,9 +517,12 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
         using Pair = hn::Vec<decltype(pair)>;
         const Pair b0 = hn::Set(pair, toneB0), b1 = hn::Set(pair, toneB1), b2 = hn::Set(pair, toneB2);
         const Pair a1 = hn::Set(pair, toneA1), a2 = hn::Set(pair, toneA2);
-        const Pair g1 = hn::Set(pair, bumpG1), g2 = hn::Set(pair, bumpG2), g3 = hn::Set(pair, bumpG3);
-        const Pair two = hn::Set(pair, 2.0f);
-        const Pair bumpMix = hn::Set(pair, ramps.bumpMix);
+        // The head bump's integrator updates 2 bp - ic1 and 2 lp - ic2 with the doubling taken
+        // into the gains: doubling is exact, so 2 bp comes out with the same bits, one step
+        // shorter, and bumpMix bp is half bumpMix times it.
+        const Pair twiceG1 = hn::Set(pair, 2.0f * bumpG1), twiceG2 = hn::Set(pair, 2.0f * bumpG2);
+        const Pair twiceG3 = hn::Set(pair, 2.0f * bumpG3);
+        const Pair halfBumpMix = hn::Set(pair, 0.5f * ramps.bumpMix);
         const Pair cut = hn::Set(pair, lowCutCoefficient);
         Channel& l = channels[0];
         Channel& r = channels[1];
@@ -532,11 +550,11 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
                 z2[g] = b2 * y - a2 * v;
 
                 const Pair s = v - ic2[g];
-                const Pair bp = g1 * ic1[g] + g2 * s;
-                const Pair lp = ic2[g] + g2 * ic1[g] + g3 * s;
-                ic1[g] = two * bp - ic1[g];
-                ic2[g] = two * lp - ic2[g];
-                v = v + bumpMix * bp;
+                const Pair twiceBp = twiceG1 * ic1[g] + twiceG2 * s;
+                const Pair twiceLp = (ic2[g] + ic2[g] + twiceG2 * ic1[g]) + twiceG3 * s;
+                ic1[g] = twiceBp - ic1[g];
+                ic2[g] = twiceLp - ic2[g];
+                v = v + halfBumpMix * twiceBp;
 
                 lowCut[g] = lowCut[g] + cut * (v - lowCut[g]);
                 hn::StoreU(v - lowCut[g], pair, wet + 2 * j + g);
