@@ -278,20 +278,30 @@ void SquashState::run(const Settings& settings, float* left, float* right, int c
     {
         const SquashCharacter c = squashCharacter(kind, amount, pump, kaputt);
         CallConstants& k = constants;
-        k.attack = timeCoefficient(c.attackMs, 0.02f, sr);
-        k.release = timeCoefficient(c.releaseMs, 5.0f, sr);
-        k.longRelease = timeCoefficient(c.longReleaseMs, 5.0f, sr);
+        const bool fresh = !(sr == made.sampleRate); // also before the first call
+        if (fresh || !(c.attackMs == made.attackMs))
+            k.attack = timeCoefficient(c.attackMs, 0.02f, sr);
+        if (fresh || !(c.releaseMs == made.releaseMs))
+            k.release = timeCoefficient(c.releaseMs, 5.0f, sr);
+        if (fresh || !(c.longReleaseMs == made.longReleaseMs))
+            k.longRelease = timeCoefficient(c.longReleaseMs, 5.0f, sr);
         k.threshold = c.thresholdDb;
         k.halfKnee = 0.5f * c.kneeDb;
         k.inverseTwoKnee = 1.0f / (2.0f * c.kneeDb);
         k.tubeShare = c.tubeShare;
         k.slope = c.slope;
-        k.drive = std::pow(10.0, c.driveDb / 20.0);
-        k.bias = c.bias;
-        k.tanhBias = std::tanh(k.bias);
-        k.inverseDrive = static_cast<float>(1.0 / k.drive);
+        if (fresh || !(c.driveDb == made.driveDb))
+        {
+            k.drive = std::pow(10.0, c.driveDb / 20.0);
+            k.inverseDrive = static_cast<float>(1.0 / k.drive);
+        }
+        if (fresh || !(c.bias == made.bias))
+        {
+            k.bias = c.bias;
+            k.tanhBias = std::tanh(k.bias);
+        }
         k.saturation = c.saturation;
-        made = {kind, amount, pump, kaputt, sr};
+        made = {kind, amount, pump, kaputt, sr, c.attackMs, c.releaseMs, c.longReleaseMs, c.driveDb, c.bias};
     }
 
     match.beginCall();
