@@ -31,6 +31,17 @@ namespace
 {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
+// The shaping's gains and cutoff move with the kaputt amount every call in a morph: they are taken
+// as exp of a product, a third of the cost of pow. Each is rounded to float, which the few units
+// in the last double place between the two forms almost never reach.
+constexpr double kLn10Over20 = std::numbers::ln10 / 20.0;
+const double kLnDullStep = std::log(0.22222222); // the cutoff's factor per unit of dullness
+
+double gainOfDb(double db)
+{
+    return std::exp(db * kLn10Over20);
+}
+
 // Samples handled per pass of the sample loop: an engine sub-block at most, so the scratch
 // arrays of a pass live on the stack.
 constexpr int kStretch = 32;
@@ -174,11 +185,11 @@ void TapeState::updateShaping(float a, float drive, double K)
         c.bumpMix = bumpDamping * (bumpGain - 1.0f);
     }
     if (ageMoved || kaputtMoved)
-        c.hissLevel = static_cast<float>(std::pow(10.0, (c.ageHissDb + 10.0 * K) / 20.0));
+        c.hissLevel = static_cast<float>(gainOfDb(c.ageHissDb + 10.0 * K));
 
     // Tone: 18 kHz down to 4 kHz as the tape dulls.
     const double dullness = std::clamp(c.ageDull + 0.35 * drive + 0.3 * K, 0.0, 1.0);
-    const auto cutoffNow = static_cast<float>(18000.0 * std::pow(0.22222222, dullness));
+    const auto cutoffNow = static_cast<float>(18000.0 * std::exp(dullness * kLnDullStep));
     if (!c.valid || !(c.cutoff == cutoffNow))
     {
         c.cutoff = cutoffNow;
@@ -192,7 +203,7 @@ void TapeState::updateShaping(float a, float drive, double K)
         c.toneA2 = static_cast<float>((1.0 - alpha) / a0);
     }
 
-    c.driveGain = std::pow(10.0, (c.ageDriveDb + 24.0 * drive + 6.0 * K) / 20.0);
+    c.driveGain = gainOfDb(c.ageDriveDb + 24.0 * drive + 6.0 * K);
     const double biasNow = 0.12 * drive + 0.1 * K;
     if (!c.valid || !(c.bias == biasNow))
     {
