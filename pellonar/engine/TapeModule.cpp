@@ -53,23 +53,6 @@ constexpr int kStretch = 32;
 // end of this file, after all builds).
 bool sineFour(const double* in, double* out);
 
-// A read position behind the write index split once per sample, for both lines (they share
-// length and write index): i = floor(write - delay) and the fraction f.
-struct ReadPoint
-{
-    int index;
-    float fraction;
-};
-
-PLN_TAPE_INLINE ReadPoint readPoint(int write, double delay)
-{
-    const double position = static_cast<double>(write) - delay;
-    // floor without the library call: the line is far shorter than 2^31 samples.
-    auto whole = static_cast<int>(position);
-    whole -= static_cast<double>(whole) > position ? 1 : 0;
-    return {whole, static_cast<float>(position - static_cast<double>(whole))};
-}
-
 // Writes a left-right pair to frame `write` of the ring, and to its repetition after the end.
 PLN_TAPE_INLINE void pushFrame(float* ring, int mask, int write, float left, float right)
 {
@@ -398,20 +381,23 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
     // Read positions: the delay ramps from the old to the new offset over the call.
     alignas(64) int readFirst[kStretch]; // the first of the four frames, in floats
     alignas(64) float readFraction[kStretch];
-    {
-        const int write = line.write;
-        for (int j = 0; j < length; ++j)
-        {
-            const float x = static_cast<float>(start + j) / floatN;
-            const double delay = std::clamp(
-                static_cast<double>(ramps.oldOffset + (ramps.newOffset - ramps.oldOffset) * x) + ramps.base, 2.0,
-                ramps.maxDelay);
-            // The write index after this sample's push.
-            const ReadPoint at = readPoint((write + j + 1) & mask, delay);
-            readFirst[j] = 2 * ((at.index - 1) & mask);
-            readFraction[j] = at.fraction;
-        }
-    }
+    // A vector of samples at a time: x = n / N in float, the delay in double and clamped, the
+    // position behind the write index after the sample's push split by floor into
+    // the frame before the read point and the fraction.
+    acrossDoubles(length, [&](auto d, int j) HWY_ATTR {
+        const hn::Rebind<float, decltype(d)> df;
+        const hn::Rebind<std::int32_t, decltype(d)> di;
+        const auto x = hn::ConvertTo(df, hn::Iota(di, start + j)) / hn::Set(df, floatN);
+        const auto ramp = hn::Set(df, ramps.oldOffset) + hn::Set(df, ramps.newOffset - ramps.oldOffset) * x;
+        const auto delay = hn::Min(hn::Max(hn::PromoteTo(d, ramp) + hn::Set(d, ramps.base), hn::Set(d, 2.0)),
+                                   hn::Set(d, ramps.maxDelay));
+        const auto masks = hn::Set(di, mask);
+        const auto position = hn::PromoteTo(d, hn::And(hn::Iota(di, line.write + j + 1), masks)) - delay;
+        const auto whole = hn::Floor(position);
+        const auto index = hn::DemoteTo(di, whole);
+        hn::StoreU(hn::ShiftLeft<1>(hn::And(index - hn::Set(di, 1), masks)), di, readFirst + j);
+        hn::StoreU(hn::DemoteTo(df, position - whole), df, readFraction + j);
+    });
 
     // Line writes and reads, band split and envelope. Pairs: left at 2j, right at 2j + 1.
     alignas(64) float dry[2 * kStretch];
