@@ -160,13 +160,23 @@ void SquashState::runStretchIn<HWY_NAMESPACE::SquashBuild>(float* left, float* r
     // on) toward a lower.
     float reductionNow = reduction;
     const float releaseSpan = k.longRelease - k.release;
-    for (int n = 0; n < count; ++n)
-    {
-        const float r = curve[n];
-        const float releasing = k.release + releaseSpan * std::clamp(reductionNow / 12.0f, 0.0f, 1.0f);
-        reductionNow += (reductionNow < r ? k.attack : releasing) * (r - reductionNow);
-        smoothed[n] = reductionNow;
-    }
+    if (releaseSpan == 0.0f)
+        // One release time (FET and Tube mostly): release + 0 * clamp(...) is the release itself,
+        // so the step leaves out the division that would otherwise lengthen each sample's chain.
+        for (int n = 0; n < count; ++n)
+        {
+            const float r = curve[n];
+            reductionNow += (reductionNow < r ? k.attack : k.release) * (r - reductionNow);
+            smoothed[n] = reductionNow;
+        }
+    else
+        for (int n = 0; n < count; ++n)
+        {
+            const float r = curve[n];
+            const float releasing = k.release + releaseSpan * std::clamp(reductionNow / 12.0f, 0.0f, 1.0f);
+            reductionNow += (reductionNow < r ? k.attack : releasing) * (r - reductionNow);
+            smoothed[n] = reductionNow;
+        }
     reduction = reductionNow;
 
     // Its gain exp(-0.11512925 reduction), that is 10^(-reduction/20), taken in double and rounded
