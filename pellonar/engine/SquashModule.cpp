@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #ifndef PELLONAR_SQUASH_MODULE_ONCE
 #define PELLONAR_SQUASH_MODULE_ONCE
@@ -302,7 +303,9 @@ void SquashState::run(const Settings& settings, float* left, float* right, int c
         k.slope = c.slope;
         if (fresh || !(c.driveDb == made.driveDb))
         {
-            k.drive = std::pow(10.0, c.driveDb / 20.0);
+            // 10^(dB/20) as exp of a product: a third of pow's cost, within a few units in the
+            // last double place of it (the drive moves every call while the kaputt amount does).
+            k.drive = std::exp(c.driveDb * (std::numbers::ln10 / 20.0));
             k.inverseDrive = static_cast<float>(1.0 / k.drive);
         }
         if (fresh || !(c.bias == made.bias))
