@@ -10,12 +10,14 @@
 #include "Law.h"
 #include "Moment.h"
 #include "Settings.h"
+#include "lanes/FloatExpLog.h"
 #include "lanes/LaneOps.h"
 #include "lanes/SaturatorLanes.h"
 #include "lanes/Targets.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #ifndef PELLONAR_SQUASH_MODULE_ONCE
 #define PELLONAR_SQUASH_MODULE_ONCE
@@ -119,8 +121,8 @@ void SquashState::runStretchIn<HWY_NAMESPACE::SquashBuild>(float* left, float* r
     using lanes::HWY_NAMESPACE::adaaTanhIntegrals;
     using lanes::HWY_NAMESPACE::adaaTanhSteps;
     using lanes::HWY_NAMESPACE::clampOf;
-    using lanes::HWY_NAMESPACE::expOf;
-    using lanes::HWY_NAMESPACE::logOf;
+    using lanes::HWY_NAMESPACE::floatExpOf;
+    using lanes::HWY_NAMESPACE::floatLogOf;
     using lanes::HWY_NAMESPACE::maxOf;
     const CallConstants& k = constants;
     alignas(64) float curve[kStretch]; // static reduction r, dB
@@ -136,16 +138,14 @@ void SquashState::runStretchIn<HWY_NAMESPACE::SquashBuild>(float* left, float* r
     alignas(64) float wetLeft[kStretch];
     alignas(64) float wetRight[kStretch];
 
-    // The detector level and the static curve. Each pass works on as many floats as a vector
-    // holds doubles.
-    constexpr double kInverseLn10 = 0.43429448190325182765;
-    acrossDoubles(count, [&](auto d, int i) HWY_ATTR {
+    // The detector level and the static curve, a vector of floats at a time (the tail one at a
+    // time through the same arithmetic).
+    acrossDoubles(hn::ScalableTag<float>(), count, [&](auto d, int i) HWY_ATTR {
         const hn::Rebind<float, decltype(d)> df;
         using Floats = hn::Vec<decltype(df)>;
         const Floats peak = maxOf(hn::Abs(hn::LoadU(df, left + i)), hn::Abs(hn::LoadU(df, right + i)));
-        const auto level = hn::PromoteTo(d, peak + hn::Set(df, 1e-9f));
-        // 20 log10 as the float log10 times 20: log10 in double, rounded once to float.
-        const Floats levelDb = hn::Set(df, 20.0f) * hn::DemoteTo(df, logOf(d, level) * hn::Set(d, kInverseLn10));
+        // 20 log10 of the level, the float log times 20/ln 10.
+        const Floats levelDb = floatLogOf(df, peak + hn::Set(df, 1e-9f)) * hn::Set(df, 8.68588963806503655f);
         const Floats over = levelDb - hn::Set(df, k.threshold);
         // Tube bends its slope with the level: softer below 0 dB over, harder above.
         const Floats bend = clampOf(over / hn::Set(df, 24.0f), hn::Set(df, -0.5f), hn::Set(df, 0.6f));
@@ -160,21 +160,31 @@ void SquashState::runStretchIn<HWY_NAMESPACE::SquashBuild>(float* left, float* r
     // on) toward a lower.
     float reductionNow = reduction;
     const float releaseSpan = k.longRelease - k.release;
-    for (int n = 0; n < count; ++n)
-    {
-        const float r = curve[n];
-        const float releasing = k.release + releaseSpan * std::clamp(reductionNow / 12.0f, 0.0f, 1.0f);
-        reductionNow += (reductionNow < r ? k.attack : releasing) * (r - reductionNow);
-        smoothed[n] = reductionNow;
-    }
+    if (releaseSpan == 0.0f)
+        // One release time (FET and Tube mostly): release + 0 * clamp(...) is the release itself,
+        // so the step leaves out the division that would otherwise lengthen each sample's chain.
+        for (int n = 0; n < count; ++n)
+        {
+            const float r = curve[n];
+            reductionNow += (reductionNow < r ? k.attack : k.release) * (r - reductionNow);
+            smoothed[n] = reductionNow;
+        }
+    else
+        for (int n = 0; n < count; ++n)
+        {
+            const float r = curve[n];
+            const float releasing = k.release + releaseSpan * std::clamp(reductionNow / 12.0f, 0.0f, 1.0f);
+            reductionNow += (reductionNow < r ? k.attack : releasing) * (r - reductionNow);
+            smoothed[n] = reductionNow;
+        }
     reduction = reductionNow;
 
-    // Its gain exp(-0.11512925 reduction), that is 10^(-reduction/20), taken in double and rounded
-    // once to float; the compressed signal and the saturator inputs.
+    // Its gain exp(-0.11512925 reduction), that is 10^(-reduction/20), in float (below -87 the
+    // gain is under 2e-38, nothing); the compressed signal and the saturator inputs.
     acrossDoubles(count, [&](auto d, int i) HWY_ATTR {
         const hn::Rebind<float, decltype(d)> df;
         const auto z = hn::Set(df, -0.11512925f) * hn::LoadU(df, smoothed + i);
-        const auto g = hn::DemoteTo(df, expOf(d, hn::PromoteTo(d, maxOf(z, hn::Set(df, -700.0f)))));
+        const auto g = floatExpOf(df, maxOf(z, hn::Set(df, -87.0f)));
         const auto compressedL = hn::LoadU(df, left + i) * g;
         const auto compressedR = hn::LoadU(df, right + i) * g;
         hn::StoreU(compressedL, df, compressedLeft + i);
@@ -278,20 +288,32 @@ void SquashState::run(const Settings& settings, float* left, float* right, int c
     {
         const SquashCharacter c = squashCharacter(kind, amount, pump, kaputt);
         CallConstants& k = constants;
-        k.attack = timeCoefficient(c.attackMs, 0.02f, sr);
-        k.release = timeCoefficient(c.releaseMs, 5.0f, sr);
-        k.longRelease = timeCoefficient(c.longReleaseMs, 5.0f, sr);
+        const bool fresh = !(sr == made.sampleRate); // also before the first call
+        if (fresh || !(c.attackMs == made.attackMs))
+            k.attack = timeCoefficient(c.attackMs, 0.02f, sr);
+        if (fresh || !(c.releaseMs == made.releaseMs))
+            k.release = timeCoefficient(c.releaseMs, 5.0f, sr);
+        if (fresh || !(c.longReleaseMs == made.longReleaseMs))
+            k.longRelease = timeCoefficient(c.longReleaseMs, 5.0f, sr);
         k.threshold = c.thresholdDb;
         k.halfKnee = 0.5f * c.kneeDb;
         k.inverseTwoKnee = 1.0f / (2.0f * c.kneeDb);
         k.tubeShare = c.tubeShare;
         k.slope = c.slope;
-        k.drive = std::pow(10.0, c.driveDb / 20.0);
-        k.bias = c.bias;
-        k.tanhBias = std::tanh(k.bias);
-        k.inverseDrive = static_cast<float>(1.0 / k.drive);
+        if (fresh || !(c.driveDb == made.driveDb))
+        {
+            // 10^(dB/20) as exp of a product: a third of pow's cost, within a few units in the
+            // last double place of it (the drive moves every call while the kaputt amount does).
+            k.drive = std::exp(c.driveDb * (std::numbers::ln10 / 20.0));
+            k.inverseDrive = static_cast<float>(1.0 / k.drive);
+        }
+        if (fresh || !(c.bias == made.bias))
+        {
+            k.bias = c.bias;
+            k.tanhBias = std::tanh(k.bias);
+        }
         k.saturation = c.saturation;
-        made = {kind, amount, pump, kaputt, sr};
+        made = {kind, amount, pump, kaputt, sr, c.attackMs, c.releaseMs, c.longReleaseMs, c.driveDb, c.bias};
     }
 
     match.beginCall();

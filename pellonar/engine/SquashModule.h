@@ -65,11 +65,14 @@ private:
         double drive, bias, tanhBias;
         float inverseDrive, saturation;
     };
-    // What the constants were made from (sample rate and the clamped kind, amount, pump, kaputt).
+    // What the constants were made from (sample rate and the clamped kind, amount, pump, kaputt),
+    // and, for the ones that take a library call, the character values each was made from: in a
+    // morph the controls move every call, but a time, the drive or the bias often stays.
     struct ConstantsMadeFrom
     {
         float kind = -2.0f, amount = 0.0f, pump = 0.0f, kaputt = 0.0f;
         double sampleRate = 0.0;
+        float attackMs = 0.0f, releaseMs = 0.0f, longReleaseMs = 0.0f, driveDb = 0.0f, bias = 0.0f;
     };
     CallConstants constants{};
     ConstantsMadeFrom made;

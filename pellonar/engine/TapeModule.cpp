@@ -31,6 +31,17 @@ namespace
 {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
+// The shaping's gains and cutoff move with the kaputt amount every call in a morph: they are taken
+// as exp of a product, a third of the cost of pow. Each is rounded to float, which the few units
+// in the last double place between the two forms almost never reach.
+constexpr double kLn10Over20 = std::numbers::ln10 / 20.0;
+const double kLnDullStep = std::log(0.22222222); // the cutoff's factor per unit of dullness
+
+double gainOfDb(double db)
+{
+    return std::exp(db * kLn10Over20);
+}
+
 // Samples handled per pass of the sample loop: an engine sub-block at most, so the scratch
 // arrays of a pass live on the stack.
 constexpr int kStretch = 32;
@@ -41,23 +52,6 @@ constexpr int kStretch = 32;
 // Returns false, leaving `out` alone, when an argument is beyond that range or not finite (at the
 // end of this file, after all builds).
 bool sineFour(const double* in, double* out);
-
-// A read position behind the write index split once per sample, for both lines (they share
-// length and write index): i = floor(write - delay) and the fraction f.
-struct ReadPoint
-{
-    int index;
-    float fraction;
-};
-
-PLN_TAPE_INLINE ReadPoint readPoint(int write, double delay)
-{
-    const double position = static_cast<double>(write) - delay;
-    // floor without the library call: the line is far shorter than 2^31 samples.
-    auto whole = static_cast<int>(position);
-    whole -= static_cast<double>(whole) > position ? 1 : 0;
-    return {whole, static_cast<float>(position - static_cast<double>(whole))};
-}
 
 // Writes a left-right pair to frame `write` of the ring, and to its repetition after the end.
 PLN_TAPE_INLINE void pushFrame(float* ring, int mask, int write, float left, float right)
@@ -159,16 +153,29 @@ void TapeState::updateShaping(float a, float drive, double K)
     Shaping& c = shaping;
     if (c.valid && c.age == a && c.drive == drive && c.kaputt == K)
         return;
-    c.valid = true;
-    c.age = a;
-    c.drive = drive;
-    c.kaputt = K;
     const double sr = sampleRate;
+    const bool ageMoved = !c.valid || !(c.age == a);
+    const bool kaputtMoved = !c.valid || !(c.kaputt == K);
+
+    if (ageMoved)
+    {
+        c.ageDull = lerp3(law::kAgeDull, a);
+        c.ageDriveDb = lerp3(law::kAgeDriveDb, a);
+        c.ageHissDb = lerp3(law::kAgeHissDb, a);
+        c.lowCutCoefficient = static_cast<float>(poleHz(lerp3(law::kAgeLowHz, a), sr));
+        constexpr float bumpDamping = 1.25f;
+        const auto bumpGain = static_cast<float>(std::pow(10.0, lerp3(law::kBumpDb, a) / 20.0));
+        c.bumpMix = bumpDamping * (bumpGain - 1.0f);
+    }
+    if (ageMoved || kaputtMoved)
+        c.hissLevel = static_cast<float>(gainOfDb(c.ageHissDb + 10.0 * K));
 
     // Tone: 18 kHz down to 4 kHz as the tape dulls.
-    const double dullness = std::clamp(lerp3(law::kAgeDull, a) + 0.35 * drive + 0.3 * K, 0.0, 1.0);
-    c.cutoff = static_cast<float>(18000.0 * std::pow(0.22222222, dullness));
+    const double dullness = std::clamp(c.ageDull + 0.35 * drive + 0.3 * K, 0.0, 1.0);
+    const auto cutoffNow = static_cast<float>(18000.0 * std::exp(dullness * kLnDullStep));
+    if (!c.valid || !(c.cutoff == cutoffNow))
     {
+        c.cutoff = cutoffNow;
         const double w = kTwoPi * std::min(0.45 * sr, static_cast<double>(c.cutoff)) / sr;
         const double cw = std::cos(w);
         const double alpha = std::sin(w) / 1.3;
@@ -179,16 +186,18 @@ void TapeState::updateShaping(float a, float drive, double K)
         c.toneA2 = static_cast<float>((1.0 - alpha) / a0);
     }
 
-    c.driveGain = std::pow(10.0, (lerp3(law::kAgeDriveDb, a) + 24.0 * drive + 6.0 * K) / 20.0);
-    c.lowCutCoefficient = static_cast<float>(poleHz(lerp3(law::kAgeLowHz, a), sr));
-    c.bias = 0.12 * drive + 0.1 * K;
-    c.tanhBias = std::tanh(c.bias);
+    c.driveGain = gainOfDb(c.ageDriveDb + 24.0 * drive + 6.0 * K);
+    const double biasNow = 0.12 * drive + 0.1 * K;
+    if (!c.valid || !(c.bias == biasNow))
+    {
+        c.bias = biasNow;
+        c.tanhBias = std::tanh(c.bias);
+    }
 
-    constexpr float bumpDamping = 1.25f;
-    const auto bumpGain = static_cast<float>(std::pow(10.0, lerp3(law::kBumpDb, a) / 20.0));
-    c.bumpMix = bumpDamping * (bumpGain - 1.0f);
-
-    c.hissLevel = static_cast<float>(std::pow(10.0, (lerp3(law::kAgeHissDb, a) + 10.0 * K) / 20.0));
+    c.valid = true;
+    c.age = a;
+    c.drive = drive;
+    c.kaputt = K;
 }
 
 void TapeState::run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
@@ -372,20 +381,23 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
     // Read positions: the delay ramps from the old to the new offset over the call.
     alignas(64) int readFirst[kStretch]; // the first of the four frames, in floats
     alignas(64) float readFraction[kStretch];
-    {
-        const int write = line.write;
-        for (int j = 0; j < length; ++j)
-        {
-            const float x = static_cast<float>(start + j) / floatN;
-            const double delay = std::clamp(
-                static_cast<double>(ramps.oldOffset + (ramps.newOffset - ramps.oldOffset) * x) + ramps.base, 2.0,
-                ramps.maxDelay);
-            // The write index after this sample's push.
-            const ReadPoint at = readPoint((write + j + 1) & mask, delay);
-            readFirst[j] = 2 * ((at.index - 1) & mask);
-            readFraction[j] = at.fraction;
-        }
-    }
+    // A vector of samples at a time: x = n / N in float, the delay in double and clamped, the
+    // position behind the write index after the sample's push split by floor into
+    // the frame before the read point and the fraction.
+    acrossDoubles(length, [&](auto d, int j) HWY_ATTR {
+        const hn::Rebind<float, decltype(d)> df;
+        const hn::Rebind<std::int32_t, decltype(d)> di;
+        const auto x = hn::ConvertTo(df, hn::Iota(di, start + j)) / hn::Set(df, floatN);
+        const auto ramp = hn::Set(df, ramps.oldOffset) + hn::Set(df, ramps.newOffset - ramps.oldOffset) * x;
+        const auto delay = hn::Min(hn::Max(hn::PromoteTo(d, ramp) + hn::Set(d, ramps.base), hn::Set(d, 2.0)),
+                                   hn::Set(d, ramps.maxDelay));
+        const auto masks = hn::Set(di, mask);
+        const auto position = hn::PromoteTo(d, hn::And(hn::Iota(di, line.write + j + 1), masks)) - delay;
+        const auto whole = hn::Floor(position);
+        const auto index = hn::DemoteTo(di, whole);
+        hn::StoreU(hn::ShiftLeft<1>(hn::And(index - hn::Set(di, 1), masks)), di, readFirst + j);
+        hn::StoreU(hn::DemoteTo(df, position - whole), df, readFraction + j);
+    });
 
     // Line writes and reads, band split and envelope. Pairs: left at 2j, right at 2j + 1.
     alignas(64) float dry[2 * kStretch];
@@ -502,9 +514,12 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
         using Pair = hn::Vec<decltype(pair)>;
         const Pair b0 = hn::Set(pair, toneB0), b1 = hn::Set(pair, toneB1), b2 = hn::Set(pair, toneB2);
         const Pair a1 = hn::Set(pair, toneA1), a2 = hn::Set(pair, toneA2);
-        const Pair g1 = hn::Set(pair, bumpG1), g2 = hn::Set(pair, bumpG2), g3 = hn::Set(pair, bumpG3);
-        const Pair two = hn::Set(pair, 2.0f);
-        const Pair bumpMix = hn::Set(pair, ramps.bumpMix);
+        // The head bump's integrator updates 2 bp - ic1 and 2 lp - ic2 with the doubling taken
+        // into the gains: doubling is exact, so 2 bp comes out with the same bits, one step
+        // shorter, and bumpMix bp is half bumpMix times it.
+        const Pair twiceG1 = hn::Set(pair, 2.0f * bumpG1), twiceG2 = hn::Set(pair, 2.0f * bumpG2);
+        const Pair twiceG3 = hn::Set(pair, 2.0f * bumpG3);
+        const Pair halfBumpMix = hn::Set(pair, 0.5f * ramps.bumpMix);
         const Pair cut = hn::Set(pair, lowCutCoefficient);
         Channel& l = channels[0];
         Channel& r = channels[1];
@@ -532,11 +547,11 @@ void TapeState::processStretchIn<HWY_NAMESPACE::TapeBuild>(const Ramps& ramps, f
                 z2[g] = b2 * y - a2 * v;
 
                 const Pair s = v - ic2[g];
-                const Pair bp = g1 * ic1[g] + g2 * s;
-                const Pair lp = ic2[g] + g2 * ic1[g] + g3 * s;
-                ic1[g] = two * bp - ic1[g];
-                ic2[g] = two * lp - ic2[g];
-                v = v + bumpMix * bp;
+                const Pair twiceBp = twiceG1 * ic1[g] + twiceG2 * s;
+                const Pair twiceLp = (ic2[g] + ic2[g] + twiceG2 * ic1[g]) + twiceG3 * s;
+                ic1[g] = twiceBp - ic1[g];
+                ic2[g] = twiceLp - ic2[g];
+                v = v + halfBumpMix * twiceBp;
 
                 lowCut[g] = lowCut[g] + cut * (v - lowCut[g]);
                 hn::StoreU(v - lowCut[g], pair, wet + 2 * j + g);

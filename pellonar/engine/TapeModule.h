@@ -85,19 +85,26 @@ struct TapeState : ModuleHead
     LevelMatch match;
 
     // The per-call values that depend only on the age, the drive and the kaputt amount, kept
-    // while those stay the same (they usually do for many calls).
+    // while those stay the same. In a morph the drive moves every call while the age and the
+    // kaputt amount mostly hold, so the parts that depend on fewer of them are kept on their own,
+    // and so are the tone filter (its cutoff) and the bias's tanh, which often stay the same too.
     struct Shaping
     {
-        bool valid = false;
+        bool valid = false; // false: everything below is made again
         float age = 0.0f, drive = 0.0f;
         double kaputt = 0.0;
+        // From the age alone.
+        float ageDull = 0.0f, ageDriveDb = 0.0f, ageHissDb = 0.0f;
+        float lowCutCoefficient = 0.0f;
+        float bumpMix = 0.0f;
+        // From the age and the kaputt amount.
+        float hissLevel = 0.0f;
+        // From the cutoff.
         float cutoff = 0.0f;
         float toneB0 = 0.0f, toneB1 = 0.0f, toneA1 = 0.0f, toneA2 = 0.0f;
-        double driveGain = 1.0;
-        float lowCutCoefficient = 0.0f;
+        // From the bias.
         double bias = 0.0, tanhBias = 0.0;
-        float bumpMix = 0.0f;
-        float hissLevel = 0.0f;
+        double driveGain = 1.0;
     };
     Shaping shaping;
 
