@@ -176,6 +176,7 @@ namespace
 {
 constexpr int kSpan = 32; // samples per pass; longer calls run in several passes
 constexpr int kStages = PhaseState::kStages;
+static_assert(kStages % 3 == 0, "the all-passes run in trios");
 
 // Per-sample values of one pass, shared by both channels.
 struct Ramps
@@ -220,17 +221,30 @@ struct PhaserLanes
         }
     }
 
-    // One sample of group g through the six all-passes with coefficient from + span * x: returns
+    // One sample of group g through the six all-passes with coefficient a = from + span * x: returns
     // the sixth stage's output, which is also what the feedback takes back to the next sample.
+    // The stages go in twos of three: from a trio's input u, its outputs are y1 = a u + s1,
+    // y2 = a^2 u + (a s1 + s2) and y3 = a^3 u + (a^2 s1 + a s2 + s3), whose state terms need not
+    // wait for u. So the chain from one sample's feedback to the next holds two multiplies and
+    // adds per trio rather than one per stage, and that chain sets the pace.
     HWY_INLINE V step(D d, int g, V input, float x, V feedbackGain)
     {
         const V a = from[g] + span[g] * hn::Set(d, x);
+        const V a2 = a * a;
+        const V a3 = a2 * a;
         V u = input + feedbackGain * feedback[g];
-        for (V& st : state[g])
+        for (int k = 0; k < kStages; k += 3)
         {
-            const V y = a * u + st;
-            st = u - a * y;
-            u = y;
+            V* st = state[g] + k;
+            const V c2 = a * st[0] + st[1];
+            const V c3 = (a2 * st[0] + a * st[1]) + st[2];
+            const V y1 = a * u + st[0];
+            const V y2 = a2 * u + c2;
+            const V y3 = a3 * u + c3;
+            st[0] = u - a * y1;
+            st[1] = y1 - a * y2;
+            st[2] = y2 - a * y3;
+            u = y3;
         }
         feedback[g] = u;
         return u;
