@@ -3,6 +3,7 @@
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "pellonar/engine/EchoModule.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
 #include "EchoModule.h"
@@ -294,6 +295,26 @@ HWY_INLINE void readLine(const float* ring, int mask, int write, const int* ceil
     }
 }
 
+// The next call reads both lines about `delay` samples behind the write index, where they were
+// written long ago: between two calls the rest of the engine has usually pushed those slots out
+// of the caches, and the wait for them showed in the profile. So they are asked for now, as the
+// next call of about the same length will read them.
+HWY_INLINE void prefetchNextReads(const float* ringLeft, const float* ringRight, int mask, int write, double delay,
+                                  int count)
+{
+    if (!(delay >= 0.0 && delay <= static_cast<double>(mask)))
+        return;
+    constexpr int kLineFloats = 16; // a 64-byte cache line
+    const int first = write - static_cast<int>(delay) - 4; // the cubic's first tap, and room for a glide
+    const int last = first + count + 8;
+    for (int i = first; i < last + kLineFloats; i += kLineFloats)
+    {
+        const int k = std::min(i, last) & mask;
+        hwy::Prefetch(ringLeft + k);
+        hwy::Prefetch(ringRight + k);
+    }
+}
+
 } // namespace pln::HWY_NAMESPACE
 
 namespace pln
@@ -308,6 +329,7 @@ template <>
 float EchoState::processIn<HWY_NAMESPACE::EchoBuild>(float* left, float* right, const Call& call)
 {
     namespace hn = hwy::HWY_NAMESPACE;
+    using HWY_NAMESPACE::prefetchNextReads;
     using HWY_NAMESPACE::readLine;
     using lanes::HWY_NAMESPACE::acrossDoubles;
     using lanes::HWY_NAMESPACE::adaaSteps;
@@ -502,6 +524,7 @@ float EchoState::processIn<HWY_NAMESPACE::EchoBuild>(float* left, float* right, 
     }
 
     l.line.write = r.line.write = write;
+    prefetchNextReads(ringLeft, ringRight, mask, write, call.endDelay, count);
     l.lowPass = lowLeft;
     r.lowPass = lowRight;
     l.highPass = highLeft;
