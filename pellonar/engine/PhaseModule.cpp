@@ -176,7 +176,7 @@ namespace
 {
 constexpr int kSpan = 32; // samples per pass; longer calls run in several passes
 constexpr int kStages = PhaseState::kStages;
-static_assert(kStages % 3 == 0, "the all-passes run in trios");
+static_assert(kStages == 6, "the all-passes run in two trios");
 
 // Per-sample values of one pass, shared by both channels.
 struct Ramps
@@ -232,20 +232,19 @@ struct PhaserLanes
         const V a = from[g] + span[g] * hn::Set(d, x);
         const V a2 = a * a;
         const V a3 = a2 * a;
-        V u = input + feedbackGain * feedback[g];
-        for (int k = 0; k < kStages; k += 3)
-        {
-            V* st = state[g] + k;
-            const V c2 = a * st[0] + st[1];
-            const V c3 = (a2 * st[0] + a * st[1]) + st[2];
-            const V y1 = a * u + st[0];
+        const auto trio = [&](V& s1, V& s2, V& s3, V u) HWY_ATTR {
+            const V c2 = a * s1 + s2;
+            const V c3 = (a2 * s1 + a * s2) + s3;
+            const V y1 = a * u + s1;
             const V y2 = a2 * u + c2;
             const V y3 = a3 * u + c3;
-            st[0] = u - a * y1;
-            st[1] = y1 - a * y2;
-            st[2] = y2 - a * y3;
-            u = y3;
-        }
+            s1 = u - a * y1;
+            s2 = y1 - a * y2;
+            s3 = y2 - a * y3;
+            return y3;
+        };
+        V* st = state[g];
+        const V u = trio(st[3], st[4], st[5], trio(st[0], st[1], st[2], input + feedbackGain * feedback[g]));
         feedback[g] = u;
         return u;
     }
@@ -276,6 +275,18 @@ HWY_INLINE void runPhaser(D d, PhaseState::Channel& l, PhaseState::Channel& r, c
     lanes.storeTo(d, l, r);
 }
 
+// Without the flanger the line just records the input.
+HWY_INLINE void recordDry(PhaseState::Channel& channel, const float* samples, int length)
+{
+    DelayLine& line = channel.line;
+    float* ring = line.samples.data();
+    const int mask = line.mask;
+    const int first = std::min(length, mask + 1 - line.write); // up to the ring's end, then from its start
+    std::copy_n(samples, first, ring + line.write);
+    std::copy_n(samples + first, length - first, ring);
+    line.write = (line.write + length) & mask;
+}
+
 // The usual case, the phaser alone (type mix 0 or below all through the call): everything of a
 // sample in one loop. The chain of dependent multiplies and adds through the six stages and the
 // feedback sets the pace; the ramps, the crossfade and the line writes fit in beside it.
@@ -285,31 +296,44 @@ HWY_INLINE void runPhaserOnly(D d, PhaseState::Channel& l, PhaseState::Channel& 
                               float levelStart, float levelEnd)
 {
     using V = hn::Vec<D>;
+    recordDry(l, left, count);
+    recordDry(r, right, count);
     PhaserLanes<D> lanes(d, l, r);
     const V gain = hn::Set(d, feedbackGain);
-    float* ringLeft = l.line.samples.data();
-    float* ringRight = r.line.samples.data();
-    const int mask = l.line.mask; // both lines have the same length and write index
-    const int write = l.line.write;
-    for (int n = 0; n < count; ++n)
+    for (int first = 0; first < count; first += kSpan)
     {
-        const float x = static_cast<float>(n) / static_cast<float>(count);
-        const float mix = typeOld + (typeNew - typeOld) * x;
-        const V wetShare = hn::Set(d, 0.5f * (1.0f - mix));
-        const V weight = hn::Set(d, levelAt(levelStart, levelEnd, n, count) * depthFactor);
-        const float inLeft = left[n];
-        const float inRight = right[n];
-        ringLeft[(write + n) & mask] = inLeft;
-        ringRight[(write + n) & mask] = inRight;
-        for (int g = 0; g < PhaserLanes<D>::kGroupCount; ++g)
+        // The ramps of the pass a vector at a time, with the same operations as sample by sample.
+        const int length = std::min(kSpan, count - first);
+        alignas(64) float xs[kSpan], wetShares[kSpan], weights[kSpan];
+        const hn::CappedTag<float, kSpan> dr;
+        const auto countV = hn::Set(dr, static_cast<float>(count));
+        for (int j = 0; j < length; j += static_cast<int>(hn::Lanes(dr)))
         {
-            const V s = stereoOf(d, g, inLeft, inRight);
-            const V u = lanes.step(d, g, s, x, gain);
-            const V wet = wetShare * (u + s);
-            storeStereo(d, g, s + (wet - s) * weight, left[n], right[n]);
+            const auto n = hn::Iota(dr, static_cast<float>(first + j));
+            const auto x = n / countV;
+            const auto mix = hn::Set(dr, typeOld) + hn::Set(dr, typeNew - typeOld) * x;
+            const auto level = hn::Set(dr, levelStart) + hn::Set(dr, levelEnd - levelStart) * n / countV;
+            hn::Store(x, dr, xs + j);
+            hn::Store(hn::Set(dr, 0.5f) * (hn::Set(dr, 1.0f) - mix), dr, wetShares + j);
+            hn::Store(level * hn::Set(dr, depthFactor), dr, weights + j);
+        }
+        float* outLeft = left + first;
+        float* outRight = right + first;
+        for (int j = 0; j < length; ++j)
+        {
+            const V wetShare = hn::Set(d, wetShares[j]);
+            const V weight = hn::Set(d, weights[j]);
+            const float inLeft = outLeft[j];
+            const float inRight = outRight[j];
+            for (int g = 0; g < PhaserLanes<D>::kGroupCount; ++g)
+            {
+                const V s = stereoOf(d, g, inLeft, inRight);
+                const V u = lanes.step(d, g, s, xs[j], gain);
+                const V wet = wetShare * (u + s);
+                storeStereo(d, g, s + (wet - s) * weight, outLeft[j], outRight[j]);
+            }
         }
     }
-    l.line.write = r.line.write = (write + count) & mask;
     lanes.storeTo(d, l, r);
 }
 
@@ -378,17 +402,6 @@ HWY_INLINE void runFlanger(PhaseState::Channel& channel, const Ramps& ramps, con
         write = (write + m) & mask;
     }
     line.write = write;
-}
-
-// Without the flanger the line just records the input.
-HWY_INLINE void recordDry(PhaseState::Channel& channel, const float* samples, int length)
-{
-    DelayLine& line = channel.line;
-    float* ring = line.samples.data();
-    const int mask = line.mask;
-    for (int j = 0; j < length; ++j)
-        ring[(line.write + j) & mask] = samples[j];
-    line.write = (line.write + length) & mask;
 }
 
 // wet = phaser share (type mix below 1) plus flanger share (type mix above 0), then the crossfade.
