@@ -346,6 +346,10 @@ float EchoState::processIn<HWY_NAMESPACE::EchoBuild>(float* left, float* right, 
     float lowLeft = l.lowPass, lowRight = r.lowPass, highLeft = l.highPass, highRight = r.highPass;
     const float lowCoefficient = lowPassCoefficient;
     const float highCoefficientLeft = l.highPassCoefficient, highCoefficientRight = r.highPassCoefficient;
+    // The one-poles as y' = k y + c x with k = 1 - c: the input's share does not wait for the
+    // state, so the chain from sample to sample is one multiply and add rather than three steps.
+    const float lowKeep = 1.0f - lowCoefficient, levelKeep = 1.0f - energyCoefficient;
+    const float highKeepLeft = 1.0f - highCoefficientLeft, highKeepRight = 1.0f - highCoefficientRight;
     double inputLeft = l.saturatorInput, inputRight = r.saturatorInput;
     double integralLeft = l.saturatorIntegral, integralRight = r.saturatorIntegral;
     float level = energy;
@@ -422,14 +426,14 @@ float EchoState::processIn<HWY_NAMESPACE::EchoBuild>(float* left, float* right, 
             const auto filters = [&](auto panning) {
                 for (int j = j0; j < j1; ++j)
                 {
-                    lowLeft += lowCoefficient * (uLeft[j] - lowLeft);
-                    lowRight += lowCoefficient * (uRight[j] - lowRight);
-                    highLeft += highCoefficientLeft * (lowLeft - highLeft);
-                    highRight += highCoefficientRight * (lowRight - highRight);
+                    lowLeft = lowKeep * lowLeft + lowCoefficient * uLeft[j];
+                    lowRight = lowKeep * lowRight + lowCoefficient * uRight[j];
+                    highLeft = highKeepLeft * highLeft + highCoefficientLeft * lowLeft;
+                    highRight = highKeepRight * highRight + highCoefficientRight * lowRight;
                     drive[1 + (j - j0)] = static_cast<double>(kDrive * (lowLeft - highLeft));
                     drive[m + 2 + (j - j0)] = static_cast<double>(kDrive * (lowRight - highRight));
 
-                    level += energyCoefficient * (meanSquare[j] - level);
+                    level = levelKeep * level + energyCoefficient * meanSquare[j];
 
                     if constexpr (decltype(panning)::value)
                     {
