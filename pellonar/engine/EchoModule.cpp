@@ -16,6 +16,7 @@
 #include "Settings.h"
 #include "lanes/LaneOps.h"
 #include "lanes/SaturatorLanes.h"
+#include "lanes/StereoLanes.h"
 #include "lanes/Targets.h"
 
 #include <algorithm>
@@ -343,13 +344,27 @@ float EchoState::processIn<HWY_NAMESPACE::EchoBuild>(float* left, float* right, 
     const int mask = l.line.mask; // both lines have the same length and write index
     const int size = mask + 1;
     int write = l.line.write;
-    float lowLeft = l.lowPass, lowRight = r.lowPass, highLeft = l.highPass, highRight = r.highPass;
-    const float lowCoefficient = lowPassCoefficient;
-    const float highCoefficientLeft = l.highPassCoefficient, highCoefficientRight = r.highPassCoefficient;
-    // The one-poles as y' = k y + c x with k = 1 - c: the input's share does not wait for the
-    // state, so the chain from sample to sample is one multiply and add rather than three steps.
-    const float lowKeep = 1.0f - lowCoefficient, levelKeep = 1.0f - energyCoefficient;
-    const float highKeepLeft = 1.0f - highCoefficientLeft, highKeepRight = 1.0f - highCoefficientRight;
+    // The feedback filters of both lines run side by side in the lanes of one vector (two on a
+    // one-lane build, lanes/StereoLanes.h). They and the energy are one-poles written as
+    // y' = k y + c x with k = 1 - c: the input's share does not wait for the state, so the chain
+    // from sample to sample is one multiply and add rather than three steps.
+    const lanes::HWY_NAMESPACE::StereoTag pair;
+    using lanes::HWY_NAMESPACE::stereoOf;
+    using lanes::HWY_NAMESPACE::storeStereo;
+    constexpr int kGroups = lanes::HWY_NAMESPACE::kStereoGroups<lanes::HWY_NAMESPACE::StereoTag>;
+    using Pair = hn::Vec<lanes::HWY_NAMESPACE::StereoTag>;
+    Pair low[kGroups], high[kGroups], highKeep[kGroups], highCoefficient[kGroups];
+    for (int g = 0; g < kGroups; ++g)
+    {
+        low[g] = stereoOf(pair, g, l.lowPass, r.lowPass);
+        high[g] = stereoOf(pair, g, l.highPass, r.highPass);
+        highCoefficient[g] = stereoOf(pair, g, l.highPassCoefficient, r.highPassCoefficient);
+        highKeep[g] = stereoOf(pair, g, 1.0f - l.highPassCoefficient, 1.0f - r.highPassCoefficient);
+    }
+    const Pair lowCoefficient = hn::Set(pair, lowPassCoefficient);
+    const Pair lowKeep = hn::Set(pair, 1.0f - lowPassCoefficient);
+    const Pair drives = hn::Set(pair, kDrive);
+    const float levelKeep = 1.0f - energyCoefficient;
     double inputLeft = l.saturatorInput, inputRight = r.saturatorInput;
     double integralLeft = l.saturatorIntegral, integralRight = r.saturatorIntegral;
     float level = energy;
@@ -406,14 +421,14 @@ float EchoState::processIn<HWY_NAMESPACE::EchoBuild>(float* left, float* right, 
             // 1. Both lines at the same fractional positions, and what goes back into them.
             readLine(ringLeft, mask, write, ceiling + j0, fraction + j0, m, yLeft + j0);
             readLine(ringRight, mask, write, ceiling + j0, fraction + j0, m, yRight + j0);
-            float uLeft[kSpan], uRight[kSpan], meanSquare[kSpan];
+            float inputs[2 * kSpan], meanSquare[kSpan]; // inputs: left and right of each sample side by side
             for (int j = j0; j < j1; ++j)
             {
                 const float yl = yLeft[j], yr = yRight[j], p = ping[j];
                 // Ping-pong feeds the input to the left line only and crosses the lines; otherwise
                 // each line feeds itself.
-                uLeft[j] = in[j] + fb * (p * yr + (1.0f - p) * yl);
-                uRight[j] = (1.0f - p) * in[j] + fb * (p * yl + (1.0f - p) * yr);
+                inputs[2 * j] = in[j] + fb * (p * yr + (1.0f - p) * yl);
+                inputs[2 * j + 1] = (1.0f - p) * in[j] + fb * (p * yl + (1.0f - p) * yr);
                 meanSquare[j] = (yl * yl + yr * yr) * 0.5f;
             }
 
@@ -423,15 +438,19 @@ float EchoState::processIn<HWY_NAMESPACE::EchoBuild>(float* left, float* right, 
             alignas(64) double drive[2 * kSpan + 2];
             drive[0] = inputLeft;
             drive[m + 1] = inputRight;
-            const auto filters = [&](auto panning) {
+            const auto filters = [&](auto panning) HWY_ATTR {
                 for (int j = j0; j < j1; ++j)
                 {
-                    lowLeft = lowKeep * lowLeft + lowCoefficient * uLeft[j];
-                    lowRight = lowKeep * lowRight + lowCoefficient * uRight[j];
-                    highLeft = highKeepLeft * highLeft + highCoefficientLeft * lowLeft;
-                    highRight = highKeepRight * highRight + highCoefficientRight * lowRight;
-                    drive[1 + (j - j0)] = static_cast<double>(kDrive * (lowLeft - highLeft));
-                    drive[m + 2 + (j - j0)] = static_cast<double>(kDrive * (lowRight - highRight));
+                    float driveLeft = 0.0f, driveRight = 0.0f; // both set by the groups
+                    for (int g = 0; g < kGroups; ++g)
+                    {
+                        const auto u = hn::LoadU(pair, inputs + 2 * j + g);
+                        low[g] = lowKeep * low[g] + lowCoefficient * u;
+                        high[g] = highKeep[g] * high[g] + highCoefficient[g] * low[g];
+                        storeStereo(pair, g, drives * (low[g] - high[g]), driveLeft, driveRight);
+                    }
+                    drive[1 + (j - j0)] = static_cast<double>(driveLeft);
+                    drive[m + 2 + (j - j0)] = static_cast<double>(driveRight);
 
                     level = levelKeep * level + energyCoefficient * meanSquare[j];
 
@@ -529,10 +548,11 @@ float EchoState::processIn<HWY_NAMESPACE::EchoBuild>(float* left, float* right, 
 
     l.line.write = r.line.write = write;
     prefetchNextReads(ringLeft, ringRight, mask, write, call.endDelay, count);
-    l.lowPass = lowLeft;
-    r.lowPass = lowRight;
-    l.highPass = highLeft;
-    r.highPass = highRight;
+    for (int g = 0; g < kGroups; ++g)
+    {
+        storeStereo(pair, g, low[g], l.lowPass, r.lowPass);
+        storeStereo(pair, g, high[g], l.highPass, r.highPass);
+    }
     l.saturatorInput = inputLeft;
     r.saturatorInput = inputRight;
     l.saturatorIntegral = integralLeft;
