@@ -275,9 +275,10 @@ const Case kCases[] = {
     {"PhaserHighRate", 192000.0, 0, 1, 4, 0.4f, 0.1f, false, true},
 };
 
-// The module runs the six all-passes in two trios, which round differently from stage after stage;
-// against a double-precision rendering both forms stay within 1e-5 at feedback 0.93 (-100 dB),
-// and the gap between them reaches 3e-5 at most: far below hearing. Without the phaser, float rounding.
+// The module runs the six all-passes as two trios, which round differently from stage after stage:
+// with the feedback at up to 0.93 the two float renderings drift up to 3e-5 apart here, some 90 dB
+// below the signal (in trials both stayed within a factor of three of each other's distance from a
+// double-precision rendering). Without the phaser, float rounding.
 float toleranceFor(const Case& c)
 {
     const bool phaserRuns = c.type == 0 || c.switchTypeTo == 0;
