@@ -34,11 +34,30 @@ constexpr std::uint32_t kDriftKey = 0xA1;
 constexpr std::uint32_t kJumpKey = 0xA2;
 constexpr double kTypeGlideSeconds = 0.05;
 constexpr float kMaxFeedback = 0.93f;
+constexpr double kLowestCorner = 180.0;    // Hz, at sweep 0
+constexpr double kCornerRange = 23.333334; // the corner's ratio from sweep 0 to sweep 1
+constexpr double kTopCorner = 0.45;        // the corner's limit, in sample rates
+
+// The first-order all-pass coefficient of a corner frequency.
+double coefficientOfCorner(double hz, double rate)
+{
+    const double tn = std::tan(std::numbers::pi * hz / rate);
+    return (tn - 1.0) / (tn + 1.0);
+}
 } // namespace
 
 void PhaseState::prepare(double rate)
 {
     sampleRate = rate;
+    // The table ends where the corner meets its top (above that the coefficient is constant) and
+    // runs one step past either end unclamped, which stays well below the tangent's pole.
+    const double topSweep = std::log(kTopCorner * rate / kLowestCorner) / std::log(kCornerRange);
+    coefficientStep = std::min(1.0, topSweep) / kCoefficientSteps;
+    coefficientTable.assign(kCoefficientSteps + 3, 0.0);
+    if (coefficientStep > 0.0)
+        for (int i = 0; i < kCoefficientSteps + 3; ++i)
+            coefficientTable[static_cast<std::size_t>(i)] = coefficientOfCorner(
+                kLowestCorner * std::pow(kCornerRange, (i - 1) * coefficientStep), rate);
     for (Channel& channel : channels)
     {
         channel.line.prepareSeconds(kLineSeconds, rate);
@@ -86,11 +105,27 @@ float PhaseState::allPassCoefficient(Channel& channel, float sweep) const
     if (!(sweep == channel.coefficientSweep))
     {
         channel.coefficientSweep = sweep;
-        const double hz = std::min(0.45 * sampleRate, 180.0 * std::pow(23.333334, static_cast<double>(sweep)));
-        const double tn = std::tan(std::numbers::pi * hz / sampleRate);
-        channel.coefficientOfSweep = static_cast<float>((tn - 1.0) / (tn + 1.0));
+        channel.coefficientOfSweep = static_cast<float>(coefficientOfSweep(static_cast<double>(sweep)));
     }
     return channel.coefficientOfSweep;
+}
+
+// The coefficient by the Catmull-Rom cubic through the table, within 1e-10 of the formula at
+// 44.1 kHz and above (2e-8 at 8 kHz, by the steep tangent near the top), so the float it gives is
+// mostly the formula's and otherwise one rounding step off; the formula itself above the table's
+// end (the corner at its top) and for sweeps out of range.
+double PhaseState::coefficientOfSweep(double sweep) const
+{
+    const double x = sweep / coefficientStep;
+    if (x >= 0.0 && x < kCoefficientSteps) // false for NaN and before prepare
+    {
+        const auto i = static_cast<int>(x);
+        const double t = x - i;
+        const double* p = coefficientTable.data() + i; // the values at steps i - 1 .. i + 2
+        const double a = p[0], b = p[1], c = p[2], d = p[3];
+        return b + 0.5 * t * (c - a + t * (2.0 * a - 5.0 * b + 4.0 * c - d + t * (3.0 * (b - c) + d - a)));
+    }
+    return coefficientOfCorner(std::min(kTopCorner * sampleRate, kLowestCorner * std::pow(kCornerRange, sweep)), sampleRate);
 }
 
 // Flanger delay 0.4 ms .. 7 ms, exponential in the sweep; needed and kept like the coefficient.

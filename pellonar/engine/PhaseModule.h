@@ -4,6 +4,7 @@
 #include "SignalHelpers.h"
 
 #include <array>
+#include <vector>
 
 namespace pln
 {
@@ -39,6 +40,13 @@ struct PhaseState : ModuleHead
     std::array<Channel, 2> channels; // left, right
     float type = -1.0f;              // gliding 0 Phaser .. 1 Flanger; negative = not set
 
+    // The all-pass coefficient over the sweep, made at prepare: kCoefficientSteps steps of
+    // `coefficientStep` from sweep 0 to where the corner reaches its top (or to sweep 1), with one
+    // value more at either end for the cubic.
+    static constexpr int kCoefficientSteps = 1024;
+    std::vector<double> coefficientTable;
+    double coefficientStep = 0.0;
+
     void prepare(double sampleRate);
     void reset();
     void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
@@ -49,6 +57,7 @@ private:
     void moveSweep(Channel& channel, double cycles, float wobble, float maxStep, bool snap);
     float flangerDelay(Channel& channel, float sweep) const;
     float allPassCoefficient(Channel& channel, float sweep) const;
+    double coefficientOfSweep(double sweep) const;
     void process(float* left, float* right, int count, float typeOld, float typeNew, float phaserFeedback,
                  float flangerFeedback, float depthFactor, float levelStart, float levelEnd);
 };

@@ -273,6 +273,7 @@ const Case kCases[] = {
     {"FlangerRandomSubBlocks", 48000.0, 1, 0, 0, 1.0f, 1.0f, true, true},
     {"FlangerLowRate", 8000.0, 1, -1, 0, 1.0f, 1.0f, true, true},
     {"PhaserHighRate", 192000.0, 0, 1, 4, 0.4f, 0.1f, false, true},
+    {"PhaserLowRate", 8000.0, 0, -1, 0, 1.0f, 1.0f, true, true}, // the corner reaches its top, 0.45 sr
 };
 
 // The module runs the six all-passes as two trios, which round differently from stage after stage:
