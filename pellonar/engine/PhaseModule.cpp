@@ -52,12 +52,13 @@ void PhaseState::prepare(double rate)
     // The table ends where the corner meets its top (above that the coefficient is constant) and
     // runs one step past either end unclamped, which stays well below the tangent's pole.
     const double topSweep = std::log(kTopCorner * rate / kLowestCorner) / std::log(kCornerRange);
-    coefficientStep = std::min(1.0, topSweep) / kCoefficientSteps;
+    const double step = std::min(1.0, topSweep) / kCoefficientSteps;
+    coefficientSteps = step > 0.0 ? 1.0 / step : 0.0;
     coefficientTable.assign(kCoefficientSteps + 3, 0.0);
-    if (coefficientStep > 0.0)
+    if (step > 0.0)
         for (int i = 0; i < kCoefficientSteps + 3; ++i)
-            coefficientTable[static_cast<std::size_t>(i)] = coefficientOfCorner(
-                kLowestCorner * std::pow(kCornerRange, (i - 1) * coefficientStep), rate);
+            coefficientTable[static_cast<std::size_t>(i)] =
+                coefficientOfCorner(kLowestCorner * std::pow(kCornerRange, (i - 1) * step), rate);
     for (Channel& channel : channels)
     {
         channel.line.prepareSeconds(kLineSeconds, rate);
@@ -116,8 +117,8 @@ float PhaseState::allPassCoefficient(Channel& channel, float sweep) const
 // end (the corner at its top) and for sweeps out of range.
 double PhaseState::coefficientOfSweep(double sweep) const
 {
-    const double x = sweep / coefficientStep;
-    if (x >= 0.0 && x < kCoefficientSteps) // false for NaN and before prepare
+    const double x = sweep * coefficientSteps;
+    if (x >= 0.0 && x < kCoefficientSteps && coefficientSteps > 0.0) // false for NaN and before prepare
     {
         const auto i = static_cast<int>(x);
         const double t = x - i;

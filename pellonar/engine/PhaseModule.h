@@ -40,12 +40,12 @@ struct PhaseState : ModuleHead
     std::array<Channel, 2> channels; // left, right
     float type = -1.0f;              // gliding 0 Phaser .. 1 Flanger; negative = not set
 
-    // The all-pass coefficient over the sweep, made at prepare: kCoefficientSteps steps of
-    // `coefficientStep` from sweep 0 to where the corner reaches its top (or to sweep 1), with one
-    // value more at either end for the cubic.
+    // The all-pass coefficient over the sweep, made at prepare: kCoefficientSteps equal steps from
+    // sweep 0 to where the corner reaches its top (or to sweep 1), with one value more at either end
+    // for the cubic.
     static constexpr int kCoefficientSteps = 1024;
     std::vector<double> coefficientTable;
-    double coefficientStep = 0.0;
+    double coefficientSteps = 0.0; // table steps per unit of sweep; 0 = no table
 
     void prepare(double sampleRate);
     void reset();
