@@ -15,6 +15,7 @@
 #include "Moment.h"
 #include "Settings.h"
 #include "lanes/LaneOps.h"
+#include "lanes/RingWrites.h"
 #include "lanes/SaturatorLanes.h"
 #include "lanes/StereoLanes.h"
 #include "lanes/Targets.h"
@@ -495,8 +496,8 @@ float EchoState::processIn<HWY_NAMESPACE::EchoBuild>(float* left, float* right, 
             const float* writtenRight = shaped + m + 2;
             if (write + m <= size)
             {
-                std::copy_n(writtenLeft, m, ringLeft + write);
-                std::copy_n(writtenRight, m, ringRight + write);
+                lanes::HWY_NAMESPACE::copyFloats(dPeak, ringLeft + write, writtenLeft, m);
+                lanes::HWY_NAMESPACE::copyFloats(dPeak, ringRight + write, writtenRight, m);
             }
             else
             {

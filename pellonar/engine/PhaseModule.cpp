@@ -13,6 +13,7 @@
 #include "lanes/Targets.h"
 
 #include "CatmullRom.h"
+#include "lanes/RingWrites.h"
 #include "lanes/StereoLanes.h"
 #include "Law.h"
 #include "Moment.h"
@@ -318,8 +319,9 @@ HWY_INLINE void recordDry(PhaseState::Channel& channel, const float* samples, in
     float* ring = line.samples.data();
     const int mask = line.mask;
     const int first = std::min(length, mask + 1 - line.write); // up to the ring's end, then from its start
-    std::copy_n(samples, first, ring + line.write);
-    std::copy_n(samples + first, length - first, ring);
+    const hn::ScalableTag<float> d;
+    lanes::HWY_NAMESPACE::copyFloats(d, ring + line.write, samples, first);
+    lanes::HWY_NAMESPACE::copyFloats(d, ring, samples + first, length - first);
     line.write = (line.write + length) & mask;
 }
 
