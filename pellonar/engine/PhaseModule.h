@@ -51,13 +51,14 @@ struct PhaseState : ModuleHead
     void reset();
     void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
              float levelStart, float levelEnd);
+    // The all-pass coefficient of a sweep position 0..1, as the phaser takes it (after prepare).
+    double coefficientOfSweep(double sweep) const;
 
 private:
     void clearRunningState();
     void moveSweep(Channel& channel, double cycles, float wobble, float maxStep, bool snap);
     float flangerDelay(Channel& channel, float sweep) const;
     float allPassCoefficient(Channel& channel, float sweep) const;
-    double coefficientOfSweep(double sweep) const;
     void process(float* left, float* right, int count, float typeOld, float typeNew, float phaserFeedback,
                  float flangerFeedback, float depthFactor, float levelStart, float levelEnd);
 };
