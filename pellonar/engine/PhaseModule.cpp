@@ -312,16 +312,21 @@ HWY_INLINE void runPhaser(D d, PhaseState::Channel& l, PhaseState::Channel& r, c
     lanes.storeTo(d, l, r);
 }
 
-// Without the flanger the line just records the input.
+// Without the flanger the line just records the input (of a call longer than the line, the samples
+// that stay in it).
 HWY_INLINE void recordDry(PhaseState::Channel& channel, const float* samples, int length)
 {
     DelayLine& line = channel.line;
     float* ring = line.samples.data();
     const int mask = line.mask;
-    const int first = std::min(length, mask + 1 - line.write); // up to the ring's end, then from its start
+    const int size = mask + 1;
+    const int skipped = std::max(0, length - size);
+    const int write = (line.write + skipped) & mask;
+    const int kept = length - skipped;
+    const int first = std::min(kept, size - write); // up to the ring's end, then from its start
     const hn::ScalableTag<float> d;
-    lanes::HWY_NAMESPACE::copyFloats(d, ring + line.write, samples, first);
-    lanes::HWY_NAMESPACE::copyFloats(d, ring, samples + first, length - first);
+    lanes::HWY_NAMESPACE::copyFloats(d, ring + write, samples + skipped, first);
+    lanes::HWY_NAMESPACE::copyFloats(d, ring, samples + skipped + first, kept - first);
     line.write = (line.write + length) & mask;
 }
 

@@ -301,3 +301,32 @@ TEST(PhaseReference, MatchesThePlainRenderingThroughLoudQuietAndSilence)
     for (const Case& c : kCases)
         compare(c, input, toleranceFor(c));
 }
+
+// One call far longer than the line (20 ms, 256 slots at 8 kHz) runs the phaser and leaves the line
+// holding the call's last samples, which the flanger of the next calls then reads.
+TEST(PhaseReference, ACallLongerThanTheLineLeavesItsLastSamplesInIt)
+{
+    constexpr double rate = 8000.0;
+    const Stereo input = pln::reference::noiseAndSine(4000, rate, 0.3f, 0.3f, 35u);
+    auto module = std::make_unique<pln::PhaseState>();
+    module->prepare(rate);
+    auto reference = std::make_unique<pln::phase_reference::ReferencePhase>();
+    reference->prepare(rate);
+    pln::Settings settings;
+    settings.phaseDepth = 1.0f;
+    pln::Moment moment;
+    const auto render = [&](auto& phase) {
+        Stereo s = input;
+        settings.phaseType = 0;
+        phase.run(settings, s.left.data(), s.right.data(), 3000, moment, 1.0f, 1.0f);
+        settings.phaseType = 1;
+        for (int start = 3000; start < s.size(); start += 32)
+            phase.run(settings, s.left.data() + start, s.right.data() + start, std::min(32, s.size() - start), moment,
+                      1.0f, 1.0f);
+        return s;
+    };
+    const Stereo fast = render(*module);
+    const Stereo slow = render(*reference);
+    ASSERT_TRUE(pln::reference::allFinite(fast));
+    EXPECT_LT(pln::reference::maxDifference(fast, slow), 5e-5f);
+}
