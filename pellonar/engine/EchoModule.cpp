@@ -3,6 +3,7 @@
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "pellonar/engine/EchoModule.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/cache_control.h>
 #include <hwy/highway.h>
 
 #include "EchoModule.h"
@@ -14,7 +15,9 @@
 #include "Moment.h"
 #include "Settings.h"
 #include "lanes/LaneOps.h"
+#include "lanes/RingWrites.h"
 #include "lanes/SaturatorLanes.h"
+#include "lanes/StereoLanes.h"
 #include "lanes/Targets.h"
 
 #include <algorithm>
@@ -294,6 +297,26 @@ HWY_INLINE void readLine(const float* ring, int mask, int write, const int* ceil
     }
 }
 
+// The next call reads both lines about `delay` samples behind the write index, where they were
+// written long ago: between two calls the rest of the engine has usually pushed those slots out
+// of the caches, and the wait for them showed in the profile. So they are asked for now, as the
+// next call of about the same length will read them.
+HWY_INLINE void prefetchNextReads(const float* ringLeft, const float* ringRight, int mask, int write, double delay,
+                                  int count)
+{
+    if (!(delay >= 0.0 && delay <= static_cast<double>(mask)))
+        return;
+    constexpr int kLineFloats = 16; // a 64-byte cache line
+    const int first = write - static_cast<int>(delay) - 4; // the cubic's first tap, and room for a glide
+    const int last = first + count + 8;
+    for (int i = first; i < last + kLineFloats; i += kLineFloats)
+    {
+        const int k = std::min(i, last) & mask;
+        hwy::Prefetch(ringLeft + k);
+        hwy::Prefetch(ringRight + k);
+    }
+}
+
 } // namespace pln::HWY_NAMESPACE
 
 namespace pln
@@ -308,6 +331,7 @@ template <>
 float EchoState::processIn<HWY_NAMESPACE::EchoBuild>(float* left, float* right, const Call& call)
 {
     namespace hn = hwy::HWY_NAMESPACE;
+    using HWY_NAMESPACE::prefetchNextReads;
     using HWY_NAMESPACE::readLine;
     using lanes::HWY_NAMESPACE::acrossDoubles;
     using lanes::HWY_NAMESPACE::adaaSteps;
@@ -321,9 +345,27 @@ float EchoState::processIn<HWY_NAMESPACE::EchoBuild>(float* left, float* right, 
     const int mask = l.line.mask; // both lines have the same length and write index
     const int size = mask + 1;
     int write = l.line.write;
-    float lowLeft = l.lowPass, lowRight = r.lowPass, highLeft = l.highPass, highRight = r.highPass;
-    const float lowCoefficient = lowPassCoefficient;
-    const float highCoefficientLeft = l.highPassCoefficient, highCoefficientRight = r.highPassCoefficient;
+    // The feedback filters of both lines run side by side in the lanes of one vector (two on a
+    // one-lane build, lanes/StereoLanes.h). They and the energy are one-poles written as
+    // y' = k y + c x with k = 1 - c: the input's share does not wait for the state, so the chain
+    // from sample to sample is one multiply and add rather than three steps.
+    const lanes::HWY_NAMESPACE::StereoTag pair;
+    using lanes::HWY_NAMESPACE::stereoOf;
+    using lanes::HWY_NAMESPACE::storeStereo;
+    constexpr int kGroups = lanes::HWY_NAMESPACE::kStereoGroups<lanes::HWY_NAMESPACE::StereoTag>;
+    using Pair = hn::Vec<lanes::HWY_NAMESPACE::StereoTag>;
+    Pair low[kGroups], high[kGroups], highKeep[kGroups], highCoefficient[kGroups];
+    for (int g = 0; g < kGroups; ++g)
+    {
+        low[g] = stereoOf(pair, g, l.lowPass, r.lowPass);
+        high[g] = stereoOf(pair, g, l.highPass, r.highPass);
+        highCoefficient[g] = stereoOf(pair, g, l.highPassCoefficient, r.highPassCoefficient);
+        highKeep[g] = stereoOf(pair, g, 1.0f - l.highPassCoefficient, 1.0f - r.highPassCoefficient);
+    }
+    const Pair lowCoefficient = hn::Set(pair, lowPassCoefficient);
+    const Pair lowKeep = hn::Set(pair, 1.0f - lowPassCoefficient);
+    const Pair drives = hn::Set(pair, kDrive);
+    const float levelKeep = 1.0f - energyCoefficient;
     double inputLeft = l.saturatorInput, inputRight = r.saturatorInput;
     double integralLeft = l.saturatorIntegral, integralRight = r.saturatorIntegral;
     float level = energy;
@@ -380,14 +422,14 @@ float EchoState::processIn<HWY_NAMESPACE::EchoBuild>(float* left, float* right, 
             // 1. Both lines at the same fractional positions, and what goes back into them.
             readLine(ringLeft, mask, write, ceiling + j0, fraction + j0, m, yLeft + j0);
             readLine(ringRight, mask, write, ceiling + j0, fraction + j0, m, yRight + j0);
-            float uLeft[kSpan], uRight[kSpan], meanSquare[kSpan];
+            float inputs[2 * kSpan], meanSquare[kSpan]; // inputs: left and right of each sample side by side
             for (int j = j0; j < j1; ++j)
             {
                 const float yl = yLeft[j], yr = yRight[j], p = ping[j];
                 // Ping-pong feeds the input to the left line only and crosses the lines; otherwise
                 // each line feeds itself.
-                uLeft[j] = in[j] + fb * (p * yr + (1.0f - p) * yl);
-                uRight[j] = (1.0f - p) * in[j] + fb * (p * yl + (1.0f - p) * yr);
+                inputs[2 * j] = in[j] + fb * (p * yr + (1.0f - p) * yl);
+                inputs[2 * j + 1] = (1.0f - p) * in[j] + fb * (p * yl + (1.0f - p) * yr);
                 meanSquare[j] = (yl * yl + yr * yr) * 0.5f;
             }
 
@@ -397,17 +439,21 @@ float EchoState::processIn<HWY_NAMESPACE::EchoBuild>(float* left, float* right, 
             alignas(64) double drive[2 * kSpan + 2];
             drive[0] = inputLeft;
             drive[m + 1] = inputRight;
-            const auto filters = [&](auto panning) {
+            const auto filters = [&](auto panning) HWY_ATTR {
                 for (int j = j0; j < j1; ++j)
                 {
-                    lowLeft += lowCoefficient * (uLeft[j] - lowLeft);
-                    lowRight += lowCoefficient * (uRight[j] - lowRight);
-                    highLeft += highCoefficientLeft * (lowLeft - highLeft);
-                    highRight += highCoefficientRight * (lowRight - highRight);
-                    drive[1 + (j - j0)] = static_cast<double>(kDrive * (lowLeft - highLeft));
-                    drive[m + 2 + (j - j0)] = static_cast<double>(kDrive * (lowRight - highRight));
+                    float driveLeft = 0.0f, driveRight = 0.0f; // both set by the groups
+                    for (int g = 0; g < kGroups; ++g)
+                    {
+                        const auto u = hn::LoadU(pair, inputs + 2 * j + g);
+                        low[g] = lowKeep * low[g] + lowCoefficient * u;
+                        high[g] = highKeep[g] * high[g] + highCoefficient[g] * low[g];
+                        storeStereo(pair, g, drives * (low[g] - high[g]), driveLeft, driveRight);
+                    }
+                    drive[1 + (j - j0)] = static_cast<double>(driveLeft);
+                    drive[m + 2 + (j - j0)] = static_cast<double>(driveRight);
 
-                    level += energyCoefficient * (meanSquare[j] - level);
+                    level = levelKeep * level + energyCoefficient * meanSquare[j];
 
                     if constexpr (decltype(panning)::value)
                     {
@@ -450,8 +496,8 @@ float EchoState::processIn<HWY_NAMESPACE::EchoBuild>(float* left, float* right, 
             const float* writtenRight = shaped + m + 2;
             if (write + m <= size)
             {
-                std::copy_n(writtenLeft, m, ringLeft + write);
-                std::copy_n(writtenRight, m, ringRight + write);
+                lanes::HWY_NAMESPACE::copyFloats(dPeak, ringLeft + write, writtenLeft, m);
+                lanes::HWY_NAMESPACE::copyFloats(dPeak, ringRight + write, writtenRight, m);
             }
             else
             {
@@ -502,10 +548,12 @@ float EchoState::processIn<HWY_NAMESPACE::EchoBuild>(float* left, float* right, 
     }
 
     l.line.write = r.line.write = write;
-    l.lowPass = lowLeft;
-    r.lowPass = lowRight;
-    l.highPass = highLeft;
-    r.highPass = highRight;
+    prefetchNextReads(ringLeft, ringRight, mask, write, call.endDelay, count);
+    for (int g = 0; g < kGroups; ++g)
+    {
+        storeStereo(pair, g, low[g], l.lowPass, r.lowPass);
+        storeStereo(pair, g, high[g], l.highPass, r.highPass);
+    }
     l.saturatorInput = inputLeft;
     r.saturatorInput = inputRight;
     l.saturatorIntegral = integralLeft;

@@ -13,6 +13,7 @@
 #include "lanes/Targets.h"
 
 #include "CatmullRom.h"
+#include "lanes/RingWrites.h"
 #include "lanes/StereoLanes.h"
 #include "Law.h"
 #include "Moment.h"
@@ -34,11 +35,31 @@ constexpr std::uint32_t kDriftKey = 0xA1;
 constexpr std::uint32_t kJumpKey = 0xA2;
 constexpr double kTypeGlideSeconds = 0.05;
 constexpr float kMaxFeedback = 0.93f;
+constexpr double kLowestCorner = 180.0;    // Hz, at sweep 0
+constexpr double kCornerRange = 23.333334; // the corner's ratio from sweep 0 to sweep 1
+constexpr double kTopCorner = 0.45;        // the corner's limit, in sample rates
+
+// The first-order all-pass coefficient of a corner frequency.
+double coefficientOfCorner(double hz, double rate)
+{
+    const double tn = std::tan(std::numbers::pi * hz / rate);
+    return (tn - 1.0) / (tn + 1.0);
+}
 } // namespace
 
 void PhaseState::prepare(double rate)
 {
     sampleRate = rate;
+    // The table ends where the corner meets its top (above that the coefficient is constant) and
+    // runs one step past either end unclamped, which stays well below the tangent's pole.
+    const double topSweep = std::log(kTopCorner * rate / kLowestCorner) / std::log(kCornerRange);
+    const double step = std::min(1.0, topSweep) / kCoefficientSteps;
+    coefficientSteps = step > 0.0 ? 1.0 / step : 0.0;
+    coefficientTable.assign(kCoefficientSteps + 3, 0.0);
+    if (step > 0.0)
+        for (int i = 0; i < kCoefficientSteps + 3; ++i)
+            coefficientTable[static_cast<std::size_t>(i)] =
+                coefficientOfCorner(kLowestCorner * std::pow(kCornerRange, (i - 1) * step), rate);
     for (Channel& channel : channels)
     {
         channel.line.prepareSeconds(kLineSeconds, rate);
@@ -86,11 +107,27 @@ float PhaseState::allPassCoefficient(Channel& channel, float sweep) const
     if (!(sweep == channel.coefficientSweep))
     {
         channel.coefficientSweep = sweep;
-        const double hz = std::min(0.45 * sampleRate, 180.0 * std::pow(23.333334, static_cast<double>(sweep)));
-        const double tn = std::tan(std::numbers::pi * hz / sampleRate);
-        channel.coefficientOfSweep = static_cast<float>((tn - 1.0) / (tn + 1.0));
+        channel.coefficientOfSweep = static_cast<float>(coefficientOfSweep(static_cast<double>(sweep)));
     }
     return channel.coefficientOfSweep;
+}
+
+// The coefficient by the Catmull-Rom cubic through the table, within 1e-10 of the formula at
+// 44.1 kHz and above (2e-8 at 8 kHz, by the steep tangent near the top), so the float it gives is
+// mostly the formula's and otherwise one rounding step off; the formula itself above the table's
+// end (the corner at its top) and for sweeps out of range.
+double PhaseState::coefficientOfSweep(double sweep) const
+{
+    const double x = sweep * coefficientSteps;
+    if (x >= 0.0 && x < kCoefficientSteps && coefficientSteps > 0.0) // false for NaN and before prepare
+    {
+        const auto i = static_cast<int>(x);
+        const double t = x - i;
+        const double* p = coefficientTable.data() + i; // the values at steps i - 1 .. i + 2
+        const double a = p[0], b = p[1], c = p[2], d = p[3];
+        return b + 0.5 * t * (c - a + t * (2.0 * a - 5.0 * b + 4.0 * c - d + t * (3.0 * (b - c) + d - a)));
+    }
+    return coefficientOfCorner(std::min(kTopCorner * sampleRate, kLowestCorner * std::pow(kCornerRange, sweep)), sampleRate);
 }
 
 // Flanger delay 0.4 ms .. 7 ms, exponential in the sweep; needed and kept like the coefficient.
@@ -176,6 +213,7 @@ namespace
 {
 constexpr int kSpan = 32; // samples per pass; longer calls run in several passes
 constexpr int kStages = PhaseState::kStages;
+static_assert(kStages == 6, "the all-passes run in two trios");
 
 // Per-sample values of one pass, shared by both channels.
 struct Ramps
@@ -220,18 +258,30 @@ struct PhaserLanes
         }
     }
 
-    // One sample of group g through the six all-passes with coefficient from + span * x: returns
+    // One sample of group g through the six all-passes with coefficient a = from + span * x: returns
     // the sixth stage's output, which is also what the feedback takes back to the next sample.
+    // The stages go in twos of three: from a trio's input u, its outputs are y1 = a u + s1,
+    // y2 = a^2 u + (a s1 + s2) and y3 = a^3 u + (a^2 s1 + a s2 + s3), whose state terms need not
+    // wait for u. So the chain from one sample's feedback to the next holds two multiplies and
+    // adds per trio rather than one per stage, and that chain sets the pace.
     HWY_INLINE V step(D d, int g, V input, float x, V feedbackGain)
     {
         const V a = from[g] + span[g] * hn::Set(d, x);
-        V u = input + feedbackGain * feedback[g];
-        for (V& st : state[g])
-        {
-            const V y = a * u + st;
-            st = u - a * y;
-            u = y;
-        }
+        const V a2 = a * a;
+        const V a3 = a2 * a;
+        const auto trio = [&](V& s1, V& s2, V& s3, V u) HWY_ATTR {
+            const V c2 = a * s1 + s2;
+            const V c3 = (a2 * s1 + a * s2) + s3;
+            const V y1 = a * u + s1;
+            const V y2 = a2 * u + c2;
+            const V y3 = a3 * u + c3;
+            s1 = u - a * y1;
+            s2 = y1 - a * y2;
+            s3 = y2 - a * y3;
+            return y3;
+        };
+        V* st = state[g];
+        const V u = trio(st[3], st[4], st[5], trio(st[0], st[1], st[2], input + feedbackGain * feedback[g]));
         feedback[g] = u;
         return u;
     }
@@ -262,6 +312,24 @@ HWY_INLINE void runPhaser(D d, PhaseState::Channel& l, PhaseState::Channel& r, c
     lanes.storeTo(d, l, r);
 }
 
+// Without the flanger the line just records the input (of a call longer than the line, the samples
+// that stay in it).
+HWY_INLINE void recordDry(PhaseState::Channel& channel, const float* samples, int length)
+{
+    DelayLine& line = channel.line;
+    float* ring = line.samples.data();
+    const int mask = line.mask;
+    const int size = mask + 1;
+    const int skipped = std::max(0, length - size);
+    const int write = (line.write + skipped) & mask;
+    const int kept = length - skipped;
+    const int first = std::min(kept, size - write); // up to the ring's end, then from its start
+    const hn::ScalableTag<float> d;
+    lanes::HWY_NAMESPACE::copyFloats(d, ring + write, samples + skipped, first);
+    lanes::HWY_NAMESPACE::copyFloats(d, ring, samples + skipped + first, kept - first);
+    line.write = (line.write + length) & mask;
+}
+
 // The usual case, the phaser alone (type mix 0 or below all through the call): everything of a
 // sample in one loop. The chain of dependent multiplies and adds through the six stages and the
 // feedback sets the pace; the ramps, the crossfade and the line writes fit in beside it.
@@ -271,31 +339,44 @@ HWY_INLINE void runPhaserOnly(D d, PhaseState::Channel& l, PhaseState::Channel& 
                               float levelStart, float levelEnd)
 {
     using V = hn::Vec<D>;
+    recordDry(l, left, count);
+    recordDry(r, right, count);
     PhaserLanes<D> lanes(d, l, r);
     const V gain = hn::Set(d, feedbackGain);
-    float* ringLeft = l.line.samples.data();
-    float* ringRight = r.line.samples.data();
-    const int mask = l.line.mask; // both lines have the same length and write index
-    const int write = l.line.write;
-    for (int n = 0; n < count; ++n)
+    for (int first = 0; first < count; first += kSpan)
     {
-        const float x = static_cast<float>(n) / static_cast<float>(count);
-        const float mix = typeOld + (typeNew - typeOld) * x;
-        const V wetShare = hn::Set(d, 0.5f * (1.0f - mix));
-        const V weight = hn::Set(d, levelAt(levelStart, levelEnd, n, count) * depthFactor);
-        const float inLeft = left[n];
-        const float inRight = right[n];
-        ringLeft[(write + n) & mask] = inLeft;
-        ringRight[(write + n) & mask] = inRight;
-        for (int g = 0; g < PhaserLanes<D>::kGroupCount; ++g)
+        // The ramps of the pass a vector at a time, with the same operations as sample by sample.
+        const int length = std::min(kSpan, count - first);
+        alignas(64) float xs[kSpan], wetShares[kSpan], weights[kSpan];
+        const hn::CappedTag<float, kSpan> dr;
+        const auto countV = hn::Set(dr, static_cast<float>(count));
+        for (int j = 0; j < length; j += static_cast<int>(hn::Lanes(dr)))
         {
-            const V s = stereoOf(d, g, inLeft, inRight);
-            const V u = lanes.step(d, g, s, x, gain);
-            const V wet = wetShare * (u + s);
-            storeStereo(d, g, s + (wet - s) * weight, left[n], right[n]);
+            const auto n = hn::Iota(dr, static_cast<float>(first + j));
+            const auto x = n / countV;
+            const auto mix = hn::Set(dr, typeOld) + hn::Set(dr, typeNew - typeOld) * x;
+            const auto level = hn::Set(dr, levelStart) + hn::Set(dr, levelEnd - levelStart) * n / countV;
+            hn::Store(x, dr, xs + j);
+            hn::Store(hn::Set(dr, 0.5f) * (hn::Set(dr, 1.0f) - mix), dr, wetShares + j);
+            hn::Store(level * hn::Set(dr, depthFactor), dr, weights + j);
+        }
+        float* outLeft = left + first;
+        float* outRight = right + first;
+        for (int j = 0; j < length; ++j)
+        {
+            const V wetShare = hn::Set(d, wetShares[j]);
+            const V weight = hn::Set(d, weights[j]);
+            const float inLeft = outLeft[j];
+            const float inRight = outRight[j];
+            for (int g = 0; g < PhaserLanes<D>::kGroupCount; ++g)
+            {
+                const V s = stereoOf(d, g, inLeft, inRight);
+                const V u = lanes.step(d, g, s, xs[j], gain);
+                const V wet = wetShare * (u + s);
+                storeStereo(d, g, s + (wet - s) * weight, outLeft[j], outRight[j]);
+            }
         }
     }
-    l.line.write = r.line.write = (write + count) & mask;
     lanes.storeTo(d, l, r);
 }
 
@@ -364,17 +445,6 @@ HWY_INLINE void runFlanger(PhaseState::Channel& channel, const Ramps& ramps, con
         write = (write + m) & mask;
     }
     line.write = write;
-}
-
-// Without the flanger the line just records the input.
-HWY_INLINE void recordDry(PhaseState::Channel& channel, const float* samples, int length)
-{
-    DelayLine& line = channel.line;
-    float* ring = line.samples.data();
-    const int mask = line.mask;
-    for (int j = 0; j < length; ++j)
-        ring[(line.write + j) & mask] = samples[j];
-    line.write = (line.write + length) & mask;
 }
 
 // wet = phaser share (type mix below 1) plus flanger share (type mix above 0), then the crossfade.

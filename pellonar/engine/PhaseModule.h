@@ -4,6 +4,7 @@
 #include "SignalHelpers.h"
 
 #include <array>
+#include <vector>
 
 namespace pln
 {
@@ -39,10 +40,19 @@ struct PhaseState : ModuleHead
     std::array<Channel, 2> channels; // left, right
     float type = -1.0f;              // gliding 0 Phaser .. 1 Flanger; negative = not set
 
+    // The all-pass coefficient over the sweep, made at prepare: kCoefficientSteps equal steps from
+    // sweep 0 to where the corner reaches its top (or to sweep 1), with one value more at either end
+    // for the cubic.
+    static constexpr int kCoefficientSteps = 1024;
+    std::vector<double> coefficientTable;
+    double coefficientSteps = 0.0; // table steps per unit of sweep; 0 = no table
+
     void prepare(double sampleRate);
     void reset();
     void run(const Settings& settings, float* left, float* right, int count, const Moment& moment,
              float levelStart, float levelEnd);
+    // The all-pass coefficient of a sweep position 0..1, as the phaser takes it (after prepare).
+    double coefficientOfSweep(double sweep) const;
 
 private:
     void clearRunningState();

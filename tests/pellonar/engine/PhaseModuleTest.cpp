@@ -114,6 +114,35 @@ std::complex<double> phaserResponse(double sweep, double fp, double hz)
 
 // ---------------------------------------------------------------------------------------------
 
+// The coefficient the phaser takes for a sweep position (from a table made at prepare) follows the
+// first-order all-pass of the corner 180 * 23.333334^sweep Hz, at most 0.45 times the rate, to far
+// below a float's rounding step at the usual rates, and closely near the top at a low rate.
+TEST(PhaseCoefficient, FollowsTheCornerFormulaOverTheSweep)
+{
+    struct RateCase
+    {
+        double rate, tolerance;
+    };
+    const RateCase cases[] = {{8000.0, 5e-8}, {22050.0, 1e-9}, {44100.0, 2e-10}, {48000.0, 2e-10},
+                              {96000.0, 2e-10}, {192000.0, 2e-10}};
+    for (const RateCase& c : cases)
+    {
+        auto phase = std::make_unique<pln::PhaseState>();
+        phase->prepare(c.rate);
+        std::mt19937 random(3u);
+        std::uniform_real_distribution<float> sweeps(0.0f, 1.0f);
+        double worst = 0.0;
+        for (int k = 0; k < 20000; ++k)
+        {
+            const double sweep = k < 2 ? static_cast<double>(k) : static_cast<double>(sweeps(random));
+            const double corner = std::min(0.45 * c.rate, 180.0 * std::pow(23.333334, sweep));
+            const double tn = std::tan(kPi * corner / c.rate);
+            worst = std::max(worst, std::fabs(phase->coefficientOfSweep(sweep) - (tn - 1.0) / (tn + 1.0)));
+        }
+        EXPECT_LT(worst, c.tolerance) << c.rate;
+    }
+}
+
 struct DepthZeroCase
 {
     const char* name;

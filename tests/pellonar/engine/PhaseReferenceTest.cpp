@@ -273,7 +273,18 @@ const Case kCases[] = {
     {"FlangerRandomSubBlocks", 48000.0, 1, 0, 0, 1.0f, 1.0f, true, true},
     {"FlangerLowRate", 8000.0, 1, -1, 0, 1.0f, 1.0f, true, true},
     {"PhaserHighRate", 192000.0, 0, 1, 4, 0.4f, 0.1f, false, true},
+    {"PhaserLowRate", 8000.0, 0, -1, 0, 1.0f, 1.0f, true, true}, // the corner reaches its top, 0.45 sr
 };
+
+// The module runs the six all-passes as two trios, which round differently from stage after stage:
+// with the feedback at up to 0.93 the two float renderings drift up to 3e-5 apart here, some 90 dB
+// below the signal (in trials both stayed within a factor of three of each other's distance from a
+// double-precision rendering). Without the phaser, float rounding.
+float toleranceFor(const Case& c)
+{
+    const bool phaserRuns = c.type == 0 || c.switchTypeTo == 0;
+    return phaserRuns ? 5e-5f : 1e-6f;
+}
 
 } // namespace
 
@@ -281,12 +292,41 @@ TEST(PhaseReference, MatchesThePlainRenderingOnNoiseAndSine)
 {
     const Stereo input = pln::reference::noiseAndSine(2 * 48000, 48000.0, 0.3f, 0.3f, 31u);
     for (const Case& c : kCases)
-        compare(c, input, 1e-6f);
+        compare(c, input, toleranceFor(c));
 }
 
 TEST(PhaseReference, MatchesThePlainRenderingThroughLoudQuietAndSilence)
 {
     const Stereo input = pln::reference::loudQuietSilent(2 * 48000, 48000.0, 33u);
     for (const Case& c : kCases)
-        compare(c, input, 1e-6f);
+        compare(c, input, toleranceFor(c));
+}
+
+// One call far longer than the line (20 ms, 256 slots at 8 kHz) runs the phaser and leaves the line
+// holding the call's last samples, which the flanger of the next calls then reads.
+TEST(PhaseReference, ACallLongerThanTheLineLeavesItsLastSamplesInIt)
+{
+    constexpr double rate = 8000.0;
+    const Stereo input = pln::reference::noiseAndSine(4000, rate, 0.3f, 0.3f, 35u);
+    auto module = std::make_unique<pln::PhaseState>();
+    module->prepare(rate);
+    auto reference = std::make_unique<pln::phase_reference::ReferencePhase>();
+    reference->prepare(rate);
+    pln::Settings settings;
+    settings.phaseDepth = 1.0f;
+    pln::Moment moment;
+    const auto render = [&](auto& phase) {
+        Stereo s = input;
+        settings.phaseType = 0;
+        phase.run(settings, s.left.data(), s.right.data(), 3000, moment, 1.0f, 1.0f);
+        settings.phaseType = 1;
+        for (int start = 3000; start < s.size(); start += 32)
+            phase.run(settings, s.left.data() + start, s.right.data() + start, std::min(32, s.size() - start), moment,
+                      1.0f, 1.0f);
+        return s;
+    };
+    const Stereo fast = render(*module);
+    const Stereo slow = render(*reference);
+    ASSERT_TRUE(pln::reference::allFinite(fast));
+    EXPECT_LT(pln::reference::maxDifference(fast, slow), 5e-5f);
 }
