@@ -70,6 +70,7 @@ void Engine::prepare(double rate, int maximumBlockSize, const Settings& snapshot
     coefficients.attack = perSample(0.03, sampleRate);
     coefficients.release = perSample(0.3, sampleRate);
     coefficients.recovery = perSample(0.004, sampleRate);
+    coefficients.matchStep = static_cast<float>(poleSeconds(0.4, sampleRate, kSubBlock));
 
     reset();
     prepared.store(true, std::memory_order_release);
@@ -168,28 +169,11 @@ void fillRamp(GainRamp& ramp, float* gains, int n)
 // The stages below keep the running values of their loops in locals: the buffers they write are
 // floats, which the compiler must assume may alias the engine's float members, so it would store
 // and reload every member around every sample.
-PLN_BUILD_INLINE void Engine::runInputStageBody(float* left, float* right, int n, float& chunkPeak)
+PLN_BUILD_INLINE void Engine::runDryRingsBody(const float* left, const float* right, int n)
 {
-    float gains[kSubBlock];
-    fillRamp(inputRamp, gains, n);
-    float peakLeft = blockPeaks[0], peakRight = blockPeaks[1], peak = chunkPeak;
-    for (int j = 0; j < n; ++j)
-    {
-        const float l = cskl::finiteOrZero(left[j]) * gains[j];
-        const float r = cskl::finiteOrZero(right[j]) * gains[j];
-        left[j] = l;
-        right[j] = r;
-        const float absLeft = std::abs(l);
-        const float absRight = std::abs(r);
-        peakLeft = std::max(peakLeft, absLeft);
-        peakRight = std::max(peakRight, absRight);
-        peak = std::max(peak, std::max(absLeft, absRight));
-    }
-    blockPeaks[0] = peakLeft;
-    blockPeaks[1] = peakRight;
-    chunkPeak = peak;
-
-    // Into the dry rings and out again `latency` samples later.
+    // Into the dry rings and out again `latency` samples later: sample j comes from the ring while
+    // j < latency, else from this sub-block's own input; then the input goes into the ring. (The
+    // ring is longer than the latency and a sub-block, so no read meets a sample written over.)
     for (int c = 0; c < 2; ++c)
     {
         float* const samples = dryDelay[c].samples.data();
@@ -197,11 +181,25 @@ PLN_BUILD_INLINE void Engine::runInputStageBody(float* left, float* right, int n
         const float* in = c == 0 ? left : right;
         float* out = dry[c];
         int write = dryDelay[c].write;
-        for (int j = 0; j < n; ++j)
+        if (latency >= 0 && latency + n <= mask + 1)
         {
-            samples[write] = in[j];
+            const int fromRing = std::min(n, latency);
+            const int start = (write - latency) & mask;
+            const int beforeWrap = std::min(fromRing, mask + 1 - start);
+            std::copy_n(samples + start, beforeWrap, out);
+            std::copy_n(samples, fromRing - beforeWrap, out + beforeWrap);
+            std::copy_n(in, n - fromRing, out + fromRing);
+            const int intoEnd = std::min(n, mask + 1 - write);
+            std::copy_n(in, intoEnd, samples + write);
+            std::copy_n(in + intoEnd, n - intoEnd, samples);
+            dryDelay[c].write = (write + n) & mask;
+            continue;
+        }
+        for (int k = 0; k < n; ++k)
+        {
+            samples[write] = in[k];
             write = (write + 1) & mask;
-            out[j] = samples[(write - 1 - latency) & mask];
+            out[k] = samples[(write - 1 - latency) & mask];
         }
         dryDelay[c].write = write;
     }
@@ -229,6 +227,11 @@ PLN_BUILD_INLINE void Engine::runOutputStageBody(float* left, float* right, cons
     const int framesBefore = ringWrite.load(std::memory_order_relaxed);
     int frames = framesBefore;
     int sinceFrame = ringCount;
+    // A settled mono weight stays where it is (its step is 0), and without the limiter a catch gain
+    // of 1 stays 1 (the instant gain is 1 and nothing is left to recover): those two chains from
+    // sample to sample need not run.
+    const bool monoMoving = !(mono == monoTarget);
+    const bool catching = limiting || !(catchGain == 1.0f);
 
     for (int j = 0; j < n; ++j)
     {
@@ -254,7 +257,8 @@ PLN_BUILD_INLINE void Engine::runOutputStageBody(float* left, float* right, cons
         outLeft *= gain;
         outRight *= gain;
 
-        mono = mono + std::clamp(monoTarget - mono, -c.monoStep, c.monoStep); // moveToward
+        if (monoMoving)
+            mono = mono + std::clamp(monoTarget - mono, -c.monoStep, c.monoStep); // moveToward
         if (mono > 0.0f)
         {
             const float mid = (outLeft + outRight) * 0.5f;
@@ -274,7 +278,8 @@ PLN_BUILD_INLINE void Engine::runOutputStageBody(float* left, float* right, cons
             if (a * p > kLimitCeiling)
                 b = kLimitCeiling / (a * p);
         }
-        catchGain = std::min(b, catchGain + c.recovery * (1.0f - catchGain));
+        if (catching)
+            catchGain = std::min(b, catchGain + c.recovery * (1.0f - catchGain));
         lowest = std::min(lowest, a * catchGain);
         outLeft *= a * catchGain;
         outRight *= a * catchGain;
@@ -315,7 +320,8 @@ PLN_BUILD_INLINE void Engine::runOutputStageBody(float* left, float* right, cons
     if (settings.outMatch)
         target = slowDry > 1e-8f && slowWet > 1e-10f ? std::clamp(std::sqrt(slowDry / slowWet), 0.25118864f, 3.981072f)
                                                      : matchGain; // silence: the gain holds
-    matchGain += static_cast<float>(poleSeconds(0.4, sampleRate, n)) * (target - matchGain);
+    const float matchStep = n == kSubBlock ? c.matchStep : static_cast<float>(poleSeconds(0.4, sampleRate, n));
+    matchGain += matchStep * (target - matchGain);
 }
 
 } // namespace pln
@@ -325,9 +331,46 @@ PLN_BUILD_INLINE void Engine::runOutputStageBody(float* left, float* right, cons
 HWY_BEFORE_NAMESPACE();
 namespace pln::HWY_NAMESPACE
 {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The input gain on the cleaned input (a non-finite sample is heard as silence), and each side's
+// peak: the largest of a set of magnitudes is the same whatever the order they are compared in
+// (no NaN gets that far), so the peaks go a vector at a time.
+template <class D>
+HWY_INLINE void cleanInput(D d, float* left, float* right, const float* gains, int j, hn::Vec<D>& peakLeft,
+                           hn::Vec<D>& peakRight)
+{
+    const auto l = hn::LoadU(d, left + j);
+    const auto r = hn::LoadU(d, right + j);
+    const auto g = hn::LoadU(d, gains + j);
+    const auto cleanLeft = hn::IfThenElseZero(hn::IsFinite(l), l) * g;
+    const auto cleanRight = hn::IfThenElseZero(hn::IsFinite(r), r) * g;
+    hn::StoreU(cleanLeft, d, left + j);
+    hn::StoreU(cleanRight, d, right + j);
+    peakLeft = hn::Max(peakLeft, hn::Abs(cleanLeft));
+    peakRight = hn::Max(peakRight, hn::Abs(cleanRight));
+}
+
 void engineInputStage(Engine& self, float* left, float* right, int n, float& chunkPeak)
 {
-    self.runInputStageBody(left, right, n, chunkPeak);
+    float gains[Engine::kSubBlock];
+    fillRamp(self.inputRamp, gains, n);
+    const hn::ScalableTag<float> d;
+    const hn::CappedTag<float, 1> one;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    auto peaksLeft = hn::Zero(d), peaksRight = hn::Zero(d);
+    auto peakLeft = hn::Set(one, self.blockPeaks[0]), peakRight = hn::Set(one, self.blockPeaks[1]);
+    int j = 0;
+    for (; j + lanes <= n; j += lanes)
+        cleanInput(d, left, right, gains, j, peaksLeft, peaksRight);
+    for (; j < n; ++j)
+        cleanInput(one, left, right, gains, j, peakLeft, peakRight);
+    const float leftPeak = std::max(hn::GetLane(peakLeft), hn::GetLane(hn::MaxOfLanes(d, peaksLeft)));
+    const float rightPeak = std::max(hn::GetLane(peakRight), hn::GetLane(hn::MaxOfLanes(d, peaksRight)));
+    self.blockPeaks[0] = leftPeak;
+    self.blockPeaks[1] = rightPeak;
+    chunkPeak = std::max(chunkPeak, std::max(leftPeak, rightPeak));
+    self.runDryRingsBody(left, right, n);
 }
 void engineOutputStage(Engine& self, float* left, float* right, const float* dryLeft, const float* dryRight, int n)
 {
