@@ -12,6 +12,7 @@
 #include "SpaceModule.h"
 #include "ClockSines.h"
 #include "LaneSines.h"
+#include "lanes/SaturatorLanes.h"
 #include "lanes/Targets.h"
 
 #include "Moment.h"
@@ -126,6 +127,20 @@ HWY_INLINE void readEarly(const DelayLine& early, const std::array<int, SpaceSta
 }
 } // namespace
 
+// Each line's feedback gain 10^exponent[i] for the reverb time, as exp(ln 10 * exponent[i]) in
+// lanes: the lane exp is within about one unit in the last place of a double, far below what a
+// float gain holds, so the gains are the floats std::pow gives (SpaceModuleTest checks a sweep).
+void spaceDecayGains(const double* exponent, float* gain)
+{
+    constexpr double kLn10 = 2.302585092994045684;
+    HWY_ALIGN double power[Plate::kLines];
+    lanes::HWY_NAMESPACE::acrossDoubles(Plate::kLines, [&](auto d, int i) HWY_ATTR {
+        hn::StoreU(lanes::HWY_NAMESPACE::expOf(d, hn::Set(d, kLn10) * hn::LoadU(d, exponent + i)), d, power + i);
+    });
+    for (int i = 0; i < Plate::kLines; ++i)
+        gain[i] = static_cast<float>(power[i]);
+}
+
 // The early reflections of a pass for the kinds that run: the room input pushed into the tap line
 // and each kind's taps read, in runs short enough that a push never overwrites what a later tap of
 // the same run still reads.
@@ -156,6 +171,7 @@ HWY_AFTER_NAMESPACE();
 namespace pln
 {
 HWY_EXPORT(spaceEarlyReflections);
+HWY_EXPORT(spaceDecayGains);
 
 namespace
 {
@@ -258,9 +274,11 @@ void SpaceState::setDecay(int kind, float rt)
         return;
     decayRt[static_cast<std::size_t>(kind)] = rt;
     Plate& plate = plates[static_cast<std::size_t>(kind)];
+    // Each line falls by 60 dB in rt: its gain is 10^(-3 * length / (rt * rate)).
+    double exponent[Plate::kLines];
     for (int i = 0; i < Plate::kLines; ++i)
-        plate.gain[static_cast<std::size_t>(i)] =
-            static_cast<float>(std::pow(10.0, -3.0 * plate.lineLength(i) / (rt * sampleRate)));
+        exponent[i] = -3.0 * plate.lineLength(i) / (rt * sampleRate);
+    HWY_DYNAMIC_DISPATCH(spaceDecayGains)(exponent, plate.gain.data());
     plate.dampMix = kind == kBox ? 1.0f : std::clamp(0.8f / rt, 0.05f, 1.0f);
 }
 
