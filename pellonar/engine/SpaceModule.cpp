@@ -127,18 +127,22 @@ HWY_INLINE void readEarly(const DelayLine& early, const std::array<int, SpaceSta
 }
 } // namespace
 
-// Each line's feedback gain 10^exponent[i] for the reverb time, as exp(ln 10 * exponent[i]) in
-// lanes: the lane exp is within about one unit in the last place of a double, far below what a
-// float gain holds, so the gains are the floats std::pow gives (SpaceModuleTest checks a sweep).
-void spaceDecayGains(const double* exponent, float* gain)
+// Each line's feedback gain for the reverb time: 10^(-3 * length / (rt * rate)), with `rtSamples`
+// = rt * rate, as exp(ln 10 * exponent) in lanes. The lane exp is within about one unit in the last
+// place of a double, far below what a float gain holds, so the gains are the floats std::pow gives
+// (SpaceModuleTest checks a sweep).
+void spaceDecayGains(const float* length, double rtSamples, float* gain)
 {
     constexpr double kLn10 = 2.302585092994045684;
-    HWY_ALIGN double power[Plate::kLines];
-    lanes::HWY_NAMESPACE::acrossDoubles(Plate::kLines, [&](auto d, int i) HWY_ATTR {
-        hn::StoreU(lanes::HWY_NAMESPACE::expOf(d, hn::Set(d, kLn10) * hn::LoadU(d, exponent + i)), d, power + i);
-    });
-    for (int i = 0; i < Plate::kLines; ++i)
-        gain[i] = static_cast<float>(power[i]);
+    const hn::ScalableTag<double> dd;
+    const hn::Rebind<float, decltype(dd)> df;
+    const int lanes = static_cast<int>(hn::Lanes(dd));
+    for (int i = 0; i < Plate::kLines; i += lanes)
+    {
+        const auto exponent = hn::Set(dd, -3.0) * hn::PromoteTo(dd, hn::LoadU(df, length + i)) / hn::Set(dd, rtSamples);
+        const auto power = lanes::HWY_NAMESPACE::expOf(dd, hn::Set(dd, kLn10) * exponent);
+        hn::StoreU(hn::DemoteTo(df, power), df, gain + i);
+    }
 }
 
 // The early reflections of a pass for the kinds that run: the room input pushed into the tap line
@@ -274,11 +278,8 @@ void SpaceState::setDecay(int kind, float rt)
         return;
     decayRt[static_cast<std::size_t>(kind)] = rt;
     Plate& plate = plates[static_cast<std::size_t>(kind)];
-    // Each line falls by 60 dB in rt: its gain is 10^(-3 * length / (rt * rate)).
-    double exponent[Plate::kLines];
-    for (int i = 0; i < Plate::kLines; ++i)
-        exponent[i] = -3.0 * plate.lineLength(i) / (rt * sampleRate);
-    HWY_DYNAMIC_DISPATCH(spaceDecayGains)(exponent, plate.gain.data());
+    // Each line falls by 60 dB in rt.
+    HWY_DYNAMIC_DISPATCH(spaceDecayGains)(plate.lineLengths(), rt * sampleRate, plate.gain.data());
     plate.dampMix = kind == kBox ? 1.0f : std::clamp(0.8f / rt, 0.05f, 1.0f);
 }
 
