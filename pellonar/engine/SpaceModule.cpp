@@ -98,32 +98,24 @@ HWY_INLINE void acrossRun(int count, const Body& body)
         body(one, j);
 }
 
-// out[j] += weight * in[j] for j = 0 .. count - 1.
-HWY_INLINE void addTap(float* out, const float* in, float weight, int count)
-{
-    acrossRun(count, [&](auto d, int j) HWY_ATTR {
-        hn::StoreU(hn::LoadU(d, out + j) + hn::Set(d, weight) * hn::LoadU(d, in + j), d, out + j);
-    });
-}
-
 // The weighted taps 0.8, 0.6, 0.45, 0.3 for the last `count` samples pushed into `early`, each as
 // it was read right after its own push: a tap of t samples reads the sample pushed t - 1 samples
-// before it (a tap of 1 is the sample itself). The taps are added one after the other, each in at
-// most two runs of samples side by side in the ring (before and after it wraps).
-HWY_INLINE void readEarly(const DelayLine& early, const std::array<int, SpaceState::kTaps>& taps, float* out,
-                          int count)
+// before it (a tap of 1 is the sample itself). Each tap's run of samples lies side by side in the
+// ring or runs on into the copy behind it; the taps are added in their order onto zero.
+HWY_INLINE void readEarly(const SpaceState::EarlyLine& early, const std::array<int, SpaceState::kTaps>& taps,
+                          float* out, int count)
 {
     const float* ring = early.samples.data();
-    const int mask = early.mask;
     const int first = early.write - count; // where the first of them was pushed, unwrapped
-    std::fill_n(out, count, 0.0f);
+    const float* tap[SpaceState::kTaps];
     for (int i = 0; i < SpaceState::kTaps; ++i)
-    {
-        const int start = (first + 1 - taps[static_cast<std::size_t>(i)]) & mask;
-        const int beforeWrap = std::min(count, mask + 1 - start);
-        addTap(out, ring + start, kTapWeights[i], beforeWrap);
-        addTap(out + beforeWrap, ring, kTapWeights[i], count - beforeWrap);
-    }
+        tap[i] = ring + ((first + 1 - taps[static_cast<std::size_t>(i)]) & early.mask);
+    acrossRun(count, [&](auto d, int j) HWY_ATTR {
+        auto sum = hn::Zero(d);
+        for (int i = 0; i < SpaceState::kTaps; ++i)
+            sum = sum + hn::Set(d, kTapWeights[i]) * hn::LoadU(d, tap[i] + j);
+        hn::StoreU(sum, d, out + j);
+    });
 }
 } // namespace
 
@@ -154,8 +146,18 @@ void spaceEarlyReflections(SpaceState& space, const float* in, int length, bool 
     for (int j = 0; j < length; j += space.earlyPass)
     {
         const int run = std::min(space.earlyPass, length - j);
-        for (int k = 0; k < run; ++k)
-            space.early.push(in[j + k]);
+        // The pushes, and the ones into the first kPass samples again into the copy.
+        SpaceState::EarlyLine& early = space.early;
+        const int size = early.mask + 1;
+        const int beforeWrap = std::min(run, size - early.write);
+        std::copy_n(in + j, beforeWrap, early.samples.data() + early.write);
+        std::copy_n(in + j + beforeWrap, run - beforeWrap, early.samples.data());
+        const int written = early.write + run;
+        if (early.write < Plate::kPass)
+            std::copy_n(in + j, std::min(written, Plate::kPass) - early.write, early.samples.data() + size + early.write);
+        if (written > size)
+            std::copy_n(in + j + beforeWrap, std::min(written - size, Plate::kPass), early.samples.data() + size);
+        early.write = written & early.mask;
         if (box)
         {
             readEarly(space.early, space.boxLeft, boxLeft + j, run);
@@ -236,7 +238,8 @@ void SpaceState::prepare(double rate)
     int length = 4;
     while (length < longest + 12)
         length *= 2;
-    early.prepare(length);
+    early.samples.assign(static_cast<std::size_t>(length + Plate::kPass), 0.0f);
+    early.mask = length - 1;
     // A run of pushes must not overwrite what a later tap of the same run still reads.
     earlyPass = std::clamp(length - longest + 1, 1, Plate::kPass);
 
@@ -262,7 +265,8 @@ void SpaceState::reset()
 
 void SpaceState::clearRunningState()
 {
-    early.clear();
+    std::fill(early.samples.begin(), early.samples.end(), 0.0f);
+    early.write = 0;
     roomHighPassState = 0.0f;
     plateHighPassState = 0.0f;
     for (Plate& plate : plates)
