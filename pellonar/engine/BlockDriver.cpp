@@ -278,7 +278,9 @@ PLN_BUILD_INLINE void Engine::runOutputStageBody(float* left, float* right, cons
             if (a * p > kLimitCeiling)
                 b = kLimitCeiling / (a * p);
         }
-        if (catching)
+        // A catch gain of 1 with nothing to catch stays 1; testing for that keeps the gain's
+        // longer chain of operations out of the way while the limiter only listens.
+        if (catching && (b < 1.0f || !(catchGain == 1.0f)))
             catchGain = std::min(b, catchGain + c.recovery * (1.0f - catchGain));
         lowest = std::min(lowest, a * catchGain);
         outLeft *= a * catchGain;
