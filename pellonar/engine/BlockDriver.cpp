@@ -217,11 +217,28 @@ PLN_BUILD_INLINE void Engine::runOutputStageBody(float* left, float* right, cons
     fillRamp(outputRamp, outputGains, n);
     for (int j = 0; j < n; ++j)
         fractions[j] = static_cast<float>(j) / count;
+    const float matchFrom = matchGainStart, matchTo = matchGain;
+
+    // What needs none of the running values, for the whole sub-block ahead of the loop that
+    // carries them (so it goes in vectors): the dry power, the mix of the racks' contribution into
+    // the dry signal and its power, and the output gain on the mix.
+    float dryNows[kSubBlock], wetNows[kSubBlock], mixedLeft[kSubBlock], mixedRight[kSubBlock];
+    for (int j = 0; j < n; ++j)
+    {
+        const float dl = dryLeft[j];
+        const float dr = dryRight[j];
+        dryNows[j] = (dl * dl + dr * dr) * 0.5f;
+        const float outLeft = dl + mixes[j] * wet[0][j];
+        const float outRight = dr + mixes[j] * wet[1][j];
+        wetNows[j] = (outLeft * outLeft + outRight * outRight) * 0.5f;
+        const float gain = outputGains[j] * (matchFrom + fractions[j] * (matchTo - matchFrom));
+        mixedLeft[j] = outLeft * gain;
+        mixedRight[j] = outRight * gain;
+    }
 
     float dryPow = dryPower, slowDryPow = slowDry, slowWetPow = slowWet, mono = monoWeight;
     float envelope = limitEnvelope, catchGain = limitGain, lowest = minGain;
     float peakLeft = blockPeaks[2], peakRight = blockPeaks[3];
-    const float matchFrom = matchGainStart, matchTo = matchGain;
     // The editor's ring speed is read once per sub-block; the frames written are published at its end.
     const int step = ringStep.load(std::memory_order_relaxed);
     const int framesBefore = ringWrite.load(std::memory_order_relaxed);
@@ -235,27 +252,16 @@ PLN_BUILD_INLINE void Engine::runOutputStageBody(float* left, float* right, cons
 
     for (int j = 0; j < n; ++j)
     {
-        const float m = mixes[j];
-        const float outputGain = outputGains[j];
-        const float u = fractions[j];
-
-        const float dl = dryLeft[j];
-        const float dr = dryRight[j];
-        const float dryNow = (dl * dl + dr * dr) * 0.5f;
+        const float dryNow = dryNows[j];
         dryPow += c.dryPower * (dryNow - dryPow);
-
-        float outLeft = dl + m * wet[0][j];
-        float outRight = dr + m * wet[1][j];
-        const float wetNow = (outLeft * outLeft + outRight * outRight) * 0.5f;
         if (dryPow > 1e-5f) // the slow powers follow only while the dry signal is present
         {
             slowDryPow += c.slowPower * (dryNow - slowDryPow);
-            slowWetPow += c.slowPower * (wetNow - slowWetPow);
+            slowWetPow += c.slowPower * (wetNows[j] - slowWetPow);
         }
 
-        const float gain = outputGain * (matchFrom + u * (matchTo - matchFrom));
-        outLeft *= gain;
-        outRight *= gain;
+        float outLeft = mixedLeft[j];
+        float outRight = mixedRight[j];
 
         if (monoMoving)
             mono = mono + std::clamp(monoTarget - mono, -c.monoStep, c.monoStep); // moveToward
@@ -293,7 +299,7 @@ PLN_BUILD_INLINE void Engine::runOutputStageBody(float* left, float* right, cons
         {
             sinceFrame = 0;
             const int index = frames & (kRingSize - 1);
-            rings[0][index].store((dl + dr) * 0.5f, std::memory_order_relaxed);
+            rings[0][index].store((dryLeft[j] + dryRight[j]) * 0.5f, std::memory_order_relaxed);
             rings[1][index].store(outLeft, std::memory_order_relaxed);
             rings[2][index].store(outRight, std::memory_order_relaxed);
             // Only the low bits index the rings, so the count may wrap.
