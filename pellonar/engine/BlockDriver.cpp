@@ -172,8 +172,8 @@ void fillRamp(GainRamp& ramp, float* gains, int n)
 PLN_BUILD_INLINE void Engine::runDryRingsBody(const float* left, const float* right, int n)
 {
     // Into the dry rings and out again `latency` samples later: sample j comes from the ring while
-    // j < latency, else from this sub-block's own input; then the input goes into the ring. (The
-    // ring is longer than the latency and a sub-block, so no read meets a sample written over.)
+    // j < latency, else from this sub-block's own input; then the input goes into the ring. (While
+    // the ring is longer than the latency, no sample is written over before it is read.)
     for (int c = 0; c < 2; ++c)
     {
         float* const samples = dryDelay[c].samples.data();
@@ -181,7 +181,7 @@ PLN_BUILD_INLINE void Engine::runDryRingsBody(const float* left, const float* ri
         const float* in = c == 0 ? left : right;
         float* out = dry[c];
         int write = dryDelay[c].write;
-        if (latency >= 0 && latency + n <= mask + 1)
+        if (latency >= 0 && latency <= mask && n <= mask + 1)
         {
             const int fromRing = std::min(n, latency);
             const int start = (write - latency) & mask;
