@@ -393,37 +393,37 @@ void SpaceState::run(const Settings& settings, float* left, float* right, int co
 }
 
 // Samples first .. first + length - 1 of the call's `count`, stage by stage: the input and its
-// high-passes, the early reflections, each running plate over the whole pass, the blend of the
-// kinds, and last the energy of the blend.
+// high-passes, the early reflections, each running plate over the whole pass, and last the blend of
+// the kinds with its energy. The high-passes and the energy are chains from sample to sample; the
+// work around each is done in the same loop, where it fits into the time the chain waits anyway.
 void SpaceState::runPass(float* left, float* right, int first, int length, int count,
                          const Blend& blend, float mix, float levelStart, float levelEnd)
 {
     const auto& [before, after, active] = blend;
     alignas(16) float t[Plate::kPass];
-    alignas(16) float in[Plate::kPass];
-    for (int j = 0; j < length; ++j)
-    {
-        const int n = first + j;
-        t[j] = static_cast<float>(n) / static_cast<float>(count);
-        in[j] = (left[j] + right[j]) * 0.5f * levelAt(levelStart, levelEnd, n, count);
-    }
 
-    // The input high-passes (120 Hz always, 150 Hz for a running Plate kind).
+    // The input and its high-passes (120 Hz always, 150 Hz for a running Plate kind).
     alignas(16) float roomIn[Plate::kPass];
     alignas(16) float plateIn[Plate::kPass];
     {
         const float roomCoefficient = roomHighPass;
         float room = roomHighPassState;
+        const auto input = [&](int j) {
+            const int n = first + j;
+            t[j] = static_cast<float>(n) / static_cast<float>(count);
+            return (left[j] + right[j]) * 0.5f * levelAt(levelStart, levelEnd, n, count);
+        };
         if (active[kPlate])
         {
             const float plateCoefficient = plateHighPass;
             float plate = plateHighPassState;
             for (int j = 0; j < length; ++j)
             {
-                room += roomCoefficient * (in[j] - room);
-                roomIn[j] = in[j] - room;
-                plate += plateCoefficient * (in[j] - plate);
-                plateIn[j] = in[j] - plate;
+                const float in = input(j);
+                room += roomCoefficient * (in - room);
+                roomIn[j] = in - room;
+                plate += plateCoefficient * (in - plate);
+                plateIn[j] = in - plate;
             }
             plateHighPassState = plate;
         }
@@ -431,8 +431,9 @@ void SpaceState::runPass(float* left, float* right, int first, int length, int c
         {
             for (int j = 0; j < length; ++j)
             {
-                room += roomCoefficient * (in[j] - room);
-                roomIn[j] = in[j] - room;
+                const float in = input(j);
+                room += roomCoefficient * (in - room);
+                roomIn[j] = in - room;
             }
         }
         roomHighPassState = room;
@@ -452,47 +453,40 @@ void SpaceState::runPass(float* left, float* right, int first, int length, int c
             plates[static_cast<std::size_t>(kind)].process(kind == kPlate ? plateIn : roomIn, t, plateLeft[kind],
                                                            plateRight[kind], length);
 
-    // The kinds' shares added in the order Box, Chamber, Plate.
-    alignas(16) float wetLeft[Plate::kPass];
-    alignas(16) float wetRight[Plate::kPass];
-    for (int j = 0; j < length; ++j)
-        wetLeft[j] = wetRight[j] = 0.0f;
+    // The kinds' shares added in the order Box, Chamber, Plate, the blend added to the signal, and
+    // the smoothed power of the blend.
     const auto weight = [&](int kind, int j) {
         return before[kind] + (after[kind] - before[kind]) * t[j];
     };
-    if (active[kBox])
-        for (int j = 0; j < length; ++j)
-        {
-            const float w = weight(kBox, j);
-            wetLeft[j] += 0.6f * w * (0.8f * earlyLeft[kBox][j] + plateLeft[kBox][j]);
-            wetRight[j] += 0.6f * w * (0.8f * earlyRight[kBox][j] + plateRight[kBox][j]);
-        }
-    if (active[kChamber])
-        for (int j = 0; j < length; ++j)
-        {
-            const float w = weight(kChamber, j);
-            wetLeft[j] += 0.55f * w * (0.55f * earlyLeft[kChamber][j] + plateLeft[kChamber][j]);
-            wetRight[j] += 0.55f * w * (0.55f * earlyRight[kChamber][j] + plateRight[kChamber][j]);
-        }
-    if (active[kPlate])
-        for (int j = 0; j < length; ++j)
-        {
-            const float w = weight(kPlate, j);
-            wetLeft[j] += 0.33f * w * plateLeft[kPlate][j];
-            wetRight[j] += 0.33f * w * plateRight[kPlate][j];
-        }
-
-    alignas(16) float power[Plate::kPass];
-    for (int j = 0; j < length; ++j)
-    {
-        power[j] = (wetLeft[j] * wetLeft[j] + wetRight[j] * wetRight[j]) * 0.5f;
-        left[j] += mix * wetLeft[j];
-        right[j] += mix * wetRight[j];
-    }
     const float coefficient = energyCoefficient;
     float e = energy;
     for (int j = 0; j < length; ++j)
-        e += coefficient * (power[j] - e);
+    {
+        float wetLeft = 0.0f;
+        float wetRight = 0.0f;
+        if (active[kBox])
+        {
+            const float w = weight(kBox, j);
+            wetLeft += 0.6f * w * (0.8f * earlyLeft[kBox][j] + plateLeft[kBox][j]);
+            wetRight += 0.6f * w * (0.8f * earlyRight[kBox][j] + plateRight[kBox][j]);
+        }
+        if (active[kChamber])
+        {
+            const float w = weight(kChamber, j);
+            wetLeft += 0.55f * w * (0.55f * earlyLeft[kChamber][j] + plateLeft[kChamber][j]);
+            wetRight += 0.55f * w * (0.55f * earlyRight[kChamber][j] + plateRight[kChamber][j]);
+        }
+        if (active[kPlate])
+        {
+            const float w = weight(kPlate, j);
+            wetLeft += 0.33f * w * plateLeft[kPlate][j];
+            wetRight += 0.33f * w * plateRight[kPlate][j];
+        }
+        const float power = (wetLeft * wetLeft + wetRight * wetRight) * 0.5f;
+        left[j] += mix * wetLeft;
+        right[j] += mix * wetRight;
+        e += coefficient * (power - e);
+    }
     energy = e;
 }
 
