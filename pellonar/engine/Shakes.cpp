@@ -304,6 +304,9 @@ void Shakes::moduleTargets(int solo, const float (&onWeights)[kModuleCount], dou
         steps.shareStep = static_cast<float>(poleSeconds(0.03, sampleRate, n));
     }
     const float shareStep = steps.shareStep;
+    // A flipping module's level moves at 2 per second, any other's in 30 ms.
+    const auto flipRate = static_cast<float>(2.0 * t);
+    const auto plainRate = static_cast<float>(n / (0.03 * sampleRate));
     for (int m = 0; m < kModuleCount; ++m)
     {
         const bool flippedNow = clock < flipUntil[m];
@@ -313,7 +316,7 @@ void Shakes::moduleTargets(int solo, const float (&onWeights)[kModuleCount], dou
             targets[m] = m == solo ? 1.0f : 0.0f; // solo overrides flips
         else
             targets[m] = flippedNow ? 1.0f - onWeights[m] : onWeights[m];
-        rates[m] = flipping[m] ? static_cast<float>(2.0 * t) : static_cast<float>(n / (0.03 * sampleRate));
+        rates[m] = flipping[m] ? flipRate : plainRate;
         kickShare[m] += shareStep * (kickShareTarget[m] - kickShare[m]);
     }
 }
