@@ -342,8 +342,8 @@ namespace pln::HWY_NAMESPACE
 namespace hn = hwy::HWY_NAMESPACE;
 
 // The input gain on the cleaned input (a non-finite sample is heard as silence), and each side's
-// peak: the largest of a set of magnitudes is the same whatever the order they are compared in
-// (no NaN gets that far), so the peaks go a vector at a time.
+// peak: the largest of a set of magnitudes is the same whatever the order they are compared in,
+// so the peaks go a vector at a time.
 template <class D>
 HWY_INLINE void cleanInput(D d, float* left, float* right, const float* gains, int j, hn::Vec<D>& peakLeft,
                            hn::Vec<D>& peakRight)
@@ -355,8 +355,11 @@ HWY_INLINE void cleanInput(D d, float* left, float* right, const float* gains, i
     const auto cleanRight = hn::IfThenElseZero(hn::IsFinite(r), r) * g;
     hn::StoreU(cleanLeft, d, left + j);
     hn::StoreU(cleanRight, d, right + j);
-    peakLeft = hn::Max(peakLeft, hn::Abs(cleanLeft));
-    peakRight = hn::Max(peakRight, hn::Abs(cleanRight));
+    // As std::max(peak, x) does: a NaN (from a broken gain) never becomes the peak.
+    const auto absLeft = hn::Abs(cleanLeft);
+    const auto absRight = hn::Abs(cleanRight);
+    peakLeft = hn::IfThenElse(hn::Lt(peakLeft, absLeft), absLeft, peakLeft);
+    peakRight = hn::IfThenElse(hn::Lt(peakRight, absRight), absRight, peakRight);
 }
 
 void engineInputStage(Engine& self, float* left, float* right, int n, float& chunkPeak)
