@@ -369,8 +369,9 @@ void engineInputStage(Engine& self, float* left, float* right, int n, float& chu
     const hn::ScalableTag<float> d;
     const hn::CappedTag<float, 1> one;
     const int lanes = static_cast<int>(hn::Lanes(d));
+    // This sub-block's peaks, then the block's and the chunk's peaks with them.
     auto peaksLeft = hn::Zero(d), peaksRight = hn::Zero(d);
-    auto peakLeft = hn::Set(one, self.blockPeaks[0]), peakRight = hn::Set(one, self.blockPeaks[1]);
+    auto peakLeft = hn::Zero(one), peakRight = hn::Zero(one);
     int j = 0;
     for (; j + lanes <= n; j += lanes)
         cleanInput(d, left, right, gains, j, peaksLeft, peaksRight);
@@ -378,8 +379,8 @@ void engineInputStage(Engine& self, float* left, float* right, int n, float& chu
         cleanInput(one, left, right, gains, j, peakLeft, peakRight);
     const float leftPeak = std::max(hn::GetLane(peakLeft), hn::GetLane(hn::MaxOfLanes(d, peaksLeft)));
     const float rightPeak = std::max(hn::GetLane(peakRight), hn::GetLane(hn::MaxOfLanes(d, peaksRight)));
-    self.blockPeaks[0] = leftPeak;
-    self.blockPeaks[1] = rightPeak;
+    self.blockPeaks[0] = std::max(self.blockPeaks[0], leftPeak);
+    self.blockPeaks[1] = std::max(self.blockPeaks[1], rightPeak);
     chunkPeak = std::max(chunkPeak, std::max(leftPeak, rightPeak));
     self.runDryRingsBody(left, right, n);
 }
