@@ -14,7 +14,6 @@
 #include "Law.h"
 
 #include "common/DenormalGuard.h"
-#include "common/NonFiniteInput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -341,9 +340,9 @@ namespace pln::HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// The input gain on the cleaned input (a non-finite sample is heard as silence), and each side's
-// peak: the largest of a set of magnitudes is the same whatever the order they are compared in,
-// so the peaks go a vector at a time.
+// The input gain on the cleaned input (a non-finite sample is heard as silence, as
+// cskl::finiteOrZero has it), and each side's peak: the largest of a set of magnitudes is the same
+// whatever the order they are compared in, so the peaks go a vector at a time.
 template <class D>
 HWY_INLINE void cleanInput(D d, float* left, float* right, const float* gains, int j, hn::Vec<D>& peakLeft,
                            hn::Vec<D>& peakRight)
