@@ -143,7 +143,14 @@ void AutoMorph::advance(const Settings& settings, const MorphTime& time, std::at
     }
 
     const double tau = settings.morphAuto ? 0.02 : 0.06;
-    morphPos += static_cast<float>(1.0 - std::exp(-n / (tau * sampleRate))) * (target - morphPos);
+    if (n != followN || !(tau == followTau) || !(sampleRate == followRate))
+    {
+        followN = n;
+        followTau = tau;
+        followRate = sampleRate;
+        followStep = static_cast<float>(1.0 - std::exp(-n / (tau * sampleRate)));
+    }
+    morphPos += followStep * (target - morphPos);
     if (std::abs(morphPos - target) < 1e-4f)
         morphPos = target;
 }

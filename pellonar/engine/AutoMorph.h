@@ -61,6 +61,13 @@ public:
     Clock freeClock;          // where the cycle stands when the transport does not roll
     float glideStart = 0.0f;
     float glideProgress = 1.0f; // 1 = no glide running
+
+private:
+    // The follow step 1 - exp(-n / (tau * rate)) of the last sub-block and what it was worked out
+    // for: the library exp runs again only when one of them changed.
+    int followN = -1;
+    double followTau = 0.0, followRate = 0.0;
+    float followStep = 0.0f;
 };
 
 } // namespace pln

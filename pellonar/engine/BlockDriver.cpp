@@ -14,7 +14,6 @@
 #include "Law.h"
 
 #include "common/DenormalGuard.h"
-#include "common/NonFiniteInput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,6 +69,7 @@ void Engine::prepare(double rate, int maximumBlockSize, const Settings& snapshot
     coefficients.attack = perSample(0.03, sampleRate);
     coefficients.release = perSample(0.3, sampleRate);
     coefficients.recovery = perSample(0.004, sampleRate);
+    coefficients.matchStep = static_cast<float>(poleSeconds(0.4, sampleRate, kSubBlock));
 
     reset();
     prepared.store(true, std::memory_order_release);
@@ -168,28 +168,11 @@ void fillRamp(GainRamp& ramp, float* gains, int n)
 // The stages below keep the running values of their loops in locals: the buffers they write are
 // floats, which the compiler must assume may alias the engine's float members, so it would store
 // and reload every member around every sample.
-PLN_BUILD_INLINE void Engine::runInputStageBody(float* left, float* right, int n, float& chunkPeak)
+PLN_BUILD_INLINE void Engine::runDryRingsBody(const float* left, const float* right, int n)
 {
-    float gains[kSubBlock];
-    fillRamp(inputRamp, gains, n);
-    float peakLeft = blockPeaks[0], peakRight = blockPeaks[1], peak = chunkPeak;
-    for (int j = 0; j < n; ++j)
-    {
-        const float l = cskl::finiteOrZero(left[j]) * gains[j];
-        const float r = cskl::finiteOrZero(right[j]) * gains[j];
-        left[j] = l;
-        right[j] = r;
-        const float absLeft = std::abs(l);
-        const float absRight = std::abs(r);
-        peakLeft = std::max(peakLeft, absLeft);
-        peakRight = std::max(peakRight, absRight);
-        peak = std::max(peak, std::max(absLeft, absRight));
-    }
-    blockPeaks[0] = peakLeft;
-    blockPeaks[1] = peakRight;
-    chunkPeak = peak;
-
-    // Into the dry rings and out again `latency` samples later.
+    // Into the dry rings and out again `latency` samples later: sample j comes from the ring while
+    // j < latency, else from this sub-block's own input; then the input goes into the ring. (While
+    // the ring is longer than the latency, no sample is written over before it is read.)
     for (int c = 0; c < 2; ++c)
     {
         float* const samples = dryDelay[c].samples.data();
@@ -197,11 +180,25 @@ PLN_BUILD_INLINE void Engine::runInputStageBody(float* left, float* right, int n
         const float* in = c == 0 ? left : right;
         float* out = dry[c];
         int write = dryDelay[c].write;
-        for (int j = 0; j < n; ++j)
+        if (latency >= 0 && latency <= mask && n <= mask + 1)
         {
-            samples[write] = in[j];
+            const int fromRing = std::min(n, latency);
+            const int start = (write - latency) & mask;
+            const int beforeWrap = std::min(fromRing, mask + 1 - start);
+            std::copy_n(samples + start, beforeWrap, out);
+            std::copy_n(samples, fromRing - beforeWrap, out + beforeWrap);
+            std::copy_n(in, n - fromRing, out + fromRing);
+            const int intoEnd = std::min(n, mask + 1 - write);
+            std::copy_n(in, intoEnd, samples + write);
+            std::copy_n(in + intoEnd, n - intoEnd, samples);
+            dryDelay[c].write = (write + n) & mask;
+            continue;
+        }
+        for (int k = 0; k < n; ++k)
+        {
+            samples[write] = in[k];
             write = (write + 1) & mask;
-            out[j] = samples[(write - 1 - latency) & mask];
+            out[k] = samples[(write - 1 - latency) & mask];
         }
         dryDelay[c].write = write;
     }
@@ -219,42 +216,54 @@ PLN_BUILD_INLINE void Engine::runOutputStageBody(float* left, float* right, cons
     fillRamp(outputRamp, outputGains, n);
     for (int j = 0; j < n; ++j)
         fractions[j] = static_cast<float>(j) / count;
+    const float matchFrom = matchGainStart, matchTo = matchGain;
+
+    // What needs none of the running values, for the whole sub-block ahead of the loop that
+    // carries them (so it goes in vectors): the dry power, the mix of the racks' contribution into
+    // the dry signal and its power, and the output gain on the mix.
+    float dryNows[kSubBlock], wetNows[kSubBlock], mixedLeft[kSubBlock], mixedRight[kSubBlock];
+    for (int j = 0; j < n; ++j)
+    {
+        const float dl = dryLeft[j];
+        const float dr = dryRight[j];
+        dryNows[j] = (dl * dl + dr * dr) * 0.5f;
+        const float outLeft = dl + mixes[j] * wet[0][j];
+        const float outRight = dr + mixes[j] * wet[1][j];
+        wetNows[j] = (outLeft * outLeft + outRight * outRight) * 0.5f;
+        const float gain = outputGains[j] * (matchFrom + fractions[j] * (matchTo - matchFrom));
+        mixedLeft[j] = outLeft * gain;
+        mixedRight[j] = outRight * gain;
+    }
 
     float dryPow = dryPower, slowDryPow = slowDry, slowWetPow = slowWet, mono = monoWeight;
     float envelope = limitEnvelope, catchGain = limitGain, lowest = minGain;
     float peakLeft = blockPeaks[2], peakRight = blockPeaks[3];
-    const float matchFrom = matchGainStart, matchTo = matchGain;
     // The editor's ring speed is read once per sub-block; the frames written are published at its end.
     const int step = ringStep.load(std::memory_order_relaxed);
     const int framesBefore = ringWrite.load(std::memory_order_relaxed);
     int frames = framesBefore;
     int sinceFrame = ringCount;
+    // A settled mono weight stays where it is (its step is 0), and without the limiter a catch gain
+    // of 1 stays 1 (the instant gain is 1 and nothing is left to recover): those two chains from
+    // sample to sample need not run.
+    const bool monoMoving = !(mono == monoTarget);
+    const bool catching = limiting || !(catchGain == 1.0f);
 
     for (int j = 0; j < n; ++j)
     {
-        const float m = mixes[j];
-        const float outputGain = outputGains[j];
-        const float u = fractions[j];
-
-        const float dl = dryLeft[j];
-        const float dr = dryRight[j];
-        const float dryNow = (dl * dl + dr * dr) * 0.5f;
+        const float dryNow = dryNows[j];
         dryPow += c.dryPower * (dryNow - dryPow);
-
-        float outLeft = dl + m * wet[0][j];
-        float outRight = dr + m * wet[1][j];
-        const float wetNow = (outLeft * outLeft + outRight * outRight) * 0.5f;
         if (dryPow > 1e-5f) // the slow powers follow only while the dry signal is present
         {
             slowDryPow += c.slowPower * (dryNow - slowDryPow);
-            slowWetPow += c.slowPower * (wetNow - slowWetPow);
+            slowWetPow += c.slowPower * (wetNows[j] - slowWetPow);
         }
 
-        const float gain = outputGain * (matchFrom + u * (matchTo - matchFrom));
-        outLeft *= gain;
-        outRight *= gain;
+        float outLeft = mixedLeft[j];
+        float outRight = mixedRight[j];
 
-        mono = mono + std::clamp(monoTarget - mono, -c.monoStep, c.monoStep); // moveToward
+        if (monoMoving)
+            mono = mono + std::clamp(monoTarget - mono, -c.monoStep, c.monoStep); // moveToward
         if (mono > 0.0f)
         {
             const float mid = (outLeft + outRight) * 0.5f;
@@ -274,7 +283,10 @@ PLN_BUILD_INLINE void Engine::runOutputStageBody(float* left, float* right, cons
             if (a * p > kLimitCeiling)
                 b = kLimitCeiling / (a * p);
         }
-        catchGain = std::min(b, catchGain + c.recovery * (1.0f - catchGain));
+        // A catch gain of 1 with nothing to catch stays 1; testing for that keeps the gain's
+        // longer chain of operations out of the way while the limiter only listens.
+        if (catching && (b < 1.0f || !(catchGain == 1.0f)))
+            catchGain = std::min(b, catchGain + c.recovery * (1.0f - catchGain));
         lowest = std::min(lowest, a * catchGain);
         outLeft *= a * catchGain;
         outRight *= a * catchGain;
@@ -286,7 +298,7 @@ PLN_BUILD_INLINE void Engine::runOutputStageBody(float* left, float* right, cons
         {
             sinceFrame = 0;
             const int index = frames & (kRingSize - 1);
-            rings[0][index].store((dl + dr) * 0.5f, std::memory_order_relaxed);
+            rings[0][index].store((dryLeft[j] + dryRight[j]) * 0.5f, std::memory_order_relaxed);
             rings[1][index].store(outLeft, std::memory_order_relaxed);
             rings[2][index].store(outRight, std::memory_order_relaxed);
             // Only the low bits index the rings, so the count may wrap.
@@ -315,7 +327,8 @@ PLN_BUILD_INLINE void Engine::runOutputStageBody(float* left, float* right, cons
     if (settings.outMatch)
         target = slowDry > 1e-8f && slowWet > 1e-10f ? std::clamp(std::sqrt(slowDry / slowWet), 0.25118864f, 3.981072f)
                                                      : matchGain; // silence: the gain holds
-    matchGain += static_cast<float>(poleSeconds(0.4, sampleRate, n)) * (target - matchGain);
+    const float matchStep = n == kSubBlock ? c.matchStep : static_cast<float>(poleSeconds(0.4, sampleRate, n));
+    matchGain += matchStep * (target - matchGain);
 }
 
 } // namespace pln
@@ -325,9 +338,50 @@ PLN_BUILD_INLINE void Engine::runOutputStageBody(float* left, float* right, cons
 HWY_BEFORE_NAMESPACE();
 namespace pln::HWY_NAMESPACE
 {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// The input gain on the cleaned input (a non-finite sample is heard as silence, as
+// cskl::finiteOrZero has it), and each side's peak: the largest of a set of magnitudes is the same
+// whatever the order they are compared in, so the peaks go a vector at a time.
+template <class D>
+HWY_INLINE void cleanInput(D d, float* left, float* right, const float* gains, int j, hn::Vec<D>& peakLeft,
+                           hn::Vec<D>& peakRight)
+{
+    const auto l = hn::LoadU(d, left + j);
+    const auto r = hn::LoadU(d, right + j);
+    const auto g = hn::LoadU(d, gains + j);
+    const auto cleanLeft = hn::IfThenElseZero(hn::IsFinite(l), l) * g;
+    const auto cleanRight = hn::IfThenElseZero(hn::IsFinite(r), r) * g;
+    hn::StoreU(cleanLeft, d, left + j);
+    hn::StoreU(cleanRight, d, right + j);
+    // As std::max(peak, x) does: a NaN (from a broken gain) never becomes the peak.
+    const auto absLeft = hn::Abs(cleanLeft);
+    const auto absRight = hn::Abs(cleanRight);
+    peakLeft = hn::IfThenElse(hn::Lt(peakLeft, absLeft), absLeft, peakLeft);
+    peakRight = hn::IfThenElse(hn::Lt(peakRight, absRight), absRight, peakRight);
+}
+
 void engineInputStage(Engine& self, float* left, float* right, int n, float& chunkPeak)
 {
-    self.runInputStageBody(left, right, n, chunkPeak);
+    float gains[Engine::kSubBlock];
+    fillRamp(self.inputRamp, gains, n);
+    const hn::ScalableTag<float> d;
+    const hn::CappedTag<float, 1> one;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    // This sub-block's peaks, then the block's and the chunk's peaks with them.
+    auto peaksLeft = hn::Zero(d), peaksRight = hn::Zero(d);
+    auto peakLeft = hn::Zero(one), peakRight = hn::Zero(one);
+    int j = 0;
+    for (; j + lanes <= n; j += lanes)
+        cleanInput(d, left, right, gains, j, peaksLeft, peaksRight);
+    for (; j < n; ++j)
+        cleanInput(one, left, right, gains, j, peakLeft, peakRight);
+    const float leftPeak = std::max(hn::GetLane(peakLeft), hn::GetLane(hn::MaxOfLanes(d, peaksLeft)));
+    const float rightPeak = std::max(hn::GetLane(peakRight), hn::GetLane(hn::MaxOfLanes(d, peaksRight)));
+    self.blockPeaks[0] = std::max(self.blockPeaks[0], leftPeak);
+    self.blockPeaks[1] = std::max(self.blockPeaks[1], rightPeak);
+    chunkPeak = std::max(chunkPeak, std::max(leftPeak, rightPeak));
+    self.runDryRingsBody(left, right, n);
 }
 void engineOutputStage(Engine& self, float* left, float* right, const float* dryLeft, const float* dryRight, int n)
 {

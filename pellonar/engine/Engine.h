@@ -221,8 +221,9 @@ public:
     void endRackBody(int index, const RackPass& pass, float weightStart, float weightEnd, const float* dryLeft,
                      const float* dryRight, int n);
 
-    // runInputStage as built for one processor family (lanes/Targets.h).
-    void runInputStageBody(float* left, float* right, int n, float& chunkPeak);
+    // The input stage's dry rings (the input in, the dry signal `latency` samples later out), inlined
+    // into the input stage of each processor family (lanes/Targets.h).
+    void runDryRingsBody(const float* left, const float* right, int n);
 
 private:
     bool pairRotors = true;
@@ -235,6 +236,7 @@ private:
         float attack = 0.0f;     // limiter envelope up, 30 ms
         float release = 0.0f;    // limiter envelope down, 0.3 s
         float recovery = 0.0f;   // limiter gain back up, 4 ms
+        float matchStep = 0.0f;  // output match glide over a whole sub-block, 0.4 s
     };
     OutputCoefficients coefficients;
 

@@ -45,6 +45,7 @@ public:
     double sampleRate() const { return rate; }
     float size() const { return sizeScale; }
     float lineLength(int line) const { return nominalLength[static_cast<std::size_t>(line)]; }
+    const float* lineLengths() const { return nominalLength.data(); } // all kLines of them
     int predelaySamples() const { return predelay.delay; }
     int diffuserDelay(int stage) const { return diffusers[static_cast<std::size_t>(stage)].delay; }
 

@@ -61,7 +61,12 @@ void Shakes::advanceClock(double t)
 {
     clock += t;
     sinceKick = std::min(sinceKick + static_cast<float>(t), 1e9f);
-    heat = heat * static_cast<float>(std::exp(-t / 5.0)) - 0.02f * static_cast<float>(t);
+    if (!(t == steps.heatT))
+    {
+        steps.heatT = t;
+        steps.heatDecay = static_cast<float>(std::exp(-t / 5.0));
+    }
+    heat = heat * steps.heatDecay - 0.02f * static_cast<float>(t);
     if (heat < 0.003f)
         heat = 0.0f;
 }
@@ -207,9 +212,16 @@ void Shakes::accidents(int accidents, float kaputt, double seconds, std::uint32_
 
 void Shakes::updateKickLevel(int n, double sampleRate)
 {
-    kickSmooth += static_cast<float>(poleSeconds(0.004, sampleRate, n)) * (kickPeak - kickSmooth);
+    if (n != steps.kickN || !(sampleRate == steps.kickRate))
+    {
+        steps.kickN = n;
+        steps.kickRate = sampleRate;
+        steps.kickSmoothStep = static_cast<float>(poleSeconds(0.004, sampleRate, n));
+        steps.kickPeakDecay = static_cast<float>(std::exp(-n / (0.8 * sampleRate)));
+    }
+    kickSmooth += steps.kickSmoothStep * (kickPeak - kickSmooth);
     kickLevel = std::max(envelope, kickSmooth);
-    kickPeak *= static_cast<float>(std::exp(-n / (0.8 * sampleRate)));
+    kickPeak *= steps.kickPeakDecay;
 }
 
 void Shakes::fillMoment(Moment& moment) const
@@ -231,12 +243,23 @@ void Shakes::applyWobble(Settings& values, double seconds, double t, int n, doub
 
     if (pressed || repeated || crazyRising)
     {
-        crazy += (1.0f - crazy) * static_cast<float>(1.0 - std::exp(-t / 0.12));
+        if (!(t == steps.riseT))
+        {
+            steps.riseT = t;
+            steps.crazyRise = static_cast<float>(1.0 - std::exp(-t / 0.12));
+        }
+        crazy += (1.0f - crazy) * steps.crazyRise;
         crazyRising = crazy < 0.97f;
     }
     else
     {
-        crazy *= static_cast<float>(std::exp(-t / ((1.0 + 1.5 * heat) * 1.6)));
+        if (!(t == steps.fallT) || !(heat == steps.fallHeat))
+        {
+            steps.fallT = t;
+            steps.fallHeat = heat;
+            steps.crazyFall = static_cast<float>(std::exp(-t / ((1.0 + 1.5 * heat) * 1.6)));
+        }
+        crazy *= steps.crazyFall;
     }
 
     bool still = crazy < 1e-4f;
@@ -248,7 +271,13 @@ void Shakes::applyWobble(Settings& values, double seconds, double t, int n, doub
         return;
     }
 
-    const auto c = static_cast<float>(poleSeconds(0.06, sampleRate, n));
+    if (n != steps.wobbleN || !(sampleRate == steps.wobbleRate))
+    {
+        steps.wobbleN = n;
+        steps.wobbleRate = sampleRate;
+        steps.wobbleStep = static_cast<float>(poleSeconds(0.06, sampleRate, n));
+    }
+    const float c = steps.wobbleStep;
     const float scale = 0.55f * crazy * (1.0f + 0.8f * heat);
     for (int i = 0; i < 13; ++i)
     {
@@ -268,7 +297,16 @@ void Shakes::applyWobble(Settings& values, double seconds, double t, int n, doub
 void Shakes::moduleTargets(int solo, const float (&onWeights)[kModuleCount], double t, int n, double sampleRate,
                            float (&targets)[kModuleCount], float (&rates)[kModuleCount])
 {
-    const auto shareStep = static_cast<float>(poleSeconds(0.03, sampleRate, n));
+    if (n != steps.shareN || !(sampleRate == steps.shareRate))
+    {
+        steps.shareN = n;
+        steps.shareRate = sampleRate;
+        steps.shareStep = static_cast<float>(poleSeconds(0.03, sampleRate, n));
+    }
+    const float shareStep = steps.shareStep;
+    // A flipping module's level moves at 2 per second, any other's in 30 ms.
+    const auto flipRate = static_cast<float>(2.0 * t);
+    const auto plainRate = static_cast<float>(n / (0.03 * sampleRate));
     for (int m = 0; m < kModuleCount; ++m)
     {
         const bool flippedNow = clock < flipUntil[m];
@@ -278,7 +316,7 @@ void Shakes::moduleTargets(int solo, const float (&onWeights)[kModuleCount], dou
             targets[m] = m == solo ? 1.0f : 0.0f; // solo overrides flips
         else
             targets[m] = flippedNow ? 1.0f - onWeights[m] : onWeights[m];
-        rates[m] = flipping[m] ? static_cast<float>(2.0 * t) : static_cast<float>(n / (0.03 * sampleRate));
+        rates[m] = flipping[m] ? flipRate : plainRate;
         kickShare[m] += shareStep * (kickShareTarget[m] - kickShare[m]);
     }
 }

@@ -91,6 +91,29 @@ struct Shakes
     bool flipped(int m) const { return clock < flipUntil[m]; }
 
 private:
+    // Factors of a sub-block that depend only on its length (t seconds, n samples), the rate and
+    // the heat: a library exp each, worked out again only when what they depend on changed.
+    struct StepFactors
+    {
+        double heatT = -1.0;
+        float heatDecay = 1.0f; // exp(-t / 5)
+        int kickN = -1;
+        double kickRate = 0.0;
+        float kickSmoothStep = 0.0f, kickPeakDecay = 1.0f; // 4 ms per sub-block; exp(-n / 0.8 s)
+        double riseT = -1.0;
+        float crazyRise = 0.0f; // 1 - exp(-t / 0.12)
+        double fallT = -1.0;
+        float fallHeat = -1.0f;
+        float crazyFall = 1.0f; // exp(-t / ((1 + 1.5 heat) 1.6))
+        int wobbleN = -1;
+        double wobbleRate = 0.0;
+        float wobbleStep = 0.0f; // 60 ms per sub-block
+        int shareN = -1;
+        double shareRate = 0.0;
+        float shareStep = 0.0f; // 30 ms per sub-block
+    };
+    StepFactors steps;
+
     void drawBlow(std::uint32_t seed, std::int64_t index, std::uint32_t kindKey, std::uint32_t shareKey);
     void flip(std::uint32_t seed, std::int64_t index, std::uint32_t moduleKey, std::uint32_t timeKey);
 };

@@ -415,29 +415,6 @@ float glideChoice(float value, float target, int count, double seconds, double s
     return moveToward(value, target, static_cast<float>(count / (seconds * sampleRate)));
 }
 
-double hashMix01(std::uint32_t x)
-{
-    x ^= x << 13;
-    const std::uint32_t r = (x * (x * x * 15731u + 789221u) + 1376312589u) & 0x7FFFFFFFu;
-    return static_cast<double>(r) / 2147483648.0;
-}
-
-double hash01(std::uint32_t seed, std::uint32_t key, std::int64_t index)
-{
-    const auto i = static_cast<std::uint32_t>(index);
-    return hashMix01(seed ^ key ^ (i * 0x9E3779B1u));
-}
-
-double smoothNoise(std::uint32_t seed, std::uint32_t key, double t)
-{
-    const double whole = std::floor(t);
-    const double f = std::clamp(t - whole, 0.0, 1.0);
-    const auto i = static_cast<std::int64_t>(whole);
-    const double a = hash01(seed, key, i);
-    const double b = hash01(seed, key, i + 1);
-    return 2.0 * (a + (b - a) * f * f * (3.0 - 2.0 * f)) - 1.0;
-}
-
 double barCycles(double position, double barQuarters, double bars)
 {
     return position / std::max(barQuarters * bars, 0.25);

@@ -32,14 +32,32 @@ inline float moveToward(float value, float target, float maxStep)
 float glideChoice(float value, float target, int count, double seconds, double sampleRate);
 
 // The mixing step of hash01 on an already combined 32-bit word, in [0, 1).
-double hashMix01(std::uint32_t x);
+inline double hashMix01(std::uint32_t x)
+{
+    x ^= x << 13;
+    const std::uint32_t r = (x * (x * x * 15731u + 789221u) + 1376312589u) & 0x7FFFFFFFu;
+    return static_cast<double>(r) / 2147483648.0;
+}
 
 // Repeatable random value in [0, 1) from the instance seed, a fixed key per motion and an index
 // taken from the song position or the seconds clock. Only the low 32 bits of the index count.
-double hash01(std::uint32_t seed, std::uint32_t key, std::int64_t index);
+inline double hash01(std::uint32_t seed, std::uint32_t key, std::int64_t index)
+{
+    const auto i = static_cast<std::uint32_t>(index);
+    return hashMix01(seed ^ key ^ (i * 0x9E3779B1u));
+}
 
-// Smooth random motion in -1..1: hash01 values at whole t, joined by a smoothstep.
-double smoothNoise(std::uint32_t seed, std::uint32_t key, double t);
+// Smooth random motion in -1..1: hash01 values at whole t, joined by a smoothstep. (Inline, with
+// hash01, as the modules draw several per sub-block.)
+inline double smoothNoise(std::uint32_t seed, std::uint32_t key, double t)
+{
+    const double whole = std::floor(t);
+    const double f = std::clamp(t - whole, 0.0, 1.0);
+    const auto i = static_cast<std::int64_t>(whole);
+    const double a = hash01(seed, key, i);
+    const double b = hash01(seed, key, i + 1);
+    return 2.0 * (a + (b - a) * f * f * (3.0 - 2.0 * f)) - 1.0;
+}
 
 // Bar phase in cycles of a tempo-synced sweep: position / max(barQuarters * bars, 0.25).
 double barCycles(double position, double barQuarters, double bars);

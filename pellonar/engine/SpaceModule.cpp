@@ -12,6 +12,7 @@
 #include "SpaceModule.h"
 #include "ClockSines.h"
 #include "LaneSines.h"
+#include "lanes/SaturatorLanes.h"
 #include "lanes/Targets.h"
 
 #include "Moment.h"
@@ -97,34 +98,44 @@ HWY_INLINE void acrossRun(int count, const Body& body)
         body(one, j);
 }
 
-// out[j] += weight * in[j] for j = 0 .. count - 1.
-HWY_INLINE void addTap(float* out, const float* in, float weight, int count)
-{
-    acrossRun(count, [&](auto d, int j) HWY_ATTR {
-        hn::StoreU(hn::LoadU(d, out + j) + hn::Set(d, weight) * hn::LoadU(d, in + j), d, out + j);
-    });
-}
-
 // The weighted taps 0.8, 0.6, 0.45, 0.3 for the last `count` samples pushed into `early`, each as
 // it was read right after its own push: a tap of t samples reads the sample pushed t - 1 samples
-// before it (a tap of 1 is the sample itself). The taps are added one after the other, each in at
-// most two runs of samples side by side in the ring (before and after it wraps).
-HWY_INLINE void readEarly(const DelayLine& early, const std::array<int, SpaceState::kTaps>& taps, float* out,
-                          int count)
+// before it (a tap of 1 is the sample itself). Each tap's run of samples lies side by side in the
+// ring or runs on into the copy behind it; the taps are added in their order onto zero.
+HWY_INLINE void readEarly(const SpaceState::EarlyLine& early, const std::array<int, SpaceState::kTaps>& taps,
+                          float* out, int count)
 {
     const float* ring = early.samples.data();
-    const int mask = early.mask;
     const int first = early.write - count; // where the first of them was pushed, unwrapped
-    std::fill_n(out, count, 0.0f);
+    const float* tap[SpaceState::kTaps];
     for (int i = 0; i < SpaceState::kTaps; ++i)
-    {
-        const int start = (first + 1 - taps[static_cast<std::size_t>(i)]) & mask;
-        const int beforeWrap = std::min(count, mask + 1 - start);
-        addTap(out, ring + start, kTapWeights[i], beforeWrap);
-        addTap(out + beforeWrap, ring, kTapWeights[i], count - beforeWrap);
-    }
+        tap[i] = ring + ((first + 1 - taps[static_cast<std::size_t>(i)]) & early.mask);
+    acrossRun(count, [&](auto d, int j) HWY_ATTR {
+        auto sum = hn::Zero(d);
+        for (int i = 0; i < SpaceState::kTaps; ++i)
+            sum = sum + hn::Set(d, kTapWeights[i]) * hn::LoadU(d, tap[i] + j);
+        hn::StoreU(sum, d, out + j);
+    });
 }
 } // namespace
+
+// Each line's feedback gain for the reverb time: 10^(-3 * length / (rt * rate)), with `rtSamples`
+// = rt * rate, as exp(ln 10 * exponent) in lanes. The lane exp is within about one unit in the last
+// place of a double, far below what a float gain holds, so the gains are the floats std::pow gives
+// (SpaceModuleTest checks a sweep).
+void spaceDecayGains(const float* length, double rtSamples, float* gain)
+{
+    constexpr double kLn10 = 2.302585092994045684;
+    const hn::ScalableTag<double> dd;
+    const hn::Rebind<float, decltype(dd)> df;
+    const int lanes = static_cast<int>(hn::Lanes(dd));
+    for (int i = 0; i < Plate::kLines; i += lanes)
+    {
+        const auto exponent = hn::Set(dd, -3.0) * hn::PromoteTo(dd, hn::LoadU(df, length + i)) / hn::Set(dd, rtSamples);
+        const auto power = lanes::HWY_NAMESPACE::expOf(dd, hn::Set(dd, kLn10) * exponent);
+        hn::StoreU(hn::DemoteTo(df, power), df, gain + i);
+    }
+}
 
 // The early reflections of a pass for the kinds that run: the room input pushed into the tap line
 // and each kind's taps read, in runs short enough that a push never overwrites what a later tap of
@@ -135,8 +146,18 @@ void spaceEarlyReflections(SpaceState& space, const float* in, int length, bool 
     for (int j = 0; j < length; j += space.earlyPass)
     {
         const int run = std::min(space.earlyPass, length - j);
-        for (int k = 0; k < run; ++k)
-            space.early.push(in[j + k]);
+        // The pushes, and the ones into the first kPass samples again into the copy.
+        SpaceState::EarlyLine& early = space.early;
+        const int size = early.mask + 1;
+        const int beforeWrap = std::min(run, size - early.write);
+        std::copy_n(in + j, beforeWrap, early.samples.data() + early.write);
+        std::copy_n(in + j + beforeWrap, run - beforeWrap, early.samples.data());
+        const int written = early.write + run;
+        if (early.write < Plate::kPass)
+            std::copy_n(in + j, std::min(written, Plate::kPass) - early.write, early.samples.data() + size + early.write);
+        if (written > size)
+            std::copy_n(in + j + beforeWrap, std::min(written - size, Plate::kPass), early.samples.data() + size);
+        early.write = written & early.mask;
         if (box)
         {
             readEarly(space.early, space.boxLeft, boxLeft + j, run);
@@ -156,6 +177,7 @@ HWY_AFTER_NAMESPACE();
 namespace pln
 {
 HWY_EXPORT(spaceEarlyReflections);
+HWY_EXPORT(spaceDecayGains);
 
 namespace
 {
@@ -216,7 +238,8 @@ void SpaceState::prepare(double rate)
     int length = 4;
     while (length < longest + 12)
         length *= 2;
-    early.prepare(length);
+    early.samples.assign(static_cast<std::size_t>(length + Plate::kPass), 0.0f);
+    early.mask = length - 1;
     // A run of pushes must not overwrite what a later tap of the same run still reads.
     earlyPass = std::clamp(length - longest + 1, 1, Plate::kPass);
 
@@ -242,7 +265,8 @@ void SpaceState::reset()
 
 void SpaceState::clearRunningState()
 {
-    early.clear();
+    std::fill(early.samples.begin(), early.samples.end(), 0.0f);
+    early.write = 0;
     roomHighPassState = 0.0f;
     plateHighPassState = 0.0f;
     for (Plate& plate : plates)
@@ -258,9 +282,8 @@ void SpaceState::setDecay(int kind, float rt)
         return;
     decayRt[static_cast<std::size_t>(kind)] = rt;
     Plate& plate = plates[static_cast<std::size_t>(kind)];
-    for (int i = 0; i < Plate::kLines; ++i)
-        plate.gain[static_cast<std::size_t>(i)] =
-            static_cast<float>(std::pow(10.0, -3.0 * plate.lineLength(i) / (rt * sampleRate)));
+    // Each line falls by 60 dB in rt.
+    HWY_DYNAMIC_DISPATCH(spaceDecayGains)(plate.lineLengths(), rt * sampleRate, plate.gain.data());
     plate.dampMix = kind == kBox ? 1.0f : std::clamp(0.8f / rt, 0.05f, 1.0f);
 }
 
@@ -370,37 +393,37 @@ void SpaceState::run(const Settings& settings, float* left, float* right, int co
 }
 
 // Samples first .. first + length - 1 of the call's `count`, stage by stage: the input and its
-// high-passes, the early reflections, each running plate over the whole pass, the blend of the
-// kinds, and last the energy of the blend.
+// high-passes, the early reflections, each running plate over the whole pass, and last the blend of
+// the kinds with its energy. The high-passes and the energy are chains from sample to sample; the
+// work around each is done in the same loop, where it fits into the time the chain waits anyway.
 void SpaceState::runPass(float* left, float* right, int first, int length, int count,
                          const Blend& blend, float mix, float levelStart, float levelEnd)
 {
     const auto& [before, after, active] = blend;
     alignas(16) float t[Plate::kPass];
-    alignas(16) float in[Plate::kPass];
-    for (int j = 0; j < length; ++j)
-    {
-        const int n = first + j;
-        t[j] = static_cast<float>(n) / static_cast<float>(count);
-        in[j] = (left[j] + right[j]) * 0.5f * levelAt(levelStart, levelEnd, n, count);
-    }
 
-    // The input high-passes (120 Hz always, 150 Hz for a running Plate kind).
+    // The input and its high-passes (120 Hz always, 150 Hz for a running Plate kind).
     alignas(16) float roomIn[Plate::kPass];
     alignas(16) float plateIn[Plate::kPass];
     {
         const float roomCoefficient = roomHighPass;
         float room = roomHighPassState;
+        const auto input = [&](int j) {
+            const int n = first + j;
+            t[j] = static_cast<float>(n) / static_cast<float>(count);
+            return (left[j] + right[j]) * 0.5f * levelAt(levelStart, levelEnd, n, count);
+        };
         if (active[kPlate])
         {
             const float plateCoefficient = plateHighPass;
             float plate = plateHighPassState;
             for (int j = 0; j < length; ++j)
             {
-                room += roomCoefficient * (in[j] - room);
-                roomIn[j] = in[j] - room;
-                plate += plateCoefficient * (in[j] - plate);
-                plateIn[j] = in[j] - plate;
+                const float in = input(j);
+                room += roomCoefficient * (in - room);
+                roomIn[j] = in - room;
+                plate += plateCoefficient * (in - plate);
+                plateIn[j] = in - plate;
             }
             plateHighPassState = plate;
         }
@@ -408,8 +431,9 @@ void SpaceState::runPass(float* left, float* right, int first, int length, int c
         {
             for (int j = 0; j < length; ++j)
             {
-                room += roomCoefficient * (in[j] - room);
-                roomIn[j] = in[j] - room;
+                const float in = input(j);
+                room += roomCoefficient * (in - room);
+                roomIn[j] = in - room;
             }
         }
         roomHighPassState = room;
@@ -429,47 +453,40 @@ void SpaceState::runPass(float* left, float* right, int first, int length, int c
             plates[static_cast<std::size_t>(kind)].process(kind == kPlate ? plateIn : roomIn, t, plateLeft[kind],
                                                            plateRight[kind], length);
 
-    // The kinds' shares added in the order Box, Chamber, Plate.
-    alignas(16) float wetLeft[Plate::kPass];
-    alignas(16) float wetRight[Plate::kPass];
-    for (int j = 0; j < length; ++j)
-        wetLeft[j] = wetRight[j] = 0.0f;
+    // The kinds' shares added in the order Box, Chamber, Plate, the blend added to the signal, and
+    // the smoothed power of the blend.
     const auto weight = [&](int kind, int j) {
         return before[kind] + (after[kind] - before[kind]) * t[j];
     };
-    if (active[kBox])
-        for (int j = 0; j < length; ++j)
-        {
-            const float w = weight(kBox, j);
-            wetLeft[j] += 0.6f * w * (0.8f * earlyLeft[kBox][j] + plateLeft[kBox][j]);
-            wetRight[j] += 0.6f * w * (0.8f * earlyRight[kBox][j] + plateRight[kBox][j]);
-        }
-    if (active[kChamber])
-        for (int j = 0; j < length; ++j)
-        {
-            const float w = weight(kChamber, j);
-            wetLeft[j] += 0.55f * w * (0.55f * earlyLeft[kChamber][j] + plateLeft[kChamber][j]);
-            wetRight[j] += 0.55f * w * (0.55f * earlyRight[kChamber][j] + plateRight[kChamber][j]);
-        }
-    if (active[kPlate])
-        for (int j = 0; j < length; ++j)
-        {
-            const float w = weight(kPlate, j);
-            wetLeft[j] += 0.33f * w * plateLeft[kPlate][j];
-            wetRight[j] += 0.33f * w * plateRight[kPlate][j];
-        }
-
-    alignas(16) float power[Plate::kPass];
-    for (int j = 0; j < length; ++j)
-    {
-        power[j] = (wetLeft[j] * wetLeft[j] + wetRight[j] * wetRight[j]) * 0.5f;
-        left[j] += mix * wetLeft[j];
-        right[j] += mix * wetRight[j];
-    }
     const float coefficient = energyCoefficient;
     float e = energy;
     for (int j = 0; j < length; ++j)
-        e += coefficient * (power[j] - e);
+    {
+        float wetLeft = 0.0f;
+        float wetRight = 0.0f;
+        if (active[kBox])
+        {
+            const float w = weight(kBox, j);
+            wetLeft += 0.6f * w * (0.8f * earlyLeft[kBox][j] + plateLeft[kBox][j]);
+            wetRight += 0.6f * w * (0.8f * earlyRight[kBox][j] + plateRight[kBox][j]);
+        }
+        if (active[kChamber])
+        {
+            const float w = weight(kChamber, j);
+            wetLeft += 0.55f * w * (0.55f * earlyLeft[kChamber][j] + plateLeft[kChamber][j]);
+            wetRight += 0.55f * w * (0.55f * earlyRight[kChamber][j] + plateRight[kChamber][j]);
+        }
+        if (active[kPlate])
+        {
+            const float w = weight(kPlate, j);
+            wetLeft += 0.33f * w * plateLeft[kPlate][j];
+            wetRight += 0.33f * w * plateRight[kPlate][j];
+        }
+        const float power = (wetLeft * wetLeft + wetRight * wetRight) * 0.5f;
+        left[j] += mix * wetLeft;
+        right[j] += mix * wetRight;
+        e += coefficient * (power - e);
+    }
     energy = e;
 }
 

@@ -5,6 +5,7 @@
 #include "SignalHelpers.h"
 
 #include <array>
+#include <vector>
 
 namespace pln
 {
@@ -32,8 +33,16 @@ struct SpaceState : ModuleHead
     static constexpr int kKinds = 3;
     static constexpr int kTaps = 4;
 
-    // Early reflections: one line, tap delays in samples per kind and side.
-    DelayLine early;
+    // Early reflections: one line, tap delays in samples per kind and side. The line is a
+    // power-of-two ring followed by a copy of its first kPass samples, so that a tap's run of
+    // samples lies side by side wherever it starts.
+    struct EarlyLine
+    {
+        std::vector<float> samples; // ring, then the copy
+        int mask = 0;
+        int write = 0;
+    };
+    EarlyLine early;
     int earlyPass = 1; // samples pushed before their taps are read
     std::array<int, kTaps> boxLeft{}, boxRight{}, chamberLeft{}, chamberRight{};
 

@@ -5,9 +5,11 @@
 #include "support/ReverbTime.h"
 #include "support/AllocationGuard.h"
 #include "support/Signals.h"
+#include "support/HighwayTargets.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -322,6 +324,59 @@ TEST(SpaceModule, FourSinesMatchTheLibrarySineOverTheirWholeReach)
             }
         }
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// Runs one kind at `rate` through random sizes and kaputt values, one sub-block each, and counts
+// the line gains that are not the float of 10^(-3 * length / (rt * rate)) as std::pow gives it.
+long gainsApartFromPow(double rate, int kind, std::mt19937& random, long& checked)
+{
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    auto space = std::make_unique<pln::SpaceState>();
+    space->prepare(rate);
+    pln::Settings settings;
+    settings.spaceType = kind;
+    pln::Moment moment;
+    std::vector<float> left(kSubBlock, 0.1f), right(kSubBlock, -0.1f);
+    long apart = 0;
+    for (int draw = 0; draw < 3000; ++draw)
+    {
+        settings.spaceSize = draw == 0 ? 0.0f : (draw == 1 ? 1.0f : unit(random));
+        moment.kaputt = draw < 2 ? 1.0f : unit(random);
+        space->run(settings, left.data(), right.data(), kSubBlock, moment, 1.0f, 1.0f);
+        const float rt = std::max(0.1f, 0.1f * std::pow(60.0f, settings.spaceSize) * (1.0f + 0.8f * moment.kaputt));
+        const pln::Plate& plate = space->plates[static_cast<std::size_t>(kind)];
+        for (int i = 0; i < pln::Plate::kLines; ++i)
+        {
+            const auto expected = static_cast<float>(std::pow(10.0, -3.0 * plate.lineLength(i) / (rt * rate)));
+            ++checked;
+            if (plate.gain[static_cast<std::size_t>(i)] != expected)
+                ++apart;
+        }
+    }
+    return apart;
+}
+
+// The line gains over reverb times of the whole range the size and kaputt reach, for every kind,
+// at several rates and in every build: the module works them out through a lane exp, which must
+// land on the floats std::pow gives.
+TEST(SpaceModule, LineGainsAreTheFloatsOfTheLibraryPowerOfTen)
+{
+    std::mt19937 random(29u);
+    long checked = 0, apart = 0;
+    for (const std::int64_t target : cskl::test::runnableTargets())
+    {
+        const cskl::test::ScopedTarget choice(target);
+        for (const double rate : {22050.0, 44100.0, 48000.0, 96000.0, 192000.0})
+            for (int kind = 0; kind < pln::SpaceState::kKinds; ++kind)
+                apart += gainsApartFromPow(rate, kind, random, checked);
+    }
+    std::printf("line gains: %ld checked, %ld differ from std::pow\n", checked, apart);
+    EXPECT_EQ(apart, 0);
 }
 
 } // namespace
