@@ -393,10 +393,25 @@ void Rotary::placeMicrophonesIn<HWY_NAMESPACE::RotaryBuild>(int count)
 {
     // Each microphone sits at its distance and angle: x = d*sin(a), y = d*cos(a). The angles
     // hardly ever move, so their sines are mostly those of the angle the last chunk had.
-    const int end = wholeGroups(count);
-    const auto still = HWY_NAMESPACE::runRamps(std::array<Ramp*, 4>{&hornMicDistance, &hornMicAngle, &drumMicDistance, &drumMicAngle},
+    const std::array<Ramp*, 4> ramps{&hornMicDistance, &hornMicAngle, &drumMicDistance, &drumMicAngle};
+    bool allStill = true;
+    std::array<std::uint32_t, 4> values{};
+    for (std::size_t k = 0; k < ramps.size(); ++k)
+    {
+        const Ramp& r = *ramps[k];
+        allStill = allStill && r.current + (r.target - r.current) * r.coefficient == r.current;
+        values[k] = std::bit_cast<std::uint32_t>(r.current);
+    }
+    // While the four hold still, the blocks hold the placement of the whole chunk from the chunk
+    // they first held still in.
+    if (allStill && steadyPlacement.kept && values == steadyPlacement.values)
+        return;
+    steadyPlacement.kept = allStill;
+    steadyPlacement.values = values;
+    const int end = allStill ? kChunk : wholeGroups(count);
+    const auto still = HWY_NAMESPACE::runRamps(ramps,
                                                std::array<float*, 4>{hornDistance.data(), hornX.data(), drumDistance.data(), drumX.data()},
-                                               count, [](int) {});
+                                               allStill ? kChunk : count, [](int) {});
     const auto place = [end](bool angleStill, SteadySine& steadySine, Block& d, Block& x, Block& y) HWY_ATTR {
         if (angleStill)
         {

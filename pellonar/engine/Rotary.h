@@ -9,6 +9,7 @@
 #include "TubeAmp.h"
 
 #include <array>
+#include <cstdint>
 #include <limits>
 
 namespace tvq
@@ -136,6 +137,16 @@ private:
         float sine = 0.0f, cosine = 1.0f;
     };
     SteadySine hornMicSine, drumMicSine;
+
+    // The microphone ramps' values whose placement fills the whole of the placement blocks, kept
+    // while all four hold still (compared bit for bit), so that the blocks need not be filled
+    // again every chunk.
+    struct SteadyPlacement
+    {
+        bool kept = false;
+        std::array<std::uint32_t, 4> values{};
+    };
+    SteadyPlacement steadyPlacement;
 
     // The equal-power mix's two gains for an amount and output gain that hold still, kept from
     // chunk to chunk.
