@@ -633,24 +633,11 @@ void Plate::runLinesIn<HWY_NAMESPACE::PlateBuild>(const float* input, const floa
                 hn::StoreU(readLines(n, g), d, fraction[n] + g * kN);
         HWY_ALIGN float outs[kPass][kLines];
         HWY_ALIGN float values[kPass][kLines];
-        for (int n = 0; n < count; ++n)
-        {
-            V v[kGroups];
-            for (int g = 0; g < kGroups; ++g)
-            {
-                v[g] = dampLines(hn::LoadU(d, fraction[n] + g * kN), g);
-                hn::Store(v[g], d, outs[n] + g * kN);
-            }
-            feedback(v, diffused[n]);
-            for (int g = 0; g < kGroups; ++g)
-                hn::Store(v[g], d, values[n] + g * kN);
-        }
 
         // left = o0 + o2 + o4 + o6, right = o1 + o3 + o5 + o7, added in that order; then each
-        // line's values go in at its write index, the first samples of a ring into its guard too.
-        int n = 0;
-        for (; n + kN <= count; n += kN)
-        {
+        // line's values go in at its write index, the first samples of a ring into its guard too:
+        // a vector of samples from `n` on.
+        const auto emitSamples = [&](int n) PLN_PLATE_INLINE_LAMBDA {
             V o[kLines];
             samplesOfLines(d, outs + n, o);
             V sideLeft = ((o[0] + o[2]) + o[4]) + o[6];
@@ -685,7 +672,30 @@ void Plate::runLinesIn<HWY_NAMESPACE::PlateBuild>(const float* input, const floa
                     }
                 }
             }
+        };
+
+        // The damping's chain from sample to sample leaves time free, which the outputs and
+        // writes of the samples a vector before take (all reads of the pass are done).
+        int n = 0;
+        for (int m = 0; m < count; ++m)
+        {
+            V v[kGroups];
+            for (int g = 0; g < kGroups; ++g)
+            {
+                v[g] = dampLines(hn::LoadU(d, fraction[m] + g * kN), g);
+                hn::Store(v[g], d, outs[m] + g * kN);
+            }
+            feedback(v, diffused[m]);
+            for (int g = 0; g < kGroups; ++g)
+                hn::Store(v[g], d, values[m] + g * kN);
+            if (n + 2 * kN <= m + 1)
+            {
+                emitSamples(n);
+                n += kN;
+            }
         }
+        for (; n + kN <= count; n += kN)
+            emitSamples(n);
         for (; n < count; ++n)
         {
             const float* const o = outs[n];
