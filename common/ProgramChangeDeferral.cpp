@@ -81,18 +81,26 @@ void ProgramChangeDeferral::loadPending()
     // Read once the program has loaded, so that a value the host set while the loader ran, which
     // the loader may have overwritten, goes back too. While the loader runs, JUCE's VST3 host also
     // passes the plug-in's own output values back as edits: a value that arrives then and is the
-    // one the parameter held before the load is taken for such an echo of the old sound.
+    // one the parameter held before the load is taken for such an echo of the old sound, unless
+    // the host had set that parameter since choosing the program. Then it is the host's own value
+    // again: JUCE's host hands the values it set to the audio thread with the next block, which
+    // may come while the loader runs.
     const auto loadStart = sets.load();
     std::vector<float> before ((size_t) parameters.size());
+    std::vector<bool> setBefore ((size_t) parameters.size());
     for (int i = 0; i < parameters.size(); ++i)
+    {
         before[(size_t) i] = parameters[i]->getValue();
+        setBefore[(size_t) i] = perParameter[(size_t) i].setAt.load() != 0;
+    }
     load (index);
     std::vector<HostValue> later;
     for (int i = 0; i < parameters.size(); ++i)
     {
         const auto order = perParameter[(size_t) i].setAt.load();
         const auto value = perParameter[(size_t) i].value.load();
-        if (order == 0 || (order > loadStart && std::abs (value - before[(size_t) i]) <= 1.0e-6f))
+        const bool echo = order > loadStart && ! setBefore[(size_t) i] && std::abs (value - before[(size_t) i]) <= 1.0e-6f;
+        if (order == 0 || echo)
             continue;
         later.push_back ({ order, i, value });
     }

@@ -282,6 +282,29 @@ TEST (ProgramChangeDeferral, AValueTheHostSetsWhileTheProgramLoadsStays)
     processor.removeListener (&host);
 }
 
+// JUCE's VST3 host hands the values it set to the plug-in's audio thread with its next block,
+// which may come while the program loads: the same value again, the one the parameter held when
+// the load began. It is still the host's value, not an echo of the old sound, and stays.
+TEST (ProgramChangeDeferral, AValueTheHostSetsAgainWhileTheProgramLoadsStays)
+{
+    std::atomic<int> loads { 0 };
+    ProgrammedProcessor processor (loads);
+    HostEars host;
+    processor.addListener (&host);
+    OffThreadCall ([&] { processor.setCurrentProgram (2); processor.hostSets (2, 0.05f); });
+    processor.duringLoad = [&]
+    {
+        processor.duringLoad = nullptr;
+        OffThreadCall ([&] { processor.hostSets (2, 0.05f); });
+    };
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.programChanges.pending() < 0; }));
+    uitest::pumpUntil ([] { return false; }, 100);
+    const Sound expected { 0.7f, 0.8f, 0.05f };
+    EXPECT_TRUE (same (processor.sound(), expected)) << processor.sound()[2];
+    EXPECT_TRUE (same (host.heard, expected)) << host.heard[2];
+    processor.removeListener (&host);
+}
+
 TEST (ProgramChangeDeferral, AWaitingProgramDiesWithTheProcessor)
 {
     std::atomic<int> loads { 0 };
