@@ -1,9 +1,9 @@
 // The plate's passes are built once per processor family (see lanes/Targets.h): this file is
 // compiled again for each; the parts under the guards only once.
-// Its eight lines fill eight lanes; the AVX-512 build takes two samples' lines a vector in the
-// parts of a pass that do not chain from sample to sample (where each line is read).
+// Its eight lines fill eight lanes, and the space module it serves gains about 2 % from AVX-512
+// over AVX2, so processors with AVX-512 run the AVX2 build.
 #undef HWY_DISABLED_TARGETS
-#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_AVX3_DL)
+#define HWY_DISABLED_TARGETS (HWY_SSSE3 | HWY_AVX3 | HWY_AVX3_DL)
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "pellonar/engine/Plate.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
@@ -151,20 +151,6 @@ constexpr int kN = static_cast<int>(hn::MaxLanes(D()));
 constexpr int kGroups = Plate::kLines / kN;
 static_assert(kN == 1 || kN == 4 || kN == 8, "the lines go in vectors of eight, four or one");
 
-// Two samples' eight lines side by side (sample n in lanes 0..7, n + 1 in 8..15), where a vector
-// holds sixteen floats: what each line reads does not chain from sample to sample, so it goes
-// two samples at a time, each lane doing what the eight-lane code does.
-// (Built only where vectors are that wide.)
-#undef PLN_PLATE_TWO_SAMPLES
-#if HWY_TARGET != HWY_SCALAR && HWY_MAX_BYTES >= 64
-#define PLN_PLATE_TWO_SAMPLES 1
-using D2 = hn::CappedTag<float, 2 * Plate::kLines>;
-using DI2 = hn::RebindToSigned<D2>;
-static_assert(hn::MaxLanes(D2()) == 2 * Plate::kLines, "two samples' lines fill a vector");
-#else
-#define PLN_PLATE_TWO_SAMPLES 0
-#endif
-
 #if HWY_TARGET != HWY_SCALAR
 // The signs of the Hadamard butterflies of spans 1 and 2 inside a block of four lanes, and of
 // span 4 inside a vector of eight.
@@ -215,43 +201,10 @@ HWY_INLINE void neighbours(D d, const float* lines, const int* start, V& a, V& b
 #endif
 }
 
-#if PLN_PLATE_TWO_SAMPLES
-// The four neighbours of the reads of all eight lines of two samples, whose reads start at
-// start[0..7] and start[8..15]: as neighbours() gives them for each sample, one after the other.
-template <class DD>
-HWY_INLINE void neighboursOfTwo(DD d, const float* lines, const int* start, hn::Vec<DD>& a, hn::Vec<DD>& b,
-                                hn::Vec<DD>& c, hn::Vec<DD>& e)
-{
-    const hn::Half<DD> dh;
-    const hn::Half<decltype(dh)> dq;
-    const auto row = [&](int k) PLN_PLATE_INLINE_LAMBDA {
-        return hn::Combine(d, hn::Combine(dh, hn::LoadU(dq, lines + start[k + 12]), hn::LoadU(dq, lines + start[k + 8])),
-                           hn::Combine(dh, hn::LoadU(dq, lines + start[k + 4]), hn::LoadU(dq, lines + start[k])));
-    };
-    const hn::Repartition<std::uint64_t, DD> d64;
-    const auto lower = [&](auto x, auto y) PLN_PLATE_INLINE_LAMBDA {
-        return hn::BitCast(d, hn::InterleaveLower(d64, hn::BitCast(d64, x), hn::BitCast(d64, y)));
-    };
-    const auto upper = [&](auto x, auto y) PLN_PLATE_INLINE_LAMBDA {
-        return hn::BitCast(d, hn::InterleaveUpper(d64, hn::BitCast(d64, x), hn::BitCast(d64, y)));
-    };
-    const auto r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-    const auto t0 = hn::InterleaveLower(d, r0, r1);
-    const auto t1 = hn::InterleaveLower(d, r2, r3);
-    const auto t2 = hn::InterleaveUpper(d, r0, r1);
-    const auto t3 = hn::InterleaveUpper(d, r2, r3);
-    a = lower(t0, t1);
-    b = upper(t0, t1);
-    c = lower(t2, t3);
-    e = upper(t2, t3);
-}
-#endif
-
 // The Catmull-Rom formula of CatmullRom.h, term for term.
-template <class DD, class VV = hn::Vec<DD>>
-HWY_INLINE VV catmullRom(DD d, VV a, VV b, VV c, VV e, VV f)
+HWY_INLINE V catmullRom(D d, V a, V b, V c, V e, V f)
 {
-    const VV half = hn::Set(d, 0.5f), two = hn::Set(d, 2.0f), oneHalf = hn::Set(d, 1.5f), twoHalf = hn::Set(d, 2.5f);
+    const V half = hn::Set(d, 0.5f), two = hn::Set(d, 2.0f), oneHalf = hn::Set(d, 1.5f), twoHalf = hn::Set(d, 2.5f);
     return b + f * (half * (c - a) + f * (a - twoHalf * b + two * c - half * e + f * (half * (e - a) + oneHalf * (b - c))));
 }
 
@@ -483,56 +436,6 @@ void Plate::runLinesIn<HWY_NAMESPACE::PlateBuild>(const float* input, const floa
         const V wholeBits = hn::Set(d, 8388608.0f);
         const VI wholeBitsInt = hn::BitCast(di, wholeBits);
         const VI notADelay = hn::Set(di, std::numeric_limits<int>::min());
-        int firstSample = 0;
-#if PLN_PLATE_TWO_SAMPLES
-        {
-            const D2 d2;
-            const DI2 di2;
-            const hn::Half<D2> d1;
-            const hn::Half<DI2> di1;
-            const auto twice = [&](const auto& values) PLN_PLATE_INLINE_LAMBDA {
-                const auto half = hn::LoadU(d1, values.data());
-                return hn::Combine(d2, half, half);
-            };
-            const auto twiceInt = [&](const auto& values) PLN_PLATE_INLINE_LAMBDA {
-                const auto half = hn::LoadU(di1, values.data());
-                return hn::Combine(di2, half, half);
-            };
-            const auto oldMod = twice(modOld);
-            const auto modStep = twice(modNew) - oldMod;
-            const auto length = twice(nominalLength);
-            const auto maxDelay = twice(lineMaxDelay);
-            const auto mask = twiceInt(lineMask);
-            const auto offset = twiceInt(lineOffset);
-            const auto four2 = hn::Set(d2, 4.0f);
-            const auto wholeBits2 = hn::Set(d2, 8388608.0f);
-            const auto wholeBitsInt2 = hn::BitCast(di2, wholeBits2);
-            const auto notADelay2 = hn::Set(di2, std::numeric_limits<int>::min());
-            auto writeLess1 = hn::Combine(di2, hn::Set(di1, lineWrite), hn::Set(di1, lineWrite - 1));
-            auto latestStart = hn::Set(di2, -(1 << 30));
-            auto shortestDelay = hn::Set(di2, 1 << 30);
-            for (; firstSample + 2 <= count; firstSample += 2)
-            {
-                const int n = firstSample;
-                const auto when = hn::Combine(d2, hn::Set(d1, t[n + 1]), hn::Set(d1, t[n]));
-                const auto wanted = length + (oldMod + modStep * when);
-                const auto broken = hn::IsNaN(wanted);
-                const auto delay = hn::Min(hn::Max(wanted, four2), maxDelay);
-                const auto up = hn::Ceil(delay);
-                hn::StoreU(hn::IfThenZeroElse(broken, up - delay), d2, &fraction[n][0]);
-                const auto whole = hn::IfThenElse(hn::RebindMask(di2, broken), notADelay2,
-                                                  hn::BitCast(di2, up + wholeBits2) - wholeBitsInt2);
-                const auto start = writeLess1 - whole;
-                latestStart = hn::Max(latestStart, start);
-                shortestDelay = hn::Min(shortestDelay, whole);
-                hn::StoreU(hn::And(start, mask) + offset, di2, &from[n][0]);
-                writeLess1 = writeLess1 + hn::Set(di2, 2);
-            }
-            // Both samples' lanes folded onto the eight lines; the odd sample left goes below.
-            hn::Store(hn::Max(hn::LowerHalf(di1, latestStart), hn::UpperHalf(di1, latestStart)), di1, latest);
-            hn::Store(hn::Min(hn::LowerHalf(di1, shortestDelay), hn::UpperHalf(di1, shortestDelay)), di1, shortest);
-        }
-#endif
         for (int first = 0; first < kLines; first += kN)
         {
             const V oldMod = hn::LoadU(d, modOld.data() + first);
@@ -543,10 +446,10 @@ void Plate::runLinesIn<HWY_NAMESPACE::PlateBuild>(const float* input, const floa
             const VI offset = hn::LoadU(di, lineOffset.data() + first);
             // All masks divide the longest ring, so wrapping the write index by the longest mask
             // first changes nothing once each line's mask is applied.
-            VI writeLess1 = hn::Set(di, lineWrite - 1 + firstSample);
-            VI latestStart = firstSample > 0 ? hn::LoadU(di, latest + first) : hn::Set(di, -(1 << 30));
-            VI shortestDelay = firstSample > 0 ? hn::LoadU(di, shortest + first) : hn::Set(di, 1 << 30);
-            for (int n = firstSample; n < count; ++n)
+            VI writeLess1 = hn::Set(di, lineWrite - 1);
+            VI latestStart = hn::Set(di, -(1 << 30));
+            VI shortestDelay = hn::Set(di, 1 << 30);
+            for (int n = 0; n < count; ++n)
             {
                 // The modulated delay, clamped so that a modulation deeper than a short line
                 // cannot read ahead of the write index into stale samples, split for the
@@ -616,19 +519,7 @@ void Plate::runLinesIn<HWY_NAMESPACE::PlateBuild>(const float* input, const floa
     if (ahead)
     {
         // The reads, kept in place of the fractions.
-        int firstRead = 0;
-#if PLN_PLATE_TWO_SAMPLES
-        {
-            const D2 d2;
-            for (; firstRead + 2 <= count; firstRead += 2)
-            {
-                hn::Vec<D2> a, b, c, e;
-                neighboursOfTwo(d2, lines, &from[firstRead][0], a, b, c, e);
-                hn::StoreU(catmullRom(d2, a, b, c, e, hn::LoadU(d2, &fraction[firstRead][0])), d2, &fraction[firstRead][0]);
-            }
-        }
-#endif
-        for (int n = firstRead; n < count; ++n)
+        for (int n = 0; n < count; ++n)
             for (int g = 0; g < kGroups; ++g)
                 hn::StoreU(readLines(n, g), d, fraction[n] + g * kN);
         HWY_ALIGN float outs[kPass][kLines];
