@@ -51,7 +51,10 @@ void ProgramChangeDeferral::request (int index)
     }
     // What the host set before this request is the old sound's: the program replaces it.
     for (int i = 0; i < parameters.size(); ++i)
+    {
         perParameter[(size_t) i].setAt.store (0);
+        perParameter[(size_t) i].atRequest.store (parameters[i]->getValue());
+    }
     waiting.store (index);
 }
 
@@ -82,16 +85,18 @@ void ProgramChangeDeferral::loadPending()
     // the loader may have overwritten, goes back too. While the loader runs, JUCE's VST3 host also
     // passes the plug-in's own output values back as edits: a value that arrives then and is the
     // one the parameter held before the load is taken for such an echo of the old sound, unless
-    // the host had set that parameter since choosing the program. Then it is the host's own value
-    // again: JUCE's host hands the values it set to the audio thread with the next block, which
-    // may come while the loader runs.
+    // the host had changed that parameter since choosing the program. Then it is the host's own
+    // value again: JUCE's host hands the values it set to the audio thread with the next block,
+    // which may come while the loader runs. (A value passed back unchanged before the load is no
+    // such change.)
     const auto loadStart = sets.load();
     std::vector<float> before ((size_t) parameters.size());
-    std::vector<bool> setBefore ((size_t) parameters.size());
+    std::vector<bool> changedBefore ((size_t) parameters.size());
     for (int i = 0; i < parameters.size(); ++i)
     {
+        const auto& watched = perParameter[(size_t) i];
         before[(size_t) i] = parameters[i]->getValue();
-        setBefore[(size_t) i] = perParameter[(size_t) i].setAt.load() != 0;
+        changedBefore[(size_t) i] = watched.setAt.load() != 0 && std::abs (watched.value.load() - watched.atRequest.load()) > 1.0e-6f;
     }
     load (index);
     std::vector<HostValue> later;
@@ -99,7 +104,7 @@ void ProgramChangeDeferral::loadPending()
     {
         const auto order = perParameter[(size_t) i].setAt.load();
         const auto value = perParameter[(size_t) i].value.load();
-        const bool echo = order > loadStart && ! setBefore[(size_t) i] && std::abs (value - before[(size_t) i]) <= 1.0e-6f;
+        const bool echo = order > loadStart && ! changedBefore[(size_t) i] && std::abs (value - before[(size_t) i]) <= 1.0e-6f;
         if (order == 0 || echo)
             continue;
         later.push_back ({ order, i, value });

@@ -76,6 +76,8 @@ private:
         // The value the host set: a set that comes while the program loads may be overwritten by
         // the loader before it is read back.
         std::atomic<float> value { 0.0f };
+        // Its value when the waiting request came.
+        std::atomic<float> atRequest { 0.0f };
     };
     std::unique_ptr<Watched[]> perParameter;
     std::atomic<juce::uint32> sets { 0 };
