@@ -261,48 +261,41 @@ TEST (ProgramChangeDeferral, ValuesTheHostSetsAfterChoosingAProgramStay)
 }
 
 // The host's thread runs beside the message thread: a value it sets while the program is loading,
-// before the loader reaches that parameter, is the host's last word and stays.
+// before the loader reaches that parameter, is the host's last word and stays. So does one it set
+// after choosing the program and hands over again while the program loads (JUCE's VST3 host passes
+// the values it set to the plug-in's audio thread with its next block): the same value as the
+// parameter held when the load began, but the host's, not an echo of the old sound.
 TEST (ProgramChangeDeferral, AValueTheHostSetsWhileTheProgramLoadsStays)
 {
-    std::atomic<int> loads { 0 };
-    ProgrammedProcessor processor (loads);
-    HostEars host;
-    processor.addListener (&host);
-    OffThreadCall ([&] { processor.setCurrentProgram (2); });
-    processor.duringLoad = [&]
+    struct Case
     {
-        processor.duringLoad = nullptr;
-        OffThreadCall ([&] { processor.hostSets (2, 0.05f); });
+        const char* name;
+        std::function<void (ProgrammedProcessor&)> beforeLoad;
     };
-    EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.programChanges.pending() < 0; }));
-    uitest::pumpUntil ([] { return false; }, 100);
-    const Sound expected { 0.7f, 0.8f, 0.05f };
-    EXPECT_TRUE (same (processor.sound(), expected)) << processor.sound()[2];
-    EXPECT_TRUE (same (host.heard, expected)) << host.heard[2];
-    processor.removeListener (&host);
-}
-
-// JUCE's VST3 host hands the values it set to the plug-in's audio thread with its next block,
-// which may come while the program loads: the same value again, the one the parameter held when
-// the load began. It is still the host's value, not an echo of the old sound, and stays.
-TEST (ProgramChangeDeferral, AValueTheHostSetsAgainWhileTheProgramLoadsStays)
-{
-    std::atomic<int> loads { 0 };
-    ProgrammedProcessor processor (loads);
-    HostEars host;
-    processor.addListener (&host);
-    OffThreadCall ([&] { processor.setCurrentProgram (2); processor.hostSets (2, 0.05f); });
-    processor.duringLoad = [&]
+    const std::vector<Case> cases {
+        { "set only while loading", [] (auto& p) { p.setCurrentProgram (2); } },
+        { "set after the choice and again while loading", [] (auto& p) { p.setCurrentProgram (2); p.hostSets (2, 0.05f); } },
+    };
+    for (const auto& c : cases)
     {
-        processor.duringLoad = nullptr;
-        OffThreadCall ([&] { processor.hostSets (2, 0.05f); });
-    };
-    EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.programChanges.pending() < 0; }));
-    uitest::pumpUntil ([] { return false; }, 100);
-    const Sound expected { 0.7f, 0.8f, 0.05f };
-    EXPECT_TRUE (same (processor.sound(), expected)) << processor.sound()[2];
-    EXPECT_TRUE (same (host.heard, expected)) << host.heard[2];
-    processor.removeListener (&host);
+        SCOPED_TRACE (c.name);
+        std::atomic<int> loads { 0 };
+        ProgrammedProcessor processor (loads);
+        HostEars host;
+        processor.addListener (&host);
+        OffThreadCall ([&] { c.beforeLoad (processor); });
+        processor.duringLoad = [&]
+        {
+            processor.duringLoad = nullptr;
+            OffThreadCall ([&] { processor.hostSets (2, 0.05f); });
+        };
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.programChanges.pending() < 0; }));
+        uitest::pumpUntil ([] { return false; }, 100);
+        const Sound expected { 0.7f, 0.8f, 0.05f };
+        EXPECT_TRUE (same (processor.sound(), expected)) << processor.sound()[2];
+        EXPECT_TRUE (same (host.heard, expected)) << host.heard[2];
+        processor.removeListener (&host);
+    }
 }
 
 TEST (ProgramChangeDeferral, AWaitingProgramDiesWithTheProcessor)
