@@ -1,6 +1,8 @@
-// The float exp and log of lanes/FloatExpLog.h against the library's double functions rounded to
-// float: within two units in the last place of a float over their whole input range, on whole
-// vectors and on one lane alike.
+// The float exp and log of lanes/FloatExpLog.h against the library's double functions: within one
+// unit in the last place of a float (exp) and 0.78 of one (log) over their whole input range, on
+// whole vectors and on one lane alike. They are plain multiplies and adds, the same bits in every
+// build, so the bounds sit just above what the series give (0.969 and 0.762): a coefficient off
+// in its third digit goes past them.
 #include <hwy/highway.h>
 
 #include "pellonar/engine/lanes/FloatExpLog.h"
@@ -73,7 +75,7 @@ double largestError(Function f, const std::vector<float>& inputs)
 
 } // namespace
 
-TEST(FloatExpLogLanes, ExpStaysWithinTwoUnitsInTheLastPlaceFromMinus87To88)
+TEST(FloatExpLogLanes, ExpStaysWithinOneUnitInTheLastPlaceFromMinus87To88)
 {
     std::vector<float> inputs;
     for (int i = 0; i <= 400000; ++i)
@@ -85,11 +87,11 @@ TEST(FloatExpLogLanes, ExpStaysWithinTwoUnitsInTheLastPlaceFromMinus87To88)
     inputs.push_back(0.0f);
     EXPECT_EQ(evaluate(Function::exp, {0.0f})[0], 1.0f);
     const double error = largestError(Function::exp, inputs);
-    EXPECT_LT(error, 2.0);
+    EXPECT_LT(error, 1.0);
     std::printf("float exp: largest error %.3f units in the last place\n", error);
 }
 
-TEST(FloatExpLogLanes, LogStaysWithinTwoUnitsInTheLastPlaceOverThePositiveNormals)
+TEST(FloatExpLogLanes, LogStaysWithin0_78OfAUnitInTheLastPlaceOverThePositiveNormals)
 {
     std::vector<float> inputs;
     std::mt19937 random(11);
@@ -106,7 +108,7 @@ TEST(FloatExpLogLanes, LogStaysWithinTwoUnitsInTheLastPlaceOverThePositiveNormal
     inputs.push_back(1.0f);
     EXPECT_EQ(evaluate(Function::log, {1.0f})[0], 0.0f);
     const double error = largestError(Function::log, inputs);
-    EXPECT_LT(error, 2.0);
+    EXPECT_LT(error, 0.78);
     std::printf("float log: largest error %.3f units in the last place\n", error);
 
     const std::vector<float> special = evaluate(Function::log, {std::numeric_limits<float>::infinity(),
