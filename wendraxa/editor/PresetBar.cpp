@@ -47,12 +47,8 @@ void hideFromKeyboard(juce::Component& component)
 
 PresetComboBox::PresetComboBox() = default;
 
-PresetComboBox::~PresetComboBox()
-{
-    // Its menu hangs on the window, which may outlive the box.
-    if (menuOpen)
-        juce::PopupMenu::dismissAllActiveMenus();
-}
+// The framework's box dismisses a menu it still marks as open.
+PresetComboBox::~PresetComboBox() = default;
 
 juce::PopupMenu PresetComboBox::tickedMenu() const
 {
@@ -72,7 +68,6 @@ void PresetComboBox::showPopup()
 
     auto menu = tickedMenu();
     menu.setLookAndFeel(&getLookAndFeel());
-    menuOpen = true;
     menu.showMenuAsync(juce::PopupMenu::Options()
                            .withTargetComponent(this)
                            .withParentComponent(getTopLevelComponent())
@@ -84,8 +79,10 @@ void PresetComboBox::showPopup()
                        {
                            if (box == nullptr)
                                return;
-                           box->menuOpen = false;
-                           box->repaint();
+                           // A press marked the menu as open; until the mark is cleared the box
+                           // ignores every further press.
+                           if (box->isPopupActive())
+                               box->hidePopup();
                            box->menuResult(result);
                        });
 }
