@@ -264,7 +264,7 @@ void PresetBar::save()
 
 void PresetBar::saveChosen(const juce::File& chosen)
 {
-    const auto target = presets::fileFor(chosen.getFileName(), chosen.getParentDirectory());
+    const auto target = presets::fileForChosen(chosen);
     if (target == juce::File())
     {
         refresh();
@@ -290,7 +290,7 @@ void PresetBar::saveChosen(const juce::File& chosen)
 
 void PresetBar::write(const juce::File& file)
 {
-    presets::saveUserPreset(*processor, file.getFileName(), file.getParentDirectory());
+    presets::saveUserPresetAs(*processor, file);
     refresh();
 }
 } // namespace wnd::ui
