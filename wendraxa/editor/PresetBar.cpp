@@ -47,12 +47,8 @@ void hideFromKeyboard(juce::Component& component)
 
 PresetComboBox::PresetComboBox() = default;
 
-PresetComboBox::~PresetComboBox()
-{
-    // Its menu hangs on the window, which may outlive the box.
-    if (menuOpen)
-        juce::PopupMenu::dismissAllActiveMenus();
-}
+// The framework's box dismisses a menu it still marks as open.
+PresetComboBox::~PresetComboBox() = default;
 
 juce::PopupMenu PresetComboBox::tickedMenu() const
 {
@@ -72,7 +68,6 @@ void PresetComboBox::showPopup()
 
     auto menu = tickedMenu();
     menu.setLookAndFeel(&getLookAndFeel());
-    menuOpen = true;
     menu.showMenuAsync(juce::PopupMenu::Options()
                            .withTargetComponent(this)
                            .withParentComponent(getTopLevelComponent())
@@ -84,8 +79,10 @@ void PresetComboBox::showPopup()
                        {
                            if (box == nullptr)
                                return;
-                           box->menuOpen = false;
-                           box->repaint();
+                           // A press marked the menu as open; until the mark is cleared the box
+                           // ignores every further press.
+                           if (box->isPopupActive())
+                               box->hidePopup();
                            box->menuResult(result);
                        });
 }
@@ -267,7 +264,7 @@ void PresetBar::save()
 
 void PresetBar::saveChosen(const juce::File& chosen)
 {
-    const auto target = presets::fileFor(chosen.getFileName(), chosen.getParentDirectory());
+    const auto target = presets::fileForChosen(chosen);
     if (target == juce::File())
     {
         refresh();
@@ -293,7 +290,7 @@ void PresetBar::saveChosen(const juce::File& chosen)
 
 void PresetBar::write(const juce::File& file)
 {
-    presets::saveUserPreset(*processor, file.getFileName(), file.getParentDirectory());
+    presets::saveUserPresetAs(*processor, file);
     refresh();
 }
 } // namespace wnd::ui

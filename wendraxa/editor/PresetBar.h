@@ -29,7 +29,6 @@ public:
     void menuResult(int result);
 
     std::function<void()> beforePopup;
-    bool menuOpen = false;
 };
 
 // The strip at the bottom of the hood: "<", the preset box, ">" and "save". Every load is one

@@ -59,4 +59,12 @@ juce::File saveUserPreset(WendraxaProcessor& processor, const juce::String& name
     return file;
 }
 
+bool saveUserPresetAs(WendraxaProcessor& processor, const juce::File& file)
+{
+    if (!saveTo(processor.parameters, file))
+        return false;
+    processor.setPresetName(file.getFileNameWithoutExtension());
+    return true;
+}
+
 } // namespace wnd::presets

@@ -26,4 +26,8 @@ bool pasteSound(WendraxaProcessor& processor);
 juce::File saveUserPreset(WendraxaProcessor& processor, const juce::String& name,
                           const juce::File& directory = folder());
 
+// Saves the current sound into exactly this file and names the sound after it; false when
+// nothing was written (the name stays).
+bool saveUserPresetAs(WendraxaProcessor& processor, const juce::File& file);
+
 } // namespace wnd::presets

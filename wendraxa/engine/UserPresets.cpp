@@ -45,18 +45,35 @@ juce::File fileFor(const juce::String& name, const juce::File& directory)
     return directory.getChildFile(cleaned + kExtension);
 }
 
+juce::File fileForChosen(const juce::File& chosen)
+{
+    const auto cleaned = juce::File::createLegalFileName(chosen.getFileName().trim());
+    if (cleaned.isEmpty() || cleaned == "." || cleaned == "..")
+        return {};
+    auto file = chosen.getParentDirectory().getChildFile(cleaned);
+    if (!file.hasFileExtension(kExtension))
+        file = file.withFileExtension(kExtension);
+    // Nothing before the extension: the framework would call ".wendraxa" a name of its own.
+    if (file.getFileName().dropLastCharacters(static_cast<int>(std::strlen(kExtension))).trim().isEmpty())
+        return {};
+    return file;
+}
+
 juce::File save(const juce::AudioProcessorValueTreeState& tree, const juce::String& name, const juce::File& directory)
 {
     const auto file = fileFor(name, directory);
-    if (file == juce::File())
-        return {};
-    const auto parent = file.getParentDirectory();
-    if (!parent.createDirectory())
-        return {};
-    const auto text = toText(tree).toStdString();
-    if (!cskl::writeFileAtomically(parent, file.getFileName(), text.data(), text.size()))
+    if (file == juce::File() || !saveTo(tree, file))
         return {};
     return file;
+}
+
+bool saveTo(const juce::AudioProcessorValueTreeState& tree, const juce::File& file)
+{
+    const auto parent = file.getParentDirectory();
+    if (!parent.createDirectory())
+        return false;
+    const auto text = toText(tree).toStdString();
+    return cskl::writeFileAtomically(parent, file.getFileName(), text.data(), text.size());
 }
 
 } // namespace wnd::presets

@@ -21,9 +21,18 @@ juce::Array<juce::File> userPresets();
 // keeps its dot). Invalid for a name that cleans to nothing.
 juce::File fileFor(const juce::String& name, const juce::File& directory = folder());
 
+// The file a sound goes to when the save dialog answers `chosen`: its name made legal for a file
+// name, given the extension when it has none and when it has another (which the extension
+// replaces, so "Lead.txt" becomes "Lead.wendraxa"); one that already ends in the extension, in
+// any letter case, stays as chosen. Invalid when no name is left before the extension.
+juce::File fileForChosen(const juce::File& chosen);
+
 // Writes the tree's sound to fileFor(name, directory), creating the folder, through a temporary
 // file and a rename. The file written, or an invalid File when nothing was written.
 juce::File save(const juce::AudioProcessorValueTreeState& tree, const juce::String& name,
                 const juce::File& directory = folder());
+
+// Writes the tree's sound to exactly this file in the same way; false when nothing was written.
+bool saveTo(const juce::AudioProcessorValueTreeState& tree, const juce::File& file);
 
 } // namespace wnd::presets

@@ -196,6 +196,55 @@ TEST_F(PresetBarTest, SavingWritesIntoTheChosenFolderAndAsksBeforeReplacingAFile
     EXPECT_EQ(host.programChanges, notices);
 }
 
+TEST_F(PresetBarTest, ATypedNameGetsThePresetExtensionInPlaceOfAnyOther)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* file; // empty: nothing is written
+    };
+    const Case cases[] = {
+        {"Lead", "Lead.wendraxa"},
+        {"Lead.wendraxa", "Lead.wendraxa"},
+        {"Lead.txt", "Lead.wendraxa"},
+        {"Lead.WENDRAXA", "Lead.WENDRAXA"},
+        {"Lead.Wendraxa", "Lead.Wendraxa"},
+        {"Lead.", "Lead.wendraxa"},
+        {".txt", ""},
+    };
+    int questions = 0;
+    bar().askOverwrite = [&](const juce::File&, std::function<void(bool)> done)
+    {
+        ++questions;
+        done(true);
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        // Each name into a folder of its own, so that no file of an earlier case is there.
+        const auto folder = tempHome.home().getChildFile("typed " + juce::String(++n));
+        ASSERT_TRUE(folder.createDirectory());
+        bar().askSaveFile = [&](const juce::File&, std::function<void(const juce::File&)> done)
+        { done(folder.getChildFile(c.typed)); };
+        processor().setPresetName("before");
+
+        bar().saveButton.onClick();
+        juce::StringArray names;
+        for (const auto& file : folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+            names.add(file.getFileName());
+        const auto written = names.joinIntoString(" | ");
+        if (juce::String(c.file).isEmpty())
+        {
+            EXPECT_EQ(written, "") << c.typed;
+            EXPECT_EQ(processor().getPresetName(), "before") << c.typed;
+            continue;
+        }
+        EXPECT_EQ(written, c.file) << c.typed;
+        EXPECT_EQ(processor().getPresetName(), "Lead") << c.typed;
+    }
+    EXPECT_EQ(questions, 0);
+}
+
 TEST_F(PresetBarTest, TheHoodHidesItAndAReopenedWindowKeepsHoodLookNameAndUndoLists)
 {
     editor->setHoodOpen(false);

@@ -1,0 +1,32 @@
+#pragma once
+
+// A component put on the desktop as a window of its own, and the system's mouse and key events sent
+// to it through its peer, the way the platform layer delivers them: for tests of what a press does
+// that only the framework's own event path shows (a combo box's menu, modal menus).
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace uitest
+{
+class DesktopWindow
+{
+public:
+    // Puts the component on the desktop (no title bar) and shows it; removes it again when this
+    // goes. Needs a display (hasDisplay()).
+    explicit DesktopWindow (juce::Component& component);
+    ~DesktopWindow();
+
+    juce::ComponentPeer& peer() const { return *windowPeer; }
+
+    // A left press and release at a point in the component, each well after the one before (in
+    // any window), so that no two count as a double click.
+    void click (juce::Point<float> position);
+    // A left press and release at the centre of a component inside the window.
+    void click (juce::Component& target);
+    // A key pressed on the window.
+    void key (int keyCode);
+
+private:
+    juce::Component& component;
+    juce::ComponentPeer* windowPeer = nullptr;
+};
+} // namespace uitest
