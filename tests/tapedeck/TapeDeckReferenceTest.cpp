@@ -5,11 +5,11 @@
 
 #include "DeckRender.h"
 #include "ReferenceTapeDeck.h"
+#include "ToneMix.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 #include <ostream>
 #include <string>
 
@@ -20,6 +20,7 @@ namespace
 
 using reference::DeckSettings;
 using reference::ReferenceTapeDeck;
+using reference::toneMix;
 
 TapeDeck::Settings toDeck (const DeckSettings& s)
 {
@@ -39,20 +40,6 @@ TapeDeck::Settings toDeck (const DeckSettings& s)
     d.spread = s.spread;
     d.shape = s.shape;
     return d;
-}
-
-// 31 Hz, 440 Hz and 1.7 kHz: a low partial for the low cut, fast ones for the delay's fine moves.
-std::vector<float> toneMix (int n, double sampleRate, double phase)
-{
-    std::vector<float> x (static_cast<size_t> (n));
-    for (int i = 0; i < n; ++i)
-    {
-        const double t = i / sampleRate;
-        const double twoPi = 2.0 * std::numbers::pi;
-        x[static_cast<size_t> (i)] = static_cast<float> (0.3 * std::sin (twoPi * 31.0 * t + phase) + 0.3 * std::sin (twoPi * 440.0 * t)
-                                                         + 0.2 * std::sin (twoPi * 1700.0 * t + 2.0 * phase));
-    }
-    return x;
 }
 
 struct ReferenceCase
