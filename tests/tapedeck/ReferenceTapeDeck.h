@@ -3,7 +3,7 @@
 // The tape deck written out plainly, one sample at a time, from its definition: the smoothers,
 // the oscillator with its three shapes and crossfade, wow and flutter with their seeded xorshift
 // generators, the modulated delay read, the low and high cut, gain and pan. The saturation stage
-// is not part of it: every deck rendered against it runs with drive 0.
+// is left out: every deck rendered against it runs with drive 0.
 //
 // The deck's own sines, lanes and chunking are deliberately not used here; the reference takes the
 // library's double-precision sine and cosine, so the two agree to within float rounding.

@@ -3,7 +3,7 @@
 // every split of the recipe is taken both ways.
 #include "TrevassaRig.h"
 
-#include "support/ProgramTable.h"
+#include "support/RandomRollReplay.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +15,7 @@
 
 namespace
 {
-// Which side of each split a roll took, to show the seeds reach them all.
-struct Branches
-{
-    std::set<std::string> taken;
-    void note (const std::string& name) { taken.insert (name); }
-};
+using cskl::test::Branches;
 
 // The values a roll leaves behind, by ID (a later write of the same ID replaces an earlier one).
 using Written = std::map<std::string, float>;
@@ -184,28 +179,8 @@ TEST (TrevassaRandomRecipe, EverySeedGivesTheRecipesValuesAndLeavesTheRestAlone)
 
         for (juce::int64 k = 1; k <= 300; ++k)
         {
-            // Seeds spread over the generator's range (neighbouring small seeds start alike).
-            const juce::int64 seed = (juce::int64) ((juce::uint64) k * 0x9E3779B97F4A7C15ull >> 17);
             trevassa_test::Rig rig;
-            cskl::test::scatterParameters (rig.processor, 0.03f * (float) (k % 29));
-            rig.set ("mode", pro ? 1.0f : 0.0f);
-            const auto before = cskl::test::realValuesById (rig.processor);
-
-            juce::Random random (seed), replay (seed);
-            rig.processor.randomise (random);
-            const auto written = recipe (replay, pro, branches);
-
-            cskl::test::ProgramRow expected { pro ? "Pro roll" : "Easy roll", {} };
-            for (const auto& [id, value] : written)
-                expected.values.push_back ({ id.c_str(), value });
-
-            std::set<juce::String> untouched;
-            for (const auto& [id, value] : before)
-                if (written.count (id.toStdString()) == 0)
-                    untouched.insert (id);
-
-            SCOPED_TRACE ("seed " + std::to_string (seed));
-            cskl::test::expectLoaded (rig.processor, expected, before, untouched, cskl::test::Grid::anyValue);
+            cskl::test::expectRollReplays (rig.processor, k, pro, [&] (juce::Random& replay) { return recipe (replay, pro, branches); });
             EXPECT_EQ (rig.processor.getCurrentProgram(), -1);
             EXPECT_EQ (rig.processor.getPresetName(), "Random");
 
@@ -222,7 +197,6 @@ TEST (TrevassaRandomRecipe, EverySeedGivesTheRecipesValuesAndLeavesTheRestAlone)
                                                                                "depth_trim moved", "depth_trim zero" };
         everyBranch.insert (everyBranch.end(), page.begin(), page.end());
 
-        for (const auto& branch : everyBranch)
-            EXPECT_EQ (branches.taken.count (branch), 1u) << branch << (pro ? " (Pro)" : " (Easy)");
+        branches.expectEveryOneTaken (everyBranch, pro ? "Pro" : "Easy");
     }
 }
