@@ -3,7 +3,7 @@
 // every split of the recipe is taken both ways.
 #include "BrevinoxRig.h"
 
-#include "support/ProgramTable.h"
+#include "support/RandomRollReplay.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,7 @@
 
 namespace
 {
-// Which side of each split a roll took, to show the seeds reach them all.
-struct Branches
-{
-    std::set<std::string> taken;
-    void note (const std::string& name) { taken.insert (name); }
-};
+using cskl::test::Branches;
 
 // The recipe, from the same generator state the processor starts from. Returns the values the
 // roll writes, in write order.
@@ -199,26 +194,8 @@ TEST (BrevinoxRandomRecipe, EverySeedGivesTheRecipesValuesAndLeavesTheRestAlone)
 
         for (juce::int64 k = 1; k <= 400; ++k)
         {
-            // Seeds spread over the generator's range, as the editor's random seeding gives them
-            // (neighbouring small seeds start with nearly the same first draw).
-            const juce::int64 seed = (juce::int64) ((juce::uint64) k * 0x9E3779B97F4A7C15ull >> 17);
             brevinox_test::Rig rig;
-            cskl::test::scatterParameters (rig.processor, 0.03f * (float) (k % 29));
-            rig.set ("mode", pro ? 1.0f : 0.0f);
-            const auto before = cskl::test::realValuesById (rig.processor);
-
-            juce::Random random (seed), replay (seed);
-            rig.processor.randomise (random);
-            const cskl::test::ProgramRow expected { pro ? "Pro roll" : "Easy roll", recipe (replay, pro, branches) };
-
-            // A roll writes only the recipe's values; everything else keeps what it had.
-            std::set<juce::String> untouched;
-            for (const auto& [id, value] : before)
-                if (std::none_of (expected.values.begin(), expected.values.end(), [&] (auto& pair) { return id == pair.first; }))
-                    untouched.insert (id);
-
-            SCOPED_TRACE ("seed " + std::to_string (seed));
-            cskl::test::expectLoaded (rig.processor, expected, before, untouched, cskl::test::Grid::anyValue);
+            cskl::test::expectRollReplays (rig.processor, k, pro, [&] (juce::Random& replay) { return recipe (replay, pro, branches); });
 
             if (HasFailure())
                 return;
@@ -236,7 +213,6 @@ TEST (BrevinoxRandomRecipe, EverySeedGivesTheRecipesValuesAndLeavesTheRestAlone)
                                                                                "depth_trim moved", "depth_trim zero" };
         everyBranch.insert (everyBranch.end(), page.begin(), page.end());
 
-        for (const auto& branch : everyBranch)
-            EXPECT_EQ (branches.taken.count (branch), 1u) << branch << (pro ? " (Pro)" : " (Easy)");
+        branches.expectEveryOneTaken (everyBranch, pro ? "Pro" : "Easy");
     }
 }
