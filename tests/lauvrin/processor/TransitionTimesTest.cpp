@@ -1,11 +1,12 @@
-// How long the old sound lasts when the effect types change, counted in samples, and where the
-// quick-roll window of the automatic heat ends.
+// How long the old sound lasts when the effect types change or a new rack is loaded, counted in
+// samples, and where the quick-roll window of the automatic heat ends.
 #include "ProcessorForTests.h"
 
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -30,8 +31,8 @@ lauvrin::Rack ringingRack()
 }
 
 // A processor playing the ringing rack with the given tail setting; one second of noise through it,
-// then its first slot turns from a filter into a tremolo. Returns the next 2.5 s of output (left).
-std::vector<float> outputAfterATypeChange(float tail)
+// then `change` is made. Returns the next 2.5 s of output (left).
+std::vector<float> outputAfter(float tail, const std::function<void(LauvrinProcessor&)>& change)
 {
     const auto processor = makeProcessor();
     processor->loadRack(ringingRack(), "ringing");
@@ -52,7 +53,7 @@ std::vector<float> outputAfterATypeChange(float tail)
     for (int start = 0; start < static_cast<int>(kRate * 3.5); start += kBlock)
     {
         if (start == static_cast<int>(kRate))
-            processor->editRack(LauvrinProcessor::Change::structure, false, [](lauvrin::Rack& rack) { rack.slots[0].type = 4; });
+            change(*processor);
         for (int c = 0; c < 2; ++c)
             buffer.copyFrom(c, 0, noise.data() + start, kBlock);
         processor->processBlock(buffer, midi);
@@ -60,6 +61,30 @@ std::vector<float> outputAfterATypeChange(float tail)
             out.insert(out.end(), buffer.getReadPointer(0), buffer.getReadPointer(0) + kBlock);
     }
     return out;
+}
+
+// Its first slot turns from a filter into a tremolo.
+std::vector<float> outputAfterATypeChange(float tail)
+{
+    return outputAfter(tail, [](LauvrinProcessor& processor) {
+        processor.editRack(LauvrinProcessor::Change::structure, false, [](lauvrin::Rack& rack) { rack.slots[0].type = 4; });
+    });
+}
+
+// Another rack is loaded: a drive, a tremolo and a comb.
+std::vector<float> outputAfterALoad(float tail)
+{
+    return outputAfter(tail, [](LauvrinProcessor& processor) {
+        lauvrin::Rack rack;
+        rack.numSlots = 3;
+        const int types[3] = { 0, 4, 12 };
+        for (int s = 0; s < 3; ++s)
+        {
+            rack.slots[s].type = types[s];
+            std::fill(std::begin(rack.slots[s].value), std::end(rack.slots[s].value), 0.4f);
+        }
+        processor.loadRack(rack, "Plain");
+    });
 }
 
 int firstDifference(const std::vector<float>& a, const std::vector<float>& b)
@@ -79,6 +104,13 @@ TEST(LauvrinTransitionTimes, ATypeChangeLetsTheOldChainRingForAtMostTwoSeconds)
     EXPECT_EQ(firstDifference(ten, outputAfterATypeChange(1.99f)), 95520);
     // A tail below the cap is kept: 0.5 s parts from 1 s on sample 24000.
     EXPECT_EQ(firstDifference(outputAfterATypeChange(1.0f), outputAfterATypeChange(0.5f)), 24000);
+}
+
+TEST(LauvrinTransitionTimes, ALoadLetsTheOldChainRingForTheWholeTailSetting)
+{
+    // Past the two seconds a type change is held to: 2.25 s and 2.5 s part on sample 108000
+    // (2.25 × 48000) of the load, where the shorter tail's 30 ms fade out begins.
+    EXPECT_EQ(firstDifference(outputAfterALoad(2.5f), outputAfterALoad(2.25f)), 108000);
 }
 
 float heatOfRollAt(LauvrinProcessor& processor, juce::Random& random, double now)

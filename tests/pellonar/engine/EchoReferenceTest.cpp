@@ -2,7 +2,7 @@
 
 #include "pellonar/engine/CatmullRom.h"
 #include "pellonar/engine/EchoModule.h"
-#include "pellonar/engine/Law.h"
+#include "SyncedLengths.h"
 #include "pellonar/engine/ModuleHead.h"
 #include "pellonar/engine/Moment.h"
 #include "pellonar/engine/Settings.h"
@@ -168,7 +168,7 @@ void ReferenceEcho::run(const Settings& settings, float* left, float* right, int
     const float repeats = std::clamp(settings.echoRepeats, 0.0f, 1.0f);
 
     // The time of the chosen note value, at most 4 s; a kick pushes it randomly by up to 25 %.
-    const double quarters = law::kEchoQuarters[std::clamp(settings.echoTime, 0, 9)];
+    const double quarters = reference::kEchoQuarters[std::clamp(settings.echoTime, 0, 9)];
     const double seconds = std::min(4.0, quarters * 60.0 / std::max(static_cast<double>(moment.bpm), 20.0));
     const double r = 2.0 * hash01(static_cast<std::uint32_t>(moment.seed), kKickKey, moment.eventIndex) - 1.0;
     double target = seconds * (1.0 + 0.25 * kick * r) * sampleRate;

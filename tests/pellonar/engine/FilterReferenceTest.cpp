@@ -1,7 +1,7 @@
 #include "ReferenceRendering.h"
 
 #include "pellonar/engine/FilterModule.h"
-#include "pellonar/engine/Law.h"
+#include "SyncedLengths.h"
 #include "pellonar/engine/ModuleHead.h"
 #include "pellonar/engine/Moment.h"
 #include "pellonar/engine/Settings.h"
@@ -164,7 +164,7 @@ void ReferenceFilter::run(const Settings& settings, float* left, float* right, i
     float envelopeOffset = 0.0f;
     if (move > 0.0f)
     {
-        const double bars = law::kRateBars[std::clamp(settings.filterRate, 0, 7)];
+        const double bars = reference::kRateBars[std::clamp(settings.filterRate, 0, 7)];
         const double cycles = barCycles(moment.ppq, moment.barQuarters, bars);
         const double raised = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * (cycles - std::floor(cycles)));
         sweepTarget = static_cast<float>((2.0 * raised - 1.0) * 2.0 * move);

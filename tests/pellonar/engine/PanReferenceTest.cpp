@@ -1,6 +1,6 @@
 #include "ReferenceRendering.h"
 
-#include "pellonar/engine/Law.h"
+#include "SyncedLengths.h"
 #include "pellonar/engine/ModuleHead.h"
 #include "pellonar/engine/Moment.h"
 #include "pellonar/engine/PanModule.h"
@@ -78,7 +78,7 @@ struct ReferencePan : ModuleHead
 
         const auto seed = static_cast<std::uint32_t>(moment.seed);
         const int shape = std::clamp(settings.panShape, 0, 2);
-        const double bars = law::kRateBars[std::clamp(settings.panRate, 0, 7)];
+        const double bars = reference::kRateBars[std::clamp(settings.panRate, 0, 7)];
         const double phase = barCycles(moment.ppq, moment.barQuarters, bars);
         const double f = phase - std::floor(phase);
 

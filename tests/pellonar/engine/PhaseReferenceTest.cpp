@@ -1,7 +1,7 @@
 #include "ReferenceRendering.h"
 
 #include "pellonar/engine/CatmullRom.h"
-#include "pellonar/engine/Law.h"
+#include "SyncedLengths.h"
 #include "pellonar/engine/ModuleHead.h"
 #include "pellonar/engine/Moment.h"
 #include "pellonar/engine/PhaseModule.h"
@@ -133,7 +133,7 @@ void ReferencePhase::run(const Settings& settings, float* left, float* right, in
     type = snap ? chosenType : glideChoice(type, chosenType, count, kTypeGlideSeconds, sampleRate);
 
     const float maxStep = 0.02f * static_cast<float>(count) / 32.0f;
-    const double bars = law::kRateBars[std::clamp(settings.phaseRate, 0, 7)];
+    const double bars = reference::kRateBars[std::clamp(settings.phaseRate, 0, 7)];
     const double cycles = barCycles(moment.ppq, moment.barQuarters, bars);
     moveSweep(channels[0], cycles, wobble, maxStep, snap);
     moveSweep(channels[1], cycles + 0.25, wobble, maxStep, snap);

@@ -1,6 +1,5 @@
 #include "ReferenceRendering.h"
 
-#include "pellonar/engine/Law.h"
 #include "pellonar/engine/ModuleHead.h"
 #include "pellonar/engine/Moment.h"
 #include "pellonar/engine/Settings.h"
@@ -19,6 +18,22 @@ namespace
 
 using pln::reference::Stereo;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+// The age tables, one entry per age ("New", "Old", "Worn").
+constexpr float kAgeDull[3] = {0.0f, 0.55f, 0.9f};      // tone filter dullness
+constexpr float kAgeDriveDb[3] = {-3.0f, 0.0f, 4.0f};   // drive offset, dB
+constexpr float kAgeLowHz[3] = {8.0f, 25.0f, 70.0f};    // low cut, Hz
+constexpr float kBumpHz[3] = {55.0f, 80.0f, 110.0f};    // head bump frequency, Hz
+constexpr float kBumpDb[3] = {1.5f, 2.5f, 3.0f};        // head bump gain, dB
+constexpr float kAgeHissDb[3] = {-84.0f, -80.0f, -69.0f}; // hiss level, dB
+
+// A table read at a gliding age g in 0..2, straight between neighbouring entries.
+float lerp3(const float (&table)[3], float g)
+{
+    g = std::clamp(g, 0.0f, 2.0f);
+    const int i = g >= 1.0f ? 1 : 0;
+    return table[i] + (table[i + 1] - table[i]) * (g - static_cast<float>(i));
+}
 
 float unit(float v)
 {
@@ -136,7 +151,7 @@ struct ReferenceTape
         display = depth > 0.0 ? static_cast<float>(std::clamp(wow / 7.5, -1.0, 1.0)) : 0.0f;
 
         // Tone: 18 kHz down to 4 kHz as the tape dulls.
-        const double dullness = std::clamp(pln::lerp3(pln::law::kAgeDull, a) + 0.35 * drive + 0.3 * K, 0.0, 1.0);
+        const double dullness = std::clamp(lerp3(kAgeDull, a) + 0.35 * drive + 0.3 * K, 0.0, 1.0);
         cutoff = static_cast<float>(18000.0 * std::pow(0.22222222, dullness));
         {
             const double w = kTwoPi * std::min(0.45 * sr, static_cast<double>(cutoff)) / sr;
@@ -150,8 +165,8 @@ struct ReferenceTape
             toneA2 = static_cast<float>((1.0 - alpha) / a0);
         }
 
-        const double driveGain = std::pow(10.0, (pln::lerp3(pln::law::kAgeDriveDb, a) + 24.0 * drive + 6.0 * K) / 20.0);
-        lowCutCoefficient = static_cast<float>(pln::poleHz(pln::lerp3(pln::law::kAgeLowHz, a), sr));
+        const double driveGain = std::pow(10.0, (lerp3(kAgeDriveDb, a) + 24.0 * drive + 6.0 * K) / 20.0);
+        lowCutCoefficient = static_cast<float>(pln::poleHz(lerp3(kAgeLowHz, a), sr));
         const double bias = 0.12 * drive + 0.1 * K;
         const double tanhBias = std::tanh(bias);
 
@@ -160,18 +175,18 @@ struct ReferenceTape
         if (age != lastAge)
         {
             lastAge = age;
-            const double f = std::max(20.0, static_cast<double>(pln::lerp3(pln::law::kBumpHz, a)));
+            const double f = std::max(20.0, static_cast<double>(lerp3(kBumpHz, a)));
             const double g = std::tan(std::numbers::pi * std::min(0.45 * sr, f) / sr);
             const double g1 = 1.0 / (1.0 + g * (g + bumpDamping));
             bumpG1 = static_cast<float>(g1);
             bumpG2 = static_cast<float>(g * g1);
             bumpG3 = static_cast<float>(g * g * g1);
         }
-        const auto bumpGain = static_cast<float>(std::pow(10.0, pln::lerp3(pln::law::kBumpDb, a) / 20.0));
+        const auto bumpGain = static_cast<float>(std::pow(10.0, lerp3(kBumpDb, a) / 20.0));
         const float bumpMix = bumpDamping * (bumpGain - 1.0f);
 
         const float previousHiss = hissLevel;
-        hissLevel = static_cast<float>(std::pow(10.0, (pln::lerp3(pln::law::kAgeHissDb, a) + 10.0 * K) / 20.0));
+        hissLevel = static_cast<float>(std::pow(10.0, (lerp3(kAgeHissDb, a) + 10.0 * K) / 20.0));
 
         match.beginCall();
 
