@@ -157,6 +157,15 @@ TEST_F (PixelProbesTest, TheHoldArcRunsClockwiseFromTheTopTwelvePixelsInsideTheR
                 expectAt (with, p.x, p.y, looks[look].eyeArc, "the arc at " + juce::String (degrees) + " degrees, "
                                                                + juce::String (distance) + tag);
             }
+        // At the top the stroke covers rows 115 to 118 (radius 195 to 199 from the centre at y 314);
+        // the path's flattening leaves the edge rows a little short of whole.
+        constexpr int edge = 20;
+        expectAt (with, 262, 116, looks[look].eyeArc, "the arc at the top" + tag);
+        expectAt (with, 262, 117, looks[look].eyeArc, "the arc at the top" + tag);
+        expectAt (with, 262, 115, looks[look].eyeArc, "the arc's outer row at the top" + tag, edge);
+        expectAt (with, 262, 118, looks[look].eyeArc, "the arc's inner row at the top" + tag, edge);
+        expectAt (with, 262, 114, without.getPixelAt (262, 114).getARGB(), "outside the arc at the top" + tag, edge);
+        expectAt (with, 262, 119, without.getPixelAt (262, 119).getARGB(), "inside the arc at the top" + tag, edge);
         // Off it: before the top, past the quarter, inside and outside the stroke, the picture is as without.
         for (const auto& [distance, degrees] : { std::pair { 197.0f, -6.0f }, std::pair { 197.0f, 96.0f },
                                                 std::pair { 192.0f, 45.0f }, std::pair { 202.0f, 45.0f } })
