@@ -61,6 +61,20 @@ struct PixelProbesTest : HoodTest
         eye().holdArc = 0.0f;
     }
 
+    // The window painted in each look, each probe in the look's colour.
+    template <std::size_t n>
+    void probeEveryLook (const Probe (&probes)[n])
+    {
+        for (int look = 0; look < 3; ++look)
+        {
+            inLook (look);
+            const auto image = cskl::test::snapshot (*editor);
+            for (const auto& p : probes)
+                expectAt (image, p.x, p.y, looks[look].*(p.colour), juce::String (p.what) + ", look " + juce::String (look),
+                          p.tolerance);
+        }
+    }
+
     static void expectAt (const juce::Image& image, int x, int y, juce::uint32 argb, const juce::String& what,
                           int tolerance = kTolerance)
     {
@@ -99,14 +113,7 @@ TEST_F (PixelProbesTest, RulesBandsHeatBarAndStripOfTheHood)
         { "the divider before the fourth chip", 864, 555, &LookColours::lineStrong },
         { "the chip that is on", 820, 545, &LookColours::text },
     };
-    for (int look = 0; look < 3; ++look)
-    {
-        inLook (look);
-        const auto image = cskl::test::snapshot (*editor);
-        for (const auto& p : probes)
-            expectAt (image, p.x, p.y, looks[look].*(p.colour), juce::String (p.what) + ", look " + juce::String (look),
-                      p.tolerance);
-    }
+    probeEveryLook (probes);
 }
 
 TEST_F (PixelProbesTest, TheGlideSlidersThumbSitsAtItsValueOnTheTrack)
@@ -129,14 +136,7 @@ TEST_F (PixelProbesTest, TheGlideSlidersThumbSitsAtItsValueOnTheTrack)
         { "the track near its end", 800, y, &LookColours::track },
         { "above the track", 800, y - 2, &LookColours::panel },
     };
-    for (int look = 0; look < 3; ++look)
-    {
-        inLook (look);
-        const auto image = cskl::test::snapshot (*editor);
-        for (const auto& p : probes)
-            expectAt (image, p.x, p.y, looks[look].*(p.colour), juce::String (p.what) + ", look " + juce::String (look),
-                      p.tolerance);
-    }
+    probeEveryLook (probes);
 }
 
 TEST_F (PixelProbesTest, TheHoldArcRunsClockwiseFromTheTopTwelvePixelsInsideTheRim)
