@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Runs every product's VST3 and LV2 bundle through hostcheck (headless Ardour: play, set a value,
+# save, close, reopen) with the options each product's own sound calls for, and prints each run's
+# summary line. Needs Debian's ardour and sox. Usage: scripts/hostcheck.sh [BUILD_DIR] [OUT_DIR]
+# Exit status 0 when every run held.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+out=${2:-$build/hostcheck}
+hostcheck=${HOSTCHECK:-../shared/tools/hostcheck/hostcheck}
+mkdir -p "$out"
+
+# name | artefacts folder | options, and why
+#
+# Pellonar: its tail is 12 s (echo and space). The default sound's tape wow moves the delay by up
+# to about 0.85 ms either side of the reported latency (41 samples at 48 kHz), so the impulse
+# arrives within 48 samples of it. Its tape level match and delay offset glide from what the
+# earlier signals left, so the sine played right after the value was set (before saving) differs
+# from the one played after reopening by some -22 dB; a render that keeps nothing of the saved
+# value differs by far more.
+#
+# Trevassa and Brevinox: their tape decks' wow, flutter and random oscillators run from the
+# prepare on and are not tied to the transport, so two renders of the same state a few seconds
+# apart comb differently: the sine's null is only a check that the output is the same kind of
+# sound; the value itself is checked by state.value (VST3) and the conformance suite.
+#
+# Wendraxa: answers drawn from memory can sound some 24 s after the input stops.
+#
+# Marquene Lauvrin: its tail is 12 s.
+#
+# Sollweir: every prepare starts a new random tide from a fresh seed, so no two instances sound
+# alike, and the tide moves the bucket-brigade delay between 5 and 100 ms (10 ms, 482 samples at
+# 48 kHz with its filters, at rest): the onset lies in that range and the null only checks the
+# kind of sound.
+products=(
+    "Pellonar|pellonar/Pellonar_artefacts/Release|--tail 12 --onset-tol 48 --null-db -15"
+    "Trevassa|trevassa/Trevassa_artefacts/Release|--null-db 6"
+    "Brevinox|brevinox/Brevinox_artefacts/Release|--null-db 6"
+    "Dravenne|dravenne/Dravenne_artefacts/Release|"
+    "Wendraxa|wendraxa/Wendraxa_artefacts/Release|--tail 30"
+    "Marquene Lauvrin|lauvrin/MarqueneLauvrin_artefacts/Release|--tail 12"
+    "Sollweir|sollweir/Sollweir_artefacts/Release|--expect-delay 2520 --onset-tol 2280 --null-db 6"
+)
+
+status=0
+for entry in "${products[@]}"; do
+    IFS='|' read -r name folder options <<< "$entry"
+    for format in VST3 LV2; do
+        suffix=$(echo "$format" | tr '[:upper:]' '[:lower:]')
+        bundle="$build/$folder/$format/$name.$suffix"
+        log="$out/$name.$suffix.txt"
+        # shellcheck disable=SC2086
+        "$hostcheck" $options "$bundle" > "$log" 2>&1 || status=1
+        echo "$name $format ($options): $(tail -n 1 "$log")"
+    done
+done
+exit $status
