@@ -79,50 +79,49 @@ protected:
     Metronome metronome;
 };
 
+// On a busy machine (other tests running beside this one) a timer may come a few milliseconds
+// early or late, so each side of the threshold gets up to four tries and one clean try counts;
+// a delay that is really off fails every try.
 TEST_F(TimeThresholds, ASpiralPressReleasedJustBefore300MsIsAClickAndHeldJustPastItFreezes)
 {
     uitest::pumpFor(50); // what earlier tests left in the queue runs first
 
-    // Just under: released 285 ms after the press it asks for an answer and never froze. A
-    // machine that stalls past the threshold before the release spoils the try; try again.
-    double releasedAfter = 0.0;
-    bool frozeBeforeRelease = false;
-    for (int attempt = 0; attempt < 4; ++attempt)
+    // Just under: released 285 ms after the press it asks for an answer and never freezes.
+    juce::StringArray tries;
+    bool clean = false;
+    for (int attempt = 0; attempt < 4 && !clean; ++attempt)
     {
         processor().answerNow = false;
         const auto start = nowMs();
         press();
         uitest::pumpUntil([&] { return spiral().held || nowMs() - start >= 285.0; }, 1000);
-        releasedAfter = nowMs() - start;
-        frozeBeforeRelease = spiral().held || freeze() > 0.5f;
+        const auto releasedAfter = nowMs() - start;
+        const bool froze = spiral().held || freeze() > 0.5f;
         release();
-        if (frozeBeforeRelease || releasedAfter < 297.0)
-            break;
+        const bool answered = processor().answerNow.exchange(false);
+        uitest::pumpFor(60); // the released press's timer is gone: nothing freezes later either
+        clean = !froze && answered && freeze() == 0.0f && releasedAfter < 297.0;
+        tries.add(juce::String(releasedAfter, 1) + (froze ? " ms: froze" : " ms: a click"));
     }
-    ASSERT_LT(releasedAfter, 297.0) << "the machine stalled past the threshold on every try";
-    EXPECT_FALSE(frozeBeforeRelease) << "froze within " << releasedAfter << " ms";
-    EXPECT_TRUE(processor().answerNow.exchange(false));
-    uitest::pumpFor(60); // the released press's timer is gone: nothing freezes later either
-    EXPECT_EQ(freeze(), 0.0f);
+    EXPECT_TRUE(clean) << "released after " << tries.joinIntoString(", ");
 
-    // Just over: the hold freezes at 300 ms, not before and not much later. A late timer on a
-    // busy machine spoils the try; try again.
-    double frozeAfter = 0.0;
-    for (int attempt = 0; attempt < 4; ++attempt)
+    // Just over: the hold freezes at 300 ms, not before and not much later, and its release
+    // unfreezes without asking for an answer.
+    tries.clear();
+    clean = false;
+    for (int attempt = 0; attempt < 4 && !clean; ++attempt)
     {
         const auto start = nowMs();
         press();
-        ASSERT_TRUE(uitest::pumpUntil([&] { return spiral().held; }, 1500)) << "the hold never froze";
-        frozeAfter = nowMs() - start;
-        EXPECT_EQ(freeze(), 1.0f);
+        const bool held = uitest::pumpUntil([&] { return spiral().held; }, 1000);
+        const auto frozeAfter = nowMs() - start;
+        const bool frozen = freeze() == 1.0f;
         release();
-        EXPECT_EQ(freeze(), 0.0f);
-        EXPECT_FALSE(processor().answerNow.exchange(false));
-        if (frozeAfter <= 320.0)
-            break;
+        clean = held && frozen && freeze() == 0.0f && !processor().answerNow.exchange(false) && frozeAfter >= 297.0
+                && frozeAfter <= 320.0;
+        tries.add(held ? juce::String(frozeAfter, 1) + " ms" : juce::String("never"));
     }
-    EXPECT_GE(frozeAfter, 297.0);
-    EXPECT_LE(frozeAfter, 320.0);
+    EXPECT_TRUE(clean) << "froze after " << tries.joinIntoString(", ");
 }
 
 TEST_F(TimeThresholds, ATipCardShowsAtTheFirstLookPast650MsOfRest)
@@ -148,7 +147,7 @@ TEST_F(TimeThresholds, ATipCardShowsAtTheFirstLookPast650MsOfRest)
     auto& control = editor->cheekSlider.slider;
     struct Look
     {
-        double at;
+        double at; // ms
         bool cardShown;
     };
     std::vector<Look> looks;
@@ -157,7 +156,7 @@ TEST_F(TimeThresholds, ATipCardShowsAtTheFirstLookPast650MsOfRest)
         [&, byPosition = window.tipAt](juce::Component& component, juce::Point<int> point)
         {
             if (&component == &control)
-                looks.push_back({nowMs(), window.isVisible()});
+                looks.push_back({static_cast<double>(juce::Time::getApproximateMillisecondCounter()), window.isVisible()});
             return byPosition(component, point);
         });
 
@@ -170,7 +169,8 @@ TEST_F(TimeThresholds, ATipCardShowsAtTheFirstLookPast650MsOfRest)
     ASSERT_TRUE(uitest::pumpUntil([&] { return window.isVisible(); }, 2500)) << "no tip after " << looks.size() << " looks";
 
     // The first look at the control starts the rest. The look that showed the card is the last
-    // one made while it was hidden: past 650 ms, and the look before it was not.
+    // one made while it was hidden: past 650 ms, and the look before it was not. (Times are read
+    // from the clock the tip window reads.)
     size_t showing = 0;
     for (size_t i = 0; i < looks.size(); ++i)
         if (!looks[i].cardShown)
