@@ -6,6 +6,7 @@
 #include "lauvrin/engine/FxText.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -61,6 +62,7 @@ LauvrinProcessor::LauvrinProcessor()
         jassert(slotParams[static_cast<std::size_t>(k)] != nullptr);
         const float initial = slotParams[static_cast<std::size_t>(k)]->load();
         lastSeen[static_cast<std::size_t>(k)].store(initial);
+        replacedByRestore[static_cast<std::size_t>(k)].store(std::numeric_limits<float>::quiet_NaN());
     }
 
     {
@@ -164,6 +166,7 @@ void LauvrinProcessor::timerCallback()
 
 void LauvrinProcessor::syncParameters()
 {
+    const juce::ScopedLock push(parameterPush);
     const auto copy = rackCopy();
     for (int k = 0; k < kSlotParams; ++k)
     {
