@@ -58,8 +58,8 @@ public:
     // structure only; "-" for a slot at or beyond the published count. Any thread.
     juce::String slotValueText(int slot, int value, float normalised) const;
 
-    // Pushes the rack's values to the host parameters that differ (message thread, and a
-    // restore on the host's thread).
+    // Pushes the rack's values to the host parameters that differ, over any value the host has
+    // set meanwhile (message thread, and a restore on the host's thread).
     void syncParameters();
 
     // ---- The rack ---------------------------------------------------------------------------
@@ -220,6 +220,11 @@ public:
 
 private:
     void timerCallback() override;
+
+    // syncParameters, or with `overHostEdits` false what the timer pushes: it leaves a value the
+    // host has set and the audio thread not yet taken for that thread, which writes it into the
+    // rack at its next block (and the push after it finds the two alike).
+    void pushRackValues(bool overHostEdits);
 
     // The caller holds rackLock: every slot in use of an incoming rack gets a fresh uid and no colour.
     void giveFreshUidsLocked(lauvrin::Rack& incoming);
