@@ -3,6 +3,8 @@
 // once as it is and once mirrored across each edge, so shapes cross the edges without a seam.
 #include "lauvrin/editor/LauvrinEye.h"
 
+#include "lauvrin/editor/GroundWash.h"
+
 #include "lauvrin/processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -16,11 +18,6 @@ std::array<juce::AffineTransform, 3> mirrors (float seg)
     const float c2 = std::cos (2.0f * seg), s2 = std::sin (2.0f * seg);
     return { juce::AffineTransform(), juce::AffineTransform (1.0f, 0.0f, 0.0f, 0.0f, -1.0f, 0.0f),
              juce::AffineTransform (c2, s2, 0.0f, s2, -c2, 0.0f) };
-}
-
-juce::uint8 alphaByte (float alpha)
-{
-    return static_cast<juce::uint8> (juce::roundToInt (std::clamp (alpha, 0.0f, 1.0f) * 255.0f));
 }
 } // namespace
 
@@ -84,9 +81,14 @@ void LauvrinEye::renderWedge()
         wedge.clear (wedge.getBounds(), theme.eyeFill);
     }
 
+    ++frameCounter;
+    // Ink's wash covers the whole image; it is done on the pixels, before any drawing, so that it
+    // reaches the paper exactly (8-bit blending at Ink's small alphas stalls short of it).
+    if (std::min (look, 2) == 0)
+        lauvrin::washTowards (wedge, theme.eyeFill, inkWashAlpha());
+
     juce::Graphics g (wedge);
     g.addTransform (juce::AffineTransform::translation (0.0f, 0.12f * radius).scaled (pixelScale));
-    ++frameCounter;
     const float seg = juce::MathConstants<float>::twoPi / static_cast<float> (segments);
 
     switch (std::min (look, 2))
@@ -99,11 +101,7 @@ void LauvrinEye::renderWedge()
 
 void LauvrinEye::renderInk (juce::Graphics& g, float seg)
 {
-    const auto& ink = (*themes)[0];
-    const juce::Rectangle<float> area (0.0f, -0.12f * radius, radius, 1.12f * radius);
-    g.setColour (ink.eyeFill.withAlpha (alphaByte (inkWashAlpha())));
-    g.fillRect (area);
-
+    // The wash is already done (renderWedge).
     const auto mirror = mirrors (seg);
     for (std::size_t position = 0; position < shards.size(); ++position)
     {

@@ -51,9 +51,10 @@ void LauvrinProcessor::serveHostParameters(double blockSeconds) noexcept
 
     // A slot value that is not a number counts as the value last exchanged there, so it moves
     // nothing and leaves nothing behind: once a roll, a program or a state has set new values,
-    // they are what it stands for. The timer then gives the host a finite value back.
+    // they are what it stands for. The timer then gives the host a finite value back. So it does
+    // for an old value passed back after a restore.
     float raw[kSlotParams];
-    bool moved = false, nonFinite = false;
+    bool moved = false, giveBack = false;
     for (int k = 0; k < kSlotParams; ++k)
     {
         const auto index = static_cast<std::size_t>(k);
@@ -61,11 +62,17 @@ void LauvrinProcessor::serveHostParameters(double blockSeconds) noexcept
         if (!std::isfinite(raw[k]))
         {
             raw[k] = lastSeen[index].load();
-            nonFinite = true;
+            giveBack = true;
+        }
+        const float taken = hostValueAfterRestore(k, raw[k]);
+        if (taken != raw[k])
+        {
+            raw[k] = taken;
+            giveBack = true;
         }
         moved = moved || std::abs(raw[k] - lastSeen[index].load()) > kMovedBy;
     }
-    if (nonFinite)
+    if (giveBack)
         needsSync.store(true);
 
     if (!mutating && !rollPending && !moved)
@@ -109,6 +116,23 @@ void LauvrinProcessor::serveHostParameters(double blockSeconds) noexcept
         if (written)
             commitLocked(Change::values, 0.03f);
     }
+}
+
+float LauvrinProcessor::hostValueAfterRestore(int k, float raw) noexcept
+{
+    const auto index = static_cast<std::size_t>(k);
+    const float replaced = replacedByRestore[index].load();
+    if (std::isnan(replaced))
+        return raw;
+    const float exchanged = lastSeen[index].load();
+    if (std::abs(raw - replaced) <= kMovedBy)
+        // The old value passed back once the restored one is in place: the restored one stays.
+        // (Before that, while the restore is still under way, it is simply the value in place.)
+        return std::abs(raw - exchanged) > kMovedBy ? exchanged : raw;
+    // The host now holds the restored value, or a value of its own: from here on every value it
+    // sends is its own.
+    replacedByRestore[index].store(std::numeric_limits<float>::quiet_NaN());
+    return raw;
 }
 
 void LauvrinProcessor::takeRackChanges() noexcept

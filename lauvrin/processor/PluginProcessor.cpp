@@ -6,6 +6,7 @@
 #include "lauvrin/engine/FxText.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -61,6 +62,7 @@ LauvrinProcessor::LauvrinProcessor()
         jassert(slotParams[static_cast<std::size_t>(k)] != nullptr);
         const float initial = slotParams[static_cast<std::size_t>(k)]->load();
         lastSeen[static_cast<std::size_t>(k)].store(initial);
+        replacedByRestore[static_cast<std::size_t>(k)].store(std::numeric_limits<float>::quiet_NaN());
     }
 
     {
@@ -159,11 +161,17 @@ void LauvrinProcessor::roll()
 void LauvrinProcessor::timerCallback()
 {
     if (needsSync.exchange(false))
-        syncParameters();
+        pushRackValues(false);
 }
 
 void LauvrinProcessor::syncParameters()
 {
+    pushRackValues(true);
+}
+
+void LauvrinProcessor::pushRackValues(bool overHostEdits)
+{
+    const juce::ScopedLock push(parameterPush);
     const auto copy = rackCopy();
     for (int k = 0; k < kSlotParams; ++k)
     {
@@ -179,6 +187,16 @@ void LauvrinProcessor::syncParameters()
             if (nonFinite && parameter != nullptr)
                 parameter->setValueNotifyingHost(lastSeen[index].load());
             continue;
+        }
+        if (!overHostEdits)
+        {
+            // A value the host has set since the last exchange is the host's, still on its way to
+            // the rack; an old value passed back after a restore is not.
+            const float held = slotParams[index]->load();
+            const bool pending = std::isfinite(held) && std::abs(held - lastSeen[index].load()) > 1.0e-5f
+                                 && !(std::abs(held - replacedByRestore[index].load()) <= 1.0e-5f);
+            if (pending)
+                continue;
         }
         const float value = copy.slots[s].value[m];
         if (parameter != nullptr && (nonFinite || std::abs(parameter->getValue() - value) > 1.0e-6f))

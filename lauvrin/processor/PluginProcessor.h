@@ -58,7 +58,8 @@ public:
     // structure only; "-" for a slot at or beyond the published count. Any thread.
     juce::String slotValueText(int slot, int value, float normalised) const;
 
-    // Pushes the rack's values to the host parameters that differ (message thread).
+    // Pushes the rack's values to the host parameters that differ, over any value the host has
+    // set meanwhile (message thread, and a restore on the host's thread).
     void syncParameters();
 
     // ---- The rack ---------------------------------------------------------------------------
@@ -220,6 +221,11 @@ public:
 private:
     void timerCallback() override;
 
+    // syncParameters, or with `overHostEdits` false what the timer pushes: it leaves a value the
+    // host has set and the audio thread not yet taken for that thread, which writes it into the
+    // rack at its next block (and the push after it finds the two alike).
+    void pushRackValues(bool overHostEdits);
+
     // The caller holds rackLock: every slot in use of an incoming rack gets a fresh uid and no colour.
     void giveFreshUidsLocked(lauvrin::Rack& incoming);
 
@@ -231,6 +237,9 @@ private:
     // The raw value of a host parameter, with a non-finite one replaced by the last finite one.
     float finiteRaw(std::atomic<float>* raw, float& lastFinite) const noexcept;
     void serveHostParameters(double blockSeconds) noexcept;
+    // The raw value of slot parameter k as the rack takes it: a value a restore replaced, passed
+    // back by the host, stands for the restored one.
+    float hostValueAfterRestore(int k, float raw) noexcept;
     void takeRackChanges() noexcept;
     mqe::SongPosition readSong() noexcept;
 
@@ -245,6 +254,16 @@ private:
     float heatLevel = 0.0f;
     double lastRollTime = -100.0;
     juce::String presetName;
+
+    // Held while the rack's values go to the host parameters, and by a restore from its new rack
+    // to the end of its own push: the timer's push on the message thread never interleaves with
+    // a restore on a host thread, which would leave values of the rack before it in the host
+    // parameters. Never taken on the audio thread.
+    juce::CriticalSection parameterPush;
+    // The value each slot parameter held when a restored state replaced it, NaN where none did.
+    // A host may pass that value back after the restore: it is the old sound, not the host's own
+    // edit (hostValueAfterRestore).
+    std::array<std::atomic<float>, kSlotParams> replacedByRestore {};
 
     juce::Random random;
     lauvrin::Palette palette;

@@ -7,6 +7,8 @@
 #include "lauvrin/engine/RackTree.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 // The saved state: a "LauvrinState" tree with the look, the hood, the roll settings, the preset
 // name and the rack (with mute and solo), as XML in the framework's binary wrapper. A state from a
@@ -69,6 +71,7 @@ void LauvrinProcessor::setStateInformation(const void* data, int sizeInBytes)
     const auto preset = state.getProperty("preset").toString();
     const int matched = lauvrin::presets::factoryIndexOf(preset);
 
+    const juce::ScopedLock push(parameterPush); // until the restored values are pushed
     int version = -1;
     {
         const juce::SpinLock::ScopedLockType lock(rackLock);
@@ -90,6 +93,19 @@ void LauvrinProcessor::setStateInformation(const void* data, int sizeInBytes)
         // A state saved under a program's name holds that program as it was loaded.
         currentProgram.store(matched);
         programVersion.store(version);
+    }
+
+    // What the slot parameters held until now is the old sound. A host may still pass it back
+    // after this restore: Ardour forwards the values a new instance reported before its state
+    // came (its first roll's) to the audio thread with the first block after it. Such a value
+    // must not be taken into the restored rack.
+    for (int k = 0; k < kSlotParams; ++k)
+    {
+        const auto index = static_cast<std::size_t>(k);
+        const float held = slotParams[index]->load();
+        const bool replaced = k / 4 < read.numSlots && std::isfinite(held)
+                              && std::abs(held - read.slots[k / 4].value[k % 4]) > 1.0e-5f;
+        replacedByRestore[index].store(replaced ? held : std::numeric_limits<float>::quiet_NaN());
     }
 
     // The host hears the restored values before the restore returns, on whatever thread it

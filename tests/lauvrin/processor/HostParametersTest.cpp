@@ -237,4 +237,27 @@ TEST(LauvrinHostParameters, StereoOutputWithMonoOrStereoInputOnly)
     noInputBus.outputBuses.add(Set::stereo());
     EXPECT_FALSE(processor->isBusesLayoutSupported(noInputBus));
 }
+
+// A host that sets a slot value right after creating the instance, before its timer first pushes
+// the rolled rack: the push leaves the host's value, and the next block takes it into the rack.
+TEST(LauvrinHostParameters, AValueTheHostSetsBeforeTheFirstPushStays)
+{
+    const auto processor = makeProcessor();
+    processor->prepareToPlay(48000.0, 256);
+    const float rolled = processor->rackCopy().slots[0].value[0];
+    const float host = rolled < 0.5f ? 0.9f : 0.1f;
+    slotParameter(*processor, 0, 0).setValueNotifyingHost(host);
+    ASSERT_TRUE(processor->needsSync.load());
+    ASSERT_TRUE(pumpUntil([&] { return !processor->needsSync.load(); })); // the first push
+
+    juce::AudioBuffer<float> buffer(2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor->processBlock(buffer, midi);
+    ASSERT_TRUE(pumpUntil([&] { return !processor->needsSync.load(); }));
+
+    EXPECT_EQ(processor->rackCopy().slots[0].value[0], host);
+    EXPECT_EQ(slotParameter(*processor, 0, 0).getValue(), host);
+}
+
 } // namespace
