@@ -26,7 +26,12 @@ mkdir -p "$out"
 #
 # Wendraxa: answers drawn from memory can sound some 24 s after the input stops.
 #
-# Marquene Lauvrin: its tail is 12 s.
+# Marquene Lauvrin: its tail is 12 s. A new instance rolls a random rack, so what the impulse does
+# (a delay or a reversed effect moves its onset, a gate may hold it back) depends on the roll, and
+# the restored rack's loudness match, modulations and delay memories carry what the earlier signals
+# left: the null only checks the kind of sound; the values are checked by state.value (VST3) and
+# the conformance suite's hosted state orders. The value set is a slot's (the first continuous
+# control Ardour lists for the LV2 bundle is the Roll trigger).
 #
 # Sollweir: every prepare starts a new random tide from a fresh seed, so no two instances sound
 # alike, and the tide moves the bucket-brigade delay between 5 and 100 ms (10 ms, 482 samples at
@@ -38,19 +43,20 @@ products=(
     "Brevinox|brevinox/Brevinox_artefacts/Release|--null-db 6"
     "Dravenne|dravenne/Dravenne_artefacts/Release|"
     "Wendraxa|wendraxa/Wendraxa_artefacts/Release|--tail 30"
-    "Marquene Lauvrin|lauvrin/MarqueneLauvrin_artefacts/Release|--tail 12"
+    "Marquene Lauvrin|lauvrin/MarqueneLauvrin_artefacts/Release|--tail 12 --null-db 6 --param 'Slot 1 · Value 1'"
     "Sollweir|sollweir/Sollweir_artefacts/Release|--expect-delay 2520 --onset-tol 2280 --null-db 6"
 )
 
 status=0
 for entry in "${products[@]}"; do
     IFS='|' read -r name folder options <<< "$entry"
+    # The table above is this script's own text: its quotes group a name with blanks.
+    eval "args=($options)"
     for format in VST3 LV2; do
         suffix=$(echo "$format" | tr '[:upper:]' '[:lower:]')
         bundle="$build/$folder/$format/$name.$suffix"
         log="$out/$name.$suffix.txt"
-        # shellcheck disable=SC2086
-        "$hostcheck" $options "$bundle" > "$log" 2>&1 || status=1
+        "$hostcheck" "${args[@]}" "$bundle" > "$log" 2>&1 || status=1
         echo "$name $format ($options): $(tail -n 1 "$log")"
     done
 done
