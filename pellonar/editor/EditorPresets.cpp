@@ -31,7 +31,7 @@ std::function<int()>& confirmationStandIn()
 
 int roundedPlain (const PellonarEditor& editor, const char* id)
 {
-    return juce::roundToInt (editor.value (id));
+    return juce::roundToInt (editor.processor.getParameter (id));
 }
 } // namespace
 

@@ -9,9 +9,12 @@
 #include "conformance/MessagePump.h"
 #include "conformance/ProcessorHelpers.h"
 
+#include "support/BrokenHostValues.h"
+#include "support/ExpectedAssertions.h"
 #include "support/UiTest.h"
 
 #include <cmath>
+#include <dlfcn.h>
 #include <limits>
 
 namespace cskl::conformance
@@ -32,16 +35,31 @@ const BrokenValue brokenValues[] = { { std::numeric_limits<float>::quiet_NaN(), 
                                      { std::numeric_limits<float>::infinity(), "+inf" },
                                      { -std::numeric_limits<float>::infinity(), "-inf" } };
 
+// A host application lets X errors pass, as the framework does in an application of its own: the
+// framework's windows set properties the display may not know (no window manager here), and
+// Xlib's default handler would end the process at the first such error.
+void ignoreXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    void* xlib = ::dlopen ("libX11.so.6", RTLD_LAZY); // stays loaded, as the framework loads it too
+    if (xlib == nullptr)
+        return;
+    if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (::dlsym (xlib, "XSetErrorHandler")))
+        setHandler ([] (void*, void*) { return 0; });
+}
+
 // The host's window for the plug-in, on the desktop as a host shows it, so the plug-in's view is
 // attached and paints.
 class ShownWindow
 {
 public:
-    explicit ShownWindow (juce::AudioProcessor& processor) : editor (processor.createEditorIfNeeded())
+    explicit ShownWindow (juce::AudioProcessor& processor)
     {
+        ignoreXErrors();
+        editor.reset (processor.createEditorIfNeeded());
         if (editor == nullptr)
             return;
-        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->addToDesktop (0);
         editor->setVisible (true);
     }
 
@@ -79,6 +97,9 @@ TEST_P (HostedWindow, BrokenParameterValuesLeaveTheWindowSettledAndPainted)
             parameters.push_back (parameter);
     ASSERT_FALSE (parameters.empty()) << "no golden identity";
 
+    // The host's own range check meets the values sent on purpose (the plug-in's are let through
+    // for checks named after broken parameter values).
+    const cskl::test::ExpectedAssertions rangeChecks { cskl::test::normalisedValueChecks() };
     HangWatch watch (hangSeconds);
 
     // Before the window opens: every parameter NaN, and the window opens on those values.
