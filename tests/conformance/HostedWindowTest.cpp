@@ -9,7 +9,6 @@
 #include "conformance/MessagePump.h"
 #include "conformance/ProcessorHelpers.h"
 
-#include "support/BrokenHostValues.h"
 #include "support/ExpectedAssertions.h"
 #include "support/UiTest.h"
 

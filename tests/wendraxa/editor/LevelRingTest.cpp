@@ -2,8 +2,11 @@
 // learn clicks, the meter's reach and colours, and its painting in each look.
 #include "EditorRig.h"
 
+#include "support/ExpectedAssertions.h"
 #include "wendraxa/editor/Palette.h"
 #include "wendraxa/editor/TipTag.h"
+
+#include <limits>
 
 namespace
 {
@@ -162,6 +165,7 @@ TEST_F(LevelRingTest, DraggingAHandleChangesItsGainInOneGesture)
 // product plays, the last finite one, and its handle takes the mouse there.
 TEST_F(LevelRingTest, AGainThatIsNotANumberPaintsWhereThePlayedGainIs)
 {
+    const cskl::test::ExpectedAssertions sentOnPurpose{cskl::test::normalisedValueChecks()};
     auto& input = *processor().parameters.getParameter("inputGain");
     auto& output = *processor().parameters.getParameter("outputGain");
     input.setValueNotifyingHost(input.convertTo0to1(-6.0f));
