@@ -32,10 +32,12 @@ float LastFiniteValue::forText (float v) const noexcept
     return std::isnan (v) ? normalised.load (std::memory_order_relaxed) : v;
 }
 
+// An infinite or out-of-range value is kept as the framework keeps it, clamped into the range: it
+// is what the product plays when a NaN follows.
 void LastFiniteValue::parameterValueChanged (int, float newValue)
 {
-    if (std::isfinite (newValue))
-        normalised.store (newValue, std::memory_order_relaxed);
+    if (! std::isnan (newValue))
+        normalised.store (juce::jlimit (0.0f, 1.0f, newValue), std::memory_order_relaxed);
 }
 
 // A NaN reaches the float text as NaN (clamping into the range keeps it).

@@ -22,6 +22,9 @@ public:
     // The normalised value the texts show for v: v itself unless it is NaN.
     float forText (float v) const noexcept;
 
+    // The last finite normalised value (the default before any), within 0..1.
+    float lastFinite() const noexcept { return normalised.load (std::memory_order_relaxed); }
+
 private:
     void parameterValueChanged (int, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
@@ -29,23 +32,38 @@ private:
     std::atomic<float> normalised;
 };
 
-class FloatParameter final : public juce::AudioParameterFloat
+// A parameter of the kinds below: the value it played last while its own value is NaN. What a
+// window shows reads it (common/ShownParameterValue.h).
+class RemembersLastFiniteValue
+{
+public:
+    virtual float lastFiniteValue() const noexcept = 0;
+
+protected:
+    ~RemembersLastFiniteValue() = default;
+};
+
+class FloatParameter final : public juce::AudioParameterFloat, public RemembersLastFiniteValue
 {
 public:
     FloatParameter (const juce::ParameterID&, const juce::String& name, juce::NormalisableRange<float>, float defaultValue,
                     const juce::AudioParameterFloatAttributes& = {});
     ~FloatParameter() override;
 
+    float lastFiniteValue() const noexcept override { return last.lastFinite(); }
+
 private:
     LastFiniteValue last;
 };
 
-class ChoiceParameter final : public juce::AudioParameterChoice
+class ChoiceParameter final : public juce::AudioParameterChoice, public RemembersLastFiniteValue
 {
 public:
     ChoiceParameter (const juce::ParameterID&, const juce::String& name, const juce::StringArray& choices, int defaultIndex,
                      const juce::AudioParameterChoiceAttributes& = {});
     ~ChoiceParameter() override;
+
+    float lastFiniteValue() const noexcept override { return last.lastFinite(); }
 
 private:
     juce::String getText (float, int) const override;
@@ -54,12 +72,14 @@ private:
     LastFiniteValue last;
 };
 
-class IntParameter final : public juce::AudioParameterInt
+class IntParameter final : public juce::AudioParameterInt, public RemembersLastFiniteValue
 {
 public:
     IntParameter (const juce::ParameterID&, const juce::String& name, int minValue, int maxValue, int defaultValue,
                   const juce::AudioParameterIntAttributes& = {});
     ~IntParameter() override;
+
+    float lastFiniteValue() const noexcept override { return last.lastFinite(); }
 
 private:
     juce::String getText (float, int) const override;
@@ -68,12 +88,14 @@ private:
     LastFiniteValue last;
 };
 
-class BoolParameter final : public juce::AudioParameterBool
+class BoolParameter final : public juce::AudioParameterBool, public RemembersLastFiniteValue
 {
 public:
     BoolParameter (const juce::ParameterID&, const juce::String& name, bool defaultValue,
                    const juce::AudioParameterBoolAttributes& = {});
     ~BoolParameter() override;
+
+    float lastFiniteValue() const noexcept override { return last.lastFinite(); }
 
 private:
     juce::String getText (float, int) const override;

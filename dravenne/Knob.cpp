@@ -87,7 +87,7 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& id, c
         // Without the parameter the ring still turns, unbound (an attachment would have nothing to hold).
         if (state.getParameter (mixParamId) != nullptr)
         {
-            ringAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, mixParamId, *ring);
+            ringAttachment = std::make_unique<cskl::SliderAttachment> (state, mixParamId, *ring);
             bindExtras (state, *ring, mixParamId);
             ring->setTooltip ("Mix: drag the ring (double-click = 100 %)");
         }
@@ -98,7 +98,7 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& id, c
     addAndMakeVisible (slider);
     if (state.getParameter (paramId) != nullptr)
     {
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, paramId, slider);
+        attachment = std::make_unique<cskl::SliderAttachment> (state, paramId, slider);
         bindExtras (state, slider, paramId);
     }
 }

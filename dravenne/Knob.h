@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ShownControlAttachments.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -50,8 +52,8 @@ private:
     juce::String caption;
     int size = 0;
     int ringMargin = 0;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> ringAttachment;
+    std::unique_ptr<cskl::SliderAttachment> attachment;
+    std::unique_ptr<cskl::SliderAttachment> ringAttachment;
 
     void setUp (RingSlider&, juce::Colour fill);
     void bindExtras (juce::AudioProcessorValueTreeState&, RingSlider&, const juce::String& id);

@@ -34,7 +34,7 @@ Knob::Knob (const theme::Riso& t, juce::AudioProcessorValueTreeState& state, con
 
     auto* parameter = state.getParameter (paramID);
     if (parameter != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, paramID, *this);
+        attachment = std::make_unique<cskl::SliderAttachment> (state, paramID, *this);
 
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ShownControlAttachments.h"
 #include "sollweir/Presets.h"
 #include "sollweir/Theme.h"
 
@@ -29,7 +30,7 @@ private:
     const juce::String paramID;
     const juce::String name;
     const juce::Colour colour;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<cskl::SliderAttachment> attachment;
 };
 
 // The round "?" button that opens the help menu.

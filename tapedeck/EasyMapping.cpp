@@ -159,21 +159,18 @@ EasySettings solveEasy (const ProMotion& tapeL, const ProMotion& tapeR, float mo
 
 bool EasyRefs::isEasy() const noexcept
 {
-    return mode->load (std::memory_order_relaxed) < 0.5f;
+    return mode() < 0.5f;
 }
 
 EasyTrims EasyRefs::readTrims() const noexcept
 {
-    auto read = [this] (int i) { return trims[(size_t) i]->load (std::memory_order_relaxed); };
+    auto read = [this] (int i) { return trims[(size_t) i](); };
     return { read (0), read (1), read (2), read (3), read (4), read (5), read (6), read (7), read (8) };
 }
 
 EasyMapping EasyRefs::readMapping() const noexcept
 {
-    return mapEasy (varispeed->load (std::memory_order_relaxed),
-                    movement->load (std::memory_order_relaxed),
-                    offset->load (std::memory_order_relaxed),
-                    readTrims());
+    return mapEasy (varispeed(), movement(), offset(), readTrims());
 }
 
 } // namespace bvx

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 // The Easy page's macros ("Delay (Easy)", "Movement", "Offset L/R" and nine
 // trims) and what they mean for the two tape decks. Pure functions, no state,
@@ -117,15 +118,18 @@ struct EasySettings
 // results are not limited to the trims' parameter ranges; the parameters clamp.
 EasySettings solveEasy (const ProMotion& tapeL, const ProMotion& tapeR, float movement, float offset) noexcept;
 
-// Raw value handles (the parameters' atomic real values) of "mode", the three
-// macros and the nine trims, as every reader of the Easy page holds them.
+// Readers of the real values of "mode", the three macros and the nine trims, as
+// every reader of the Easy page holds them: the values the window shows, never
+// NaN whatever a host sent (the product binds them).
 struct EasyRefs
 {
-    const std::atomic<float>* mode = nullptr;
-    const std::atomic<float>* varispeed = nullptr;
-    const std::atomic<float>* movement = nullptr;
-    const std::atomic<float>* offset = nullptr;
-    std::array<const std::atomic<float>*, 9> trims {}; // in EasyTrims order
+    using Reader = std::function<float()>;
+
+    Reader mode;
+    Reader varispeed;
+    Reader movement;
+    Reader offset;
+    std::array<Reader, 9> trims {}; // in EasyTrims order
 
     bool isEasy() const noexcept;   // "mode" index 0
     EasyTrims readTrims() const noexcept;

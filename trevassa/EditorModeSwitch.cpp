@@ -15,7 +15,7 @@ void setIfPresent (juce::AudioProcessorValueTreeState& tree, const juce::String&
 
 void TrevassaEditor::modeChanged (bool easy)
 {
-    const bool currentlyEasy = processor.easyRefs.mode->load() < 0.5f;
+    const bool currentlyEasy = processor.easyRefs.mode() < 0.5f;
 
     if (easy && ! currentlyEasy)
         processor.switchToEasy();

@@ -21,7 +21,7 @@ void TrevassaProcessor::switchToEasy()
     };
 
     const auto easy = bvx::solveEasy (motion (tapeLRefs), motion (tapeRRefs),
-                                      easyRefs.movement->load(), easyRefs.offset->load());
+                                      easyRefs.movement(), easyRefs.offset());
     const auto& t = easy.trims;
 
     setWithGesture ("varispeed", easy.varispeed);

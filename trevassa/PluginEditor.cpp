@@ -1,5 +1,6 @@
 #include "trevassa/PluginEditor.h"
 
+#include "common/ShownParameterValue.h"
 #include "tapedeck/widgets/EditorFrame.h"
 #include "tapedeck/widgets/Fonts.h"
 #include "tapedeck/widgets/Palette.h"
@@ -59,7 +60,7 @@ TrevassaEditor::TrevassaEditor (TrevassaProcessor& p)
     presets.onSaved = [this] { processor.updateHostDisplay (juce::AudioProcessor::ChangeDetails().withProgramChanged (true)); };
     rebuildPresetMenu();
 
-    showPage (processor.easyRefs.mode->load() < 0.5f);
+    showPage (processor.easyRefs.mode() < 0.5f);
 
     surface.addChildComponent (presetDialog); // last, so it lies over everything when shown
 
@@ -111,7 +112,7 @@ void TrevassaEditor::resized()
 
 void TrevassaEditor::timerCallback()
 {
-    const bool easy = processor.easyRefs.mode->load() < 0.5f;
+    const bool easy = processor.easyRefs.mode() < 0.5f;
     const auto& readout = processor.readout;
 
     // A mode changed by the host, a preset or a restored state shows within one tick.
@@ -132,7 +133,7 @@ void TrevassaEditor::timerCallback()
         // The knob hears "movement" and its own trims, but nothing of the other Easy values.
         auto& knob = easyPage.tripleKnob;
         const auto mapping = processor.easyRefs.readMapping();
-        const juce::String key = juce::StringArray { juce::String (knob.movementParameter().getValue(), 4),
+        const juce::String key = juce::StringArray { juce::String (cskl::shownValue (knob.movementParameter()), 4),
                                                      juce::String (mapping.depthMsL, 3), juce::String (mapping.rateHzL, 3),
                                                      juce::String (mapping.depthBaseL, 3), juce::String (mapping.rateBaseL, 3),
                                                      juce::String (mapping.depthMsR, 3), juce::String (mapping.rateHzR, 3) }

@@ -1,5 +1,6 @@
 #include "trevassa/PluginProcessor.h"
 
+#include "common/ShownParameterValue.h"
 #include "trevassa/FactoryPresets.h"
 #include "trevassa/Parameters.h"
 #include "trevassa/PluginEditor.h"
@@ -31,13 +32,15 @@ TrevassaProcessor::TrevassaProcessor()
     for (size_t i = 0; i < easyTrims.size(); ++i)
         easyTrims[i] = bindValue (easyTrimIds[i]);
 
-    easyRefs.mode = parameters.getRawParameterValue ("mode");
-    easyRefs.varispeed = parameters.getRawParameterValue ("varispeed");
-    easyRefs.movement = parameters.getRawParameterValue ("movement");
-    easyRefs.offset = parameters.getRawParameterValue ("offset");
+    auto shown = [this] (const juce::String& id) -> bvx::EasyRefs::Reader
+    { return [&tree = parameters, id] { return cskl::shownPlainValue (tree, id); }; };
+    easyRefs.mode = shown ("mode");
+    easyRefs.varispeed = shown ("varispeed");
+    easyRefs.movement = shown ("movement");
+    easyRefs.offset = shown ("offset");
 
     for (size_t i = 0; i < easyRefs.trims.size(); ++i)
-        easyRefs.trims[i] = parameters.getRawParameterValue (easyTrimIds[i]);
+        easyRefs.trims[i] = shown (easyTrimIds[i]);
 
     releaseMessageThread(); // held since the guard was built, before any member
 }

@@ -61,7 +61,7 @@ private:
     void publishReadout() noexcept override;
 
     bvx::TapeDeck::Settings signalDeckSettings() const noexcept;
-    // The Easy page's mapping as the audio thread hears it (easyRefs reads the raw values).
+    // The Easy page's mapping as the audio thread hears it (easyRefs reads what the window shows).
     bool hearsEasyPage() const noexcept;
     bvx::EasyMapping heardEasyMapping() const noexcept;
     void writeDeckSettings() noexcept;

@@ -1,6 +1,7 @@
 #include "brevinox/editor/MacroKnob.h"
 
 #include "brevinox/PluginProcessor.h"
+#include "common/ShownParameterValue.h"
 
 #include <cmath>
 
@@ -29,7 +30,7 @@ TripleKnob::Variant deckBMotion (BrevinoxProcessor& processor)
     variant.legendValues = [refs, movement]
     {
         const auto deckB = refs.mapDeckB();
-        const double percent = std::nearbyint ((double) movement->convertFrom0to1 (movement->getValue()));
+        const double percent = std::nearbyint ((double) cskl::shownPlainValue (*movement));
         return juce::StringArray { juce::String ((long long) percent) + " %",
                                    juce::String ((double) deckB.depth, deckB.depth < 10.0f ? 2 : 1) + " ms" + trimMark (refs.depthTrim->load()),
                                    juce::String ((double) deckB.rate, 2) + " Hz" + trimMark (refs.rateTrim->load()) };

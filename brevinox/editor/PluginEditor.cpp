@@ -1,5 +1,6 @@
 #include "brevinox/editor/PluginEditor.h"
 
+#include "common/ShownParameterValue.h"
 #include "tapedeck/widgets/EditorFrame.h"
 #include "tapedeck/widgets/HelpMenu.h"
 #include "tapedeck/widgets/VersionText.h"
@@ -107,7 +108,7 @@ void BrevinoxEditor::timerCallback()
         // The knob hears "movement" and its own trims, but nothing of "varispeed".
         auto& knob = easyPage.macro;
         const auto deckB = proc.easyRefs.mapDeckB();
-        const juce::String key = juce::StringArray { juce::String (knob.movementParameter().getValue(), 4),
+        const juce::String key = juce::StringArray { juce::String (cskl::shownValue (knob.movementParameter()), 4),
                                                      juce::String (deckB.depth, 3), juce::String (deckB.rate, 3),
                                                      juce::String (deckB.depth0, 3), juce::String (deckB.rate0, 3) }
                                      .joinIntoString ("|");

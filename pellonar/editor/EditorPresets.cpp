@@ -31,8 +31,7 @@ std::function<int()>& confirmationStandIn()
 
 int roundedPlain (const PellonarEditor& editor, const char* id)
 {
-    const auto* raw = editor.processor.tree.getRawParameterValue (id);
-    return raw != nullptr ? juce::roundToInt (raw->load()) : 0;
+    return juce::roundToInt (editor.processor.getParameter (id));
 }
 } // namespace
 
@@ -253,8 +252,7 @@ bool PellonarEditor::writePreset (const juce::File& chosen, bool morph)
         root->setAttribute ("morph", "1");
         root->setAttribute ("glideSync", roundedPlain (*this, "morphSync"));
         root->setAttribute ("glideBars", roundedPlain (*this, "morphBars"));
-        const auto* seconds = processor.tree.getRawParameterValue ("morphSeconds");
-        root->setAttribute ("glideSeconds", seconds != nullptr ? (double) seconds->load() : 0.0); // written as serialiseDouble does
+        root->setAttribute ("glideSeconds", (double) value ("morphSeconds")); // written as serialiseDouble does
         root->setAttribute ("auto", value ("morphAuto") > 0.5f ? "1" : "0");
         root->setAttribute ("autoShape", roundedPlain (*this, "morphShape"));
         for (auto* param : a->getChildIterator())

@@ -1,5 +1,6 @@
 #include "pellonar/editor/Fader.h"
 
+#include "common/ShownParameterValue.h"
 namespace pln::ui
 {
 using namespace pln::theme;
@@ -49,7 +50,7 @@ float Fader::shownValue() const
         if (std::isfinite (h))
             return h;
     }
-    return parameter.convertFrom0to1 (parameter.getValue());
+    return cskl::shownPlainValue (parameter);
 }
 
 void Fader::setNormalisedInGesture (float n)
@@ -73,7 +74,7 @@ void Fader::mouseDown (const juce::MouseEvent& e)
     dragStartY = e.position.y;
     if (std::abs (e.position.y - capY (n)) <= kCatch)
     {
-        dragStartValue = parameter.getValue();
+        dragStartValue = cskl::shownValue (parameter);
     }
     else
     {
@@ -108,7 +109,7 @@ void Fader::mouseDoubleClick (const juce::MouseEvent& e)
 void Fader::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
 {
     const auto delta = wheel.isReversed ? -wheel.deltaY : wheel.deltaY;
-    const auto n = juce::jlimit (0.0f, 1.0f, parameter.getValue() + 0.25f * delta);
+    const auto n = juce::jlimit (0.0f, 1.0f, cskl::shownValue (parameter) + 0.25f * delta);
     attachment.setValueAsCompleteGesture (parameter.convertFrom0to1 (n));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ShownParameterAttachment.h"
 #include "pellonar/editor/Theme.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -46,7 +47,7 @@ private:
 
     const pln::theme::Riso& theme;
     juce::RangedAudioParameter& parameter;
-    juce::ParameterAttachment attachment;
+    cskl::ShownParameterAttachment attachment;
     juce::String label;
     bool accent;
     bool dragging = false;

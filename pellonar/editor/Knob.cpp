@@ -14,7 +14,7 @@ Knob::Knob (const Riso& riso, juce::AudioProcessorValueTreeState& state, const j
     setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     setMouseDragSensitivity (220);
     if (state.getParameter (paramId) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, paramId, *this);
+        attachment = std::make_unique<cskl::SliderAttachment> (state, paramId, *this);
 
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);

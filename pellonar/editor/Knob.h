@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ShownControlAttachments.h"
 #include "pellonar/editor/Theme.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -32,6 +33,6 @@ private:
     juce::String paramId;
     juce::String label;
     bool fromCentre;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<cskl::SliderAttachment> attachment;
 };
 } // namespace pln::ui

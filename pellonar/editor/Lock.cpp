@@ -1,5 +1,6 @@
 #include "pellonar/editor/Lock.h"
 
+#include "common/ShownParameterValue.h"
 namespace pln::ui
 {
 using namespace pln::theme;
@@ -22,7 +23,7 @@ Lock::~Lock()
 void Lock::clicked()
 {
     parameter->beginChangeGesture();
-    parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.0f : 1.0f);
+    parameter->setValueNotifyingHost (cskl::shownValue (*parameter) > 0.5f ? 0.0f : 1.0f);
     parameter->endChangeGesture();
     repaint();
 }
@@ -41,7 +42,7 @@ void Lock::handleAsyncUpdate()
 
 void Lock::paintButton (juce::Graphics& g, bool highlighted, bool)
 {
-    const bool open = parameter->getValue() > 0.5f;
+    const bool open = cskl::shownValue (*parameter) > 0.5f;
     const auto c = highlighted ? desk::ink : desk::ink.withAlpha ((juce::uint8) 0xd1);
     const float cx = (float) getWidth() / 2.0f;
     const float cy = (float) getHeight() - 7.5f;

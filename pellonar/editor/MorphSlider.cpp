@@ -244,7 +244,7 @@ void MorphSlider::clickCap (int slot)
     glideTo = target;
 
     double base = 0.0;
-    if (syncParam.getValue() < 0.5f)
+    if (cskl::shownValue (syncParam) < 0.5f)
     {
         const int index = juce::jlimit (0, 6, juce::roundToInt (barsKnob.getValue()));
         base = (double) pln::law::kMorphBars[index] * (secondsPerBar ? secondsPerBar() : 2.0);
@@ -370,7 +370,7 @@ void MorphSlider::parameterGestureChanged (int, bool) {}
 
 void MorphSlider::handleAsyncUpdate()
 {
-    const bool bars = syncParam.getValue() < 0.5f;
+    const bool bars = cskl::shownValue (syncParam) < 0.5f;
     barsKnob.setVisible (bars);
     secondsKnob.setVisible (! bars);
     if (autoOn() && gliding)

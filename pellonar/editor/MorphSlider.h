@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ShownParameterValue.h"
 #include "pellonar/editor/Knob.h"
 #include "pellonar/editor/Switch.h"
 
@@ -67,8 +68,8 @@ private:
     };
 
     Zone zoneAt (juce::Point<float> p) const;
-    bool autoOn() const { return autoParam.getValue() > 0.5f; }
-    float morphValue() const { return morphParam.getValue(); }
+    bool autoOn() const { return cskl::shownValue (autoParam) > 0.5f; }
+    float morphValue() const { return cskl::shownValue (morphParam); }
     void setAsGesture (juce::RangedAudioParameter& parameter, float normalised);
     void chooseSlotFromMorph();
     void updateTimer();

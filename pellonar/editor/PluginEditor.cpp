@@ -3,6 +3,7 @@
 #include "pellonar/editor/PluginEditor.h"
 
 #include "common/FiniteNumber.h"
+#include "common/ShownParameterValue.h"
 #include "common/UserFolders.h"
 #include "pellonar/editor/HeardSound.h"
 #include "pellonar/engine/Law.h"
@@ -294,8 +295,8 @@ void PellonarEditor::mouseUp (const juce::MouseEvent& e)
 
 float PellonarEditor::value (const char* id) const
 {
-    if (const auto* raw = processor.tree.getRawParameterValue (id))
-        return raw->load();
+    if (const auto* parameter = processor.tree.getParameter (id))
+        return cskl::shownPlainValue (*parameter);
     return 0.0f;
 }
 
@@ -304,7 +305,7 @@ void PellonarEditor::toggleParameter (const char* id)
     if (auto* parameter = processor.tree.getParameter (id))
     {
         parameter->beginChangeGesture();
-        parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.0f : 1.0f);
+        parameter->setValueNotifyingHost (cskl::shownValue (*parameter) > 0.5f ? 0.0f : 1.0f);
         parameter->endChangeGesture();
     }
 }

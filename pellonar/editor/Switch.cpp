@@ -1,5 +1,6 @@
 #include "pellonar/editor/Switch.h"
 
+#include "common/ShownParameterValue.h"
 #include "pellonar/editor/SwitchIcons.h"
 
 namespace pln::ui
@@ -71,7 +72,7 @@ int Switch::optionAt (float x) const
 
 int Switch::setIndex() const
 {
-    int s = heardIndex ? heardIndex() : juce::roundToInt (parameter.convertFrom0to1 (parameter.getValue()));
+    int s = heardIndex ? heardIndex() : juce::roundToInt (cskl::shownPlainValue (parameter));
     s = std::min (s, options.size() - 1);
     return std::max (s, 0);
 }
@@ -106,7 +107,7 @@ void Switch::mouseUp (const juce::MouseEvent& e)
     // A two-option switch flips: a click on the option its parameter holds picks the other one.
     if (options.size() == 2)
     {
-        const int current = juce::roundToInt (parameter.convertFrom0to1 (parameter.getValue())) > 0 ? 1 : 0;
+        const int current = juce::roundToInt (cskl::shownPlainValue (parameter)) > 0 ? 1 : 0;
         if (i == current)
             i = 1 - i;
     }

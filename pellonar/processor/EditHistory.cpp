@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "common/ShownParameterValue.h"
 #include "ScopedHold.h"
 
 #include <cmath>
@@ -119,6 +120,6 @@ void PellonarProcessor::setParameter(const juce::String& id, float value)
 
 float PellonarProcessor::getParameter(const juce::String& id) const
 {
-    const auto* raw = tree.getRawParameterValue(id);
-    return raw != nullptr ? raw->load() : 0.0f;
+    const auto* parameter = tree.getParameter(id);
+    return parameter != nullptr ? cskl::shownPlainValue(*parameter) : 0.0f;
 }

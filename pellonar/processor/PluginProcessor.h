@@ -110,7 +110,7 @@ public:
     void setParameter(const juce::String& id, float value);
     using juce::AudioProcessor::getParameter; // the framework's old index-based pair stays reachable
     using juce::AudioProcessor::setParameter;
-    float getParameter(const juce::String& id) const; // plain value, 0 for an unknown ID
+    float getParameter(const juce::String& id) const; // plain value as the window shows it, 0 for an unknown ID
 
     // ---- Members, in construction order -------------------------------------------------------
 

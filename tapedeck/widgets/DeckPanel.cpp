@@ -78,9 +78,9 @@ DeckPanel::DeckPanel (juce::AudioProcessorValueTreeState& state, char deck, juce
         addAndMakeVisible (button);
     }
 
-    phaseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+    phaseAttachment = std::make_unique<cskl::ButtonAttachment> (
         state, parameterId (deck, "invert"), phaseButton);
-    muteAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+    muteAttachment = std::make_unique<cskl::ButtonAttachment> (
         state, parameterId (deck, "mute"), muteButton);
 
     addAndMakeVisible (shapeSelector);

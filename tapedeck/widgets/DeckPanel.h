@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ShownControlAttachments.h"
 #include "tapedeck/widgets/Knob.h"
 #include "tapedeck/widgets/ReelDisplay.h"
 #include "tapedeck/widgets/ShapeSelector.h"
@@ -28,7 +29,7 @@ public:
     juce::String title, subtitle;
     juce::OwnedArray<Knob> topKnobs, bottomKnobs;
     juce::ToggleButton phaseButton, muteButton;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> phaseAttachment, muteAttachment;
+    std::unique_ptr<cskl::ButtonAttachment> phaseAttachment, muteAttachment;
     ShapeSelector shapeSelector;
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ShownControlAttachments.h"
 #include "tapedeck/widgets/Knob.h"
 #include "tapedeck/widgets/ReelDisplay.h"
 
@@ -26,7 +27,7 @@ public:
     juce::String title, subtitle, hint;
     juce::OwnedArray<Knob> knobs;
     juce::ToggleButton phaseButton, muteButton;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> phaseAttachment, muteAttachment;
+    std::unique_ptr<cskl::ButtonAttachment> phaseAttachment, muteAttachment;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (EasyDeck)

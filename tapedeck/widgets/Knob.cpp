@@ -23,7 +23,7 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& param
     addAndMakeVisible (slider);
 
     if (state.getParameter (parameterID) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterID, slider);
+        attachment = std::make_unique<cskl::SliderAttachment> (state, parameterID, slider);
 }
 
 void Knob::paint (juce::Graphics& g)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ShownControlAttachments.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -22,5 +24,5 @@ public:
 private:
     juce::String caption;
     // Null when the tree has no such parameter: the slider then moves but changes nothing.
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<cskl::SliderAttachment> attachment;
 };

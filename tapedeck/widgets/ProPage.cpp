@@ -49,8 +49,8 @@ ProPage::ProPage (juce::AudioProcessorValueTreeState& state)
                                                                   &phaseButton, &muteButton })
         addAndMakeVisible (child);
 
-    phaseAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, "s_invert", phaseButton);
-    muteAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, "s_mute", muteButton);
+    phaseAttachment = std::make_unique<cskl::ButtonAttachment> (state, "s_invert", phaseButton);
+    muteAttachment = std::make_unique<cskl::ButtonAttachment> (state, "s_mute", muteButton);
 }
 
 void ProPage::paint (juce::Graphics& g)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ShownControlAttachments.h"
 #include "tapedeck/widgets/DeckPanel.h"
 #include "tapedeck/widgets/Knob.h"
 
@@ -24,7 +25,7 @@ public:
     DeckPanel tapeL, tapeR;
     Knob driveKnob, levelKnob, outputKnob;
     juce::ToggleButton phaseButton, muteButton;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> phaseAttachment, muteAttachment;
+    std::unique_ptr<cskl::ButtonAttachment> phaseAttachment, muteAttachment;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (ProPage)

@@ -1,5 +1,6 @@
 #include "tapedeck/widgets/ShapeSelector.h"
 
+#include "common/ShownParameterValue.h"
 #include "tapedeck/widgets/ColourShades.h"
 #include "tapedeck/widgets/Fonts.h"
 #include "tapedeck/widgets/Palette.h"
@@ -56,7 +57,7 @@ void drawWave (juce::Graphics& g, juce::Rectangle<float> area, int shape, juce::
 
 int roundedRealValue (const juce::RangedAudioParameter& p)
 {
-    return juce::roundToInt (p.convertFrom0to1 (p.getValue()));
+    return juce::roundToInt (cskl::shownPlainValue (p));
 }
 } // namespace
 
@@ -64,7 +65,7 @@ ShapeSelector::ShapeSelector (juce::RangedAudioParameter& parameter_, juce::Colo
                               juce::RangedAudioParameter* secondParameter_)
     : parameter (parameter_), secondParameter (secondParameter_), colour (colour_), stacked (stacked_)
 {
-    attachment = std::make_unique<juce::ParameterAttachment> (parameter, [this] (float value)
+    attachment = std::make_unique<cskl::ShownParameterAttachment> (parameter, [this] (float value)
     {
         selected = juce::roundToInt (value);
         repaint();
@@ -72,7 +73,7 @@ ShapeSelector::ShapeSelector (juce::RangedAudioParameter& parameter_, juce::Colo
     attachment->sendInitialUpdate();
 
     if (secondParameter != nullptr)
-        secondAttachment = std::make_unique<juce::ParameterAttachment> (*secondParameter, [] (float) {});
+        secondAttachment = std::make_unique<cskl::ShownParameterAttachment> (*secondParameter, [] (float) {});
 
     setTooltip ("Tape oscillator shape: Sine, Triangle or Random");
 }

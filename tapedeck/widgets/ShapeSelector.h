@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ShownParameterAttachment.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -26,7 +28,7 @@ private:
     juce::RangedAudioParameter* secondParameter;
     juce::Colour colour;
     bool stacked;
-    std::unique_ptr<juce::ParameterAttachment> attachment;
-    std::unique_ptr<juce::ParameterAttachment> secondAttachment;
+    std::unique_ptr<cskl::ShownParameterAttachment> attachment;
+    std::unique_ptr<cskl::ShownParameterAttachment> secondAttachment;
     int selected = 0;
 };

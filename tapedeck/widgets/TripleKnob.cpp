@@ -1,5 +1,6 @@
 #include "tapedeck/widgets/TripleKnob.h"
 
+#include "common/ShownParameterValue.h"
 #include "tapedeck/widgets/ColourShades.h"
 #include "tapedeck/widgets/Fonts.h"
 #include "tapedeck/widgets/Palette.h"
@@ -155,14 +156,14 @@ TripleKnob::Variant bothTapes (juce::AudioProcessorValueTreeState& tree, const b
     {
         const auto mapping = easyRefs.readMapping();
         return TripleKnob::Reading { mapping.depthMsL,  mapping.rateHzL,          mapping.depthBaseL,
-                                     mapping.rateBaseL, easyRefs.trims[1]->load(), easyRefs.trims[0]->load() };
+                                     mapping.rateBaseL, easyRefs.trims[1](), easyRefs.trims[0]() };
     };
 
     auto* movement = tree.getParameter ("movement");
     variant.legendValues = [easyRefs, movement]
     {
         const auto mapping = easyRefs.readMapping();
-        const float movementValue = movement->convertFrom0to1 (movement->getValue());
+        const float movementValue = cskl::shownPlainValue (*movement);
         const int depthDecimals = juce::jmax (mapping.depthMsL, mapping.depthMsR) < 10.0f ? 2 : 1;
         const auto mark = [] (bool trimmed) { return trimmed ? juce::String (" *") : juce::String(); };
 
@@ -170,8 +171,8 @@ TripleKnob::Variant bothTapes (juce::AudioProcessorValueTreeState& tree, const b
         return juce::StringArray {
             juce::String ((long long) std::nearbyint ((double) movementValue)) + " %",
             fixed (mapping.depthMsL, depthDecimals) + separator + fixed (mapping.depthMsR, depthDecimals) + " ms"
-                + mark (isTrimmed (easyRefs.trims[1]->load())),
-            fixed (mapping.rateHzL, 2) + separator + fixed (mapping.rateHzR, 2) + " Hz" + mark (isTrimmed (easyRefs.trims[0]->load()))
+                + mark (isTrimmed (easyRefs.trims[1]())),
+            fixed (mapping.rateHzL, 2) + separator + fixed (mapping.rateHzR, 2) + " Hz" + mark (isTrimmed (easyRefs.trims[0]()))
         };
     };
     variant.captions = { "MOVEMENT", "DEPTH L/R", "RATE L/R" };
@@ -195,9 +196,9 @@ TripleKnob::TripleKnob (juce::AudioProcessorValueTreeState& tree, Variant varian
     jassert (movementParam != nullptr && rateTrimParam != nullptr && depthTrimParam != nullptr);
 
     auto repaintAll = [this] (float) { repaint(); };
-    movementAttachment = std::make_unique<juce::ParameterAttachment> (*movementParam, repaintAll, nullptr);
-    rateTrimAttachment = std::make_unique<juce::ParameterAttachment> (*rateTrimParam, repaintAll, nullptr);
-    depthTrimAttachment = std::make_unique<juce::ParameterAttachment> (*depthTrimParam, repaintAll, nullptr);
+    movementAttachment = std::make_unique<cskl::ShownParameterAttachment> (*movementParam, repaintAll, nullptr);
+    rateTrimAttachment = std::make_unique<cskl::ShownParameterAttachment> (*rateTrimParam, repaintAll, nullptr);
+    depthTrimAttachment = std::make_unique<cskl::ShownParameterAttachment> (*depthTrimParam, repaintAll, nullptr);
 
     // The knob repaints itself when the hovered zone changes.
     setRepaintsOnMouseActivity (false);
@@ -236,7 +237,7 @@ float TripleKnob::normFor (Zone zone) const
 {
     switch (zone)
     {
-        case movement: return movementParam->getValue();
+        case movement: return cskl::shownValue (*movementParam);
         case depth: return depthPosition (variant.read().depthMs);
         case rate: return ratePosition (variant.read().rateHz);
         case none: break;
@@ -266,7 +267,7 @@ void TripleKnob::setNormFor (Zone zone, float position)
     }
 }
 
-juce::ParameterAttachment* TripleKnob::attachmentFor (Zone zone) const
+cskl::ShownParameterAttachment* TripleKnob::attachmentFor (Zone zone) const
 {
     switch (zone)
     {
@@ -369,7 +370,7 @@ void TripleKnob::paint (juce::Graphics& g)
     const auto [centre, R] = geometry();
 
     const auto reading = variant.read();
-    const float pm = movementParam->getValue();
+    const float pm = cskl::shownValue (*movementParam);
     const float pd = depthPosition (reading.depthMs);
     const float pr = ratePosition (reading.rateHz);
     const float bd = depthPosition (reading.depthBaseMs);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ShownParameterAttachment.h"
 #include "tapedeck/EasyMapping.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -89,16 +90,16 @@ private:
     };
 
     Geometry geometry() const;
-    juce::ParameterAttachment* attachmentFor (Zone zone) const;
+    cskl::ShownParameterAttachment* attachmentFor (Zone zone) const;
 
     juce::AudioProcessorValueTreeState& state;
     Variant variant;
     juce::RangedAudioParameter* movementParam;
     juce::RangedAudioParameter* rateTrimParam;
     juce::RangedAudioParameter* depthTrimParam;
-    std::unique_ptr<juce::ParameterAttachment> movementAttachment;
-    std::unique_ptr<juce::ParameterAttachment> rateTrimAttachment;
-    std::unique_ptr<juce::ParameterAttachment> depthTrimAttachment;
+    std::unique_ptr<cskl::ShownParameterAttachment> movementAttachment;
+    std::unique_ptr<cskl::ShownParameterAttachment> rateTrimAttachment;
+    std::unique_ptr<cskl::ShownParameterAttachment> depthTrimAttachment;
     int dragZone = none;
     int hoverZone = none;
     float dragStartNorm = 0.0f;

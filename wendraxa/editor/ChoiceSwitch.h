@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ShownParameterAttachment.h"
 #include "wendraxa/editor/Fonts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -30,6 +31,6 @@ public:
     juce::String labelText;
     juce::StringArray choices;
     int index = 0;
-    juce::ParameterAttachment attachment;
+    cskl::ShownParameterAttachment attachment;
 };
 } // namespace wnd::ui

@@ -1,4 +1,5 @@
 // The window's settings menu and the MIDI-learn menu of its controls.
+#include "common/ShownParameterValue.h"
 #include "wendraxa/editor/EditorTexts.h"
 #include "wendraxa/editor/Palette.h"
 #include "wendraxa/editor/PluginEditor.h"
@@ -27,7 +28,7 @@ enum MidiItem
 
 bool freezeIsOn(WendraxaProcessor& processor)
 {
-    return processor.parameters.getRawParameterValue("freeze")->load() > 0.5f;
+    return cskl::shownPlainValue(processor.parameters, "freeze") > 0.5f;
 }
 
 // The position of a parameter in the processor's list, -1 when it has none.

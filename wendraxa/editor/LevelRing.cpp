@@ -1,5 +1,6 @@
 #include "wendraxa/editor/LevelRing.h"
 
+#include "common/ShownParameterValue.h"
 #include "wendraxa/editor/MidiLearnRequest.h"
 #include "wendraxa/editor/Palette.h"
 #include "wendraxa/editor/TipTag.h"
@@ -75,7 +76,7 @@ juce::Colour LevelRing::meterColour(float db, juce::Colour text)
 float LevelRing::gainDb(int side) const
 {
     const auto* gain = gains[static_cast<size_t>(side)];
-    return gain != nullptr ? gain->convertFrom0to1(gain->getValue()) : 0.0f;
+    return gain != nullptr ? cskl::shownPlainValue(*gain) : 0.0f;
 }
 
 void LevelRing::setGain(int side, float db)

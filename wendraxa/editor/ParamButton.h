@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ShownParameterAttachment.h"
 #include "wendraxa/editor/Fonts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -25,6 +26,6 @@ public:
     bool momentary;
     bool on = false;
     bool pressed = false; // a press began on this button and has not ended
-    juce::ParameterAttachment attachment;
+    cskl::ShownParameterAttachment attachment;
 };
 } // namespace wnd::ui

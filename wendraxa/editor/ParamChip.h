@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ShownParameterAttachment.h"
 #include "wendraxa/editor/Fonts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -23,6 +24,6 @@ public:
     juce::String chipText;
     juce::Colour colour;
     bool on = false;
-    juce::ParameterAttachment attachment;
+    cskl::ShownParameterAttachment attachment;
 };
 } // namespace wnd::ui

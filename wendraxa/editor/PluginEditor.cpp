@@ -1,6 +1,7 @@
 #include "wendraxa/editor/PluginEditor.h"
 
 #include "common/ProductVersion.h"
+#include "common/ShownParameterValue.h"
 #include "wendraxa/editor/EditorLayout.h"
 #include "wendraxa/editor/EditorTexts.h"
 #include "wendraxa/editor/Palette.h"
@@ -217,7 +218,7 @@ void WendraxaEditor::resized()
 void WendraxaEditor::showPatienceSlider()
 {
     const bool open = hoodIsOpen();
-    const bool sync = processor.parameters.getRawParameterValue("sync")->load() > 0.5f;
+    const bool sync = cskl::shownPlainValue(processor.parameters, "sync") > 0.5f;
     patienceSlider.setVisible(open && !sync);
     patienceNoteSlider.setVisible(open && sync);
 }

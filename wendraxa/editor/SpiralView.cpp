@@ -1,5 +1,6 @@
 #include "wendraxa/editor/SpiralView.h"
 
+#include "common/ShownParameterValue.h"
 #include "wendraxa/editor/EditorTexts.h"
 #include "wendraxa/editor/Palette.h"
 #include "wendraxa/editor/SpiralGeometry.h"
@@ -106,7 +107,7 @@ void SpiralView::timerCallback()
     stopTimer();
     if (!pressed)
         return;
-    if (processor.parameters.getRawParameterValue("freeze")->load() < 0.5f)
+    if (cskl::shownPlainValue(processor.parameters, "freeze") < 0.5f)
     {
         held = true;
         setFreeze(1.0f);
@@ -144,7 +145,7 @@ void SpiralView::paint(juce::Graphics& g)
 
     Picture picture;
     picture.centre = {static_cast<float>(getWidth()) * 0.5f, static_cast<float>(getHeight()) * 0.5f};
-    picture.seconds = processor.parameters.getRawParameterValue("memory")->load();
+    picture.seconds = cskl::shownPlainValue(processor.parameters, "memory");
     picture.turnCount = spiral::turns(picture.seconds);
     picture.blocks = picture.seconds / 0.02;
     picture.band = spiral::bandWidth(picture.turnCount);

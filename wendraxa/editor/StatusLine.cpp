@@ -1,5 +1,6 @@
 #include "wendraxa/editor/StatusLine.h"
 
+#include "common/ShownParameterValue.h"
 #include "wendraxa/editor/EditorTexts.h"
 #include "wendraxa/engine/PluginProcessor.h"
 
@@ -30,9 +31,9 @@ StatusInputs statusInputs(const WendraxaProcessor& processor)
     const auto& detector = processor.detector;
     in.fill = memory.fill.load(std::memory_order_relaxed);
     in.sampleRate = memory.sampleRate.load(std::memory_order_relaxed);
-    in.memorySeconds = processor.parameters.getRawParameterValue("memory")->load();
+    in.memorySeconds = cskl::shownPlainValue(processor.parameters, "memory");
     in.learning = processor.getLearning();
-    in.sync = processor.parameters.getRawParameterValue("sync")->load();
+    in.sync = cskl::shownPlainValue(processor.parameters, "sync");
     in.hostTempo = processor.hostTempo.load(std::memory_order_relaxed);
     in.paused = processor.paused.load(std::memory_order_relaxed);
     in.frozen = memory.frozen.load(std::memory_order_relaxed);

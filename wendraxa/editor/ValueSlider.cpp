@@ -42,7 +42,7 @@ ValueSlider::ValueSlider(juce::AudioProcessorValueTreeState& parameters, const j
     : parameter(parameters.getParameter(parameterId)), labelText(caption), accent(accentColour)
 {
     if (parameter != nullptr)
-        attachment = std::make_unique<juce::SliderParameterAttachment>(*parameter, slider, parameters.undoManager);
+        attachment = std::make_unique<cskl::SliderAttachment>(*parameter, slider, parameters.undoManager);
 
     setWantsKeyboardFocus(false);
     setMouseClickGrabsKeyboardFocus(false);

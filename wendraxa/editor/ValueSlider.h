@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ShownControlAttachments.h"
 #include "wendraxa/editor/Fonts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -47,6 +48,6 @@ public:
     juce::Colour accent; // alpha 0: no accent, the filled track is drawn in the text colour
     bool inlineLayout = false;
     LearnSlider slider;
-    std::unique_ptr<juce::SliderParameterAttachment> attachment;
+    std::unique_ptr<cskl::SliderAttachment> attachment;
 };
 } // namespace wnd::ui

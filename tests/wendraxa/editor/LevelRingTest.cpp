@@ -2,8 +2,11 @@
 // learn clicks, the meter's reach and colours, and its painting in each look.
 #include "EditorRig.h"
 
+#include "support/ExpectedAssertions.h"
 #include "wendraxa/editor/Palette.h"
 #include "wendraxa/editor/TipTag.h"
+
+#include <limits>
 
 namespace
 {
@@ -156,6 +159,27 @@ TEST_F(LevelRingTest, DraggingAHandleChangesItsGainInOneGesture)
         EXPECT_EQ(host.changesOutsideGesture, 0);
         EXPECT_EQ(ring().drag, -1);
     }
+}
+
+// A host may leave NaN in a gain: the ring paints (handle and "IN"/"OUT" label) at the gain the
+// product plays, the last finite one, and its handle takes the mouse there.
+TEST_F(LevelRingTest, AGainThatIsNotANumberPaintsWhereThePlayedGainIs)
+{
+    const cskl::test::ExpectedAssertions sentOnPurpose{cskl::test::normalisedValueChecks()};
+    auto& input = *processor().parameters.getParameter("inputGain");
+    auto& output = *processor().parameters.getParameter("outputGain");
+    input.setValueNotifyingHost(input.convertTo0to1(-6.0f));
+    input.setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN());
+    output.setValueNotifyingHost(std::numeric_limits<float>::quiet_NaN()); // never set before: its default, 0 dB
+    processor().hoodOpen = false;
+    reopen();
+
+    const auto image = cskl::test::snapshot(*editor);
+    const auto& p = wnd::theme::palette(processor().look);
+    EXPECT_TRUE(uitest::nearbyPixelNear(image, handleAt(0, -6.0f).translated(0.0f, 70.0f).toInt(), p.text, 60));
+    EXPECT_TRUE(uitest::nearbyPixelNear(image, handleAt(1, 0.0f).translated(0.0f, 70.0f).toInt(), p.text, 60));
+    EXPECT_EQ(ring().sideAt(handleAt(0, -6.0f)), 0);
+    EXPECT_EQ(ring().sideAt(handleAt(1, 0.0f)), 1);
 }
 
 TEST_F(LevelRingTest, HandlesSitMirroredAndOnlyTheyTakeTheMouse)
