@@ -3,6 +3,7 @@
 #include "common/FiniteNumber.h"
 #include "common/ProductVersion.h"
 #include "common/SafeXml.h"
+#include "common/ShownParameterValue.h"
 #include "common/UserFolders.h"
 #include "sollweir/FactoryPresets.h"
 #include "sollweir/Parameters.h"
@@ -180,7 +181,7 @@ std::unique_ptr<juce::XmlElement> Presets::createXml (const juce::String& name) 
             continue;
         auto* child = root->createNewChildElement ("PARAM");
         child->setAttribute ("id", ranged->paramID);
-        child->setAttribute ("value", (double) ranged->convertFrom0to1 (ranged->getValue()));
+        child->setAttribute ("value", (double) cskl::shownPlainValue (*ranged));
     }
     return root;
 }

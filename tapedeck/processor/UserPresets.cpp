@@ -3,6 +3,7 @@
 #include "common/FileKind.h"
 #include "common/FiniteNumber.h"
 #include "common/SafeXml.h"
+#include "common/ShownParameterValue.h"
 #include "common/UserFolders.h"
 #include "tapedeck/processor/GestureWrite.h"
 #include "tapedeck/processor/TapeDoublerProcessor.h"
@@ -50,7 +51,7 @@ namespace
         {
             auto* child = root->createNewChildElement (parameterTag);
             child->setAttribute ("id", parameter->paramID);
-            child->setAttribute ("value", (double) parameter->convertFrom0to1 (parameter->getValue()));
+            child->setAttribute ("value", (double) cskl::shownPlainValue (*parameter));
         }
 
         return root;

@@ -3,6 +3,7 @@
 #include "SollweirRig.h"
 
 #include "common/UserFolders.h"
+#include "support/ExpectedAssertions.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -258,5 +259,22 @@ TEST_F (SollweirUserPresets, WithoutAnOlderFolderCreatingAProcessorTouchesNoFile
         Rig rig;
     }
     EXPECT_TRUE (tempHome.home().findChildFiles (juce::File::findFilesAndDirectories, true, "*").isEmpty());
+}
+
+// A host may leave NaN in a parameter; the product plays its last finite value, and a preset saved
+// then holds that value, not "nan".
+TEST_F (SollweirUserPresets, APresetSavedWhileAValueIsNotANumberHoldsTheValuePlayed)
+{
+    Rig rig;
+    rig.set ("rate", 0.75f);
+    // The framework checks the value a broken host sends, here and while the file is written.
+    const cskl::test::ExpectedAssertions hostsNaN ({ "juce_NormalisableRange.h" });
+    rig.parameter ("rate").setValue (std::numeric_limits<float>::quiet_NaN());
+    ASSERT_EQ (rig.processor->presets.save ("Broken host"), "Broken host");
+    const auto xml = juce::parseXML (folder().getChildFile ("Broken host.slwpreset"));
+    ASSERT_NE (xml, nullptr);
+    const auto* rate = xml->getChildByAttribute ("id", "rate");
+    ASSERT_NE (rate, nullptr);
+    EXPECT_FLOAT_EQ ((float) rate->getDoubleAttribute ("value"), 0.75f) << rate->getStringAttribute ("value");
 }
 } // namespace

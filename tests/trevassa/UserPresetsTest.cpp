@@ -5,6 +5,7 @@
 #include "TrevassaRig.h"
 
 #include "common/UserFolders.h"
+#include "support/ExpectedAssertions.h"
 #include "support/TempHome.h"
 #include "trevassa/UserPresets.h"
 
@@ -405,4 +406,19 @@ TEST_F (TrevassaUserPresets, ThePluginTouchesNoFolderUntilTheUserSaves)
     processor.randomise (random);
 
     EXPECT_EQ (tempHome.home().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+}
+
+// A host may leave NaN in a parameter; the product plays its last finite value, and a preset saved
+// then holds that value, not "nan".
+TEST_F (TrevassaUserPresets, APresetSavedWhileAValueIsNotANumberHoldsTheValuePlayed)
+{
+    rig.set ("l_delay", 42.0f);
+    // The framework checks the value a broken host sends, here and while the file is written.
+    const cskl::test::ExpectedAssertions hostsNaN ({ "juce_NormalisableRange.h" });
+    rig.processor.getParameters()[0]->setValue (std::numeric_limits<float>::quiet_NaN());
+    ASSERT_EQ (dynamic_cast<juce::RangedAudioParameter*> (rig.processor.getParameters()[0])->paramID, "l_delay");
+    ASSERT_TRUE (saveUserPreset (rig.processor, "Broken host"));
+    const auto xml = juce::parseXML (folder().getChildFile ("Broken host.tvspreset"));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("id", "l_delay")->getStringAttribute ("value"), "42.0");
 }

@@ -3,6 +3,7 @@
 #include "ParameterLayout.h"
 #include "common/FiniteNumber.h"
 #include "common/SafeXml.h"
+#include "common/ShownParameterValue.h"
 
 namespace wnd::presets
 {
@@ -20,7 +21,7 @@ std::unique_ptr<juce::XmlElement> toXml(const juce::AudioProcessorValueTreeState
         if (const auto* parameter = tree.getParameter(id))
         {
             // Widened to double, the text reads back as the same 32-bit value.
-            const float plain = parameter->convertFrom0to1(parameter->getValue());
+            const float plain = cskl::shownPlainValue(*parameter);
             xml->setAttribute(id, static_cast<double>(plain));
         }
     return xml;

@@ -2,6 +2,7 @@
 
 #include "common/ClipboardText.h"
 #include "common/SafeXml.h"
+#include "support/ExpectedAssertions.h"
 #include "wendraxa/engine/ParameterLayout.h"
 #include "wendraxa/engine/PresetXml.h"
 #include "wendraxa/engine/SoundActions.h"
@@ -201,6 +202,26 @@ TEST(WendraxaPresetXml, CopyAndPasteCarryTheSoundButNotTheMix)
     EXPECT_EQ(carriedValues(*target), before);
     EXPECT_EQ(target->undoList.size(), steps);
     EXPECT_EQ(target->getPresetName(), programName);
+}
+
+// A host may leave NaN in a continuous parameter; the product plays its last finite value, and the
+// sound's text (a preset file, the clipboard) holds that value, not "nan".
+TEST(WendraxaPresetXml, AValueThatIsNotANumberIsWrittenAsTheValuePlayed)
+{
+    auto processor = makeProcessor();
+    const cskl::test::ExpectedAssertions hostsNaN({"juce_NormalisableRange.h"});
+    for (const auto& id : wnd::presets::carried())
+    {
+        auto* parameter = processor->parameters.getParameter(id);
+        if (dynamic_cast<juce::AudioParameterFloat*>(parameter) == nullptr)
+            continue;
+        parameter->setValueNotifyingHost(0.25f);
+        const float played = plainOf(*processor, id.toRawUTF8());
+        parameter->setValue(std::numeric_limits<float>::quiet_NaN());
+        const auto xml = wnd::presets::toXml(processor->parameters);
+        EXPECT_FLOAT_EQ(static_cast<float>(xml->getDoubleAttribute(id)), played) << id << ": " << xml->getStringAttribute(id);
+        parameter->setValueNotifyingHost(parameter->getDefaultValue());
+    }
 }
 
 } // namespace
