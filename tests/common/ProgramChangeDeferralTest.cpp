@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <atomic>
@@ -296,6 +297,71 @@ TEST (ProgramChangeDeferral, AValueTheHostSetsWhileTheProgramLoadsStays)
         EXPECT_TRUE (same (host.heard, expected)) << host.heard[2];
         processor.removeListener (&host);
     }
+}
+
+// How close to the value a parameter held before the load a value that arrives while the program
+// loads may be and still be taken for the host passing the old sound back, rather than for the
+// host's own: closer than a millionth is the old sound (the program's value stays), anything
+// further is the host's and goes back on top of the program.
+TEST (ProgramChangeDeferral, HowCloseAValueMayBeToTheOldOneAndStillCountAsTheHosts)
+{
+    struct Case
+    {
+        const char* name;
+        float offset;
+        bool hostsValueStays;
+    };
+    const std::vector<Case> cases {
+        { "the old value itself", 0.0f, false },
+        { "half a millionth from it", 0.5e-6f, false },
+        { "two millionths from it", 2.0e-6f, true },
+        { "a thousandth from it", 1.0e-3f, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::atomic<int> loads { 0 };
+        ProgrammedProcessor processor (loads);
+        const float late = programs[0][2] + c.offset;
+        OffThreadCall ([&] { processor.setCurrentProgram (2); });
+        processor.duringLoad = [&processor, late]
+        {
+            // Clearing the hook ends this closure: keep what it holds first.
+            auto& loading = processor;
+            const float value = late;
+            loading.duringLoad = nullptr;
+            OffThreadCall ([&loading, value] { loading.hostSets (2, value); });
+        };
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return processor.programChanges.pending() < 0; }));
+        uitest::pumpFor (50);
+        // The parameter keeps its value in hundredths; what is told apart is the host's value
+        // (near the old one) from the program's.
+        EXPECT_NEAR (processor.sound()[2], c.hostsValueStays ? late : programs[2][2], 0.005f);
+    }
+}
+
+// How late a program chosen off the message thread lands: at the message thread's next poll, 50
+// times a second. Each choice is made right after the poll that landed the one before, so it waits
+// a whole poll period; a loaded machine only lengthens some of the waits.
+TEST (ProgramChangeDeferral, AProgramChosenOffTheMessageThreadLandsAtTheNextPollFiftyTimesASecond)
+{
+    std::atomic<int> loads { 0 };
+    ProgrammedProcessor processor (loads);
+    OffThreadCall ([&] { processor.setCurrentProgram (1); });
+    ASSERT_TRUE (uitest::pumpUntil ([&] { return processor.programChanges.pending() < 0; }));
+
+    std::vector<double> waits;
+    for (int round = 0; round < 8; ++round)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        OffThreadCall ([&] { processor.setCurrentProgram (round % 2 == 0 ? 2 : 1); });
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return processor.programChanges.pending() < 0; }, 1000));
+        waits.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+    }
+    std::sort (waits.begin(), waits.end());
+    const double period = 1000.0 / 50.0;
+    EXPECT_LE (waits.front(), period + 8.0) << "no program landed within a poll period";
+    EXPECT_GE (waits[waits.size() / 2], period - 6.0) << "programs land before the poll period is over";
 }
 
 TEST (ProgramChangeDeferral, AWaitingProgramDiesWithTheProcessor)
