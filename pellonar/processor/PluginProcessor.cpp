@@ -36,6 +36,19 @@ pln::HostTime readPlayHead(juce::AudioPlayHead* playHead)
         time.ppqKnown = true;
         time.ppq = *ppq;
     }
+    else if (const auto seconds = position->getTimeInSeconds(); seconds && time.tempoKnown && cskl::isUsableSeconds(*seconds))
+    {
+        // Some hosts give the song position only as time: JUCE's LV2 client reads quarter notes
+        // from time:beat alone, which Ardour does not send (it sends the frame, bar and beat in the
+        // bar). Without a position the song-time modules run on a free clock that started with the
+        // instance, so a reopened project would sound different from the one saved. At the host's
+        // present tempo the time gives the position.
+        if (const double quarters = *seconds * time.bpm / 60.0; cskl::isUsableQuarters(quarters))
+        {
+            time.ppqKnown = true;
+            time.ppq = quarters;
+        }
+    }
     if (const auto barStart = position->getPpqPositionOfLastBarStart(); barStart && cskl::isUsableQuarters(*barStart))
     {
         time.barStartKnown = true;
