@@ -17,8 +17,8 @@ mkdir -p "$out"
 # arrives within 48 samples of it. Its tape level match and delay offset glide from what the
 # earlier signals left, so the sine played right after the value was set (before saving) differs
 # from the one played after reopening by some -22 dB; a render that keeps nothing of the saved
-# value differs by far more. The value set is the tape drive in both formats (the first control
-# Ardour lists for the LV2 bundle is a switch).
+# value differs by far more. The value set is the tape module's switch, in both formats: a changed
+# drive moves the output by only some -22 dB, too little to show a restore.
 #
 # Trevassa and Brevinox: their tape decks' wow, flutter and random oscillators run from the
 # prepare on and are not tied to the transport, so two renders of the same state a few seconds
@@ -42,7 +42,7 @@ mkdir -p "$out"
 # 48 kHz with its filters, at rest): the onset lies in that range and the null only checks the
 # kind of sound.
 products=(
-    "Pellonar|pellonar/Pellonar_artefacts/Release|--tail 12 --onset-tol 48 --null-db -15 --param 'Tape drive'"
+    "Pellonar|pellonar/Pellonar_artefacts/Release|--tail 12 --onset-tol 48 --null-db -15 --param 'Tape on' --value 0"
     "Trevassa|trevassa/Trevassa_artefacts/Release|--null-db 6"
     "Brevinox|brevinox/Brevinox_artefacts/Release|--null-db 6"
     "Dravenne|dravenne/Dravenne_artefacts/Release|"
