@@ -8,17 +8,58 @@ namespace cskl
 {
 namespace
 {
-// Often enough that a host sees the program's values within a frame or two of choosing it.
+// How often the message thread looks for a choice made inside the audio callback: such a program
+// lands at most 1/pollsPerSecond s after it was chosen.
 constexpr int pollsPerSecond = 50;
 
-// Compares thread ids itself: MessageManager::isThisTheMessageThread takes a mutex, and a request
-// can come from the audio thread.
+// Two values closer than this are the same value: a parameter keeps its value in its own units,
+// which may round in the last bit.
+constexpr float valueTolerance = 1.0e-6f;
+
+// How long after a load off the message thread a value equal to the loaded one counts as that
+// load's reflection: until the host has rendered this many blocks and this much time has passed.
+constexpr juce::uint32 echoWindowBlocks = 2;
+constexpr juce::uint32 echoWindowMilliseconds = 200;
+
+// Compares thread ids itself: MessageManager::isThisTheMessageThread takes a mutex, and the
+// listener runs on the audio thread too.
 bool onMessageThreadOrWithoutOne() noexcept
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     return messageManager == nullptr
            || messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
 }
+
+bool sameValue (float a, float b) noexcept
+{
+    return std::abs (a - b) <= valueTolerance;
+}
+
+// The deferral whose own parameter writes (a load, a value put back, an announcement) this thread
+// is making, so that its listener tells them from everybody else's.
+thread_local const ProgramChangeDeferral* writingOnThisThread = nullptr;
+// Whether that write is a load off the message thread, whose values may come back reflected.
+thread_local bool loadingOffTheMessageThread = false;
+
+class OwnWrites
+{
+public:
+    OwnWrites (const ProgramChangeDeferral& deferral, bool offTheMessageThread) noexcept
+        : previous (writingOnThisThread), previousLoading (loadingOffTheMessageThread)
+    {
+        writingOnThisThread = &deferral;
+        loadingOffTheMessageThread = offTheMessageThread;
+    }
+    ~OwnWrites()
+    {
+        writingOnThisThread = previous;
+        loadingOffTheMessageThread = previousLoading;
+    }
+
+private:
+    const ProgramChangeDeferral* previous;
+    bool previousLoading;
+};
 } // namespace
 
 ProgramChangeDeferral::ProgramChangeDeferral (juce::AudioProcessor& processor, std::function<void (int)> loadProgram)
@@ -34,7 +75,7 @@ ProgramChangeDeferral::ProgramChangeDeferral (juce::AudioProcessor& processor, s
 
 ProgramChangeDeferral::~ProgramChangeDeferral()
 {
-    // The owner holds the message thread while it is destroyed, so no tick runs meanwhile.
+    // The owner holds the message thread while it is destroyed, so no poll runs meanwhile.
     cancel();
     stopTimer();
     for (auto* parameter : parameters)
@@ -43,13 +84,12 @@ ProgramChangeDeferral::~ProgramChangeDeferral()
 
 void ProgramChangeDeferral::request (int index)
 {
-    if (onMessageThreadOrWithoutOne())
+    if (! AudioCallbackScope::isActive())
     {
-        cancel();
-        load (index);
+        loadNow (index);
         return;
     }
-    // What the host set before this request is the old sound's: the program replaces it.
+    // What was set before this request is the old sound's: the program replaces it.
     for (int i = 0; i < parameters.size(); ++i)
     {
         perParameter[(size_t) i].setAt.store (0);
@@ -58,14 +98,143 @@ void ProgramChangeDeferral::request (int index)
     waiting.store (index);
 }
 
-// Only changes from other threads count: on the message thread the product itself writes (the
-// loader, mirrors of its sound, its editor), and a host there chooses programs at once.
+void ProgramChangeDeferral::loadNow (int index)
+{
+    // A loader that chooses a program itself: the same thread goes on loading.
+    if (writingOnThisThread == this)
+    {
+        load (index);
+        return;
+    }
+    const bool offTheMessageThread = ! onMessageThreadOrWithoutOne();
+    const std::lock_guard<std::mutex> oneAtATime (loading);
+    cancel();
+    if (offTheMessageThread)
+        loadsOffTheMessageThread.fetch_add (1);
+    const auto blocksBefore = blocks.load();
+    {
+        const OwnWrites own (*this, offTheMessageThread);
+        load (index);
+    }
+    if (offTheMessageThread)
+    {
+        blockDuringLoad.store (blocks.load() != blocksBefore);
+        loadBlocks.store (blocks.load());
+        loadMilliseconds.store (juce::Time::getMillisecondCounter());
+    }
+}
+
 void ProgramChangeDeferral::parameterValueChanged (int index, float newValue)
 {
-    if (waiting.load() < 0 || ! juce::isPositiveAndBelow (index, parameters.size()) || onMessageThreadOrWithoutOne())
+    if (! juce::isPositiveAndBelow (index, parameters.size()))
         return;
-    perParameter[(size_t) index].value.store (newValue);
-    perParameter[(size_t) index].setAt.store (++sets);
+    auto& watched = perParameter[(size_t) index];
+    if (writingOnThisThread == this)
+    {
+        if (loadingOffTheMessageThread)
+        {
+            // Reaches the host (and comes back from it) later: see the class comment.
+            const auto serial = loadsOffTheMessageThread.load();
+            if (watched.loadSerial.exchange (serial) != serial)
+                watched.loadedFirst.store (newValue);
+            watched.loaded.store (newValue);
+            watched.setSinceLoad.store (false);
+            watched.reflectionExpected.store (true);
+            watched.toAnnounce.store (true);
+            anyReflectionExpected.store (true);
+            anyToAnnounce.store (true);
+        }
+        return;
+    }
+    noteWhileWaiting (index, newValue);
+    noteAfterLoad (index, newValue);
+}
+
+// Only changes from other threads count: on the message thread the product itself writes (the
+// loader, mirrors of its sound, its editor), and a host there chooses programs at once.
+void ProgramChangeDeferral::noteWhileWaiting (int index, float value) noexcept
+{
+    if (waiting.load() < 0 || onMessageThreadOrWithoutOne())
+        return;
+    auto& watched = perParameter[(size_t) index];
+    watched.value.store (value);
+    watched.setAt.store (++sets);
+}
+
+bool ProgramChangeDeferral::echoWindowOpen() const noexcept
+{
+    if (! anyReflectionExpected.load())
+        return false;
+    const auto blocksSince = blocks.load() - loadBlocks.load();
+    const auto millisecondsSince = juce::Time::getMillisecondCounter() - loadMilliseconds.load();
+    return blocksSince < echoWindowBlocks || millisecondsSince < echoWindowMilliseconds;
+}
+
+void ProgramChangeDeferral::noteAfterLoad (int index, float value)
+{
+    auto& watched = perParameter[(size_t) index];
+    if (! watched.reflectionExpected.load())
+        return;
+    if (! echoWindowOpen())
+    {
+        watched.reflectionExpected.store (false);
+        return;
+    }
+    const bool reflectsTheLast = sameValue (value, watched.loaded.load());
+    const bool reflectsTheFirst = blockDuringLoad.load() && sameValue (value, watched.loadedFirst.load());
+    if (! reflectsTheLast && ! reflectsTheFirst)
+    {
+        watched.setValue.store (value);
+        watched.setSinceLoad.store (true);
+        return;
+    }
+    // A value of the load come back: a later value set since stays, else the load's last one.
+    if (! watched.setSinceLoad.load() && reflectsTheLast)
+        return;
+    const float kept = watched.setSinceLoad.load() ? watched.setValue.load() : watched.loaded.load();
+    const OwnWrites own (*this, false);
+    parameters[index]->setValueNotifyingHost (kept);
+    watched.toAnnounce.store (true);
+    anyToAnnounce.store (true);
+}
+
+void ProgramChangeDeferral::timerCallback()
+{
+    loadPending();
+    announceLoadedValues();
+    if (anyReflectionExpected.load() && ! echoWindowOpen())
+    {
+        anyReflectionExpected.store (false);
+        for (int i = 0; i < parameters.size(); ++i)
+            perParameter[(size_t) i].reflectionExpected.store (false);
+    }
+}
+
+void ProgramChangeDeferral::announceLoadedValues()
+{
+    // Never halfway through a host thread's load (a loader may set a default before the program's
+    // own value): the next poll tells the values it ends with.
+    if (! anyToAnnounce.load())
+        return;
+    const std::unique_lock<std::mutex> noLoadRunning (loading, std::try_to_lock);
+    if (! noLoadRunning.owns_lock() || ! anyToAnnounce.exchange (false))
+        return;
+    const OwnWrites own (*this, false);
+    for (int i = 0; i < parameters.size(); ++i)
+        if (auto& watched = perParameter[(size_t) i]; watched.toAnnounce.exchange (false))
+        {
+            // A host thread may set the value while it is being told: then the newer one is told
+            // too, so that it is the last the host hears.
+            float value = parameters[i]->getValue();
+            for (int attempt = 0; attempt < 3; ++attempt)
+            {
+                parameters[i]->sendValueChangedMessageToListeners (value);
+                const float now = parameters[i]->getValue();
+                if (now == value)
+                    break;
+                value = now;
+            }
+        }
 }
 
 void ProgramChangeDeferral::loadPending()
@@ -73,16 +242,23 @@ void ProgramChangeDeferral::loadPending()
     int index = waiting.load();
     if (index < 0)
         return;
+    // The message thread never waits for a host thread's load: it tries again at the next poll.
+    const std::unique_lock<std::mutex> oneAtATime (loading, std::try_to_lock);
+    if (! oneAtATime.owns_lock())
+        return;
+    index = waiting.load();
+    if (index < 0)
+        return;
 
-    // The values the host set after choosing the program, in the order it set them.
+    // The values set after choosing the program, in the order they were set.
     struct HostValue
     {
         juce::uint32 order;
         int parameter;
         float value;
     };
-    // Read once the program has loaded, so that a value the host set while the loader ran, which
-    // the loader may have overwritten, goes back too. While the loader runs, JUCE's VST3 host also
+    // Read once the program has loaded, so that a value set while the loader ran, which the
+    // loader may have overwritten, goes back too. While the loader runs, JUCE's VST3 host also
     // passes the plug-in's own output values back as edits: a value that arrives then and is the
     // one the parameter held before the load is taken for such an echo of the old sound, unless
     // the host had changed that parameter since choosing the program. Then it is the host's own
@@ -96,22 +272,28 @@ void ProgramChangeDeferral::loadPending()
     {
         const auto& watched = perParameter[(size_t) i];
         before[(size_t) i] = parameters[i]->getValue();
-        changedBefore[(size_t) i] = watched.setAt.load() != 0 && std::abs (watched.value.load() - watched.atRequest.load()) > 1.0e-6f;
+        changedBefore[(size_t) i] = watched.setAt.load() != 0 && ! sameValue (watched.value.load(), watched.atRequest.load());
     }
-    load (index);
+    {
+        const OwnWrites own (*this, false);
+        load (index);
+    }
     std::vector<HostValue> later;
     for (int i = 0; i < parameters.size(); ++i)
     {
         const auto order = perParameter[(size_t) i].setAt.load();
         const auto value = perParameter[(size_t) i].value.load();
-        const bool echo = order > loadStart && ! changedBefore[(size_t) i] && std::abs (value - before[(size_t) i]) <= 1.0e-6f;
+        const bool echo = order > loadStart && ! changedBefore[(size_t) i] && sameValue (value, before[(size_t) i]);
         if (order == 0 || echo)
             continue;
         later.push_back ({ order, i, value });
     }
     std::sort (later.begin(), later.end(), [] (const HostValue& a, const HostValue& b) { return a.order < b.order; });
-    for (const auto& set : later)
-        parameters[set.parameter]->setValueNotifyingHost (set.value);
+    {
+        const OwnWrites own (*this, false);
+        for (const auto& set : later)
+            parameters[set.parameter]->setValueNotifyingHost (set.value);
+    }
 
     // Reported as waiting until it has loaded. A request or a cancel that came meanwhile stays.
     waiting.compare_exchange_strong (index, -1);

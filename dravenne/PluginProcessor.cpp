@@ -131,6 +131,7 @@ void DravenneProcessor::reset()
 
 void DravenneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    const auto callback = programChanges.audioCallback();
     const cskl::ScopedDenormalGuard denormalGuard;
 
     const int n = buffer.getNumSamples();

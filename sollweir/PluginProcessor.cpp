@@ -73,6 +73,7 @@ void SollweirProcessor::reset()
 
 void SollweirProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    const auto callback = programChanges.audioCallback();
     const cskl::ScopedDenormalGuard denormals;
     if (! prepared.load())
     {
@@ -93,6 +94,7 @@ void SollweirProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
 void SollweirProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    const auto callback = programChanges.audioCallback();
     // The input passes unchanged; further outputs get the first channel (a mono input feeding a
     // stereo output is heard on both sides), or silence without an input.
     const int inputs = getTotalNumInputChannels();

@@ -207,6 +207,7 @@ mqe::SongPosition LauvrinProcessor::readSong() noexcept
 
 void LauvrinProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    const auto callback = programChanges.audioCallback();
     const cskl::ScopedDenormalGuard denormals;
     const int n = buffer.getNumSamples();
     if (n == 0 || buffer.getNumChannels() < 2)

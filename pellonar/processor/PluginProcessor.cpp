@@ -119,6 +119,7 @@ void PellonarProcessor::reset()
 
 void PellonarProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    const auto callback = programChanges.audioCallback();
     const cskl::ScopedDenormalGuard denormals;
     if (!prepared.load())
     {
@@ -132,6 +133,7 @@ void PellonarProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
 
 void PellonarProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    const auto callback = programChanges.audioCallback();
     const cskl::ScopedDenormalGuard denormals;
     if (!prepared.load())
         return;

@@ -347,6 +347,7 @@ int64_t WendraxaProcessor::answerTime(int64_t end, int64_t clockOffset, int64_t 
 
 void WendraxaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const auto callback = programChanges.audioCallback();
     cskl::ScopedDenormalGuard denormals;
     farm.beginBlock(!isNonRealtime());
 
