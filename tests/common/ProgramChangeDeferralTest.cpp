@@ -1,6 +1,8 @@
-// A host's program choice made off the message thread: nothing is loaded on the calling thread
-// (no heap, no parameter change), the program loads on the message thread, where a plug-in
-// wrapper passes every changed value on to the host, and the host reads back its choice at once.
+// A host's program choice: made on any thread but inside the audio callback, the program has
+// loaded when the call returns; made inside the audio callback, nothing is loaded there (no heap,
+// no parameter change), the program loads on the message thread at its next poll, and the host
+// reads back its choice at once. Either way a plug-in wrapper hears every changed value on the
+// message thread, and the value set last is the one that stays.
 #include "common/ProgramChangeDeferral.h"
 
 #include "support/AllocationGuard.h"
@@ -88,13 +90,15 @@ private:
 
     std::atomic<int>& loads;
     std::atomic<int> loaded { 0 };
-    // Made before the deferral, which watches them.
+    // Made before the deferral, which watches them. Continuous, so that values a millionth apart
+    // stay apart.
     std::array<juce::AudioParameterFloat*, numParameters> makeParameters()
     {
         std::array<juce::AudioParameterFloat*, numParameters> made {};
         for (int i = 0; i < numParameters; ++i)
             addParameter (made[(size_t) i] = new juce::AudioParameterFloat (juce::ParameterID { "p" + juce::String (i), 1 },
-                                                                             "P" + juce::String (i), 0.0f, 1.0f, 0.0f));
+                                                                             "P" + juce::String (i),
+                                                                             juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));
         return made;
     }
     std::array<juce::AudioParameterFloat*, numParameters> values { makeParameters() };
@@ -126,13 +130,15 @@ struct HostEars final : juce::AudioProcessorListener
     std::atomic<int> heardOffTheMessageThread { 0 };
 };
 
-// Runs `call` on a thread of its own, as a host's audio thread, counting its heap calls.
-struct OffThreadCall
+// Runs `call` on a thread of its own inside an audio callback, as a host that chooses a program
+// from its render call, counting its heap calls.
+struct InTheAudioCallback
 {
-    explicit OffThreadCall (const std::function<void()>& call)
+    explicit InTheAudioCallback (const std::function<void()>& call)
     {
         std::thread audio ([&]
         {
+            const cskl::AudioCallbackScope insideTheCallback;
             const cskl::test::AllocationGuard guard;
             call();
             heapCalls = guard.allocations() + guard.deallocations();
@@ -142,7 +148,14 @@ struct OffThreadCall
     size_t heapCalls = 0;
 };
 
-TEST (ProgramChangeDeferral, AProgramChosenOffTheMessageThreadLoadsOnItAndTheHostHearsEveryValue)
+// Runs `call` on a thread of its own outside any audio callback, as a host's own thread.
+void onAHostThread (const std::function<void()>& call)
+{
+    std::thread host (call);
+    host.join();
+}
+
+TEST (ProgramChangeDeferral, AProgramChosenInTheAudioCallbackLoadsOnTheMessageThreadAndTheHostHearsEveryValue)
 {
     std::atomic<int> loads { 0 };
     ProgrammedProcessor processor (loads);
@@ -150,7 +163,7 @@ TEST (ProgramChangeDeferral, AProgramChosenOffTheMessageThreadLoadsOnItAndTheHos
     processor.addListener (&host);
 
     int readBack = -1;
-    const OffThreadCall call ([&]
+    const InTheAudioCallback call ([&]
     {
         processor.setCurrentProgram (2);
         readBack = processor.getCurrentProgram();
@@ -193,13 +206,13 @@ TEST (ProgramChangeDeferral, ANewerChoiceOrAStateReplacesAWaitingProgram)
         int loads;
     };
     const std::vector<Case> cases {
-        { "two choices off the message thread", [] (auto& p) { OffThreadCall ([&] { p.setCurrentProgram (1); p.setCurrentProgram (2); }); },
+        { "two choices in the audio callback", [] (auto& p) { InTheAudioCallback ([&] { p.setCurrentProgram (1); p.setCurrentProgram (2); }); },
           programs[2], 2, 1 },
-        { "a state loaded after the choice", [] (auto& p) { OffThreadCall ([&] { p.setCurrentProgram (1); p.setStateInformation (nullptr, 0); }); },
+        { "a state loaded after the choice", [] (auto& p) { InTheAudioCallback ([&] { p.setCurrentProgram (1); p.setStateInformation (nullptr, 0); }); },
           stateSound, -1, 0 },
-        { "a choice on the message thread after one off it",
-          [] (auto& p) { OffThreadCall ([&] { p.setCurrentProgram (2); }); p.setCurrentProgram (1); }, programs[1], 1, 1 },
-        { "a choice after a state", [] (auto& p) { OffThreadCall ([&] { p.setStateInformation (nullptr, 0); p.setCurrentProgram (2); }); },
+        { "a choice on the message thread after one in the audio callback",
+          [] (auto& p) { InTheAudioCallback ([&] { p.setCurrentProgram (2); }); p.setCurrentProgram (1); }, programs[1], 1, 1 },
+        { "a choice after a state", [] (auto& p) { InTheAudioCallback ([&] { p.setStateInformation (nullptr, 0); p.setCurrentProgram (2); }); },
           programs[2], 2, 1 },
     };
 
@@ -250,7 +263,7 @@ TEST (ProgramChangeDeferral, ValuesTheHostSetsAfterChoosingAProgramStay)
         ProgrammedProcessor processor (loads);
         HostEars host;
         processor.addListener (&host);
-        const OffThreadCall call ([&] { c.host (processor); });
+        const InTheAudioCallback call ([&] { c.host (processor); });
         EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.programChanges.pending() < 0; }));
         uitest::pumpUntil ([] { return false; }, 100);
         EXPECT_TRUE (same (processor.sound(), c.expected))
@@ -284,11 +297,11 @@ TEST (ProgramChangeDeferral, AValueTheHostSetsWhileTheProgramLoadsStays)
         ProgrammedProcessor processor (loads);
         HostEars host;
         processor.addListener (&host);
-        OffThreadCall ([&] { c.beforeLoad (processor); });
+        InTheAudioCallback ([&] { c.beforeLoad (processor); });
         processor.duringLoad = [&]
         {
             processor.duringLoad = nullptr;
-            OffThreadCall ([&] { processor.hostSets (2, 0.05f); });
+            InTheAudioCallback ([&] { processor.hostSets (2, 0.05f); });
         };
         EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.programChanges.pending() < 0; }));
         uitest::pumpUntil ([] { return false; }, 100);
@@ -299,62 +312,47 @@ TEST (ProgramChangeDeferral, AValueTheHostSetsWhileTheProgramLoadsStays)
     }
 }
 
-// How close to the value a parameter held before the load a value that arrives while the program
-// loads may be and still be taken for the host passing the old sound back, rather than for the
-// host's own: closer than a millionth is the old sound (the program's value stays), anything
-// further is the host's and goes back on top of the program.
-TEST (ProgramChangeDeferral, HowCloseAValueMayBeToTheOldOneAndStillCountAsTheHosts)
-{
-    struct Case
-    {
-        const char* name;
-        float offset;
-        bool hostsValueStays;
-    };
-    const std::vector<Case> cases {
-        { "the old value itself", 0.0f, false },
-        { "half a millionth from it", 0.5e-6f, false },
-        { "two millionths from it", 2.0e-6f, true },
-        { "a thousandth from it", 1.0e-3f, true },
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        std::atomic<int> loads { 0 };
-        ProgrammedProcessor processor (loads);
-        const float late = programs[0][2] + c.offset;
-        OffThreadCall ([&] { processor.setCurrentProgram (2); });
-        processor.duringLoad = [&processor, late]
-        {
-            // Clearing the hook ends this closure: keep what it holds first.
-            auto& loading = processor;
-            const float value = late;
-            loading.duringLoad = nullptr;
-            OffThreadCall ([&loading, value] { loading.hostSets (2, value); });
-        };
-        ASSERT_TRUE (uitest::pumpUntil ([&] { return processor.programChanges.pending() < 0; }));
-        uitest::pumpFor (50);
-        // The parameter keeps its value in hundredths; what is told apart is the host's value
-        // (near the old one) from the program's.
-        EXPECT_NEAR (processor.sound()[2], c.hostsValueStays ? late : programs[2][2], 0.005f);
-    }
-}
-
-// How late a program chosen off the message thread lands: at the message thread's next poll, 50
-// times a second. Each choice is made right after the poll that landed the one before, so it waits
-// a whole poll period; a loaded machine only lengthens some of the waits.
-TEST (ProgramChangeDeferral, AProgramChosenOffTheMessageThreadLandsAtTheNextPollFiftyTimesASecond)
+TEST (ProgramChangeDeferral, AProgramChosenOnAHostThreadHasLoadedWhenTheCallReturns)
 {
     std::atomic<int> loads { 0 };
     ProgrammedProcessor processor (loads);
-    OffThreadCall ([&] { processor.setCurrentProgram (1); });
+    HostEars host;
+    processor.addListener (&host);
+
+    Sound heardAtReturn {};
+    int readBack = -1;
+    onAHostThread ([&]
+    {
+        processor.setCurrentProgram (2);
+        heardAtReturn = processor.sound();
+        readBack = processor.getCurrentProgram();
+    });
+    EXPECT_TRUE (same (heardAtReturn, programs[2])) << "the next block would still play the old program";
+    EXPECT_EQ (readBack, 2);
+    EXPECT_EQ (processor.programChanges.pending(), -1);
+
+    // A wrapper passes a change on to the host only from the message thread: it hears them all there.
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return same (host.heard, programs[2]); }))
+        << host.heard[0] << " " << host.heard[1] << " " << host.heard[2];
+    EXPECT_EQ (loads.load(), 2);
+    processor.removeListener (&host);
+}
+
+// Where a program chosen inside the audio callback lands: at the message thread's next poll, which
+// comes 1/50 s after the one before. Each choice is made right after the poll that landed the one
+// before, so it waits a whole poll period; a loaded machine only lengthens some of the waits.
+TEST (ProgramChangeDeferral, AProgramChosenInTheAudioCallbackLandsAtTheNextPollFiftyTimesASecond)
+{
+    std::atomic<int> loads { 0 };
+    ProgrammedProcessor processor (loads);
+    InTheAudioCallback ([&] { processor.setCurrentProgram (1); });
     ASSERT_TRUE (uitest::pumpUntil ([&] { return processor.programChanges.pending() < 0; }));
 
     std::vector<double> waits;
     for (int round = 0; round < 8; ++round)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        OffThreadCall ([&] { processor.setCurrentProgram (round % 2 == 0 ? 2 : 1); });
+        InTheAudioCallback ([&] { processor.setCurrentProgram (round % 2 == 0 ? 2 : 1); });
         ASSERT_TRUE (uitest::pumpUntil ([&] { return processor.programChanges.pending() < 0; }, 1000));
         waits.push_back (juce::Time::getMillisecondCounterHiRes() - start);
     }
@@ -364,13 +362,78 @@ TEST (ProgramChangeDeferral, AProgramChosenOffTheMessageThreadLandsAtTheNextPoll
     EXPECT_GE (waits[waits.size() / 2], period - 6.0) << "programs land before the poll period is over";
 }
 
+// How close to the value a load set (or, for a program that waited, to the value the parameter held
+// before) a later value may be and still be taken for a reflection of the load rather than the
+// host's own: closer than 1e-6 is a reflection, anything further is the host's and stays.
+TEST (ProgramChangeDeferral, HowCloseAValueMayBeToTheLoadedOneAndStillCountAsTheHosts)
+{
+    constexpr float closer = 0.5e-6f;
+    constexpr float further = 2.0e-6f;
+    struct Case
+    {
+        const char* name;
+        bool inTheAudioCallback;
+        float offset;
+        int blocksRendered; // by the host after the choice, before the late value
+        int millisecondsLater;
+        bool hostsValueStays;
+    };
+    const std::vector<Case> cases {
+        { "host thread: the loaded value come back", false, 0.0f, 0, 0, false },
+        { "host thread: closer than the tolerance", false, closer, 1, 0, false },
+        { "host thread: further than the tolerance", false, further, 0, 0, true },
+        { "host thread: the loaded value, once two blocks and 200 ms have passed", false, 0.0f, 2, 260, true },
+        { "audio callback: the old value come back while loading", true, 0.0f, 0, 0, false },
+        { "audio callback: closer than the tolerance", true, closer, 0, 0, false },
+        { "audio callback: further than the tolerance", true, further, 0, 0, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::atomic<int> loads { 0 };
+        ProgrammedProcessor processor (loads);
+        float late = 0.0f;
+        if (c.inTheAudioCallback)
+        {
+            // JUCE's VST3 host passes the plug-in's output values back while the program loads: the
+            // value parameter 2 held before the choice (its program 0 value).
+            late = programs[0][2] + c.offset;
+            InTheAudioCallback ([&] { processor.setCurrentProgram (2); });
+            processor.duringLoad = [&]
+            {
+                processor.duringLoad = nullptr;
+                InTheAudioCallback ([&] { processor.hostSets (2, late); });
+            };
+            ASSERT_TRUE (uitest::pumpUntil ([&] { return processor.programChanges.pending() < 0; }));
+        }
+        else
+        {
+            // The host sets parameter 2 after its choice, and then the load's own value comes back.
+            late = programs[2][2] + c.offset;
+            onAHostThread ([&]
+            {
+                processor.setCurrentProgram (2);
+                processor.hostSets (2, 0.05f);
+            });
+            for (int block = 0; block < c.blocksRendered; ++block)
+                const auto callback = processor.programChanges.audioCallback();
+            uitest::pumpFor (c.millisecondsLater);
+            onAHostThread ([&] { processor.hostSets (2, late); });
+        }
+        uitest::pumpFor (50);
+        const float expected = c.hostsValueStays ? late : (c.inTheAudioCallback ? programs[2][2] : 0.05f);
+        EXPECT_NEAR (processor.sound()[2], expected, 1.0e-7f);
+    }
+}
+
 TEST (ProgramChangeDeferral, AWaitingProgramDiesWithTheProcessor)
 {
     std::atomic<int> loads { 0 };
     {
         ProgrammedProcessor processor (loads);
         loads = 0;
-        OffThreadCall ([&] { processor.setCurrentProgram (1); });
+        InTheAudioCallback ([&] { processor.setCurrentProgram (1); });
     }
     uitest::pumpUntil ([] { return false; }, 200);
     EXPECT_EQ (loads.load(), 0);

@@ -66,27 +66,6 @@ TEST_P (InfoAndPrograms, ListsTheFactoryProgramsByName)
     EXPECT_EQ (names.joinIntoString ("\n"), expected.joinIntoString ("\n"));
 }
 
-// Runs blocks and the message loop until the plug-in's state has left `before` (or a second has
-// passed) and then held still for a while, for a program that loads a moment after the host
-// chose it.
-void awaitSteadyState (RunningProcessor& processor, const juce::MemoryBlock& before)
-{
-    for (int wait = 0; wait < 100 && processor.state() == before; ++wait)
-    {
-        processor.tick();
-        pumpMessages (10);
-    }
-    auto last = processor.state();
-    for (int steady = 0, wait = 0; steady < 10 && wait < 100; ++wait)
-    {
-        processor.tick();
-        pumpMessages (10);
-        auto now = processor.state();
-        steady = now == last ? steady + 1 : 0;
-        last = std::move (now);
-    }
-}
-
 // A program sets the whole sound: whatever was chosen or automated before, switching to it gives
 // the same values (where the host reads the plug-in's values directly) and the same state (where
 // a program sets all of it), and the host reads back the program it chose.

@@ -236,6 +236,24 @@ bool RunningProcessor::awaitValues (const ProgramValues& program)
     return static_cast<bool> (sameValues (productParameterList, program.values, program.ignoring));
 }
 
+void awaitSteadyState (RunningProcessor& processor, const juce::MemoryBlock& before)
+{
+    for (int wait = 0; wait < 100 && processor.state() == before; ++wait)
+    {
+        processor.tick();
+        pumpMessages (10);
+    }
+    auto last = processor.state();
+    for (int steady = 0, wait = 0; steady < 10 && wait < 100; ++wait)
+    {
+        processor.tick();
+        pumpMessages (10);
+        auto now = processor.state();
+        steady = now == last ? steady + 1 : 0;
+        last = std::move (now);
+    }
+}
+
 std::unique_ptr<juce::AudioProcessor> createChecked (const Subject& subject)
 {
     auto processor = subject.create();

@@ -91,6 +91,11 @@ private:
     juce::MidiBuffer midi;
 };
 
+// Runs blocks and the message loop until the plug-in's state has left `before` (or a second has
+// passed) and then held still for a while: a program or value that lands a moment later (from
+// the plug-in's message thread, or passed back by the host) has landed.
+void awaitSteadyState (RunningProcessor&, const juce::MemoryBlock& before);
+
 // Full-scale noise on each channel, a different sequence per channel.
 Channels noise (int numChannels, int numSamples, std::uint32_t seed);
 Channels silence (int numChannels, int numSamples);

@@ -1,9 +1,11 @@
-// A program a host chooses on a thread of its own (its audio thread, or the thread a format
-// wrapper calls from): that thread only leaves the choice, without touching the heap, and reads
-// it back at once; the program then loads on the message thread, the one thread from which the
-// format wrappers pass a changed value on to the host, and the host hears every value it sets.
+// A program a host chooses inside its audio callback: that thread only leaves the choice, without
+// touching the heap, and reads it back at once; the program then loads on the message thread, the
+// one thread from which the format wrappers pass a changed value on to the host, and the host
+// hears every value it sets. A program a host chooses on any other thread of its own has loaded
+// when the call returns.
 #include "conformance/ProcessorHelpers.h"
 
+#include "common/AudioCallbackScope.h"
 #include "support/AllocationGuard.h"
 
 #include <algorithm>
@@ -33,7 +35,7 @@ struct HostEars final : juce::AudioProcessorListener
     std::atomic<int> heardElsewhere { 0 };
 };
 
-TEST_P (ProgramThreads, AProgramChosenOffTheMessageThreadLoadsOnItAndTheHostHearsEveryValue)
+TEST_P (ProgramThreads, AProgramChosenInTheAudioCallbackLoadsOnTheMessageThreadAndTheHostHearsEveryValue)
 {
     RunningProcessor processor (subject());
     ASSERT_TRUE (processor.loaded());
@@ -67,6 +69,7 @@ TEST_P (ProgramThreads, AProgramChosenOffTheMessageThreadLoadsOnItAndTheHostHear
         size_t heapCalls = 0;
         std::thread audio ([&]
         {
+            const cskl::AudioCallbackScope insideTheCallback;
             const cskl::test::AllocationGuard guard;
             processor->setCurrentProgram (program);
             readBack = processor->getCurrentProgram();
@@ -94,6 +97,43 @@ TEST_P (ProgramThreads, AProgramChosenOffTheMessageThreadLoadsOnItAndTheHostHear
     }
     EXPECT_EQ (host.heardElsewhere.load(), 0) << "changes heard off the message thread, where no host is told of them";
     processor->removeListener (&host);
+}
+
+TEST_P (ProgramThreads, AProgramChosenOnAHostThreadHasLoadedWhenTheCallReturns)
+{
+    RunningProcessor processor (subject());
+    ASSERT_TRUE (processor.loaded());
+    const int count = processor->getNumPrograms();
+    if (count < 2)
+        GTEST_SKIP() << "fewer than two programs";
+
+    auto reference = createChecked (subject());
+    ASSERT_NE (reference, nullptr);
+    const auto referenceParameters = productParameters (subject(), *reference);
+
+    juce::Random random (78);
+    int failed = 0;
+    for (int step = 1; step <= count && failed < 3; ++step)
+    {
+        const int program = step % count;
+        SCOPED_TRACE ("program " + juce::String (program) + " (" + reference->getProgramName (program) + ")");
+        const auto expected = programValues (product(), *reference, referenceParameters, program);
+        scramble (product(), processor.parameters(), random);
+        processor.tick();
+
+        // Mirrors of a model follow it from the product's own timer; the model itself is its state.
+        auto ignoring = expected.ignoring;
+        ignoring.insert (ignoring.end(), product().mirrorParameters.begin(), product().mirrorParameters.end());
+        ::testing::AssertionResult loaded = ::testing::AssertionFailure();
+        std::thread host ([&]
+        {
+            processor->setCurrentProgram (program);
+            loaded = sameValues (processor.parameters(), expected.values, ignoring);
+        });
+        host.join();
+        EXPECT_TRUE (loaded);
+        failed += loaded ? 0 : 1;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Conformance, ProgramThreads, ::testing::ValuesIn (subjectsUnderTest()), printSubject);

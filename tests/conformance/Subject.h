@@ -45,8 +45,8 @@ struct Subject
     bool programsKeepTheirOrder() const noexcept { return host != Host::lv2; }
     // JUCE's VST3 and LV2 wrappers choose a program on the host's thread, which is not the
     // plug-in's message thread (on Linux the plug-in runs one of its own until an editor opens): the
-    // program loads a moment later on that thread, the only one from which a VST3 host hears of its
-    // values.
+    // program loads at once, and a VST3 host hears of its values a moment later from that thread,
+    // the only one it hears of them from.
     bool programLoadsLater() const noexcept { return host != Host::inProcess; }
 
     // The normalised value a host sends for a value in the parameter's own units: LV2 ports

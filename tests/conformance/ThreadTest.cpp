@@ -171,6 +171,49 @@ TEST_P (Threads, StateLoadsFromAHostThreadWithTheEditorOpen)
     EXPECT_TRUE (audio.clean());
 }
 
+// A host thread chooses programs while the window is open and audio runs: each loads on that
+// thread at once, beside the window's timers and painting.
+TEST_P (Threads, ProgramsChosenFromAHostThreadWithTheEditorOpen)
+{
+    auto processor = createChecked (subject());
+    ASSERT_NE (processor, nullptr);
+    const int count = processor->getNumPrograms();
+    if (count < 2)
+        GTEST_SKIP() << "fewer than two programs";
+    const auto parameters = productParameters (subject(), *processor);
+    auto reference = createChecked (subject());
+    ASSERT_NE (reference, nullptr);
+    const auto last = programValues (product(), *reference, productParameters (subject(), *reference), 1);
+
+    cskl::test::ProcessorRenderer host (*processor, 48000.0, 256);
+    OpenEditor editor (*processor);
+    AudioThread audio (*processor, 256);
+
+    std::atomic<bool> chosen { false };
+    std::thread chooser ([&]
+    {
+        // Ends on program 1, a change from the program before it.
+        for (int i = 0; i < 40; ++i)
+        {
+            processor->setCurrentProgram (i == 39 ? 1 : (i * 7 + 2) % count);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        chosen = true;
+    });
+    while (! chosen)
+        editor.show (10);
+    chooser.join();
+    editor.show (100);
+    audio.stop();
+
+    auto ignoring = last.ignoring;
+    ignoring.insert (ignoring.end(), product().mirrorParameters.begin(), product().mirrorParameters.end());
+    EXPECT_TRUE (sameValues (parameters, last.values, ignoring)) << "the last program chosen";
+    EXPECT_EQ (processor->getCurrentProgram(), 1);
+    EXPECT_GT (audio.blocks(), 0);
+    EXPECT_TRUE (audio.clean());
+}
+
 INSTANTIATE_TEST_SUITE_P (Conformance, Threads, ::testing::ValuesIn (subjectsUnderTest()), printSubject);
 } // namespace
 } // namespace cskl::conformance
