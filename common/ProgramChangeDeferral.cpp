@@ -21,6 +21,11 @@ constexpr float valueTolerance = 1.0e-6f;
 constexpr juce::uint32 echoWindowBlocks = 2;
 constexpr juce::uint32 echoWindowMilliseconds = 200;
 
+// How long after the message thread told the host a value the host may still pass it back: until
+// it has rendered this many blocks and this much time has passed.
+constexpr juce::uint32 tellEchoBlocks = 2;
+constexpr juce::uint32 tellEchoMilliseconds = 100;
+
 // Compares thread ids itself: MessageManager::isThisTheMessageThread takes a mutex, and the
 // listener runs on the audio thread too.
 bool onMessageThreadOrWithoutOne() noexcept
@@ -139,6 +144,8 @@ void ProgramChangeDeferral::parameterValueChanged (int index, float newValue)
                 watched.loadedFirst.store (newValue);
             watched.loaded.store (newValue);
             watched.setSinceLoad.store (false);
+            if (watched.told.load() && ! sameValue (newValue, watched.toldValue.load()))
+                watched.toldAndReplaced.store (true);
             watched.reflectionExpected.store (true);
             watched.toAnnounce.store (true);
             anyReflectionExpected.store (true);
@@ -147,6 +154,8 @@ void ProgramChangeDeferral::parameterValueChanged (int index, float newValue)
         return;
     }
     noteWhileWaiting (index, newValue);
+    if (undoStaleTold (index, newValue))
+        return;
     noteAfterLoad (index, newValue);
 }
 
@@ -168,6 +177,29 @@ bool ProgramChangeDeferral::echoWindowOpen() const noexcept
     const auto blocksSince = blocks.load() - loadBlocks.load();
     const auto millisecondsSince = juce::Time::getMillisecondCounter() - loadMilliseconds.load();
     return blocksSince < echoWindowBlocks || millisecondsSince < echoWindowMilliseconds;
+}
+
+bool ProgramChangeDeferral::undoStaleTold (int index, float value)
+{
+    auto& watched = perParameter[(size_t) index];
+    if (! watched.toldAndReplaced.load() || ! sameValue (value, watched.toldValue.load()))
+        return false;
+    // The host passes a told value back with its next block and at its next timer tick. (A host
+    // that sets it again after a value of its own, within that moment, is taken for the same:
+    // its own value may have reached it before or after the one told, as the two threads ran.)
+    const auto blocksSince = blocks.load() - watched.toldAtBlock.load();
+    const auto millisecondsSince = juce::Time::getMillisecondCounter() - watched.toldAtMillisecond.load();
+    if (blocksSince >= tellEchoBlocks && millisecondsSince >= tellEchoMilliseconds)
+    {
+        watched.toldAndReplaced.store (false);
+        return false;
+    }
+    // A value told to the host before a later load replaced it, passed back now: the load's stays.
+    const OwnWrites own (*this, false);
+    parameters[index]->setValueNotifyingHost (watched.loaded.load());
+    watched.toAnnounce.store (true);
+    anyToAnnounce.store (true);
+    return true;
 }
 
 void ProgramChangeDeferral::noteAfterLoad (int index, float value)
@@ -234,6 +266,11 @@ void ProgramChangeDeferral::announceLoadedValues()
                     break;
                 value = now;
             }
+            watched.toldValue.store (value);
+            watched.toldAtBlock.store (blocks.load());
+            watched.toldAtMillisecond.store (juce::Time::getMillisecondCounter());
+            watched.toldAndReplaced.store (false);
+            watched.told.store (true);
         }
 }
 

@@ -95,6 +95,7 @@ private:
 
     void loadNow (int index);
     void noteWhileWaiting (int index, float value) noexcept;
+    bool undoStaleTold (int index, float value);
     void noteAfterLoad (int index, float value);
     bool echoWindowOpen() const noexcept;
     void announceLoadedValues();
@@ -130,6 +131,13 @@ private:
         std::atomic<float> setValue { 0.0f };
         // To be told to the listeners again on the message thread.
         std::atomic<bool> toAnnounce { false };
+        // What the message thread last told the host, which it passes back with its next block,
+        // and whether a load off the message thread has set another value since.
+        std::atomic<bool> told { false };
+        std::atomic<float> toldValue { 0.0f };
+        std::atomic<juce::uint32> toldAtBlock { 0 };
+        std::atomic<juce::uint32> toldAtMillisecond { 0 };
+        std::atomic<bool> toldAndReplaced { false };
     };
     std::unique_ptr<Watched[]> perParameter;
     std::atomic<juce::uint32> sets { 0 };

@@ -427,6 +427,61 @@ TEST (ProgramChangeDeferral, HowCloseAValueMayBeToTheLoadedOneAndStillCountAsThe
     }
 }
 
+// The message thread tells the host the values a host thread's load set; JUCE's VST3 host passes
+// what it was told back to the plug-in with its next block and again at its next timer tick. When
+// a later load on a host thread has replaced the value in between, the one passed back is stale:
+// the later load's value stays. A host that sets that old value again once two blocks and 100 ms
+// have passed (by then the message thread has told it the later load's values) is obeyed.
+TEST (ProgramChangeDeferral, AValueToldToTheHostAndPassedBackAfterALaterLoadLeavesThatLoad)
+{
+    struct Case
+    {
+        const char* name;
+        bool hostsOwnValueFirst;
+        int blocksRendered; // by the host after the later load, before the old value comes back
+        int millisecondsLater;
+        bool oldValueStays;
+    };
+    const std::vector<Case> cases {
+        { "passed back at once, twice", false, 0, 0, false },
+        { "passed back after a block", false, 1, 0, false },
+        { "passed back after two blocks", false, 2, 0, false },
+        { "set again once two blocks and 100 ms have passed", false, 2, 120, true },
+        { "set again after a value of its own once two blocks and 100 ms have passed", true, 2, 120, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        std::atomic<int> loads { 0 };
+        ProgrammedProcessor processor (loads);
+        HostEars host;
+        processor.addListener (&host);
+        onAHostThread ([&] { processor.setCurrentProgram (1); });
+        // The message thread's poll tells the host program 1's values.
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return same (host.heard, programs[1]); }));
+        processor.removeListener (&host);
+        onAHostThread ([&] { processor.setCurrentProgram (2); });
+        for (int block = 0; block < c.blocksRendered; ++block)
+            const auto callback = processor.programChanges.audioCallback();
+        uitest::pumpFor (c.millisecondsLater);
+        const float old = programs[1][2];
+        onAHostThread ([&]
+        {
+            if (c.hostsOwnValueFirst)
+                processor.hostSets (2, 0.05f);
+            processor.hostSets (2, old);
+            if (! c.hostsOwnValueFirst)
+            {
+                processor.hostSets (2, programs[2][2]);
+                processor.hostSets (2, old);
+            }
+        });
+        uitest::pumpFor (50);
+        EXPECT_NEAR (processor.sound()[2], c.oldValueStays ? old : programs[2][2], 1.0e-7f);
+        EXPECT_NEAR (processor.sound()[0], programs[2][0], 1.0e-7f) << "a value not passed back";
+    }
+}
+
 TEST (ProgramChangeDeferral, AWaitingProgramDiesWithTheProcessor)
 {
     std::atomic<int> loads { 0 };
