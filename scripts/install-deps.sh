@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config ccache
-    juce-modules-source lv2-dev
+    juce-modules-source lv2-dev liblilv-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libhwy-dev
     lilv-utils xvfb xauth
