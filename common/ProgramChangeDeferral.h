@@ -32,6 +32,10 @@ namespace cskl
 //   block's output parameter changes on after the block, JUCE's VST3 host at its next 60 Hz timer
 //   tick), a value within a millionth of the loaded one, for a parameter set to another value
 //   since, is taken for that reflection, and the other value goes back.
+// - JUCE's VST3 host also passes back what the message thread told it, with its next block and at
+//   its next timer tick. A load on a host thread in between makes that value stale: until the
+//   host has rendered two blocks and 100 ms have passed since it was told, the told value, come
+//   back after such a load, is undone and the load's value stays.
 //
 // A choice made inside the audio callback (marked by audioCallback()) never loads there: loading
 // allocates and takes locks. The index waits in an atomic and the message thread's poll (50 times
