@@ -62,14 +62,15 @@ function(caskerel_sanitizer_test_environment test)
     endif()
 endfunction()
 
-# caskerel_add_test_executable(<name> DIR <folder> [JUCE] [LINK <targets>...])
+# caskerel_add_test_executable(<name> DIR <folder> [JUCE] [OWN_DISPLAY] [LINK <targets>...])
 # One CTest entry per executable; JUCE tests run with the message manager up and turn any
-# framework assertion into a test failure.
+# framework assertion into a test failure. OWN_DISPLAY runs the executable under a virtual display
+# of its own (xvfb-run).
 function(caskerel_add_test_executable name)
     if(NOT CASKEREL_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "JUCE" "DIR" "LINK" ${ARGN})
+    cmake_parse_arguments(ARG "JUCE;OWN_DISPLAY" "DIR" "LINK" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${ARG_DIR}/*.cpp")
     if(NOT sources)
         return()
@@ -82,7 +83,13 @@ function(caskerel_add_test_executable name)
     else()
         target_link_libraries(${name} PRIVATE GTest::gtest_main)
     endif()
-    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    if(ARG_OWN_DISPLAY)
+        # Popup menus and tips stay up only while the program holds the focus, which another test
+        # program's window on a shared display takes: such tests get a virtual display of their own.
+        add_test(NAME ${name} COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:${name}> --gtest_color=no)
+    else()
+        add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT 1500)
     caskerel_sanitizer_test_environment(${name})
 endfunction()
