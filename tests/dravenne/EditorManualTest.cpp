@@ -5,6 +5,7 @@
 #include "common/SystemOpener.h"
 #include "common/UserFolders.h"
 #include "dravenne/PluginEditor.h"
+#include "support/StandInOpener.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -20,23 +21,23 @@ struct ManualRig : cskl::test::TempHomeTest
         cskl::setManualSaveDialogForTesting ({});
     }
 
-    // An opener that records its argument and exits with the given status.
+    // An opener that records its argument, or one that cannot run at all.
     void useOpener (bool works)
     {
+        if (works)
+        {
+            opener.useRecorder();
+            return;
+        }
         const auto script = tempHome.home().getChildFile ("opener.sh");
-        script.replaceWithText (works ? "#!/bin/sh\necho \"$1\" >> '" + record().getFullPathName() + "'\n"
-                                      : juce::String ("#!/no/such/interpreter\n"),
-                                false, false, "\n");
+        script.replaceWithText ("#!/no/such/interpreter\n", false, false, "\n");
         script.setExecutePermission (true);
         cskl::setOpenerProgramForTesting (script.getFullPathName());
     }
-    juce::File record() const { return tempHome.home().getChildFile ("opened.txt"); }
-    juce::String opened() const
-    {
-        for (int i = 0; i < 200 && ! record().existsAsFile(); ++i)
-            juce::Thread::sleep (10);
-        return record().loadFileAsString().trim();
-    }
+    juce::File record() const { return opener.record(); }
+    juce::String opened() const { return opener.opened()[0]; }
+
+    cskl::test::StandInOpener opener { tempHome.home() };
 
     DravenneProcessor processor;
     std::unique_ptr<DravenneEditor> editor;

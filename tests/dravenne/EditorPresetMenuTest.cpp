@@ -1,6 +1,7 @@
 // The preset bar's menu, saving with the overwrite question, deleting and the folder action.
 #include "common/SystemOpener.h"
 #include "dravenne/PluginEditor.h"
+#include "support/StandInOpener.h"
 #include "support/TempHome.h"
 #include "support/UiTest.h"
 
@@ -165,16 +166,10 @@ TEST_F (DravennePresetMenu, AFileRemovedAfterTheMenuOpenedCannotBeRead)
 
 TEST_F (DravennePresetMenu, ShowPresetFolderCreatesAndOpensIt)
 {
-    const auto opened = tempHome.home().getChildFile ("opened.txt");
-    const auto script = tempHome.home().getChildFile ("opener.sh");
-    script.replaceWithText ("#!/bin/sh\necho \"$1\" > '" + opened.getFullPathName() + "'\n", false, false, "\n");
-    script.setExecutePermission (true);
-    cskl::setOpenerProgramForTesting (script.getFullPathName());
+    cskl::test::StandInOpener opener (tempHome.home());
+    opener.useRecorder();
 
     editor->handlePresetResult (processor.getPresetList(), 10002);
     EXPECT_TRUE (DravenneProcessor::getUserPresetFolder().isDirectory());
-    for (int i = 0; i < 200 && ! opened.existsAsFile(); ++i)
-        juce::Thread::sleep (10);
-    EXPECT_EQ (opened.loadFileAsString().trim(), DravenneProcessor::getUserPresetFolder().getFullPathName());
-    cskl::setOpenerProgramForTesting ({});
+    EXPECT_EQ (opener.opened(), juce::StringArray (DravenneProcessor::getUserPresetFolder().getFullPathName()));
 }
