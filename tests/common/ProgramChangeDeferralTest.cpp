@@ -382,14 +382,18 @@ TEST (ProgramChangeDeferral, HowCloseAValueMayBeToTheLoadedOneAndStillCountAsThe
         { "host thread: the loaded value come back", false, 0.0f, 0, 0, false },
         { "host thread: closer than the tolerance", false, closer, 1, 0, false },
         { "host thread: further than the tolerance", false, further, 0, 0, true },
-        { "host thread: the loaded value, once two blocks and 200 ms have passed", false, 0.0f, 2, 260, true },
+        { "host thread: the loaded value after one block and 230 ms", false, 0.0f, 1, 230, false },
+        { "host thread: the loaded value after two blocks and 170 ms", false, 0.0f, 2, 170, false },
+        { "host thread: the loaded value, once two blocks and 230 ms have passed", false, 0.0f, 2, 230, true },
         { "audio callback: the old value come back while loading", true, 0.0f, 0, 0, false },
         { "audio callback: closer than the tolerance", true, closer, 0, 0, false },
         { "audio callback: further than the tolerance", true, further, 0, 0, true },
     };
 
-    for (const auto& c : cases)
+    int overshoots = 0;
+    for (size_t k = 0; k < cases.size(); ++k)
     {
+        const auto& c = cases[k];
         SCOPED_TRACE (c.name);
         std::atomic<int> loads { 0 };
         ProgrammedProcessor processor (loads);
@@ -411,6 +415,7 @@ TEST (ProgramChangeDeferral, HowCloseAValueMayBeToTheLoadedOneAndStillCountAsThe
         {
             // The host sets parameter 2 after its choice, and then the load's own value comes back.
             late = programs[2][2] + c.offset;
+            const auto start = juce::Time::getMillisecondCounter();
             onAHostThread ([&]
             {
                 processor.setCurrentProgram (2);
@@ -419,6 +424,12 @@ TEST (ProgramChangeDeferral, HowCloseAValueMayBeToTheLoadedOneAndStillCountAsThe
             for (int block = 0; block < c.blocksRendered; ++block)
                 const auto callback = processor.programChanges.audioCallback();
             uitest::pumpFor (c.millisecondsLater);
+            // A busy machine may overshoot a wait meant to end inside the 200 ms: try that case again.
+            if (c.millisecondsLater < 200 && juce::Time::getMillisecondCounter() - start >= 195 && ++overshoots < 5)
+            {
+                --k; // size_t wraps and comes back
+                continue;
+            }
             onAHostThread ([&] { processor.hostSets (2, late); });
         }
         uitest::pumpFor (50);
@@ -430,8 +441,9 @@ TEST (ProgramChangeDeferral, HowCloseAValueMayBeToTheLoadedOneAndStillCountAsThe
 // The message thread tells the host the values a host thread's load set; JUCE's VST3 host passes
 // what it was told back to the plug-in with its next block and again at its next timer tick. When
 // a later load on a host thread has replaced the value in between, the one passed back is stale:
-// the later load's value stays. A host that sets that old value again once two blocks and 100 ms
-// have passed (by then the message thread has told it the later load's values) is obeyed.
+// the later load's value stays, until two blocks and 100 ms have passed since the telling. A host
+// that sets that old value after that is obeyed, and so is one that sets it once the message
+// thread has told it the later load's values.
 TEST (ProgramChangeDeferral, AValueToldToTheHostAndPassedBackAfterALaterLoadLeavesThatLoad)
 {
     struct Case
@@ -439,18 +451,23 @@ TEST (ProgramChangeDeferral, AValueToldToTheHostAndPassedBackAfterALaterLoadLeav
         const char* name;
         bool hostsOwnValueFirst;
         int blocksRendered; // by the host after the later load, before the old value comes back
-        int millisecondsLater;
+        int millisecondsLater; // the message thread not running meanwhile
+        bool toldAgain; // the message thread runs before the old value comes back
         bool oldValueStays;
     };
     const std::vector<Case> cases {
-        { "passed back at once, twice", false, 0, 0, false },
-        { "passed back after a block", false, 1, 0, false },
-        { "passed back after two blocks", false, 2, 0, false },
-        { "set again once two blocks and 100 ms have passed", false, 2, 120, true },
-        { "set again after a value of its own once two blocks and 100 ms have passed", true, 2, 120, true },
+        { "passed back at once, twice", false, 0, 0, false, false },
+        { "passed back after a block", false, 1, 0, false, false },
+        { "passed back after a block and 130 ms", false, 1, 130, false, false },
+        { "passed back after two blocks and 60 ms", false, 2, 60, false, false },
+        { "set again once two blocks and 140 ms have passed", false, 2, 140, false, true },
+        { "set again after a value of its own once two blocks and 140 ms have passed", true, 2, 140, false, true },
+        { "set again once the later load's values were told", false, 0, 0, true, true },
     };
-    for (const auto& c : cases)
+    int overshoots = 0;
+    for (size_t k = 0; k < cases.size(); ++k)
     {
+        const auto& c = cases[k];
         SCOPED_TRACE (c.name);
         std::atomic<int> loads { 0 };
         ProgrammedProcessor processor (loads);
@@ -459,11 +476,23 @@ TEST (ProgramChangeDeferral, AValueToldToTheHostAndPassedBackAfterALaterLoadLeav
         onAHostThread ([&] { processor.setCurrentProgram (1); });
         // The message thread's poll tells the host program 1's values.
         ASSERT_TRUE (uitest::pumpUntil ([&] { return same (host.heard, programs[1]); }));
-        processor.removeListener (&host);
+        const auto told = juce::Time::getMillisecondCounter();
         onAHostThread ([&] { processor.setCurrentProgram (2); });
         for (int block = 0; block < c.blocksRendered; ++block)
             const auto callback = processor.programChanges.audioCallback();
-        uitest::pumpFor (c.millisecondsLater);
+        juce::Thread::sleep (c.millisecondsLater);
+        if (c.toldAgain)
+        {
+            ASSERT_TRUE (uitest::pumpUntil ([&] { return same (host.heard, programs[2]); }));
+        }
+        processor.removeListener (&host);
+        // A busy machine may overshoot a wait meant to end inside the 100 ms: try that case again.
+        if (c.millisecondsLater > 0 && c.millisecondsLater < 100 && juce::Time::getMillisecondCounter() - told >= 90
+            && ++overshoots < 5)
+        {
+            --k; // size_t wraps and comes back
+            continue;
+        }
         const float old = programs[1][2];
         onAHostThread ([&]
         {
