@@ -195,11 +195,16 @@ bool ProgramChangeDeferral::undoStaleTold (int index, float value)
         return false;
     }
     // A value told to the host before a later load replaced it, passed back now: the load's stays.
-    const OwnWrites own (*this, false);
-    parameters[index]->setValueNotifyingHost (watched.loaded.load());
-    watched.toAnnounce.store (true);
-    anyToAnnounce.store (true);
+    putBack (index, watched.loaded.load());
     return true;
+}
+
+void ProgramChangeDeferral::putBack (int index, float value)
+{
+    const OwnWrites own (*this, false);
+    parameters[index]->setValueNotifyingHost (value);
+    perParameter[(size_t) index].toAnnounce.store (true);
+    anyToAnnounce.store (true);
 }
 
 void ProgramChangeDeferral::noteAfterLoad (int index, float value)
@@ -223,11 +228,7 @@ void ProgramChangeDeferral::noteAfterLoad (int index, float value)
     // A value of the load come back: a later value set since stays, else the load's last one.
     if (! watched.setSinceLoad.load() && reflectsTheLast)
         return;
-    const float kept = watched.setSinceLoad.load() ? watched.setValue.load() : watched.loaded.load();
-    const OwnWrites own (*this, false);
-    parameters[index]->setValueNotifyingHost (kept);
-    watched.toAnnounce.store (true);
-    anyToAnnounce.store (true);
+    putBack (index, watched.setSinceLoad.load() ? watched.setValue.load() : watched.loaded.load());
 }
 
 void ProgramChangeDeferral::timerCallback()

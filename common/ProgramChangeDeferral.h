@@ -100,6 +100,8 @@ private:
     void loadNow (int index);
     void noteWhileWaiting (int index, float value) noexcept;
     bool undoStaleTold (int index, float value);
+    // Sets a parameter back after a value passed back, and has the host told of it again.
+    void putBack (int index, float value);
     void noteAfterLoad (int index, float value);
     bool echoWindowOpen() const noexcept;
     void announceLoadedValues();
