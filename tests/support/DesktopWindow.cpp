@@ -1,6 +1,7 @@
 // The X headers come in for the framework's Xlib function table alone.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "DesktopWindow.h"
+#include "UiTest.h"
 
 #include <algorithm>
 
@@ -42,6 +43,13 @@ DesktopWindow::~DesktopWindow()
 
 void DesktopWindow::click (juce::Point<float> position)
 {
+    // On a desktop the window manager gives a pressed window the focus; a bare X server has none,
+    // and the framework keeps a menu or a tip up only while the program holds the focus.
+    if (! juce::Process::isForegroundProcess())
+    {
+        windowPeer->grabFocus();
+        pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 1000);
+    }
     using Source = juce::MouseInputSource;
     // The mouse source is the process's one: its clicks count as double clicks by their times.
     static juce::int64 time = 0;
