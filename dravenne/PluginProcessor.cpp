@@ -129,9 +129,15 @@ void DravenneProcessor::reset()
     chain.reset();
 }
 
+void DravenneProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const cskl::AudioCallbackScope inAudioCallback;
+    juce::AudioProcessor::processBlockBypassed (buffer, midi);
+}
+
 void DravenneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const auto callback = programChanges.audioCallback();
+    const cskl::AudioCallbackScope inAudioCallback;
     const cskl::ScopedDenormalGuard denormalGuard;
 
     const int n = buffer.getNumSamples();

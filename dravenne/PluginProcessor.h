@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/MessageThreadGuard.h"
-#include "common/ProgramChangeDeferral.h"
+#include "common/SoundLoader.h"
 #include "dravenne/OutputGain.h"
 #include "dravenne/Parameters.h"
 #include "dravenne/dsp/Chain.h"
@@ -39,6 +39,9 @@ public:
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    // The framework's bypass, marked as the audio callback like processBlock.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -116,8 +119,11 @@ private:
     float meterCoefficient = 0.0f;
     float meterDecay = 1.0f, meterDecay4 = 1.0f; // per sample and per four samples
 
-    // A host's program choice, loaded on the message thread; last, so it stops before the rest goes.
-    cskl::ProgramChangeDeferral programChanges { *this, [this] (int index) { loadFactory (index); } };
+    // What setStateInformation does, on the message thread (sounds).
+    void restoreState (const void* data, int sizeInBytes);
+    // Programs and states load on the message thread; last, so it stops before the rest goes.
+    cskl::SoundLoader sounds { *this, [this] (int index) { loadFactory (index); },
+                              [this] (const void* data, int size) { restoreState (data, size); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravenneProcessor)
 };

@@ -29,7 +29,7 @@ int DravenneProcessor::getNumPrograms() { return dvnpresets::count; }
 int DravenneProcessor::getCurrentProgram()
 {
     // A host reads back the program it has just chosen, loaded or not.
-    if (const int waiting = programChanges.pending(); waiting >= 0)
+    if (const int waiting = sounds.programWaiting(); waiting >= 0)
         return waiting;
     return std::max (0, currentProgram.load());
 }
@@ -37,7 +37,7 @@ int DravenneProcessor::getCurrentProgram()
 void DravenneProcessor::setCurrentProgram (int index)
 {
     if (index >= 0 && index < dvnpresets::count)
-        programChanges.request (index);
+        sounds.chooseProgram (index);
 }
 
 const juce::String DravenneProcessor::getProgramName (int index)
@@ -67,6 +67,11 @@ void DravenneProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void DravenneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    sounds.restore (data, sizeInBytes);
+}
+
+void DravenneProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto xml = cskl::unwrapStateXml (data, sizeInBytes);
 
     if (xml == nullptr || ! cskl::tagNameIs (*xml, stateType.toString()))
@@ -77,7 +82,6 @@ void DravenneProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (! stored.isValid())
         return;
 
-    programChanges.cancel(); // a program the host chose before this state gives way to it
     parameters.replaceState (cskl::repairedParameterTree (stored, stateType, parameters));
 
     int program = 0;

@@ -73,7 +73,7 @@ void SollweirProcessor::reset()
 
 void SollweirProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const auto callback = programChanges.audioCallback();
+    const cskl::AudioCallbackScope inAudioCallback;
     const cskl::ScopedDenormalGuard denormals;
     if (! prepared.load())
     {
@@ -94,7 +94,7 @@ void SollweirProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
 void SollweirProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const auto callback = programChanges.audioCallback();
+    const cskl::AudioCallbackScope inAudioCallback;
     // The input passes unchanged; further outputs get the first channel (a mono input feeding a
     // stereo output is heard on both sides), or silence without an input.
     const int inputs = getTotalNumInputChannels();
@@ -140,7 +140,7 @@ int SollweirProcessor::getNumPrograms()
 int SollweirProcessor::getCurrentProgram()
 {
     // A host reads back the program it has just chosen, loaded or not.
-    if (const int waiting = programChanges.pending(); waiting >= 0)
+    if (const int waiting = sounds.programWaiting(); waiting >= 0)
         return waiting;
     // A user preset is current even when a factory preset has the same name.
     const auto name = presets.getCurrentName();
@@ -156,7 +156,7 @@ int SollweirProcessor::getCurrentProgram()
 void SollweirProcessor::setCurrentProgram (int index)
 {
     if (index >= 0 && index < getNumPrograms())
-        programChanges.request (index);
+        sounds.chooseProgram (index);
 }
 
 void SollweirProcessor::loadProgram (int index)

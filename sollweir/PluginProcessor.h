@@ -2,7 +2,7 @@
 
 #include "common/FiniteParameters.h"
 #include "common/MessageThreadGuard.h"
-#include "common/ProgramChangeDeferral.h"
+#include "common/SoundLoader.h"
 #include "sollweir/Parameters.h"
 #include "sollweir/Presets.h"
 #include "sollweir/engine/Engine.h"
@@ -60,8 +60,11 @@ private:
     std::array<const cskl::FiniteParameter*, slw::params::count> settingValues {}; // in settings order, found once
     std::atomic<bool> prepared { false };
     std::atomic<bool> inHostProgramChange { false };
-    // A host's program choice, loaded on the message thread; last, so it stops before the rest goes.
-    cskl::ProgramChangeDeferral programChanges { *this, [this] (int index) { loadProgram (index); } };
+    // What setStateInformation does, on the message thread (sounds).
+    void restoreState (const void* data, int sizeInBytes);
+    // Programs and states load on the message thread; last, so it stops before the rest goes.
+    cskl::SoundLoader sounds { *this, [this] (int index) { loadProgram (index); },
+                              [this] (const void* data, int size) { restoreState (data, size); } };
 
     void loadProgram (int index);
 

@@ -55,11 +55,15 @@ void SollweirProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void SollweirProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    sounds.restore (data, sizeInBytes);
+}
+
+void SollweirProcessor::restoreState (const void* data, int sizeInBytes)
+{
     auto xml = unwrapStateXml (data, sizeInBytes);
     if (xml == nullptr || ! cskl::tagNameIs (*xml, "Sollweir"))
         return;
     xml->setTagName ("Sollweir"); // another letter case is accepted; the tree keeps its own
-    programChanges.cancel(); // a program the host chose before this state gives way to it
     repairParameters (*xml);
 
     const auto tree = juce::ValueTree::fromXml (*xml);

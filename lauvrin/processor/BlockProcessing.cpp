@@ -205,9 +205,15 @@ mqe::SongPosition LauvrinProcessor::readSong() noexcept
     return song;
 }
 
+void LauvrinProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const cskl::AudioCallbackScope inAudioCallback;
+    juce::AudioProcessor::processBlockBypassed(buffer, midi);
+}
+
 void LauvrinProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const auto callback = programChanges.audioCallback();
+    const cskl::AudioCallbackScope inAudioCallback;
     const cskl::ScopedDenormalGuard denormals;
     const int n = buffer.getNumSamples();
     if (n == 0 || buffer.getNumChannels() < 2)

@@ -5,6 +5,7 @@
 #include "lauvrin/editor/PluginEditor.h"
 #include "lauvrin/engine/FxText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -188,21 +189,34 @@ void LauvrinProcessor::pushRackValues(bool overHostEdits)
                 parameter->setValueNotifyingHost(lastSeen[index].load());
             continue;
         }
-        if (!overHostEdits)
-        {
-            // A value the host has set since the last exchange is the host's, still on its way to
-            // the rack; an old value passed back after a restore is not.
-            const float held = slotParams[index]->load();
-            const bool pending = std::isfinite(held) && std::abs(held - lastSeen[index].load()) > 1.0e-5f
-                                 && !(std::abs(held - replacedByRestore[index].load()) <= 1.0e-5f);
-            if (pending)
-                continue;
-        }
+        if (!overHostEdits && hostValueWaiting(k).has_value())
+            continue;
         const float value = copy.slots[s].value[m];
         if (parameter != nullptr && (nonFinite || std::abs(parameter->getValue() - value) > 1.0e-6f))
             parameter->setValueNotifyingHost(value);
         lastSeen[index].store(value);
     }
+}
+
+std::optional<float> LauvrinProcessor::hostValueWaiting(int k) const
+{
+    // A value the host has set since the last exchange is the host's, still on its way to the
+    // rack; an old value passed back after a restore is not.
+    const auto index = static_cast<std::size_t>(k);
+    const float held = slotParams[index]->load();
+    if (std::isfinite(held) && std::abs(held - lastSeen[index].load()) > 1.0e-5f
+        && !(std::abs(held - replacedByRestore[index].load()) <= 1.0e-5f))
+        return std::clamp(held, 0.0f, 1.0f);
+    return std::nullopt;
+}
+
+lauvrin::Rack LauvrinProcessor::rackAsTheHostHasIt() const
+{
+    auto copy = rackCopy();
+    for (int k = 0; k < 4 * copy.numSlots && k < kSlotParams; ++k)
+        if (const auto value = hostValueWaiting(k))
+            copy.slots[k / 4].value[k % 4] = *value;
+    return copy;
 }
 
 lauvrin::Rack LauvrinProcessor::rackCopy() const

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "common/MessageThreadGuard.h"
-#include "common/ProgramChangeDeferral.h"
+#include "common/SoundLoader.h"
 #include "lauvrin/engine/BlockRender.h"
 #include "lauvrin/engine/Rack.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <optional>
 #include <atomic>
 #include <type_traits>
 #include <vector>
@@ -32,6 +33,9 @@ public:
     void prepareToPlay(double sampleRate, int maximumBlockSize) override;
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // The framework's bypass, marked as the audio callback like processBlock.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
     bool producesMidi() const override;
@@ -225,6 +229,11 @@ private:
     // host has set and the audio thread not yet taken for that thread, which writes it into the
     // rack at its next block (and the push after it finds the two alike).
     void pushRackValues(bool overHostEdits);
+    // Slot parameter k's value if the host has set it and the audio thread not yet taken it into
+    // the rack (as while no blocks run).
+    std::optional<float> hostValueWaiting(int k) const;
+    // The rack with those values in it: what a saved state holds, as the host shows it.
+    lauvrin::Rack rackAsTheHostHasIt() const;
 
     // The caller holds rackLock: every slot in use of an incoming rack gets a fresh uid and no colour.
     void giveFreshUidsLocked(lauvrin::Rack& incoming);
@@ -311,8 +320,11 @@ private:
     float mutateHeld = 0.0f, mutateSinceStep = 0.0f;
     float rollFinite = 0.0f, mutateFinite = 0.0f;
 
-    // A host's program choice, loaded on the message thread; last, so it stops before the rest goes.
-    cskl::ProgramChangeDeferral programChanges {*this, [this](int index) { applyFactoryPreset(index); }};
+    // What setStateInformation does, on the message thread (sounds).
+    void restoreState(const void* data, int sizeInBytes);
+    // Programs and states load on the message thread; last, so it stops before the rest goes.
+    cskl::SoundLoader sounds{ *this, [this](int index) { applyFactoryPreset(index); },
+                              [this](const void* data, int size) { restoreState(data, size); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LauvrinProcessor)
 };

@@ -40,12 +40,17 @@ void LauvrinProcessor::getStateInformation(juce::MemoryBlock& destination)
     state.setProperty("glide", static_cast<double>(copied.glide), nullptr);
     state.setProperty("tail", static_cast<double>(copied.tail), nullptr);
     state.setProperty("preset", modified.load() ? juce::String() : presetNameCopy(), nullptr);
-    state.appendChild(lauvrin::rackToTree(rackCopy(), true), nullptr);
+    state.appendChild(lauvrin::rackToTree(rackAsTheHostHasIt(), true), nullptr);
     if (const auto xml = state.createXml())
         copyXmlToBinary(*xml, destination);
 }
 
 void LauvrinProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    sounds.restore(data, sizeInBytes);
+}
+
+void LauvrinProcessor::restoreState(const void* data, int sizeInBytes)
 {
     const auto xml = cskl::parseStateBlobSafely(data, sizeInBytes);
     if (xml == nullptr)
@@ -57,7 +62,6 @@ void LauvrinProcessor::setStateInformation(const void* data, int sizeInBytes)
     if (!lauvrin::rackFromTree(state.getChildWithName("Rack"), read))
         return; // nothing has changed so far
 
-    programChanges.cancel(); // a program the host chose before this state gives way to it
     look.store(static_cast<int>(std::clamp(number(state, "look", 0.0), 0.0, 2.0)));
     hoodOpen.store(flag(state, "hood", true));
 

@@ -6,8 +6,8 @@
 
 // Whole racks coming in (factory racks, user preset files, undo and redo) and the undo history
 // around them. The lists belong to the message thread; a load from another thread parks its undo
-// step under rackLock for the message thread to take over. A host's program change never does:
-// it waits for the message thread (programChanges).
+// step under rackLock for the message thread to take over. A host's program choice or state
+// never does: both load on the message thread (sounds).
 namespace
 {
 constexpr int kMaxUndoSteps = 200;
@@ -182,8 +182,8 @@ bool LauvrinProcessor::applyFactoryPreset(int index)
     {
         presetFile = juce::File();
         // The parameters take the program's values now, not at the next timer tick: a value the
-        // host set after choosing the program goes back on top of them right after this load
-        // (ProgramChangeDeferral), and the next block takes it into the rack.
+        // host set while the program waited goes back on top of them right after this load
+        // (SoundLoader), and the next block takes it into the rack.
         needsSync.store(false);
         syncParameters();
     }
@@ -217,7 +217,7 @@ int LauvrinProcessor::getNumPrograms()
 int LauvrinProcessor::getCurrentProgram()
 {
     // A host reads back the program it has just chosen, loaded or not.
-    if (const int waiting = programChanges.pending(); waiting >= 0)
+    if (const int waiting = sounds.programWaiting(); waiting >= 0)
         return waiting;
     // Once the rack is no longer the program as it was loaded (a new instance's roll, a roll, a
     // mutation, an edit, a user file, a state that names no program), no program is current:
@@ -232,7 +232,7 @@ int LauvrinProcessor::getCurrentProgram()
 void LauvrinProcessor::setCurrentProgram(int index)
 {
     if (index >= 0 && index < getNumPrograms())
-        programChanges.request(index);
+        sounds.chooseProgram(index);
 }
 
 const juce::String LauvrinProcessor::getProgramName(int index)

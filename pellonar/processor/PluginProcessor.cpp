@@ -119,7 +119,7 @@ void PellonarProcessor::reset()
 
 void PellonarProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const auto callback = programChanges.audioCallback();
+    const cskl::AudioCallbackScope inAudioCallback;
     const cskl::ScopedDenormalGuard denormals;
     if (!prepared.load())
     {
@@ -133,7 +133,7 @@ void PellonarProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::Mid
 
 void PellonarProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const auto callback = programChanges.audioCallback();
+    const cskl::AudioCallbackScope inAudioCallback;
     const cskl::ScopedDenormalGuard denormals;
     if (!prepared.load())
         return;
@@ -174,7 +174,7 @@ int PellonarProcessor::getNumPrograms()
 int PellonarProcessor::getCurrentProgram()
 {
     // A host reads back the program it has just chosen, loaded or not.
-    if (const int waiting = programChanges.pending(); waiting >= 0)
+    if (const int waiting = sounds.programWaiting(); waiting >= 0)
         return waiting;
     // No file is looked at here: the host may ask on its own thread at any time.
     const auto name = presets.getCurrentName();
@@ -190,7 +190,7 @@ int PellonarProcessor::getCurrentProgram()
 void PellonarProcessor::setCurrentProgram(int index)
 {
     if (index >= 0 && index < getNumPrograms())
-        programChanges.request(index);
+        sounds.chooseProgram(index);
 }
 
 void PellonarProcessor::loadProgram(int index)

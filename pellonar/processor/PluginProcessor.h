@@ -6,7 +6,7 @@
 #include "StateProperties.h"
 #include "common/FiniteParameters.h"
 #include "common/MessageThreadGuard.h"
-#include "common/ProgramChangeDeferral.h"
+#include "common/SoundLoader.h"
 #include "pellonar/engine/Engine.h"
 #include "pellonar/engine/Settings.h"
 
@@ -140,8 +140,11 @@ public:
     std::atomic<int> solo{-1};
     std::atomic<bool> monoCheck{false};
     std::atomic<bool> settingProgram{false}; // the host is choosing a program: no notice back to it
-    // A host's program choice, loaded on the message thread; last, so it stops before the rest goes.
-    cskl::ProgramChangeDeferral programChanges{*this, [this](int index) { loadProgram(index); }};
+    // What setStateInformation does, on the message thread (sounds).
+    void restoreState(const void* data, int sizeInBytes);
+    // Programs and states load on the message thread; last, so it stops before the rest goes.
+    cskl::SoundLoader sounds{ *this, [this](int index) { loadProgram(index); },
+                              [this](const void* data, int size) { restoreState(data, size); } };
 
 private:
     void loadProgram(int index);

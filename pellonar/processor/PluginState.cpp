@@ -57,6 +57,11 @@ void PellonarProcessor::getStateInformation(juce::MemoryBlock& destination)
 
 void PellonarProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    sounds.restore(data, sizeInBytes);
+}
+
+void PellonarProcessor::restoreState(const void* data, int sizeInBytes)
+{
     if (data == nullptr || sizeInBytes < 9)
         return;
     const auto* bytes = static_cast<const char*>(data);
@@ -72,7 +77,6 @@ void PellonarProcessor::setStateInformation(const void* data, int sizeInBytes)
         return;
     xml->setTagName("Pellonar"); // another letter case is accepted, the tree keeps its own
 
-    programChanges.cancel(); // a program the host chose before this state gives way to it
     const int rememberedSeed = engine.seed.load();
     bool hasMorph = false;
     repairParameters(*xml, tree, hasMorph);

@@ -9,7 +9,7 @@ int TapeDoublerProcessor::getNumPrograms()
 int TapeDoublerProcessor::getCurrentProgram()
 {
     // A host reads back the program it has just chosen, loaded or not.
-    if (const int waiting = programChanges.pending(); waiting >= 0)
+    if (const int waiting = sounds.programWaiting(); waiting >= 0)
         return waiting;
     return currentProgram.load();
 }
@@ -27,7 +27,7 @@ void TapeDoublerProcessor::changeProgramName (int, const juce::String&) {}
 void TapeDoublerProcessor::setCurrentProgram (int index)
 {
     if (juce::isPositiveAndBelow (index, getNumPrograms()))
-        programChanges.request (index);
+        sounds.chooseProgram (index);
 }
 
 void TapeDoublerProcessor::loadProgram (int index)

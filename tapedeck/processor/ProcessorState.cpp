@@ -23,6 +23,11 @@ void TapeDoublerProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TapeDoublerProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    sounds.restore (data, sizeInBytes);
+}
+
+void TapeDoublerProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto xml = cskl::unwrapStateXml (data, sizeInBytes);
 
     if (xml == nullptr || ! cskl::tagNameIs (*xml, product.stateType))
@@ -46,7 +51,6 @@ void TapeDoublerProcessor::setStateInformation (const void* data, int sizeInByte
     else if (program >= 0)
         name = getProgramName (program);
 
-    programChanges.cancel(); // a program the host chose before this state gives way to it
     currentProgram = program;
     setPresetName (name);
     parameters.replaceState (cskl::repairedParameterTree (stored, parameters.state.getType(), parameters));

@@ -120,7 +120,7 @@ void TapeDoublerProcessor::releaseResources() {}
 
 void TapeDoublerProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const auto callback = programChanges.audioCallback();
+    const cskl::AudioCallbackScope inAudioCallback;
     const cskl::ScopedDenormalGuard denormalGuard;
 
     const int numSamples = buffer.getNumSamples();
@@ -215,7 +215,7 @@ void TapeDoublerProcessor::applyOutputGain (float* outL, float* outR, int numSam
 
 void TapeDoublerProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    const auto callback = programChanges.audioCallback();
+    const cskl::AudioCallbackScope inAudioCallback;
     const cskl::ScopedDenormalGuard denormalGuard;
 
     const int numSamples = buffer.getNumSamples();

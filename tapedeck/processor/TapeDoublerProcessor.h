@@ -2,7 +2,7 @@
 
 #include "common/FiniteParameters.h"
 #include "common/MessageThreadGuard.h"
-#include "common/ProgramChangeDeferral.h"
+#include "common/SoundLoader.h"
 #include "tapedeck/EasyMapping.h"
 #include "tapedeck/TapeDeck.h"
 #include "tapedeck/processor/FactoryPreset.h"
@@ -137,8 +137,11 @@ private:
     // Factory program `index` as the current sound (message thread, or the constructor).
     void loadProgram (int index);
 
-    // Last, so that it stops before anything a program load touches goes.
-    cskl::ProgramChangeDeferral programChanges { *this, [this] (int index) { loadProgram (index); } };
+    // What setStateInformation does, on the message thread (sounds).
+    void restoreState (const void* data, int sizeInBytes);
+    // Programs and states load on the message thread; last, so it stops before the rest goes.
+    cskl::SoundLoader sounds { *this, [this] (int index) { loadProgram (index); },
+                              [this] (const void* data, int size) { restoreState (data, size); } };
 
     void renderChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numInputs, int numOutputs) noexcept;
     void applyOutputGain (float* outL, float* outR, int numSamples) noexcept;

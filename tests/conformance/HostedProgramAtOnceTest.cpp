@@ -3,6 +3,7 @@
 // the built bundles. Here the host's own message loop does not run between the choice and the
 // block, and the plug-in's own message thread is given no chance to catch up.
 #include "conformance/HostedBundles.h"
+#include "conformance/HostedPluginValues.h"
 #include "conformance/MessagePump.h"
 #include "conformance/ProcessorHelpers.h"
 
@@ -23,77 +24,6 @@ std::vector<int> programsToCheck (int count)
     for (int k = 0; k < wanted; ++k)
         chosen.push_back (k * count / wanted);
     return chosen;
-}
-
-// The plug-in's own state inside what JUCE's host saves: the VST3 component's data (which the
-// wrapper ends with data of its own, after the plug-in's length-prefixed blob), or the LV2 state
-// string, both in JUCE's base64 form.
-juce::MemoryBlock pluginsOwnState (Host host, const juce::MemoryBlock& saved)
-{
-    juce::String text;
-    if (host == Host::vst3)
-    {
-        if (const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize()))
-            if (const auto* component = xml->getChildByName ("IComponent"))
-                text = component->getAllSubText().trim();
-    }
-    else if (host == Host::lv2)
-        text = juce::String::createStringFromData (saved.getData(), (int) saved.getSize())
-                   .fromFirstOccurrenceOf ("StateString> \"", false, false).upToFirstOccurrenceOf ("\"", false, false);
-    else
-        return saved;
-    juce::MemoryBlock blob;
-    blob.fromBase64Encoding (text);
-    return blob;
-}
-
-// What the plug-in holds (not what the host shows): its saved state, read back by an instance of
-// the product in this process. A model's mirrors follow the model from that instance's timer.
-class PluginsOwnValues
-{
-public:
-    PluginsOwnValues (const Product& p, Host h) : product (p), host (h), reference (createPluginFilter())
-    {
-        if (reference != nullptr)
-            parameters = productParameters (Subject { &product, Host::inProcess }, *reference);
-    }
-
-    bool ready() const { return reference != nullptr; }
-
-    // From what the host saved.
-    ProgramValues of (const juce::MemoryBlock& saved)
-    {
-        restore (*reference, pluginsOwnState (host, saved));
-        if (! product.mirrorParameters.empty())
-            pumpMessages (200);
-        auto ignoring = notSetByProgram (product, parameters);
-        ignoring.insert (ignoring.end(), product.randomTriggers.begin(), product.randomTriggers.end());
-        return { valuesOf (parameters), ignoring };
-    }
-
-private:
-    const Product& product;
-    const Host host;
-    std::unique_ptr<juce::AudioProcessor> reference;
-    std::vector<juce::AudioProcessorParameter*> parameters;
-};
-
-::testing::AssertionResult same (const ProgramValues& actual, const ProgramValues& expected)
-{
-    juce::StringArray differences;
-    const auto& golden = goldenIdentity().parameters;
-    auto ignored = [&] (const juce::String& id)
-    {
-        return std::find (actual.ignoring.begin(), actual.ignoring.end(), id) != actual.ignoring.end()
-               || std::find (expected.ignoring.begin(), expected.ignoring.end(), id) != expected.ignoring.end();
-    };
-    for (size_t i = 0; i < golden.size() && i < actual.values.size() && i < expected.values.size(); ++i)
-        if (! ignored (golden[i].id) && actual.values[i] != expected.values[i])
-            differences.add (golden[i].id + " is " + juce::String (actual.values[i], 6) + " instead of "
-                             + juce::String (expected.values[i], 6));
-    if (differences.isEmpty())
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << differences.joinIntoString ("; ");
 }
 
 TEST_P (HostedProgramAtOnce, TheBlockRightAfterAChoicePlaysTheProgram)

@@ -7,6 +7,7 @@
 
 #include "common/AudioCallbackScope.h"
 #include "support/AllocationGuard.h"
+#include "support/HostThread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -125,12 +126,11 @@ TEST_P (ProgramThreads, AProgramChosenOnAHostThreadHasLoadedWhenTheCallReturns)
         auto ignoring = expected.ignoring;
         ignoring.insert (ignoring.end(), product().mirrorParameters.begin(), product().mirrorParameters.end());
         ::testing::AssertionResult loaded = ::testing::AssertionFailure();
-        std::thread host ([&]
+        cskl::test::onAHostThread ([&]
         {
             processor->setCurrentProgram (program);
             loaded = sameValues (processor.parameters(), expected.values, ignoring);
         });
-        host.join();
         EXPECT_TRUE (loaded);
         failed += loaded ? 0 : 1;
     }

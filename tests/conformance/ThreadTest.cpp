@@ -171,8 +171,8 @@ TEST_P (Threads, StateLoadsFromAHostThreadWithTheEditorOpen)
     EXPECT_TRUE (audio.clean());
 }
 
-// A host thread chooses programs while the window is open and audio runs: each loads on that
-// thread at once, beside the window's timers and painting.
+// A host thread chooses programs while the window is open and audio runs: each loads on the
+// message thread before the call returns, between the window's timers and painting.
 TEST_P (Threads, ProgramsChosenFromAHostThreadWithTheEditorOpen)
 {
     auto processor = createChecked (subject());

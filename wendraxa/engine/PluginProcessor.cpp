@@ -345,9 +345,15 @@ int64_t WendraxaProcessor::answerTime(int64_t end, int64_t clockOffset, int64_t 
     return t;
 }
 
+void WendraxaProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const cskl::AudioCallbackScope inAudioCallback;
+    juce::AudioProcessor::processBlockBypassed(buffer, midi);
+}
+
 void WendraxaProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    const auto callback = programChanges.audioCallback();
+    const cskl::AudioCallbackScope inAudioCallback;
     cskl::ScopedDenormalGuard denormals;
     farm.beginBlock(!isNonRealtime());
 

@@ -8,7 +8,7 @@
 #include "wendraxa/engine/dsp/GrainCloud.h"
 #include "common/LinearRamp.h"
 #include "common/MessageThreadGuard.h"
-#include "common/ProgramChangeDeferral.h"
+#include "common/SoundLoader.h"
 #include "wendraxa/engine/dsp/Memory.h"
 #include "wendraxa/engine/dsp/OutputStage.h"
 #include "wendraxa/engine/dsp/PhraseDetector.h"
@@ -41,6 +41,9 @@ public:
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // The framework's bypass, marked as the audio callback like processBlock.
+    void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
     using juce::AudioProcessor::processBlock;
 
     double getTailLengthSeconds() const override { return 20.0; }
@@ -212,8 +215,11 @@ private:
 
     // Factory sound `index` as the current program (message thread).
     void loadProgram(int index);
-    // A host's program choice, loaded on the message thread; last, so it stops before the rest goes.
-    cskl::ProgramChangeDeferral programChanges{*this, [this](int index) { loadProgram(index); }};
+    // What setStateInformation does, on the message thread (sounds).
+    void restoreState(const void* data, int sizeInBytes);
+    // Programs and states load on the message thread; last, so it stops before the rest goes.
+    cskl::SoundLoader sounds{ *this, [this](int index) { loadProgram(index); },
+                              [this](const void* data, int size) { restoreState(data, size); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WendraxaProcessor)
 };

@@ -110,11 +110,15 @@ void WendraxaProcessor::getStateInformation(juce::MemoryBlock& destination)
 
 void WendraxaProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    sounds.restore(data, sizeInBytes);
+}
+
+void WendraxaProcessor::restoreState(const void* data, int sizeInBytes)
+{
     auto xml = xmlFromState(data, sizeInBytes);
     if (xml == nullptr || !cskl::tagNameIs(*xml, kTreeType))
         return;
     xml->setTagName(kTreeType); // another letter case is accepted, the tree keeps its own
-    programChanges.cancel(); // a program the host chose before this state gives way to it
     repairParameters(*xml, parameters);
     parameters.replaceState(juce::ValueTree::fromXml(*xml));
 
@@ -168,7 +172,7 @@ const juce::String WendraxaProcessor::getProgramName(int index)
 int WendraxaProcessor::getCurrentProgram()
 {
     // A host reads back the program it has just chosen, loaded or not.
-    if (const int waiting = programChanges.pending(); waiting >= 0)
+    if (const int waiting = sounds.programWaiting(); waiting >= 0)
         return waiting;
     return currentProgram.load();
 }
@@ -176,7 +180,7 @@ int WendraxaProcessor::getCurrentProgram()
 void WendraxaProcessor::setCurrentProgram(int index)
 {
     if (static_cast<unsigned>(index) < wnd::presets::factory().size())
-        programChanges.request(index);
+        sounds.chooseProgram(index);
 }
 
 void WendraxaProcessor::loadProgram(int index)

@@ -3,6 +3,7 @@
 // its listener list (seen later as a crash or a hang when the tree is destroyed). The state's own
 // properties written on a host thread reach the tree on the message thread only.
 #include "ProcessorForTests.h"
+#include "support/HostThread.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -51,15 +52,10 @@ TEST(StateThreads, AProgramAndPropertiesSetOnAHostThreadReachTheTreeOnTheMessage
     dispatchWaitingMessages();
     HeardChanges heard(processor->tree.state);
 
-    // A program chosen on a host thread loads on the message thread; the host's writes below come
-    // after it.
-    std::thread([&] { processor->setCurrentProgram(1); }).join();
-    for (int wait = 0; wait < 2000 && processor->programChanges.pending() >= 0; ++wait)
-    {
-        dispatchWaitingMessages();
-        juce::Thread::sleep(1);
-    }
-    EXPECT_EQ(processor->programChanges.pending(), -1);
+    // A program chosen on a host thread loads on the message thread before the call returns; the
+    // host's writes below come after it.
+    cskl::test::onAHostThread([&] { processor->setCurrentProgram(1); });
+    EXPECT_EQ(processor->sounds.programWaiting(), -1);
     EXPECT_EQ(heard.offTheMessageThread.load(), 0);
 
     std::thread host([&] {

@@ -1,0 +1,209 @@
+// Program choices and states as hosts make them on threads of their own, through the built
+// bundles: a host thread choosing programs while the window opens and closes (JUCE's LV2 wrapper
+// chooses them on the host's thread), a value set right after a choice that equals the one the
+// parameter held before it, and a state restored on one host thread while another chooses
+// programs. Nothing may crash, assert or hang, and what the host set or loaded last is whole.
+#include "conformance/HostedBundles.h"
+#include "conformance/HostedPluginValues.h"
+#include "conformance/MessagePump.h"
+#include "conformance/ProcessorHelpers.h"
+
+#include "support/ExpectedAssertions.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace cskl::conformance
+{
+namespace
+{
+using HostedProgramThreads = SubjectTest;
+
+// JUCE's LV2 host checks that its program and state calls come on its message thread; these
+// checks make them on other threads on purpose, as JUCE's LV2 wrapper and other hosts do.
+const juce::StringArray hostsOwnThreadCheck { "juce_LV2PluginFormat.cpp" };
+
+// Runs `work` on a host thread until `seconds` have passed, while this (the host's message) thread
+// runs `meanwhile` between turns of its message loop. Returns how often each ran.
+struct Counts
+{
+    int calls = 0, turns = 0;
+};
+Counts beside (double seconds, const std::function<void (int)>& work, const std::function<void (int)>& meanwhile)
+{
+    std::atomic<bool> stop { false }, finished { false };
+    std::atomic<int> calls { 0 };
+    std::thread host ([&]
+    {
+        for (int i = 0; ! stop; ++i, ++calls)
+            work (i);
+        finished = true;
+    });
+    Counts counts;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * seconds;
+    for (; juce::Time::getMillisecondCounterHiRes() < end; ++counts.turns)
+    {
+        meanwhile (counts.turns);
+        pumpMessages (5);
+    }
+    stop = true;
+    while (! finished)
+        pumpMessages (5);
+    host.join();
+    counts.calls = calls;
+    return counts;
+}
+
+// The plug-in's window opened and closed, as a host does when a person shows and hides it.
+void openAndClose (juce::AudioProcessor& plugin)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+        return;
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pumpMessages (5);
+}
+
+TEST_P (HostedProgramThreads, ProgramsChosenOnAHostThreadWhileTheWindowOpensAndCloses)
+{
+    for (const bool withWindow : { true, false })
+    {
+        SCOPED_TRACE (withWindow ? "with the window" : "without the window");
+        auto plugin = createChecked (subject());
+        ASSERT_NE (plugin, nullptr);
+        const int programs = plugin->getNumPrograms();
+        if (programs < 2)
+            GTEST_SKIP() << "fewer than two programs";
+        const cskl::test::ExpectedAssertions hostSide (hostsOwnThreadCheck);
+        const auto counts = beside (1.0, [&] (int i) { plugin->setCurrentProgram (i % programs); },
+                                    [&] (int) { if (withWindow) openAndClose (*plugin); });
+        EXPECT_GT (counts.calls, 0);
+        EXPECT_GT (counts.turns, 0);
+    }
+}
+
+// JUCE's VST3 wrapper keeps its own copy of each value and passes on only a host value that
+// differs from it: a program that loaded without that copy learning of it left the old values
+// there, so a host that set a parameter back to its value before the choice was never heard.
+TEST_P (HostedProgramThreads, AValueSetRightAfterAChoiceToTheOneBeforeItStays)
+{
+    RunningProcessor hosted (subject());
+    ASSERT_TRUE (hosted.loaded());
+    const int count = hosted->getNumPrograms();
+    if (count < 2)
+        GTEST_SKIP() << "fewer than two programs";
+    std::unique_ptr<juce::AudioProcessor> reference (createPluginFilter());
+    ASSERT_NE (reference, nullptr);
+    const auto referenceParameters = productParameters (Subject { &product(), Host::inProcess }, *reference);
+    PluginsOwnValues plugin (product(), subject().host);
+    ASSERT_TRUE (plugin.ready());
+    const auto& golden = goldenIdentity().parameters;
+
+    // Two programs that differ in as many values as any pair with the first.
+    const int first = 0;
+    const auto valuesOfFirst = programValues (product(), *reference, referenceParameters, first);
+    std::vector<size_t> differing;
+    int second = -1;
+    for (int candidate = 1; candidate < count; ++candidate)
+    {
+        const auto values = programValues (product(), *reference, referenceParameters, candidate);
+        std::vector<size_t> found;
+        for (size_t i = 0; i < golden.size(); ++i)
+        {
+            const auto& id = golden[i].id;
+            const auto listed = [&] (const std::vector<juce::String>& ids) { return std::find (ids.begin(), ids.end(), id) != ids.end(); };
+            if (hosted.parameters()[i] != nullptr && ! listed (values.ignoring) && ! listed (valuesOfFirst.ignoring)
+                && ! listed (product().randomTriggers) && std::abs (values.values[i] - valuesOfFirst.values[i]) > 1.0e-3f)
+                found.push_back (i);
+        }
+        if (found.size() > differing.size())
+        {
+            differing = found;
+            second = candidate;
+        }
+    }
+    if (second < 0)
+        GTEST_SKIP() << "no two programs differ";
+    const auto valuesOfSecond = programValues (product(), *reference, referenceParameters, second);
+
+    hosted->setCurrentProgram (second);
+    awaitSteadyState (hosted, {});
+    int failed = 0;
+    // Up to eight parameters, spread over those the two programs set differently.
+    const size_t step = std::max<size_t> (1, differing.size() / 8);
+    for (size_t k = 0; k < differing.size() && failed < 3; k += step)
+    {
+        const auto i = differing[k];
+        SCOPED_TRACE ("program " + juce::String (first) + " then " + golden[i].id + " back to its value before the choice");
+        const float before = valuesOfSecond.values[i];
+
+        hosted->setCurrentProgram (first);
+        hosted.parameters()[i]->setValueNotifyingHost (before);
+        pumpMessages (50);
+        for (int block = 0; block < 20; ++block)
+        {
+            hosted.tick();
+            pumpMessages (5);
+        }
+
+        auto expected = valuesOfFirst;
+        expected.values[i] = before;
+        const auto held = same (plugin.of (hosted.state()), expected);
+        EXPECT_TRUE (held) << "as the plug-in holds it";
+        if (subject().hostReadsPluginValues())
+        {
+            EXPECT_NEAR (hosted.parameters()[i]->getValue(), before, 1.0e-4f) << "as the host reads it";
+        }
+        failed += held ? 0 : 1;
+
+        hosted->setCurrentProgram (second);
+        awaitSteadyState (hosted, {});
+    }
+}
+
+// A state restored while a host thread chooses programs (JUCE's hosts restore states on their
+// message thread): the two never load at the same time, so what the plug-in holds at the end is
+// one of them whole.
+TEST_P (HostedProgramThreads, AStateAndProgramsChosenOnAHostThreadNeverMix)
+{
+    RunningProcessor hosted (subject());
+    ASSERT_TRUE (hosted.loaded());
+    const int count = hosted->getNumPrograms();
+    if (count < 3)
+        GTEST_SKIP() << "fewer than three programs";
+    PluginsOwnValues plugin (product(), subject().host);
+    ASSERT_TRUE (plugin.ready());
+
+    // The state: the last program, saved. The programs chosen: the first two in turn.
+    hosted->setCurrentProgram (count - 1);
+    awaitSteadyState (hosted, {});
+    const auto state = hosted.state();
+    std::vector<ProgramValues> wholes { plugin.of (state) };
+    for (const int program : { 0, 1 })
+    {
+        hosted->setCurrentProgram (program);
+        awaitSteadyState (hosted, {});
+        wholes.push_back (plugin.of (hosted.state()));
+    }
+
+    {
+        const cskl::test::ExpectedAssertions hostSide (hostsOwnThreadCheck);
+        const auto counts = beside (1.0, [&] (int i) { hosted->setCurrentProgram (i % 2); },
+                                    [&] (int) { hosted->setStateInformation (state.getData(), (int) state.getSize()); });
+        EXPECT_GT (counts.calls, 0);
+        EXPECT_GT (counts.turns, 0);
+    }
+    awaitSteadyState (hosted, {});
+
+    const auto held = plugin.of (hosted.state());
+    bool whole = false;
+    for (const auto& candidate : wholes)
+        whole = whole || same (held, candidate);
+    EXPECT_TRUE (whole) << "neither the state nor a program: " << same (held, wholes[0]).message();
+}
+
+INSTANTIATE_TEST_SUITE_P (Conformance, HostedProgramThreads, ::testing::ValuesIn (subjectsUnderTest()), printSubject);
+} // namespace
+} // namespace cskl::conformance
