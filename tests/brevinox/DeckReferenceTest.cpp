@@ -15,15 +15,15 @@ namespace
 using bvx::reference::ReferenceTapeDeck;
 using bvx::reference::toneMix;
 
-// Both decks moving on every source (Deck A with a random oscillator), no drive.
+// Both decks moving on every source (Deck A with a random oscillator) and driven.
 void setMovingDecks (brevinox_test::Rig& rig)
 {
     const std::pair<const char*, float> values[] = {
         { "mode", 1.0f },      { "output", 0.0f },     { "a_delay", 4.0f },   { "a_rate", 1.7f },    { "a_depth", 1.5f },
-        { "a_wow", 35.0f },    { "a_flutter", 45.0f }, { "a_drive", 0.0f },   { "a_lowcut", 20.0f }, { "a_highcut", 20000.0f },
+        { "a_wow", 35.0f },    { "a_flutter", 45.0f }, { "a_drive", 50.0f },   { "a_lowcut", 20.0f }, { "a_highcut", 20000.0f },
         { "a_level", -1.0f },  { "a_pan", -30.0f },    { "a_invert", 0.0f },  { "a_mute", 0.0f },    { "a_shape", 2.0f },
         { "b_delay", 18.0f },  { "b_rate", 0.9f },     { "b_depth", 2.5f },   { "b_wow", 60.0f },    { "b_flutter", 40.0f },
-        { "b_drive", 0.0f },   { "b_lowcut", 60.0f },  { "b_highcut", 12000.0f }, { "b_level", -3.0f }, { "b_pan", 45.0f },
+        { "b_drive", 85.0f },  { "b_lowcut", 60.0f },  { "b_highcut", 12000.0f }, { "b_level", -3.0f }, { "b_pan", 45.0f },
         { "b_invert", 0.0f },  { "b_mute", 0.0f },     { "b_shape", 0.0f },
     };
     for (const auto& [id, value] : values)

@@ -2,16 +2,18 @@
 
 // The tape deck written out plainly, one sample at a time, from its definition: the smoothers,
 // the oscillator with its three shapes and crossfade, wow and flutter with their seeded xorshift
-// generators, the modulated delay read, the low and high cut, gain and pan. The saturation stage
-// is left out: every deck rendered against it runs with drive 0.
+// generators, the modulated delay read, the saturation stage (the oversampled curve, the low-pass
+// on the added distortion and the head bump, faded in by its enable), the low and high cut, gain
+// and pan.
 //
-// The deck's own sines, lanes and chunking are deliberately not used here; the reference takes the
-// library's double-precision sine and cosine, so the two agree to within float rounding.
+// The deck's own sines, tanh, lanes and chunking are deliberately not used here; the reference
+// takes the library's double-precision sine and cosine and single-precision tanh, so the two agree
+// to within float rounding.
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -69,14 +71,113 @@ struct Filter
     // Cookbook low-pass (highPass false) or high-pass at Q 0.707, in double, stored divided by a0.
     void design (bool highPass, double cornerHz, double floorHz, double sampleRate)
     {
-        const double hz = cornerHz < floorHz ? floorHz : std::min (0.49 * sampleRate, cornerHz);
-        const double w = 2.0 * std::numbers::pi * hz / sampleRate;
-        const double c = std::cos (w), alpha = std::sin (w) / 1.414, a0 = 1.0 + alpha;
+        design (highPass, cornerHz, floorHz, sampleRate, 1.414);
+    }
+
+    // The same with alpha = sin (w) / twoQ.
+    void design (bool highPass, double cornerHz, double floorHz, double sampleRate, double twoQ)
+    {
+        const double w = radians (cornerHz, floorHz, sampleRate);
+        const double c = std::cos (w), alpha = std::sin (w) / twoQ, a0 = 1.0 + alpha;
         const double edge = highPass ? (1.0 + c) / 2.0 : (1.0 - c) / 2.0;
         b0 = b2 = static_cast<float> (edge / a0);
         b1 = static_cast<float> ((highPass ? -(1.0 + c) : 1.0 - c) / a0);
         a1 = static_cast<float> (-2.0 * c / a0);
         a2 = static_cast<float> ((1.0 - alpha) / a0);
+    }
+
+    // Cookbook peaking filter with alpha = sin (w) / twoQ and gainDb at the corner.
+    void designPeak (double cornerHz, double sampleRate, double twoQ, double gainDb)
+    {
+        const double w = radians (cornerHz, 0.0, sampleRate);
+        const double c = std::cos (w), alpha = std::sin (w) / twoQ, a = std::pow (10.0, gainDb / 40.0);
+        const double a0 = 1.0 + alpha / a;
+        b0 = static_cast<float> ((1.0 + alpha * a) / a0);
+        b1 = a1 = static_cast<float> (-2.0 * c / a0);
+        b2 = static_cast<float> ((1.0 - alpha * a) / a0);
+        a2 = static_cast<float> ((1.0 - alpha / a) / a0);
+    }
+
+    // The corner raised to floorHz and limited to 0.49 x sampleRate, in radians per sample.
+    static double radians (double cornerHz, double floorHz, double sampleRate)
+    {
+        const double hz = cornerHz < floorHz ? floorHz : std::min (0.49 * sampleRate, cornerHz);
+        return 2.0 * std::numbers::pi * hz / sampleRate;
+    }
+};
+
+// The 24 outer taps of the 47-tap half-band low-pass (centre tap 0.5), taps 0 to 11; tap 23 - k
+// is tap k.
+inline constexpr float halfbandHalf[12] = {
+    -8.20876e-05f, 0.0003905097f, -0.0010708485f, 0.0023473979f, -0.0045132097f, 0.007952738f,
+    -0.013204762f, 0.021137197f, -0.033461705f, 0.054532588f, -0.10039156f, 0.31636375f,
+};
+
+inline float halfbandTap (int k)
+{
+    return halfbandHalf[k < 12 ? k : 23 - k];
+}
+
+// The drive's curve, shared by a deck's two channels: f (x) = (tanh (x g + b) - tanh (b)) x norm,
+// through 0 with slope 1.
+struct SaturationCurve
+{
+    float preGain = 1.0f, bias = 0.0f, tanhBias = 0.0f, norm = 1.0f, lastDrive = -1.0f;
+
+    float shape (float x) const { return (std::tanh (x * preGain + bias) - tanhBias) * norm; }
+};
+
+// One channel's saturation stage, sample by sample, its histories circular over 32 entries.
+struct SaturationStage
+{
+    float up[32] = {}, even[32] = {}, odd[32] = {};
+    int index = 0;
+    Filter emphasis, bump;
+    bool active = false;
+
+    void clear()
+    {
+        std::fill (std::begin (up), std::end (up), 0.0f);
+        std::fill (std::begin (even), std::end (even), 0.0f);
+        std::fill (std::begin (odd), std::end (odd), 0.0f);
+        index = 0;
+        active = false;
+    }
+
+    float run (const SaturationCurve& curve, float clean, float early, float mix)
+    {
+        if (mix < 0.0001f)
+        {
+            active = false;
+            return clean;
+        }
+        if (! active)
+        {
+            clear();
+            emphasis.z1 = emphasis.z2 = bump.z1 = bump.z2 = 0.0f;
+            active = true;
+        }
+        const auto at = [this] (int back) { return (index - back) & 31; };
+
+        index = (index + 1) & 31;
+        up[index] = early;
+        float e = 0.0f;
+        for (int k = 0; k < 24; ++k)
+            e += halfbandTap (k) * up[at (k)];
+        e *= 2.0f;
+        const float o = up[at (11)];
+
+        even[index] = curve.shape (e);
+        odd[index] = curve.shape (o);
+
+        float z = 0.0f;
+        for (int k = 0; k < 24; ++k)
+            z += halfbandTap (k) * even[at (k)];
+        z += 0.5f * odd[at (12)];
+
+        const float u = clean + emphasis.run (z - clean);
+        const float v = bump.run (u);
+        return mix > 0.9999f ? v : clean + mix * (v - clean);
     }
 };
 
@@ -126,6 +227,7 @@ public:
             auto& ch = channels[c];
             std::fill (ch.ring.begin(), ch.ring.end(), 0.0f);
             ch.lowCut.z1 = ch.lowCut.z2 = ch.highCut.z1 = ch.highCut.z2 = 0.0f;
+            ch.saturation.clear();
 
             const std::uint32_t s = seed + 7919u * c;
             ch.wowRandom = Xorshift (s * 2654435761u + 17u);
@@ -163,7 +265,29 @@ public:
 
         lastHighCutHz = lastLowCutHz = -1.0f;
         updateFilters();
+        curve.lastDrive = -1.0f;
+        updateSaturation();
         tapeSpeed = 1.0f;
+    }
+
+    // The curve and both channels' emphasis and head bump, when the drive moved by 0.0001.
+    void updateSaturation()
+    {
+        const float d = std::clamp (settings.drive, 0.0f, 1.0f);
+        if (std::abs (d - curve.lastDrive) < 0.0001f)
+            return;
+        curve.lastDrive = d;
+        const double dd = d;
+        curve.preGain = static_cast<float> (15.0 * dd * dd + 1.0);
+        curve.bias = static_cast<float> (0.45 * dd);
+        const double tb = std::tanh (0.45 * dd);
+        curve.tanhBias = static_cast<float> (tb);
+        curve.norm = static_cast<float> (1.0 / ((1.0 - tb * tb) * (15.0 * dd * dd + 1.0)));
+        for (auto& ch : channels)
+        {
+            ch.saturation.emphasis.design (false, 9000.0 * (1.0 - 0.5 * dd), 10.0, sampleRate, 1.2);
+            ch.saturation.bump.designPeak (90.0, sampleRate, 1.6, 2.5 * dd);
+        }
     }
 
     void updateFilters()
@@ -185,11 +309,12 @@ public:
     // Adds n samples into outL (and outR). inR null with outR: mono in, stereo out by pan.
     void process (const float* inL, const float* inR, float* outL, float* outR, int n)
     {
-        assert (settings.drive <= 0.0005f); // no saturation stage here
         const auto samplesPerMs = static_cast<float> (sampleRate * 0.001);
         const float gainGoal = gainTarget();
         const float lowCutGoal = settings.lowCutHz > 20.5f ? 1.0f : 0.0f;
         const float highCutGoal = settings.highCutHz < 19950.0f ? 1.0f : 0.0f;
+        const float saturationGoal = settings.drive > 0.0005f ? 1.0f : 0.0f;
+        updateSaturation();
         float firstDelay = 0.0f, lastDelay = 0.0f;
 
         for (int i = 0; i < n; ++i)
@@ -203,7 +328,7 @@ public:
             const float sp = spread.step (settings.spread);
             const float lowMix = lowCutEnable.step (lowCutGoal);
             const float highMix = highCutEnable.step (highCutGoal);
-            saturationEnable.step (0.0f);
+            const float saturationMix = saturationEnable.step (saturationGoal);
 
             const int s = std::clamp (settings.shape, 0, 2);
             if (s != shape)
@@ -244,7 +369,7 @@ public:
             if (i == 0)
                 firstDelay = dL;
             lastDelay = dL;
-            const float yL = left.run (inL[i], dL, lowMix, highMix) * g;
+            const float yL = left.run (curve, inL[i], dL, lowMix, highMix, saturationMix) * g;
 
             if (outR == nullptr)
             {
@@ -271,7 +396,7 @@ public:
                 const float wowR = (1.0f - sp) * wowL + sp * wowOwn;
                 const float flutterR = (1.0f - sp) * flutterL + sp * flutterOwn;
                 const float dR = std::max (0.0f, (d + dp * lfoR + 1.5f * w * wowR + 0.12f * f * flutterR) * samplesPerMs);
-                const float yR = right.run (inR[i], dR, lowMix, highMix) * g;
+                const float yR = right.run (curve, inR[i], dR, lowMix, highMix, saturationMix) * g;
 
                 constexpr double quarterPi = std::numbers::pi / 4.0;
                 float gL = 1.0f, gR = 1.0f;
@@ -296,6 +421,7 @@ private:
         std::vector<float> ring;
         int mask = 0, writePos = 0;
         Filter highCut, lowCut;
+        SaturationStage saturation;
 
         Xorshift wowRandom;
         float wowStart = 0.0f, wowTarget = 0.0f;
@@ -354,11 +480,15 @@ private:
             return y0 + t * (c1 + t * (c2 + t * c3));
         }
 
-        float run (float input, float delaySamples, float lowMix, float highMix)
+        float run (const SaturationCurve& curve, float input, float delaySamples, float lowMix, float highMix,
+                   float saturationMix)
         {
             writePos = (writePos + 1) & mask;
             ring[static_cast<size_t> (writePos)] = input;
-            float x = read (std::clamp (delaySamples + 23.0f, 0.0f, static_cast<float> (mask - 4)));
+            const auto lastPosition = static_cast<float> (mask - 4);
+            const float clean = read (std::clamp (delaySamples + 23.0f, 0.0f, lastPosition));
+            const float early = saturationMix < 0.0001f ? 0.0f : read (std::clamp (delaySamples, 0.0f, lastPosition));
+            float x = saturation.run (curve, clean, early, saturationMix);
             const float lowCut = this->lowCut.run (x);
             x = x + lowMix * (lowCut - x);
             const float highCut = this->highCut.run (x);
@@ -412,6 +542,7 @@ private:
     std::uint32_t seed = 1;
     Channel channels[2];
     OnePole delay, depth, wow, flutter, gain, pan, spread, lowCutEnable, highCutEnable, saturationEnable;
+    SaturationCurve curve;
 
     Xorshift lfoRandomL, lfoRandomR;
     float lfoPhase = 0.0f, previousL = 0.0f, currentL = 0.0f, previousR = 0.0f, currentR = 0.0f;

@@ -105,6 +105,11 @@ std::vector<ReferenceCase> cases()
         { "EverythingAt44100", with (random, [] (auto& s) { s.spread = 0.5f; s.lowCutHz = 80.0f; s.highCutHz = 9000.0f; }),
           with (sine, [] (auto& s) { s.delayMs = 35.0f; s.spread = 0.8f; s.levelDb = -4.0f; }), DeckPath::stereo, 8194,
           44100.0 },
+        // The saturation stage reads its early tap through the same modulated delay on each side.
+        { "DrivenWithWowAndFlutterStereoSpread", with (sine, [] (auto& s) { s.drive = 0.7f; s.spread = 0.4f; }),
+          with (sine, [] (auto& s) { s.drive = 0.3f; s.spread = 0.9f; }), DeckPath::stereo, 12291, 48000.0 },
+        { "DrivenThenOffPanned", with (random, [] (auto& s) { s.drive = 1.0f; s.pan = 0.3f; }),
+          with (random, [] (auto& s) { s.drive = 0.0f; s.pan = 0.3f; }), DeckPath::monoToStereo, 4097, 44100.0 },
     };
 }
 

@@ -18,13 +18,13 @@ using bvx::reference::toneMix;
 TEST (TrevassaDeckReference, ThreeVoicesFollowTheReferenceDecksWithTheirSeeds)
 {
     trevassa_test::Rig rig;
-    // The Pro page, every tape source moving, no drive anywhere.
+    // The Pro page, every tape source moving, both tapes driven.
     const std::pair<const char*, float> values[] = {
         { "mode", 1.0f },      { "output", 0.0f },     { "s_drive", 0.0f },   { "s_level", -2.0f },  { "s_invert", 0.0f },
         { "s_mute", 0.0f },    { "l_delay", 15.0f },   { "l_rate", 0.7f },    { "l_depth", 1.2f },   { "l_wow", 45.0f },
-        { "l_flutter", 30.0f }, { "l_drive", 0.0f },   { "l_lowcut", 20.0f }, { "l_highcut", 20000.0f }, { "l_level", -1.0f },
+        { "l_flutter", 30.0f }, { "l_drive", 60.0f },   { "l_lowcut", 20.0f }, { "l_highcut", 20000.0f }, { "l_level", -1.0f },
         { "l_pan", -60.0f },   { "l_invert", 0.0f },   { "l_mute", 0.0f },    { "l_shape", 2.0f },   { "r_delay", 24.0f },
-        { "r_rate", 1.1f },    { "r_depth", 2.0f },    { "r_wow", 55.0f },    { "r_flutter", 25.0f }, { "r_drive", 0.0f },
+        { "r_rate", 1.1f },    { "r_depth", 2.0f },    { "r_wow", 55.0f },    { "r_flutter", 25.0f }, { "r_drive", 35.0f },
         { "r_lowcut", 70.0f }, { "r_highcut", 11000.0f }, { "r_level", -4.0f }, { "r_pan", 70.0f },  { "r_invert", 1.0f },
         { "r_mute", 0.0f },    { "r_shape", 1.0f },
     };
