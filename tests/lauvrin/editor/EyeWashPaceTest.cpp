@@ -13,21 +13,11 @@ namespace lvrtest
 {
 namespace
 {
-// Three locked slots of types that change neither the trail fade nor the grain, every value 0:
-// small shapes at the centre that hold still.
+// Three locked slots of types that change neither the trail fade nor the grain: small shapes at
+// the centre that hold still.
 lauvrin::Rack stillRack()
 {
-    lauvrin::Rack rack;
-    rack.numSlots = 3;
-    const int types[3] = { 2, 3, 4 }; // Filter, Chorus, Tremolo
-    for (int s = 0; s < 3; ++s)
-    {
-        rack.slots[s].type = types[s];
-        rack.slots[s].locked = true;
-        for (auto& value : rack.slots[s].value)
-            value = 0.0f;
-    }
-    return rack;
+    return lvrtest::stillRack ({ 2, 3, 4 }); // Filter, Chorus, Tremolo
 }
 
 struct Look
