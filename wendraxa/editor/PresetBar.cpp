@@ -144,6 +144,12 @@ PresetBar::PresetBar(WendraxaProcessor& owner)
                 }));
     };
 
+    tellNotSaved = [this](const juce::String& message)
+    {
+        juce::AlertWindow::showMessageBoxAsync(juce::MessageBoxIconType::WarningIcon, "Save the sound as a preset",
+                                               message, "OK", this);
+    };
+
     refresh();
 }
 
@@ -268,6 +274,8 @@ void PresetBar::saveChosen(const juce::File& chosen)
     if (target == juce::File())
     {
         refresh();
+        tellNotSaved("Nothing was saved: \"" + chosen.getFileName()
+                     + "\" leaves no name for a preset file (a name may not be empty or start with a dot).");
         return;
     }
     // The system dialog asked about the name as typed; the extension may have made it another,
@@ -290,7 +298,9 @@ void PresetBar::saveChosen(const juce::File& chosen)
 
 void PresetBar::write(const juce::File& file)
 {
-    presets::saveUserPresetAs(*processor, file);
+    const bool written = presets::saveUserPresetAs(*processor, file);
     refresh();
+    if (!written)
+        tellNotSaved("Nothing was saved: \"" + file.getFullPathName() + "\" could not be written.");
 }
 } // namespace wnd::ui

@@ -55,6 +55,8 @@ public:
     // and the question whether an existing file is replaced.
     std::function<void(const juce::File& start, std::function<void(const juce::File&)> done)> askSaveFile;
     std::function<void(const juce::File& existing, std::function<void(bool)> done)> askOverwrite;
+    // Tells the user that a save wrote nothing, and why.
+    std::function<void(const juce::String& message)> tellNotSaved;
 
     WendraxaProcessor* processor;
     theme::MenuLook menuLook;

@@ -34,29 +34,62 @@ juce::Array<juce::File> userPresets()
     return files;
 }
 
+namespace
+{
+const int kExtensionLength = static_cast<int>(std::strlen(kExtension));
+
+struct PresetName
+{
+    juce::String base;                 // empty: refused
+    juce::String extension = kExtension; // as typed when the name ended in it
+    bool typedExtension = false;
+};
+
+// What is left of a typed name for a file name: made legal, without surrounding blanks, trailing
+// dots or a trailing preset extension in any letter case (each as often as they end it). The base
+// is empty when nothing is left, or when a file of that name would be ".", ".." or hidden: those
+// are refused.
+PresetName presetName(const juce::String& typed)
+{
+    PresetName result;
+    auto name = juce::File::createLegalFileName(typed.trim());
+    for (juce::String before; name != before;)
+    {
+        before = name;
+        name = name.trimEnd();
+        while (name.endsWithChar('.'))
+            name = name.dropLastCharacters(1);
+        if (name.endsWithIgnoreCase(kExtension))
+        {
+            if (!result.typedExtension)
+                result.extension = name.getLastCharacters(kExtensionLength);
+            result.typedExtension = true;
+            name = name.dropLastCharacters(kExtensionLength);
+        }
+    }
+    if (name.isNotEmpty() && !name.startsWithChar('.'))
+        result.base = name;
+    return result;
+}
+} // namespace
+
 juce::File fileFor(const juce::String& name, const juce::File& directory)
 {
-    auto cleaned = juce::File::createLegalFileName(name.trim());
-    // A name typed with the extension already on it is not given a second one.
-    if (cleaned.endsWithIgnoreCase(kExtension))
-        cleaned = cleaned.dropLastCharacters(static_cast<int>(std::strlen(kExtension))).trimEnd();
-    if (cleaned.isEmpty() || cleaned == "." || cleaned == "..")
+    const auto cleaned = presetName(name);
+    if (cleaned.base.isEmpty())
         return {};
-    return directory.getChildFile(cleaned + kExtension);
+    return directory.getChildFile(cleaned.base + kExtension);
 }
 
 juce::File fileForChosen(const juce::File& chosen)
 {
-    const auto cleaned = juce::File::createLegalFileName(chosen.getFileName().trim());
-    if (cleaned.isEmpty() || cleaned == "." || cleaned == "..")
+    auto cleaned = presetName(chosen.getFileName());
+    // Another extension gives way to the preset's ("Lead.txt" is saved as "Lead.wendraxa").
+    if (!cleaned.typedExtension && cleaned.base.containsChar('.'))
+        cleaned = presetName(cleaned.base.upToLastOccurrenceOf(".", false, false));
+    if (cleaned.base.isEmpty())
         return {};
-    auto file = chosen.getParentDirectory().getChildFile(cleaned);
-    if (!file.hasFileExtension(kExtension))
-        file = file.withFileExtension(kExtension);
-    // Nothing before the extension: the framework would call ".wendraxa" a name of its own.
-    if (file.getFileName().dropLastCharacters(static_cast<int>(std::strlen(kExtension))).trim().isEmpty())
-        return {};
-    return file;
+    return chosen.getParentDirectory().getChildFile(cleaned.base + cleaned.extension);
 }
 
 juce::File save(const juce::AudioProcessorValueTreeState& tree, const juce::String& name, const juce::File& directory)

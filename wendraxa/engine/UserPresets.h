@@ -17,14 +17,16 @@ juce::File folder();
 juce::Array<juce::File> userPresets();
 
 // The file a sound saved under this name goes to, in the preset folder unless another is given:
-// the name made legal for a file name with the extension appended (a name such as "v1.2 lead"
-// keeps its dot). Invalid for a name that cleans to nothing.
+// the name made legal for a file name, without surrounding blanks, trailing dots or a trailing
+// preset extension in any letter case, with the extension appended once (a name such as
+// "v1.2 lead" keeps its dot). Invalid for a name that cleans to nothing or would give a file
+// named ".", ".." or a hidden one (a name starting with a dot).
 juce::File fileFor(const juce::String& name, const juce::File& directory = folder());
 
-// The file a sound goes to when the save dialog answers `chosen`: its name made legal for a file
-// name, given the extension when it has none and when it has another (which the extension
-// replaces, so "Lead.txt" becomes "Lead.wendraxa"); one that already ends in the extension, in
-// any letter case, stays as chosen. Invalid when no name is left before the extension.
+// The file a sound goes to when the save dialog answers `chosen`: its name cleaned as by fileFor,
+// then given the extension in place of any other ("Lead.txt" becomes "Lead.wendraxa"); a name that
+// already ends in the extension, in any letter case, keeps it as typed, once ("Lead.wendraxa."
+// gives "Lead.wendraxa"). Invalid when the name is refused as by fileFor.
 juce::File fileForChosen(const juce::File& chosen);
 
 // Writes the tree's sound to fileFor(name, directory), creating the folder, through a temporary

@@ -15,6 +15,21 @@ namespace lvrtest
 {
 constexpr float kFrame = 1.0f / 60.0f;
 
+// Three locked slots of the given types, every value 0: small shapes near the centre that hold still.
+inline lauvrin::Rack stillRack (const int (&types)[3])
+{
+    lauvrin::Rack rack;
+    rack.numSlots = 3;
+    for (int s = 0; s < 3; ++s)
+    {
+        rack.slots[s].type = types[s];
+        rack.slots[s].locked = true;
+        for (auto& value : rack.slots[s].value)
+            value = 0.0f;
+    }
+    return rack;
+}
+
 class EditorTest : public cskl::test::TempHomeTest
 {
 protected:

@@ -14,17 +14,7 @@ const juce::Colour paper (0xFFEFE9DEu); // Ink's eye ground
 // Three locked slots of types without grain, every value 0: small blobs that hold still.
 lauvrin::Rack stillRack()
 {
-    lauvrin::Rack rack;
-    rack.numSlots = 3;
-    const int types[3] = { 2, 3, 5 }; // Filter, Chorus, Delay
-    for (int s = 0; s < 3; ++s)
-    {
-        rack.slots[s].type = types[s];
-        rack.slots[s].locked = true;
-        for (auto& value : rack.slots[s].value)
-            value = 0.0f;
-    }
-    return rack;
+    return lvrtest::stillRack ({ 2, 3, 5 }); // Filter, Chorus, Delay
 }
 
 struct EyeInkWash : EditorTest

@@ -146,6 +146,37 @@ TEST(LauvrinEngine, MutationGlidesOnlyTheSlotsBothHold)
     EXPECT_EQ(engine->chains[0].state, Chain::idle);
 }
 
+// A freshly loaded chain glides any value that moves with a time constant of half a second, one
+// step per call of 32 samples, at every sample rate: a slower or a faster glide fails.
+TEST(LauvrinChain, ALoadedChainGlidesItsValuesWithAHalfSecondTimeConstant)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        auto chain = std::make_unique<Chain>();
+        chain->prepare(rate);
+        chain->load(patchOf({ slot(2, 0, 0.2f, 0.2f, 0.2f, 0.2f), slot(11, 0, 0.9f, 0.9f, 0.9f, 0.9f) }), 0.0f);
+        for (int k = 0; k < 4; ++k)
+        {
+            chain->target[0][k] = 0.8f;
+            chain->target[1][k] = 0.1f;
+        }
+        const std::vector<float> in(32, 0.0f);
+        std::vector<float> outL(32, 0.0f), outR(32, 0.0f);
+        int calls = 0;
+        for (const double seconds : { 0.05, 0.25, 0.5, 1.0, 2.0 })
+        {
+            for (; calls < static_cast<int>(std::lround(seconds * rate / 32.0)); ++calls)
+                chain->process(in.data(), in.data(), outL.data(), outR.data(), 32, lvtest::context(120.0, false, 0.0, rate));
+            const double left = std::exp(-32.0 * calls / (0.5 * rate)); // share of the distance still to go
+            for (int k = 0; k < 4; ++k)
+            {
+                EXPECT_NEAR(chain->current[0][k], 0.8 - 0.6 * left, 0.6 * 0.002) << rate << " Hz, " << seconds << " s";
+                EXPECT_NEAR(chain->current[1][k], 0.1 + 0.8 * left, 0.8 * 0.002) << rate << " Hz, " << seconds << " s";
+            }
+        }
+    }
+}
+
 // Chains are driven the way the block function drives them: all three, every 32 samples.
 struct EngineRig
 {

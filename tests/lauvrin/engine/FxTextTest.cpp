@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace
@@ -54,6 +55,105 @@ INSTANTIATE_TEST_SUITE_P(
         ValueCase { 99, 0, 7, 1.0f, "0.60" },                                     // clamped to shimmer's damping
         ValueCase { 2, 0, 0, std::numeric_limits<float>::quiet_NaN(), "250 Hz" }, // not a number counts as 0
         ValueCase { 4, 1, 0, std::numeric_limits<float>::quiet_NaN(), "1/4" }));
+
+// The effect texts as the user reads them: per type its display name and per value its label,
+// range (linear or logarithmic) and unit, typed from the effect text table. Each value is read at
+// both ends and six points between (those not on a rounding tie) and compared with the text
+// written by the formatting rules below.
+enum Unit { plain, signedPlain, dB, Hz, ms, pct, ct, bit, factor, oct, dash };
+
+struct ParameterText
+{
+    const char* label;
+    double low, high;
+    bool log;
+    Unit unit;
+};
+
+struct TypeText
+{
+    const char* name;
+    ParameterText parameters[4];
+};
+
+const TypeText kTexts[16] = {
+    { "Drive", { { "GAIN", 6, 30, false, dB }, { "TONE", 1200, 9000, true, Hz }, { "ASYM", 0, 0.35, false, plain }, { "CLIP", 0, 1, false, pct } } },
+    { "Crusher", { { "BITS", 4, 12, false, bit }, { "DOWNSAMPLE", 1, 12, true, factor }, { "MIX", 0.35, 1, false, plain }, { "", 0, 1, false, dash } } },
+    { "Filter", { { "CUTOFF", 250, 5000, true, Hz }, { "RESONANCE", 0.7, 5, true, plain }, { "RATE", 0.08, 5, true, Hz }, { "DEPTH", 0, 2, false, oct } } },
+    { "Chorus", { { "DELAY", 1, 22, true, ms }, { "DEPTH", 0.2, 5, true, ms }, { "RATE", 0.05, 2.5, true, Hz }, { "FEEDBACK", -0.65, 0.65, false, signedPlain } } },
+    { "Tremolo", { { "RATE", 1, 9, true, Hz }, { "DEPTH", 0.2, 0.85, false, pct }, { "SHAPE", 0, 1, false, pct }, { "SPREAD", 0, 1, false, pct } } },
+    { "Delay", { { "FEEDBACK", 0.1, 0.82, false, plain }, { "TONE", 1500, 8000, true, Hz }, { "MIX", 0.25, 0.55, false, plain }, { "SPREAD", 0, 1, false, pct } } },
+    { "Reverb", { { "SIZE", 0.35, 0.97, false, plain }, { "DAMPING", 0.15, 0.8, false, plain }, { "WIDTH", 0.5, 1, false, plain }, { "WET", 0.2, 0.55, false, plain } } },
+    { "Phaser", { { "RATE", 0.05, 4, true, Hz }, { "DEPTH", 0.2, 1, false, plain }, { "FEEDBACK", -0.7, 0.8, false, signedPlain }, { "CENTRE", 300, 2000, true, Hz } } },
+    { "Ringmod", { { "FREQ", 30, 1800, true, Hz }, { "MIX", 0.4, 1, false, plain }, { "DRIFT", 0, 1, false, plain }, { "OFFSET", 0, 0.5, false, plain } } },
+    { "Pitch", { { "MIX", 0.3, 0.8, false, plain }, { "WINDOW", 25, 80, true, ms }, { "FEEDBACK", 0, 0.5, false, plain }, { "DETUNE", 0, 15, false, ct } } },
+    { "Stutter", { { "CHANCE", 0.15, 0.7, false, pct }, { "DECAY", 0.6, 1, false, plain }, { "REPEAT", 0.3, 0.85, false, pct }, { "REVERSE", 0, 0.5, false, pct } } },
+    { "Tape", { { "WOW", 0, 2.5, false, ms }, { "FLUTTER", 0, 0.25, false, ms }, { "DRIVE", 0, 12, false, dB }, { "TONE", 3000, 14000, true, Hz } } },
+    { "Comb", { { "FREQ", 60, 1200, true, Hz }, { "FEEDBACK", 0.3, 0.93, false, plain }, { "MIX", 0.3, 0.7, false, plain }, { "DRIFT", 0, 1, false, plain } } },
+    { "Wavefolder", { { "GAIN", 1, 8, true, factor }, { "BIAS", 0, 0.6, false, plain }, { "MIX", 0.4, 1, false, plain }, { "TONE", 2000, 12000, true, Hz } } },
+    { "Reverse", { { "MIX", 0.3, 0.7, false, plain }, { "FEEDBACK", 0, 0.6, false, plain }, { "TONE", 1500, 9000, true, Hz }, { "SPREAD", 0, 1, false, pct } } },
+    { "Shimmer", { { "SIZE", 0.6, 0.98, false, plain }, { "SHIMMER", 0.2, 0.65, false, plain }, { "WET", 0.25, 0.6, false, plain }, { "DAMPING", 0.1, 0.6, false, plain } } },
+};
+
+juce::String withSign(double x, int decimals)
+{
+    const juce::String digits(std::abs(x), decimals);
+    const bool zero = digits.removeCharacters("0.").isEmpty();
+    return (x < 0.0 && ! zero ? utf8("\xe2\x88\x92") : juce::String()) + digits;
+}
+
+// The text of a value, or nothing where the number lies on a rounding tie, which the rules leave open.
+juce::String written(const ParameterText& p, double value)
+{
+    const double x = p.log ? p.low * std::pow(p.high / p.low, value) : p.low + (p.high - p.low) * value;
+    const auto tie = [](double shown, int decimals)
+    {
+        const double scaled = std::abs(shown) * std::pow(10.0, decimals);
+        return std::abs(scaled - std::floor(scaled) - 0.5) < 1.0e-3;
+    };
+    const auto decimals = [&](double shown, int d) { return tie(shown, d) ? juce::String() : juce::String(shown, d); };
+    const auto whole = [&](double shown) { return tie(shown, 0) ? juce::String() : juce::String(juce::roundToInt(shown)); };
+    const auto unit = [](const juce::String& number, const char* suffix) { return number.isEmpty() ? number : number + suffix; };
+    switch (p.unit)
+    {
+        case plain: return decimals(x, 2);
+        case signedPlain: return tie(x, 2) ? juce::String() : withSign(x, 2);
+        case dB: return tie(x, 1) ? juce::String() : withSign(x, 1) + " dB";
+        case Hz: return x >= 1000.0 ? unit(decimals(x / 1000.0, 1), " kHz") : unit(x >= 10.0 ? whole(x) : decimals(x, 2), " Hz");
+        case ms: return unit(x >= 10.0 ? whole(x) : decimals(x, 1), " ms");
+        case pct: return unit(whole(100.0 * x), " %");
+        case ct: return unit(whole(x), " ct");
+        case bit: return unit(decimals(x, 1), " bit");
+        case factor: return decimals(x, 1).isEmpty() ? juce::String() : utf8("\xc3\x97") + decimals(x, 1);
+        case oct: return unit(decimals(x, 2), " oct");
+        case dash: return utf8("\xe2\x80\x94");
+    }
+    return {};
+}
+
+TEST(FxTextTable, EveryValueReadsInItsRangeAndUnit)
+{
+    for (int type = 0; type < 16; ++type)
+    {
+        const auto& text = kTexts[type];
+        EXPECT_STREQ(lauvrin::fxtext::entry(type).name, text.name) << type;
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto& p = text.parameters[k];
+            EXPECT_STREQ(lauvrin::fxtext::entry(type).label[k], p.label) << text.name << " " << k;
+            int read = 0;
+            for (const float value : { 0.0f, 0.1f, 0.25f, 0.37f, 0.5f, 0.61f, 0.83f, 1.0f })
+            {
+                const auto expected = written(p, value);
+                if (expected.isEmpty())
+                    continue;
+                ++read;
+                EXPECT_EQ(formatValue(type, 0, k, value), expected) << text.name << " " << p.label << " at " << value;
+            }
+            EXPECT_GE(read, 4) << text.name << " " << p.label;
+        }
+    }
+}
 
 TEST(FxTextLabels, TableRowsAndLookupClamp)
 {

@@ -142,6 +142,43 @@ TEST(LauvrinPrograms, AFactoryRackComesBackFromStateAsItsProgram)
     EXPECT_EQ(other->getCurrentProgram(), LauvrinProcessor::kNoProgram) << "the rack is none of the programs";
 }
 
+// Regression: a state whose preset name differs from a factory rack's only in letter case (or in
+// blanks) named that program. Only a name equal to a factory rack's names its program; any other
+// leaves the program as it was and names none.
+TEST(LauvrinPrograms, OnlyAnExactlyEqualPresetNameInAStateNamesItsProgram)
+{
+    const auto source = makeProcessor();
+    source->setCurrentProgram(2);
+    const juce::String blobText = juce::String::fromUTF8(static_cast<const char*>(saved(*source).getData()) + 8);
+    ASSERT_TRUE(blobText.contains("preset=\"Rust Belt\""));
+
+    struct Case
+    {
+        const char* preset;
+        int program; // -1: none
+    };
+    const Case cases[] = {
+        {"Rust Belt", 2},     {"rust belt", -1},     {"RUST BELT", -1},       {"Rust belt", -1},
+        {"Rust Belt ", -1},   {" Rust Belt", -1},    {"Reverse Shimmer", 10}, {"reverse shimmer", -1},
+        {"Pedalboard", 0},    {"PedalBoard", -1},    {"Ghost ping-pong", -1}, {"Ghost Ping-Pong", 5},
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = blobText.replace("preset=\"Rust Belt\"", "preset=\"" + juce::String(c.preset) + "\"");
+        juce::MemoryOutputStream out;
+        out.write("VC2!", 4);
+        out.writeInt(static_cast<int>(text.getNumBytesAsUTF8() + 1));
+        out.write(text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+
+        const auto restored = makeProcessor();
+        restored->setCurrentProgram(7);
+        load(*restored, out.getMemoryBlock());
+        EXPECT_EQ(restored->presetNameCopy(), c.preset);
+        EXPECT_EQ(restored->factoryIndex.load(), c.program) << c.preset;
+        EXPECT_EQ(restored->currentProgram.load(), c.program >= 0 ? c.program : 7) << c.preset;
+    }
+}
+
 TEST(LauvrinHistory, LoadsRecordStepsThatUndoAndRedoWalk)
 {
     const auto processor = makeProcessor();

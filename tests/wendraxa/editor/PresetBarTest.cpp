@@ -28,6 +28,7 @@ protected:
     {
         processor().addListener(&host);
         cskl::clipboard::setForTesting([this] { return clipboard; }, [this](const juce::String& t) { clipboard = t; });
+        bar().tellNotSaved = [this](const juce::String& message) { notSaved.add(message); };
     }
     ~PresetBarTest() override
     {
@@ -44,6 +45,7 @@ protected:
 
     HostNotices host;
     juce::String clipboard;
+    juce::StringArray notSaved; // what the user was told when a save wrote nothing
 };
 
 TEST_F(PresetBarTest, TheMenuGroupsTheFactorySoundsByMoodWithTheirInstruments)
@@ -243,6 +245,64 @@ TEST_F(PresetBarTest, ATypedNameGetsThePresetExtensionInPlaceOfAnyOther)
         EXPECT_EQ(processor().getPresetName(), "Lead") << c.typed;
     }
     EXPECT_EQ(questions, 0);
+}
+
+// Regression: "..wendraxa" saved a preset named ".", "..." one named "..", and "Lead.wendraxa."
+// became "Lead.wendraxa.wendraxa". No typed name gives a file named "." or "..", a hidden file or
+// a doubled extension; a name that leaves nothing writes nothing and the user is told so.
+TEST_F(PresetBarTest, ATypedNameNeverGivesADotFileOrADoubledExtensionAndARefusalIsTold)
+{
+    struct Case
+    {
+        const char* typed;
+        const char* file; // empty: refused
+    };
+    const Case cases[] = {
+        {"..wendraxa", ""},
+        {"...", ""},
+        {"..", ""},
+        {".", ""},
+        {".hidden", ""},
+        {".hidden.wendraxa", ""},
+        {". .wendraxa", ""},
+        {"   ", ""},
+        {"Lead.wendraxa.", "Lead.wendraxa"},
+        {"Lead.wendraxa.wendraxa", "Lead.wendraxa"},
+        {"Lead.WENDRAXA.", "Lead.WENDRAXA"},
+        {"Lead...", "Lead.wendraxa"},
+        {"Lead. .wendraxa", "Lead.wendraxa"},
+        {"Lead.wendraxa.txt", "Lead.wendraxa"},
+        {"Lead..txt", "Lead.wendraxa"},
+    };
+    bar().askOverwrite = [](const juce::File&, std::function<void(bool)> done) { done(true); };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        const auto folder = tempHome.home().getChildFile("dots " + juce::String(++n));
+        ASSERT_TRUE(folder.createDirectory());
+        // As the dialog hands it over: the folder and the name typed, taken literally.
+        const juce::File answer(folder.getFullPathName() + juce::File::getSeparatorString() + c.typed);
+        bar().askSaveFile = [&](const juce::File&, std::function<void(const juce::File&)> done) { done(answer); };
+        processor().setPresetName("before");
+        notSaved.clear();
+
+        bar().saveButton.onClick();
+        juce::StringArray names;
+        for (const auto& file : folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+            names.add(file.getFileName());
+        EXPECT_EQ(folder.getParentDirectory().getNumberOfChildFiles(juce::File::findFiles, "*"), 0) << c.typed;
+        if (juce::String(c.file).isEmpty())
+        {
+            EXPECT_EQ(names.joinIntoString(" | "), "") << c.typed;
+            EXPECT_EQ(processor().getPresetName(), "before") << c.typed;
+            ASSERT_EQ(notSaved.size(), 1) << c.typed;
+            EXPECT_TRUE(notSaved[0].startsWith("Nothing was saved")) << notSaved[0];
+            continue;
+        }
+        EXPECT_EQ(names.joinIntoString(" | "), c.file) << c.typed;
+        EXPECT_EQ(processor().getPresetName(), "Lead") << c.typed;
+        EXPECT_TRUE(notSaved.isEmpty()) << c.typed;
+    }
 }
 
 TEST_F(PresetBarTest, TheHoodHidesItAndAReopenedWindowKeepsHoodLookNameAndUndoLists)

@@ -97,6 +97,44 @@ TEST_F(WendraxaUserPresets, SaveAppendsTheExtensionToTheCleanedName)
               4);
 }
 
+// Regression: "..wendraxa" gave a preset named ".", "..." one named "..", and "Lead.wendraxa."
+// a doubled extension. A name is cleaned to one that gives neither a dot file nor a second extension.
+TEST_F(WendraxaUserPresets, ANameNeverGivesADotFileOrADoubledExtension)
+{
+    auto processor = makeProcessor();
+    struct Case
+    {
+        const char* name;
+        const char* file; // empty: refused, nothing written
+    };
+    const Case cases[] = {
+        { "..wendraxa", "" },
+        { "...", "" },
+        { ".", "" },
+        { ".hidden", "" },
+        { " .wendraxa ", "" },
+        { "..WENDRAXA.", "" },
+        { "Lead.wendraxa.", "Lead.wendraxa" },
+        { "Lead.WENDRAXA", "Lead.wendraxa" },
+        { "Lead.wendraxa.wendraxa", "Lead.wendraxa" },
+        { "Lead...", "Lead.wendraxa" },
+        { "v1.2 lead.", "v1.2 lead.wendraxa" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto folder = tempHome.home().getChildFile("names").getChildFile(juce::String(&c - cases));
+        const auto file = wnd::presets::saveUserPreset(*processor, c.name, folder);
+        juce::StringArray names;
+        for (const auto& f : folder.findChildFiles(juce::File::findFilesAndDirectories, false, "*"))
+            names.add(f.getFileName());
+        EXPECT_EQ(names.joinIntoString(" | "), c.file) << c.name;
+        if (juce::String(c.file).isEmpty())
+            EXPECT_EQ(file, juce::File()) << c.name;
+        else
+            EXPECT_EQ(file, folder.getChildFile(c.file)) << c.name;
+    }
+}
+
 TEST_F(WendraxaUserPresets, SaveWritesIntoAChosenFolderWhichItCreates)
 {
     auto processor = makeProcessor();

@@ -1,15 +1,19 @@
 // The planner's dice, counted over thousands of seeds: how often a row plays, how many snippets
 // its flags take, the whole-phrase reversal, the shape row's filters and the free speed's snap.
-// Each count must lie within five standard deviations of the binomial count the odds give.
+// Each count must lie within five standard deviations of the binomial count the odds give (the
+// shuffle row's drops and repeats are also compared with the same draws taken by hand).
 #include "ListeningRig.h"
 
 #include "wendraxa/engine/dsp/Planner.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -225,4 +229,181 @@ TEST (PlannerOdds, AFreeSpeedNearOneSnapsToOneAndAQuarter)
     // a = 2^(1.2u - 0.6) lies within 0.08 of 1 for u between these two.
     const double snapOdds = (std::log2 (1.08) - std::log2 (0.92)) / 1.2;
     expectBinomial (snapped, stretched, snapOdds, "snapped free speeds");
+}
+
+namespace
+{
+// The shuffle row's dice, written out from the rules for answers: the seeds, whether the row plays,
+// its reordering draws, then the drop flags and the repeat flags, in that order. Returns the
+// `dropped` and `repeated` masks the row must give, with `played` telling whether it played.
+struct ShuffleOutcome
+{
+    bool played = false;
+    uint32_t dropped = 0, repeated = 0;
+};
+
+ShuffleOutcome referenceShuffle (const Settings& s, int snippets, uint64_t seed)
+{
+    constexpr uint64_t mul = 0x2545F4914F6CDD1DULL;
+    const auto xs = [] (uint64_t x)
+    {
+        x ^= x >> 12;
+        x ^= x << 25;
+        x ^= x >> 27;
+        return x;
+    };
+    const auto u = [] (uint64_t x) { return (double) ((x * mul) >> 40) * std::ldexp (1.0, -24); };
+    const auto below = [] (uint64_t x, int m) { return (int) ((x * mul) % (uint64_t) m); };
+
+    uint64_t seeds[13];
+    seeds[0] = seed * 0x9E3779B97F4A7C15ULL + mul;
+    for (int i = 1; i < 13; ++i)
+        seeds[i] = xs (seeds[i - 1]);
+    const double c = std::clamp ((double) s.cheek, 0.0, 1.0);
+
+    ShuffleOutcome out;
+    out.played = s.shuffleOn && 2.0 * c * s.shuffleWeight > u (seeds[2]);
+    if (! out.played)
+        return out;
+
+    uint64_t q = xs (seeds[8] * 0xFB04E8828C6A2F61ULL + mul);
+    const auto fresh = [&] { return q = xs (q); };
+
+    std::vector<int> order ((size_t) snippets);
+    for (int i = 0; i < snippets; ++i)
+        order[(size_t) i] = i;
+    const int f = s.shuffleKeepFirst ? 1 : 0, d = snippets - f;
+    if ((s.shuffleOrder || (! s.shuffleDrop && ! s.shuffleDouble)) && d >= 2)
+    {
+        const int swaps = std::max (1, (int) std::llround (d * c));
+        for (int k = 0; k < swaps; ++k)
+        {
+            const int i = f + below (fresh(), d);
+            const int j = f + below (fresh(), d);
+            std::swap (order[(size_t) i], order[(size_t) j]);
+        }
+        bool same = true;
+        for (int i = 0; i < snippets; ++i)
+            same = same && order[(size_t) i] == i;
+        if (same)
+        {
+            const int k = d > 2 ? below (fresh(), d - 1) : 0;
+            std::swap (order[(size_t) f], order[(size_t) (f + 1 + k)]);
+        }
+    }
+
+    const double p = 0.25 * c + 0.12;
+    const auto flags = [&]
+    {
+        std::vector<bool> flag ((size_t) snippets);
+        bool any = false;
+        for (int k = 0; k < snippets; ++k)
+        {
+            flag[(size_t) k] = p > u (fresh());
+            any = any || flag[(size_t) k];
+        }
+        if (! any)
+        {
+            const int k = below (fresh(), snippets);
+            flag[(size_t) (snippets > 1 ? k : 0)] = true;
+        }
+        return flag;
+    };
+    const auto drop = flags();
+    const auto repeat = flags();
+
+    std::vector<int> kept;
+    if (s.shuffleDrop && snippets >= 2)
+    {
+        for (size_t i = 0; i < order.size(); ++i)
+        {
+            const int source = order[i];
+            const bool remainsMoreThanOne = kept.size() + (order.size() - i) > 1;
+            if (drop[(size_t) source] && ! (source == 0 && s.shuffleKeepFirst) && remainsMoreThanOne)
+                out.dropped |= 1u << source;
+            else
+                kept.push_back (source);
+        }
+    }
+    else
+    {
+        kept = order;
+    }
+    if (s.shuffleDouble)
+    {
+        int appended = 0;
+        for (const int source : kept)
+        {
+            if (appended >= 16)
+                break;
+            const bool room = appended < 15;
+            ++appended;
+            if (room && repeat[(size_t) source])
+            {
+                ++appended;
+                out.repeated |= 1u << source;
+            }
+        }
+    }
+    return out;
+}
+} // namespace
+
+// How often the shuffle row drops and repeats snippets as cheek moves: each snippet is flagged with
+// 0.25 x cheek + 0.12, the drop flags first and the repeat flags after them from the row's stream.
+// Over thousands of seeds every plan's dropped and repeated snippets are those of the same draws
+// taken by hand, and the totals lie within six standard deviations of what the odds give.
+TEST (PlannerOdds, TheShuffleRowDropsAndRepeatsWithOddsThatGrowWithCheek)
+{
+    ASSERT_EQ (heard().plan (only (0, 0.0f, 1.0f), 1).snippets, kNotes);
+    struct Options
+    {
+        bool order, keepFirst;
+    };
+    for (const auto options : { Options { true, false }, Options { false, true } })
+    {
+        for (const float cheek : { 0.1f, 0.25f, 0.5f, 0.75f, 1.0f })
+        {
+            SCOPED_TRACE (testing::Message() << "cheek " << cheek << (options.order ? ", reordering" : ", keeping the first"));
+            Settings s = only (0, cheek, 1.0f);
+            s.shuffleOrder = options.order;
+            s.shuffleKeepFirst = options.keepFirst;
+            s.shuffleDrop = s.shuffleDouble = true;
+
+            int played = 0, dropped = 0, repeated = 0, expectedDropped = 0, expectedRepeated = 0;
+            constexpr int seeds = 4000;
+            for (uint64_t seed = 1; seed <= seeds; ++seed)
+            {
+                const Plan plan = heard().plan (s, seed);
+                const auto reference = referenceShuffle (s, plan.snippets, seed);
+                ASSERT_EQ (plan.dropped, reference.dropped) << "seed " << seed;
+                ASSERT_EQ (plan.repeated, reference.repeated) << "seed " << seed;
+                played += reference.played ? 1 : 0;
+                dropped += __builtin_popcount (plan.dropped);
+                repeated += __builtin_popcount (plan.repeated);
+                expectedDropped += __builtin_popcount (reference.dropped);
+                expectedRepeated += __builtin_popcount (reference.repeated);
+            }
+            EXPECT_EQ (dropped, expectedDropped);
+            EXPECT_EQ (repeated, expectedRepeated);
+            expectBinomial (played, seeds, std::min (1.0, 2.0 * cheek), "plays");
+            if (options.keepFirst)
+                continue;
+
+            // The odds alone: a snippet is flagged with p, and one of them when none was. Every
+            // flagged snippet is dropped unless all are (then the last one walked stays); every
+            // kept snippet flagged by the second draw plays twice.
+            const double p = 0.25 * cheek + 0.12;
+            const double flagged = p + std::pow (1.0 - p, kNotes) / kNotes;
+            const double dropsPerPlan = kNotes * flagged - std::pow (p, kNotes);
+            const int trials = played * kNotes;
+            const auto within = [&] (int count, double perSnippet, const char* what)
+            {
+                const double sigma = std::sqrt (trials * perSnippet * (1.0 - perSnippet));
+                EXPECT_NEAR (count, trials * perSnippet, 6.0 * sigma + 1.0) << what << ", odds " << perSnippet;
+            };
+            within (dropped, dropsPerPlan / kNotes, "dropped snippets");
+            within (repeated, (kNotes - dropsPerPlan) * flagged / kNotes, "repeated snippets");
+        }
+    }
 }
