@@ -61,13 +61,13 @@ TEST(ValueTextSwitches, HostTextsOnEachSideOfEverySwitch)
         {"output", 0.06f, "+0.1 dB", 0.1f},
         {"output", -0.06f, minus + "0.1 dB"},
         {"input", 12.0f, "+12.0 dB", 12.0f},
-        // the signed amounts: a word below 3, the side and the amount from 3 up
-        {"rotorBalance", 0.029f, "Even"},
-        {"rotorBalance", 0.031f, "Drum 3"},
-        {"rotorBalance", -0.031f, "Horn 3"},
-        {"filterMove", -0.029f, "Still"},
-        {"filterMove", -0.031f, "Play 3"},
-        {"filterMove", 0.031f, "Sweep 3"},
+        // the signed amounts: a word while the rounded amount is below 3, then the side and the amount
+        {"rotorBalance", 0.024f, "Even"},
+        {"rotorBalance", 0.026f, "Drum 3"},
+        {"rotorBalance", -0.026f, "Horn 3"},
+        {"filterMove", -0.024f, "Still"},
+        {"filterMove", -0.026f, "Play 3"},
+        {"filterMove", 0.026f, "Sweep 3"},
         // percent: whole numbers
         {"tapeDrive", 0.004f, "0 %"},
         {"tapeDrive", 0.006f, "1 %"},
