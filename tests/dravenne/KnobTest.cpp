@@ -66,6 +66,9 @@ TEST (DravenneKnob, ReadoutsInTheStagesOwnWords)
         { "tone", 3.0f, "+3", " Loud" },    { "output", 0.0f, "0.0 dB", "" },    { "output", -0.1f, minus + "0.1 dB", "" },
         { "output", 2.0f, "+2.0 dB", "" },  { "output", 0.04f, "0.0 dB", "" },   { "output", -18.0f, minus + "18.0 dB", "" },
         { "drive", 0.5f, "off", "" },       { "drive", 2.5f, "2", "" }, // halves round to even
+        // the output reads 0.0 dB without a sign while it is within 0.05 dB of 0
+        { "output", 0.049f, "0.0 dB", "" }, { "output", -0.049f, "0.0 dB", "" }, { "output", 0.05f, "+0.1 dB", "" },
+        { "output", -0.05f, minus + "0.1 dB", "" }, { "output", 0.06f, "+0.1 dB", "" },
     };
     for (const auto& c : cases)
     {

@@ -331,6 +331,33 @@ TEST (TripleKnob, RingsAndLegendShowTheMappedValues)
     }
 }
 
+// The depths in the legend share their decimals: two while the larger depth is below 10 ms, one
+// from 10 ms up. Without movement the untrimmed depths are 0, so the trims alone set them: Tape L's
+// depth sits at "depth_trim" on the depth range (0 to 20 ms, skew 0.36536813) and Tape R's at
+// "depth_trim" + "r_depth_trim".
+TEST (TripleKnob, LegendDepthsChangeTheirDecimalsAtTenMilliseconds)
+{
+    const auto position = [] (float ms) { return std::pow (ms / 20.0f, 0.36536813f); };
+
+    struct Case { float left, right; const char* text; };
+    const Case cases[] = {
+        { 9.994f, 9.994f, "9.99 \xc2\xb7 9.99 ms *" },
+        { 3.0f, 9.996f, "3.00 \xc2\xb7 10.00 ms *" }, // the larger is still below 10
+        { 3.0f, 10.0f, "3.0 \xc2\xb7 10.0 ms *" },
+        { 10.0f, 9.99f, "10.0 \xc2\xb7 10.0 ms *" },
+        { 10.06f, 3.0f, "10.1 \xc2\xb7 3.0 ms *" },
+    };
+
+    for (const auto& c : cases)
+    {
+        KnobRig rig;
+        rig.defaults.set ("movement", 0.0f);
+        rig.defaults.set ("depth_trim", position (c.left));
+        rig.defaults.set ("r_depth_trim", position (c.right) - position (c.left));
+        EXPECT_EQ (rig.knob.legendValues()[1], juce::String::fromUTF8 (c.text)) << c.left << " and " << c.right;
+    }
+}
+
 TEST (TripleKnob, HoverAndDragHighlightTheirZone)
 {
     KnobRig rig;

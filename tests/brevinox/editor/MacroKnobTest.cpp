@@ -125,6 +125,25 @@ TEST_F (MacroKnob, WithoutMovementTheLegendShowsDeckBsRestingMotion)
     EXPECT_EQ (knob().legendValues()[2], "0.20 Hz");
 }
 
+// The depth in the legend has two decimals below 10 ms and one from 10 ms up. Without movement
+// the untrimmed depth is 0, so the depth trim alone sets it: the trim is the position of the
+// depth on Deck B's depth range (0 to 20 ms, skew 0.36536813).
+TEST_F (MacroKnob, LegendDepthChangesItsDecimalsAtTenMilliseconds)
+{
+    set ("movement", 0.0f);
+    set ("rate_trim", 0.0f);
+
+    struct Row { float depthMs; const char* text; };
+    const Row rows[] = { { 9.994f, "9.99 ms *" }, { 9.996f, "10.00 ms *" }, { 10.0f, "10.0 ms *" },
+                         { 10.04f, "10.0 ms *" }, { 10.06f, "10.1 ms *" } };
+
+    for (const auto& row : rows)
+    {
+        set ("depth_trim", normDepth (row.depthMs));
+        EXPECT_EQ (knob().legendValues()[1], row.text) << row.depthMs;
+    }
+}
+
 TEST_F (MacroKnob, ARateDragWritesTheDistanceFromTheUntrimmedRate)
 {
     set ("movement", 50.0f);
