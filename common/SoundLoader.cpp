@@ -92,7 +92,8 @@ void SoundLoader::chooseProgram (int index)
 
 void SoundLoader::restore (const void* data, int size)
 {
-    auto copy = std::make_unique<juce::MemoryBlock> (data, (size_t) std::max (0, size));
+    // A blob the host gives no bytes for is an empty one.
+    auto copy = std::make_unique<juce::MemoryBlock> (data, data != nullptr ? (size_t) std::max (0, size) : 0);
     const auto ticket = ++order;
     {
         const std::lock_guard<std::mutex> swap (handOver);

@@ -4,6 +4,7 @@
 // parameter held before it, and a state restored on one host thread while another chooses
 // programs. Nothing may crash, assert or hang, and what the host set or loaded last is whole.
 #include "conformance/HostedBundles.h"
+#include "conformance/HostThreadWork.h"
 #include "conformance/HostedPluginValues.h"
 #include "conformance/MessagePump.h"
 #include "conformance/ProcessorHelpers.h"
@@ -24,64 +25,25 @@ using HostedProgramThreads = SubjectTest;
 // checks make them on other threads on purpose, as JUCE's LV2 wrapper and other hosts do.
 const juce::StringArray hostsOwnThreadCheck { "juce_LV2PluginFormat.cpp" };
 
-// Runs `work` on a host thread until `seconds` have passed, while this (the host's message) thread
-// runs `meanwhile` between turns of its message loop. Returns how often each ran.
-struct Counts
-{
-    int calls = 0, turns = 0;
-};
-Counts beside (double seconds, const std::function<void (int)>& work, const std::function<void (int)>& meanwhile)
-{
-    std::atomic<bool> stop { false }, finished { false };
-    std::atomic<int> calls { 0 };
-    std::thread host ([&]
-    {
-        for (int i = 0; ! stop; ++i, ++calls)
-            work (i);
-        finished = true;
-    });
-    Counts counts;
-    const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * seconds;
-    for (; juce::Time::getMillisecondCounterHiRes() < end; ++counts.turns)
-    {
-        meanwhile (counts.turns);
-        pumpMessages (5);
-    }
-    stop = true;
-    while (! finished)
-        pumpMessages (5);
-    host.join();
-    counts.calls = calls;
-    return counts;
-}
-
-// The plug-in's window opened and closed, as a host does when a person shows and hides it.
-void openAndClose (juce::AudioProcessor& plugin)
-{
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
-    if (editor == nullptr)
-        return;
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    pumpMessages (5);
-}
-
 TEST_P (HostedProgramThreads, ProgramsChosenOnAHostThreadWhileTheWindowOpensAndCloses)
 {
-    for (const bool withWindow : { true, false })
-    {
-        SCOPED_TRACE (withWindow ? "with the window" : "without the window");
-        auto plugin = createChecked (subject());
-        ASSERT_NE (plugin, nullptr);
-        const int programs = plugin->getNumPrograms();
-        if (programs < 2)
-            GTEST_SKIP() << "fewer than two programs";
-        const cskl::test::ExpectedAssertions hostSide (hostsOwnThreadCheck);
-        const auto counts = beside (1.0, [&] (int i) { plugin->setCurrentProgram (i % programs); },
-                                    [&] (int) { if (withWindow) openAndClose (*plugin); });
-        EXPECT_GT (counts.calls, 0);
-        EXPECT_GT (counts.turns, 0);
-    }
+    // JUCE 7.0.5's LV2 host embeds the plug-in's window in an XEmbedComponent that queues a call
+    // holding a bare pointer to itself whenever the embedded window is configured, and frees
+    // itself with the window while that call may still wait (juce_linux_XEmbedComponent.cpp:546):
+    // closing the window at this pace crashes the host, with any plug-in. Through LV2 the window
+    // stays out; the products' windows beside a choosing host thread are checked in process
+    // (Threads.ProgramsChosenOnAHostThreadWhileTheWindowOpensAndCloses) and through VST3.
+    const bool withWindow = subject().host != Host::lv2;
+    auto plugin = createChecked (subject());
+    ASSERT_NE (plugin, nullptr);
+    const int programs = plugin->getNumPrograms();
+    if (programs < 2)
+        GTEST_SKIP() << "fewer than two programs";
+    const cskl::test::ExpectedAssertions hostSide (hostsOwnThreadCheck);
+    const auto counts = beside (1.0, [&] (int i) { plugin->setCurrentProgram (i % programs); },
+                                [&] (int) { if (withWindow) openAndClose (*plugin); });
+    EXPECT_GT (counts.calls, 0);
+    EXPECT_GT (counts.turns, 0);
 }
 
 // JUCE's VST3 wrapper keeps its own copy of each value and passes on only a host value that
@@ -89,6 +51,11 @@ TEST_P (HostedProgramThreads, ProgramsChosenOnAHostThreadWhileTheWindowOpensAndC
 // there, so a host that set a parameter back to its value before the choice was never heard.
 TEST_P (HostedProgramThreads, AValueSetRightAfterAChoiceToTheOneBeforeItStays)
 {
+    // JUCE's LV2 host keeps values of its own and passes them to the plug-in (so the copy that
+    // drops a value equal to its own is the VST3 wrapper's); seqhost checks the LV2 sequence in
+    // fresh instances.
+    if (subject().host != Host::vst3)
+        GTEST_SKIP() << "the VST3 wrapper's copy of the values";
     RunningProcessor hosted (subject());
     ASSERT_TRUE (hosted.loaded());
     const int count = hosted->getNumPrograms();

@@ -4,6 +4,7 @@
 // races a host would hit.
 #include "conformance/AudioThread.h"
 #include "conformance/MessagePump.h"
+#include "conformance/HostThreadWork.h"
 #include "conformance/ProcessorHelpers.h"
 
 #include "support/ProcessorRenderer.h"
@@ -212,6 +213,24 @@ TEST_P (Threads, ProgramsChosenFromAHostThreadWithTheEditorOpen)
     EXPECT_EQ (processor->getCurrentProgram(), 1);
     EXPECT_GT (audio.blocks(), 0);
     EXPECT_TRUE (audio.clean());
+}
+
+// A host thread chooses programs in a loop while the window opens and closes (JUCE's LV2 wrapper
+// chooses programs on the host's thread): nothing the window owns is touched off the message
+// thread, so nothing crashes, hangs or asserts, and the last program chosen is what plays.
+TEST_P (Threads, ProgramsChosenOnAHostThreadWhileTheWindowOpensAndCloses)
+{
+    auto processor = createChecked (subject());
+    ASSERT_NE (processor, nullptr);
+    const int count = processor->getNumPrograms();
+    if (count < 2)
+        GTEST_SKIP() << "fewer than two programs";
+    const auto counts = beside (1.0, [&] (int i) { processor->setCurrentProgram (i % count); },
+                                [&] (int) { openAndClose (*processor); });
+    EXPECT_GT (counts.calls, 0);
+    EXPECT_GT (counts.turns, 0);
+    processor->setCurrentProgram (count == 2 ? 0 : 1);
+    EXPECT_EQ (processor->getCurrentProgram(), count == 2 ? 0 : 1);
 }
 
 INSTANTIATE_TEST_SUITE_P (Conformance, Threads, ::testing::ValuesIn (subjectsUnderTest()), printSubject);

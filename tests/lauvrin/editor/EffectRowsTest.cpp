@@ -1,6 +1,7 @@
 // The effect rows: layout, what they draw in each look, their menus and every edit of the rack
 // they make, with its undo step, glide, counters and host parameter.
 #include "HoodRig.h"
+#include "support/HostThread.h"
 
 #include "lauvrin/engine/FxInfo.h"
 #include "lauvrin/engine/FxText.h"
@@ -398,7 +399,7 @@ TEST_F (RowsTest, AfterARestoreOnAnotherThreadTheFirstEditEmptiesTheHistoryBefor
     ASSERT_GT (processor->undoCount(), 0);
     ASSERT_EQ (processor->redoCount(), 1);
     const auto state = saved (*processor);
-    std::thread ([&] { load (*processor, state); }).join();
+    cskl::test::onAHostThread ([&] { load (*processor, state); });
     row (1).toggleEffectLock();
     EXPECT_EQ (processor->undoCount(), 1);
     EXPECT_EQ (processor->redoCount(), 0);

@@ -1,6 +1,7 @@
 // The hood's commands: reordering by the grips, adding an effect, unlock all, undo and redo, and
 // the roll settings, each with its undo steps (or none) and its effect on the sound's state.
 #include "HoodRig.h"
+#include "support/HostThread.h"
 
 #include <thread>
 
@@ -202,7 +203,7 @@ TEST_F (CommandsTest, UndoRightAfterARestoreElsewhereOnlyEmptiesTheHistory)
     row (1).toggleEffectLock();
     hood().undo();
     const auto state = saved (*processor);
-    std::thread ([&] { load (*processor, state); }).join();
+    cskl::test::onAHostThread ([&] { load (*processor, state); });
     const auto rack = processor->rackCopy();
     hood().undo();
     EXPECT_TRUE (sameSound (processor->rackCopy(), rack));

@@ -2,6 +2,7 @@
 // sliders, undo and redo after a restore elsewhere, rows held still during a drag, the flashed
 // captions with the real timers running, and pictures per look.
 #include "HoodRig.h"
+#include "support/HostThread.h"
 
 #include <cmath>
 #include <thread>
@@ -169,7 +170,7 @@ TEST_F (PanelTest, UndoAndRedoAreOffAfterARestoreOnAnotherThread)
     EXPECT_TRUE (hood().undoButton.isEnabled());
     EXPECT_TRUE (hood().redoButton.isEnabled());
     const auto state = saved (*processor);
-    std::thread ([&] { load (*processor, state); }).join();
+    cskl::test::onAHostThread ([&] { load (*processor, state); });
     hood().refresh();
     EXPECT_FALSE (hood().undoButton.isEnabled());
     EXPECT_FALSE (hood().redoButton.isEnabled());

@@ -1,6 +1,7 @@
 // The plug-in state: the rack, its settings and its name survive a save and a restore; a blob
 // that fails any check changes nothing.
 #include "ProcessorForTests.h"
+#include "support/HostThread.h"
 
 #include <gtest/gtest.h>
 
@@ -152,12 +153,39 @@ TEST(LauvrinState, ARestoredRackShowsItsValuesToTheHostBeforeTheRestoreReturns)
         lvrtest::slotParameter(*processor, 2, 3).setValueNotifyingHost(0.1f);
         const auto blob = wrapped(stateXml("", 3));
         if (ownThread)
-            std::thread([&] { load(*processor, blob); }).join();
+            cskl::test::onAHostThread([&] { load(*processor, blob); });
         else
             load(*processor, blob);
         EXPECT_FLOAT_EQ(lvrtest::slotParameter(*processor, 0, 0).getValue(), 0.25f) << "own thread " << ownThread;
         EXPECT_FLOAT_EQ(lvrtest::slotParameter(*processor, 2, 3).getValue(), 1.0f) << "own thread " << ownThread;
         EXPECT_FLOAT_EQ(processor->lastSeen[0].load(), 0.25f) << "the next block takes no stale value";
     }
+}
+} // namespace
+
+namespace
+{
+// A host sets a slot value while no blocks run (a stopped transport, a project being saved):
+// the value waits in the parameter for the audio thread to take it into the rack. The timer's
+// push leaves it there, and a state saved meanwhile holds it, as the host shows it; a reopen from
+// that state plays it.
+TEST(LauvrinState, ASlotValueTheHostSetWhileNoBlocksRunIsSaved)
+{
+    const auto source = makeProcessor();
+    load(*source, wrapped(stateXml("preset=\"\"", 4)));
+    uitest::pumpFor(100);
+    auto& value = lvrtest::slotParameter(*source, 2, 1);
+    const float rackValue = source->rackCopy().slots[2].value[1];
+    const float hostValue = rackValue > 0.5f ? 0.1f : 0.9f;
+
+    std::thread([&] { value.setValueNotifyingHost(hostValue); }).join();
+    uitest::pumpFor(200); // the timer's pushes
+    EXPECT_NEAR(value.getValue(), hostValue, 1.0e-6f) << "the value the host shows";
+
+    const auto blob = saved(*source);
+    const auto copy = makeProcessor();
+    load(*copy, blob);
+    EXPECT_NEAR(copy->rackCopy().slots[2].value[1], hostValue, 1.0e-6f) << "the reopened rack";
+    EXPECT_NEAR(lvrtest::slotParameter(*copy, 2, 1).getValue(), hostValue, 1.0e-6f) << "as the host reads it reopened";
 }
 } // namespace

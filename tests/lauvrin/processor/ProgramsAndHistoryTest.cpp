@@ -1,6 +1,7 @@
 // The factory racks as the host's programs, whole racks loaded as new sounds, the undo history
 // around them and the editor's edits with their commits.
 #include "ProcessorForTests.h"
+#include "support/HostThread.h"
 
 #include "lauvrin/engine/Presets.h"
 
@@ -289,8 +290,7 @@ TEST(LauvrinHistory, AProgramChangeOffTheMessageThreadLoadsOnItWithItsUndoStep)
     const auto processor = makeProcessor();
     processor->setCurrentProgram(1);
     const auto replaced = uidsOf(processor->rackCopy());
-    std::thread host([&] { processor->setCurrentProgram(3); });
-    host.join();
+    cskl::test::onAHostThread([&] { processor->setCurrentProgram(3); });
     EXPECT_EQ(processor->getCurrentProgram(), 3); // the host reads its choice back at once
     ASSERT_TRUE(lvrtest::pumpUntil([&] { return processor->presetNameCopy() == "Underwater"; }));
     EXPECT_EQ(processor->getCurrentProgram(), 3);
@@ -300,11 +300,10 @@ TEST(LauvrinHistory, AProgramChangeOffTheMessageThreadLoadsOnItWithItsUndoStep)
 
     // A program chosen before a state restored off the message thread gives way to the state.
     const auto blob = saved(*processor);
-    std::thread again([&] {
+    cskl::test::onAHostThread([&] {
         processor->setCurrentProgram(6);
         load(*processor, blob);
     });
-    again.join();
     lvrtest::pumpUntil([] { return false; }, 200);
     EXPECT_NE(processor->presetNameCopy(), processor->getProgramName(6));
     EXPECT_EQ(processor->undoCount(), 0);
@@ -317,8 +316,7 @@ TEST(LauvrinHistory, ALoadOffTheMessageThreadLeavesItsStepForTheMessageThread)
     const auto processor = makeProcessor();
     processor->setCurrentProgram(1);
     const auto replaced = uidsOf(processor->rackCopy());
-    std::thread host([&] { processor->applyFactoryPreset(3); });
-    host.join();
+    cskl::test::onAHostThread([&] { processor->applyFactoryPreset(3); });
     EXPECT_EQ(processor->presetNameCopy(), "Underwater");
     EXPECT_EQ(processor->undoCount(), 2);
     processor->undo();
@@ -327,11 +325,10 @@ TEST(LauvrinHistory, ALoadOffTheMessageThreadLeavesItsStepForTheMessageThread)
     // A state restored off the message thread then takes the whole history with it, including a
     // step still waiting.
     const auto blob = saved(*processor);
-    std::thread again([&] {
+    cskl::test::onAHostThread([&] {
         processor->applyFactoryPreset(6);
         load(*processor, blob);
     });
-    again.join();
     EXPECT_EQ(processor->undoCount(), 0);
     EXPECT_EQ(processor->redoCount(), 0);
 }
@@ -381,8 +378,7 @@ TEST(LauvrinPresetFiles, AUserPresetRoundTripsThroughTheProcessorAndBadFilesChan
     EXPECT_EQ(processor->currentPresetFile(), file);
 
     // A factory rack chosen by the host, from its own thread, is no longer that file.
-    std::thread host([&] { processor->setCurrentProgram(6); });
-    host.join();
+    cskl::test::onAHostThread([&] { processor->setCurrentProgram(6); });
     ASSERT_TRUE(lvrtest::pumpUntil([&] { return processor->factoryIndex.load() == 6; }));
     EXPECT_EQ(processor->currentPresetFile(), juce::File());
     EXPECT_EQ(processor->undoCount(), 3);

@@ -1,4 +1,5 @@
 #include "ProcessorForTests.h"
+#include "support/HostThread.h"
 #include "StateBlobs.h"
 
 #include "support/TempHome.h"
@@ -256,8 +257,7 @@ TEST(PluginState, AUserPresetRestoredFromAStateIsNoProgram)
         const auto blob = wrapState("<Pellonar presetName=\"Garage Fuzz Echo\"/>");
         if (onAHostThread)
         {
-            std::thread host([&] { load(*processor, blob); });
-            host.join();
+            cskl::test::onAHostThread([&] { load(*processor, blob); });
             processor->userNamesRefresh.handleUpdateNowIfNeeded(); // the message thread's turn
         }
         else
@@ -285,8 +285,7 @@ TEST(PluginState, AStateLoadedOnAHostThreadReachesTheEditorsCopyOnTheMessageThre
     const auto blob = saved(*source);
 
     const auto target = plntest::makeProcessor();
-    std::thread host([&] { load(*target, blob); });
-    host.join();
+    cskl::test::onAHostThread([&] { load(*target, blob); });
     // The engine has the sound at once; the editor's copy follows on the message thread.
     EXPECT_TRUE(target->engine.pending.load());
     EXPECT_TRUE(target->engine.pendingHasOther);

@@ -1,4 +1,5 @@
 #include "ProcessorForTests.h"
+#include "support/HostThread.h"
 
 #include "support/ProcessorRenderer.h"
 #include "support/Signals.h"
@@ -92,8 +93,7 @@ TEST(PellonarSongTime, ReopenedInstancePlaysTheSongLikeTheSavedOneWhenTheHostGiv
     reopened->setPlayHead(&reopenedHead);
     const auto oneBlock = cskl::test::silence(kBlock);
     (void)reopenedHost.render(cskl::test::channels(oneBlock, oneBlock), cskl::test::BlockPlan::fixed(kBlock));
-    std::thread sessionLoader([&] { reopened->setStateInformation(state.getData(), static_cast<int>(state.getSize())); });
-    sessionLoader.join();
+    cskl::test::onAHostThread([&] { reopened->setStateInformation(state.getData(), static_cast<int>(state.getSize())); });
     const auto after = playSongFromStart(reopenedHost, reopenedHead, 0.5);
 
     ASSERT_GT(rms(before), 1.0e-3);

@@ -1,6 +1,7 @@
 #include "WendraxaForTests.h"
 
 #include "support/Signals.h"
+#include "support/UiTest.h"
 
 #include <gtest/gtest.h>
 
@@ -47,48 +48,47 @@ TEST(WendraxaThreads, AudioWorkerAndMessageThreadsShareOnlyWhatTheyMay)
     wnd::test::setPlain(*processor, "patience", 0.25f);
     processor->prepareToPlay(48000.0, 512);
 
+    // The audio thread renders while this, the message thread, does what a message thread does.
     std::atomic<bool> done { false };
-    std::thread message([&] {
-        int round = 0;
-        while (!done.load())
+    bool finite = true;
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, 512);
+        const auto signal = cskl::test::noise(48000 * 8, 7, 0.4f);
+        int64_t n = 0;
+        for (int block = 0; block < 48000 * 8 / 512; ++block)
         {
-            juce::MemoryBlock state;
-            processor->getStateInformation(state);
-            if (round % 5 == 0)
-                processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
-            processor->setCurrentProgram(round % processor->getNumPrograms());
-            processor->answerNow.store(round % 3 == 0);
-            processor->replayRequest.store(processor->answerCount.load());
-            processor->armControllerLearn(round % 2 == 0 ? "fog" : "room");
-            processor->applyMidi();
-            processor->setPresetName("Round " + juce::String(round));
-            (void) processor->pendingAnswerSamples.load();
-            (void) processor->viewPosition[0].load();
-            ++round;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            for (int i = 0; i < 512; ++i, ++n)
+            {
+                // Phrases of 0.4 s with 0.35 s of rest.
+                const float x = (n % 36000) < 19200 ? signal[static_cast<size_t>(n)] : 0.0f;
+                buffer.setSample(0, i, x);
+                buffer.setSample(1, i, x);
+            }
+            juce::MidiBuffer midi;
+            midi.addEvent(juce::MidiMessage::controllerEvent(1, 20 + block % 3, block % 128), 0);
+            processor->processBlock(buffer, midi);
+            finite = finite && cskl::test::allFinite(buffer.getReadPointer(0), 512);
         }
+        done.store(true);
     });
 
-    juce::AudioBuffer<float> buffer(2, 512);
-    const auto signal = cskl::test::noise(48000 * 8, 7, 0.4f);
-    bool finite = true;
-    int64_t n = 0;
-    for (int block = 0; block < 48000 * 8 / 512; ++block)
+    for (int round = 0; !done.load(); ++round)
     {
-        for (int i = 0; i < 512; ++i, ++n)
-        {
-            // Phrases of 0.4 s with 0.35 s of rest.
-            const float x = (n % 36000) < 19200 ? signal[static_cast<size_t>(n)] : 0.0f;
-            buffer.setSample(0, i, x);
-            buffer.setSample(1, i, x);
-        }
-        juce::MidiBuffer midi;
-        midi.addEvent(juce::MidiMessage::controllerEvent(1, 20 + block % 3, block % 128), 0);
-        processor->processBlock(buffer, midi);
-        finite = finite && cskl::test::allFinite(buffer.getReadPointer(0), 512);
+        juce::MemoryBlock state;
+        processor->getStateInformation(state);
+        if (round % 5 == 0)
+            processor->setStateInformation(state.getData(), static_cast<int>(state.getSize()));
+        processor->setCurrentProgram(round % processor->getNumPrograms());
+        processor->answerNow.store(round % 3 == 0);
+        processor->replayRequest.store(processor->answerCount.load());
+        processor->armControllerLearn(round % 2 == 0 ? "fog" : "room");
+        processor->applyMidi();
+        processor->setPresetName("Round " + juce::String(round));
+        (void) processor->pendingAnswerSamples.load();
+        (void) processor->viewPosition[0].load();
+        uitest::pumpFor(2);
     }
-    done.store(true);
-    message.join();
+    audio.join();
     processor->releaseResources();
     EXPECT_TRUE(finite);
     EXPECT_GT(processor->answerCount.load(), 0);
