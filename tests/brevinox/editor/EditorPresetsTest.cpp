@@ -210,11 +210,23 @@ TEST_F (EditorPresets, RandomNamesTheSoundAndFilesAppearingOnDiskReachTheMenu)
     EXPECT_EQ (processor.getPresetName(), "Random");
     EXPECT_EQ (editor->presetBox.getTextWhenNothingSelected(), "Random");
 
+    // The window's own timer has ticked an unknown number of times while messages ran (more on a
+    // busy machine): a first file dropped in shows where the two-second count stands. The timer
+    // ticks here only through tick(), which runs no messages.
+    writePreset ("Dropped First");
+    int ticks = 0;
+    while (ticks < 60 && ! menuLines().contains ("1000 Dropped First"))
+    {
+        tick();
+        ++ticks;
+    }
+    ASSERT_TRUE (menuLines().contains ("1000 Dropped First")) << "within two seconds of ticks";
+
     writePreset ("Dropped In");
-    tick (58);
-    EXPECT_FALSE (menuLines().contains ("1000 Dropped In"));
-    tick (2); // the 60th tick: two seconds
-    EXPECT_TRUE (menuLines().contains ("1000 Dropped In"));
+    tick (59);
+    EXPECT_FALSE (menuLines().contains ("1001 Dropped In"));
+    tick(); // the 60th tick: two seconds
+    EXPECT_TRUE (menuLines().contains ("1001 Dropped In"));
 }
 
 TEST_F (EditorPresets, TheManualIsWrittenOnceAndOpened)
