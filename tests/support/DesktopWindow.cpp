@@ -50,6 +50,16 @@ void DesktopWindow::click (juce::Point<float> position)
         windowPeer->grabFocus();
         pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 1000);
     }
+    // A person's press has the pointer where it presses. The framework asks the system where the
+    // pointer is when it is not dragging (an open menu stays up while the pointer is over it): the
+    // pointer is moved there first, or it stays wherever the display left it, which in a test run
+    // alone is the middle of the screen, over the menu.
+    const auto onScreen = component.localPointToGlobal (position).roundToInt();
+    if (juce::Desktop::getMousePosition() != onScreen)
+    {
+        juce::Desktop::setMousePosition (onScreen);
+        pumpUntil ([onScreen] { return juce::Desktop::getMousePosition() == onScreen; }, 1000);
+    }
     using Source = juce::MouseInputSource;
     // The mouse source is the process's one: its clicks count as double clicks by their times.
     static juce::int64 time = 0;
