@@ -2,6 +2,7 @@
 // saving (with the replace note and cleaned names), deleting, "(custom)", the folder watch, and
 // the manual offered from the help menu.
 #include "EditorRig.h"
+#include "support/DesktopWindow.h"
 
 #include "common/ManualDelivery.h"
 #include "common/UserFolders.h"
@@ -318,5 +319,20 @@ TEST_F (EditorPresets, TheFolderWatchWaitsWhileThePresetMenuIsOpen)
     ASSERT_FALSE (editor->presetBox.isPopupActive());
     tick (60);
     EXPECT_TRUE (menuLines().contains ("1000 While Open"));
+}
+} // namespace
+
+namespace
+{
+// Escape closes the preset menu when it comes as the system delivers it under a window manager:
+// to the program's window, which keeps the focus while the menu is up inside it.
+TEST_F (EditorPresets, EscapeFromTheSystemClosesThePresetMenu)
+{
+    if (! uitest::hasDisplay())
+        GTEST_SKIP() << "pressing a window needs a display";
+    uitest::DesktopWindow window (*editor);
+    const auto outcome = window.openMenuThenEscape (editor->presetBox);
+    EXPECT_TRUE (outcome.opened);
+    EXPECT_TRUE (outcome.closed);
 }
 } // namespace
