@@ -31,7 +31,10 @@ mkdir -p "$out"
 # instance's fourth phrase: the two differ by some -16 dB, against -14 dB for the value change.
 #
 # Marquene Lauvrin: its tail is 12 s. A new instance rolls a random rack, so what the impulse does
-# (a delay or a reversed effect moves its onset, a gate may hold it back) depends on the roll, and
+# (a delay or a reversed effect moves its onset, a gate may hold it back) depends on the roll: its
+# onset may come anywhere after the impulse within the capture (the 1 s signal and the 12 s tail,
+# 624000 samples at 48 kHz), and the onset check keeps only that nothing comes out before the
+# impulse goes in, as its reported latency of 0 says (--expect-delay 312000 --onset-tol 312000). And
 # the restored rack's loudness match, modulations and delay memories carry what the earlier signals
 # left: the null only checks the kind of sound; the values are checked by state.value (VST3) and
 # the conformance suite's hosted state orders. The value set is a slot's (the first continuous
@@ -47,7 +50,7 @@ products=(
     "Brevinox|brevinox/Brevinox_artefacts/Release|--null-db 6"
     "Dravenne|dravenne/Dravenne_artefacts/Release|"
     "Wendraxa|wendraxa/Wendraxa_artefacts/Release|--tail 30 --null-db -12"
-    "Marquene Lauvrin|lauvrin/MarqueneLauvrin_artefacts/Release|--tail 12 --null-db 6 --param 'Slot 1 · Value 1'"
+    "Marquene Lauvrin|lauvrin/MarqueneLauvrin_artefacts/Release|--tail 12 --expect-delay 312000 --onset-tol 312000 --null-db 6 --param 'Slot 1 · Value 1'"
     "Sollweir|sollweir/Sollweir_artefacts/Release|--expect-delay 2520 --onset-tol 2280 --null-db 6"
 )
 

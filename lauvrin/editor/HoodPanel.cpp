@@ -382,18 +382,8 @@ void HoodPanel::refresh()
                     std::clamp (static_cast<float> (std::log (settings.tail / 0.1f) / std::log (100.0f)), 0.0f, 1.0f),
                     false, true, t.text);
 
-    if (juce::Time::getMillisecondCounterHiRes() >= presetFlashUntil)
-    {
-        juce::String caption = "presets";
-        if (! p.modified.load())
-            if (const auto name = p.presetNameCopy(); name.isNotEmpty())
-                caption = name;
-        if (presetButton.label != caption)
-        {
-            presetButton.label = caption;
-            presetButton.repaint();
-        }
-    }
+    if (! presetFlashing)
+        showPresetCaption();
 
     if (look != shownLook)
     {
@@ -434,8 +424,35 @@ void HoodPanel::flashMessage (Button& button, const juce::String& message, const
 
 void HoodPanel::flashPreset (const juce::String& message)
 {
-    flashMessage (presetButton, message, "presets");
-    // A little past the restore, so that a refresh between the two timers cannot undo it early.
-    presetFlashUntil = juce::Time::getMillisecondCounterHiRes() + 1200.0 + 40.0;
+    if (presetButton.label != message)
+    {
+        presetButton.label = message;
+        presetButton.repaint();
+    }
+    // The restore ends the flash and puts back what the refresh shows, whenever its timer comes:
+    // a fixed caption put back by a late timer would stand until the next refresh.
+    presetFlashing = true;
+    juce::Timer::callAfterDelay (1200, [safe = juce::Component::SafePointer<HoodPanel> (this)]
+    {
+        if (safe != nullptr)
+        {
+            safe->presetFlashing = false;
+            safe->showPresetCaption();
+        }
+    });
+}
+
+void HoodPanel::showPresetCaption()
+{
+    auto& p = ui.processor;
+    juce::String caption = "presets";
+    if (! p.modified.load())
+        if (const auto name = p.presetNameCopy(); name.isNotEmpty())
+            caption = name;
+    if (presetButton.label != caption)
+    {
+        presetButton.label = caption;
+        presetButton.repaint();
+    }
 }
 } // namespace lauvrin::ui

@@ -110,8 +110,11 @@ private:
                      std::function<void (HoodPanel&, const juce::File&)> done);
     void notifyProgramChanged();
 
-    // The high-resolution millisecond time until which a flashed message stands on the preset button.
-    double presetFlashUntil = 0.0;
+    // Shows the preset's name, or "presets" when there is none or the rack has changed since.
+    void showPresetCaption();
+
+    // A flashed message stands on the preset button until its restore.
+    bool presetFlashing = false;
 
     JUCE_DECLARE_NON_COPYABLE (HoodPanel)
 };

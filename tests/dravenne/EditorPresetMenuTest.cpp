@@ -3,6 +3,7 @@
 #include "dravenne/PluginEditor.h"
 #include "support/StandInOpener.h"
 #include "support/TempHome.h"
+#include "support/DesktopWindow.h"
 #include "support/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -173,3 +174,18 @@ TEST_F (DravennePresetMenu, ShowPresetFolderCreatesAndOpensIt)
     EXPECT_TRUE (DravenneProcessor::getUserPresetFolder().isDirectory());
     EXPECT_EQ (opener.opened(), juce::StringArray (DravenneProcessor::getUserPresetFolder().getFullPathName()));
 }
+
+namespace
+{
+// Escape closes the preset menu when it comes as the system delivers it under a window manager:
+// to the program's window, which keeps the focus while the menu is up inside it.
+TEST_F (PresetRig, EscapeFromTheSystemClosesThePresetMenu)
+{
+    if (! uitest::hasDisplay())
+        GTEST_SKIP() << "pressing a window needs a display";
+    uitest::DesktopWindow window (*editor);
+    const auto outcome = window.openMenuThenEscape (editor->presetNameButton);
+    EXPECT_TRUE (outcome.opened);
+    EXPECT_TRUE (outcome.closed);
+}
+} // namespace

@@ -4,7 +4,9 @@
 
 #include "common/SystemOpener.h"
 #include "common/UserFolders.h"
+#include "sollweir/Controls.h"
 #include "sollweir/PluginEditor.h"
+#include "support/DesktopWindow.h"
 #include "support/ProcessorRenderer.h"
 #include "support/Signals.h"
 #include "support/Snapshot.h"
@@ -198,5 +200,27 @@ TEST_F (SollweirWindow, TheManualIsWrittenOnceAndReusedOrOfferedForSaving)
     });
     editor->openManual();
     EXPECT_EQ (title, "Save the Sollwyre manual");
+}
+} // namespace
+
+namespace
+{
+// Escape closes the preset menu when it comes as the system delivers it under a window manager:
+// to the program's window, which keeps the focus while the menu is up inside it.
+TEST_F (SollweirWindow, EscapeFromTheSystemClosesThePresetMenu)
+{
+    if (! uitest::hasDisplay())
+        GTEST_SKIP() << "pressing a window needs a display";
+    auto editor = open();
+    // The strip is the editor's own: found among its children by its kind.
+    juce::Component* strip = nullptr;
+    for (auto* child : editor->getChildren())
+        if (dynamic_cast<slw::ui::PresetStrip*> (child) != nullptr)
+            strip = child;
+    ASSERT_NE (strip, nullptr);
+    uitest::DesktopWindow window (*editor);
+    const auto outcome = window.openMenuThenEscape (*strip);
+    EXPECT_TRUE (outcome.opened);
+    EXPECT_TRUE (outcome.closed);
 }
 } // namespace

@@ -3,6 +3,10 @@
 #include "DesktopWindow.h"
 #include "UiTest.h"
 
+#if JUCE_LINUX || JUCE_BSD
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
+#endif
+
 #include <algorithm>
 
 namespace uitest
@@ -50,6 +54,16 @@ void DesktopWindow::click (juce::Point<float> position)
         windowPeer->grabFocus();
         pumpUntil ([] { return juce::Process::isForegroundProcess(); }, 1000);
     }
+    // A person's press has the pointer where it presses. The framework asks the system where the
+    // pointer is when it is not dragging (an open menu stays up while the pointer is over it): the
+    // pointer is moved there first, or it stays wherever the display left it, which in a test run
+    // alone is the middle of the screen, over the menu.
+    const auto onScreen = component.localPointToGlobal (position).roundToInt();
+    if (juce::Desktop::getMousePosition() != onScreen)
+    {
+        juce::Desktop::setMousePosition (onScreen);
+        pumpUntil ([onScreen] { return juce::Desktop::getMousePosition() == onScreen; }, 1000);
+    }
     using Source = juce::MouseInputSource;
     // The mouse source is the process's one: its clicks count as double clicks by their times.
     static juce::int64 time = 0;
@@ -68,5 +82,72 @@ void DesktopWindow::click (juce::Component& target)
 void DesktopWindow::key (int keyCode)
 {
     windowPeer->handleKeyPress (juce::KeyPress (keyCode));
+}
+
+void DesktopWindow::keyFromSystem (int keyCode)
+{
+#if JUCE_LINUX || JUCE_BSD
+    // The framework's key codes are X key symbols with the high byte cut off (and a flag for the
+    // extended keys); the control keys and those live in the 0xff00 page.
+    const bool control = (keyCode & ~0xff) != 0 || keyCode < 0x20 || keyCode == 0x7f;
+    const unsigned long symbol = control ? 0xff00ul | static_cast<unsigned long> (keyCode & 0xff) : static_cast<unsigned long> (keyCode);
+    auto* x = juce::X11Symbols::getInstance();
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto window = static_cast<::Window> (reinterpret_cast<juce::pointer_sized_uint> (windowPeer->getNativeHandle()));
+    for (const int type : { 2, 3 }) // KeyPress, KeyRelease
+    {
+        XEvent event {};
+        event.xkey.type = type;
+        event.xkey.display = display;
+        event.xkey.window = window;
+        event.xkey.root = x->xRootWindow (display, x->xDefaultScreen (display));
+        event.xkey.time = CurrentTime;
+        event.xkey.x = event.xkey.y = 1;
+        event.xkey.same_screen = True;
+        event.xkey.keycode = x->xKeysymToKeycode (display, static_cast<KeySym> (symbol));
+        x->xSendEvent (display, window, True, type == 2 ? KeyPressMask : KeyReleaseMask, &event);
+    }
+    // The framework reads X events only when its connection's socket turns readable, and then
+    // only those Xlib has queued; any other Xlib call on the message thread (the open menu asks
+    // where the pointer is every few milliseconds) can pull the events into Xlib's queue first,
+    // where they wait for the next event to arrive. That is the framework's own race: here the
+    // events are taken in and the framework's reader is run on them, as a readable socket would.
+    x->xSync (display, False);
+    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (x->xConnectionNumber (display));
+    pumpFor (50);
+#else
+    key (keyCode);
+#endif
+}
+
+bool DesktopWindow::menuIsOpen() const
+{
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    return modal != nullptr && component.isParentOf (modal) && modal->getName() == "menu";
+}
+
+DesktopWindow::MenuEscape DesktopWindow::openMenuThenEscape (juce::Component& opener)
+{
+    // The framework closes a menu by itself when the program loses the focus, which another test
+    // program's window on a shared display can take: a try during which that happened says nothing
+    // about the key, and is made again.
+    MenuEscape outcome;
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        outcome = {};
+        click (opener);
+        outcome.opened = pumpUntil ([this] { return menuIsOpen(); }, 2000);
+        if (outcome.opened)
+        {
+            keyFromSystem (juce::KeyPress::escapeKey);
+            outcome.closed = pumpUntil ([this] { return ! menuIsOpen(); }, 2000);
+        }
+        const bool keptTheFocus = juce::Process::isForegroundProcess();
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessages();
+        if (keptTheFocus)
+            break;
+    }
+    return outcome;
 }
 } // namespace uitest

@@ -24,6 +24,21 @@ public:
     void click (juce::Component& target);
     // A key pressed on the window.
     void key (int keyCode);
+    // A key pressed and released as the system delivers it under a window manager: an X key event
+    // sent to the program's window, which has the focus (a pop-up menu inside it never does), read
+    // by the framework's own event loop. Escape, Return, Tab, Backspace, arrows or a Latin-1 character.
+    void keyFromSystem (int keyCode);
+
+    // A pop-up menu is up inside the window (the framework's menu window, modal in the component).
+    bool menuIsOpen() const;
+
+    // Presses `opener` (a preset box or button inside the window), waits for its menu, presses
+    // Escape as the system delivers it and waits for the menu to go.
+    struct MenuEscape
+    {
+        bool opened = false, closed = false;
+    };
+    MenuEscape openMenuThenEscape (juce::Component& opener);
 
 private:
     juce::Component& component;

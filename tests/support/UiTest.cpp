@@ -1,5 +1,7 @@
 #include "support/UiTest.h"
 
+#include <memory>
+
 namespace juce
 {
 // JUCE's own message dispatch step on Linux (juce_linux_Messaging.cpp).
@@ -94,6 +96,16 @@ bool pumpUntil (const std::function<bool()>& done, int milliseconds)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
     return done();
+}
+
+bool runTimersDueNow (int milliseconds)
+{
+    // The framework's timer thread counts every timer down by the same elapsed times and calls all
+    // whose count has run out in one pass of the message loop: when this one's has run out, so
+    // has that of every timer started earlier with a delay that has passed by now.
+    auto fired = std::make_shared<bool> (false);
+    juce::Timer::callAfterDelay (1, [fired] { *fired = true; });
+    return pumpUntil ([fired] { return *fired; }, milliseconds);
 }
 
 bool hasDisplay()

@@ -52,6 +52,12 @@ void pumpFor (int milliseconds);
 // Runs the message loop until `done` holds or the time is up; true when it held.
 bool pumpUntil (const std::function<bool()>& done, int milliseconds = 2000);
 
+// Runs the message loop until every timer that is due by now has been called (a timer started now
+// fires after all that were due before it). A wait measured in wall time can end, on a busy
+// machine, before the timers due inside it have had their turn: a check that stands for "by this
+// time" runs after this. False when the time ran out first.
+bool runTimersDueNow (int milliseconds = 10000);
+
 // True when there is a display to put desktop windows and pop-up menus on.
 bool hasDisplay();
 

@@ -1,6 +1,7 @@
 // The editor's preset menu and actions: what the menu lists, what each choice does to the sound,
 // the box and the host, stepping, saving, deleting and showing the folder.
 #include "EditorRig.h"
+#include "support/DesktopWindow.h"
 #include "ParameterValues.h"
 
 #include <sys/stat.h>
@@ -370,5 +371,20 @@ TEST_F (EditorPresetMenu, FilesChangedOutsideReachTheMenuWithinTwoSeconds)
     presetFolder().getChildFile ("by hand.tvspreset").deleteFile();
     tick (60);
     EXPECT_EQ (menuLinesOfUserPresets(), juce::StringArray());
+}
+} // namespace
+
+namespace
+{
+// Escape closes the preset menu when it comes as the system delivers it under a window manager:
+// to the program's window, which keeps the focus while the menu is up inside it.
+TEST_F (EditorTest, EscapeFromTheSystemClosesThePresetMenu)
+{
+    if (! uitest::hasDisplay())
+        GTEST_SKIP() << "pressing a window needs a display";
+    uitest::DesktopWindow window (*editor);
+    const auto outcome = window.openMenuThenEscape (editor->presetBox);
+    EXPECT_TRUE (outcome.opened);
+    EXPECT_TRUE (outcome.closed);
 }
 } // namespace

@@ -2,6 +2,7 @@
 // saving (with the replace note and cleaned names), deleting, "(custom)", the folder watch, and
 // the manual offered from the help menu.
 #include "EditorRig.h"
+#include "support/DesktopWindow.h"
 
 #include "common/ManualDelivery.h"
 #include "common/UserFolders.h"
@@ -210,11 +211,23 @@ TEST_F (EditorPresets, RandomNamesTheSoundAndFilesAppearingOnDiskReachTheMenu)
     EXPECT_EQ (processor.getPresetName(), "Random");
     EXPECT_EQ (editor->presetBox.getTextWhenNothingSelected(), "Random");
 
+    // The window's own timer has ticked an unknown number of times while messages ran (more on a
+    // busy machine): a first file dropped in shows where the two-second count stands. The timer
+    // ticks here only through tick(), which runs no messages.
+    writePreset ("Dropped First");
+    int ticks = 0;
+    while (ticks < 60 && ! menuLines().contains ("1000 Dropped First"))
+    {
+        tick();
+        ++ticks;
+    }
+    ASSERT_TRUE (menuLines().contains ("1000 Dropped First")) << "within two seconds of ticks";
+
     writePreset ("Dropped In");
-    tick (58);
-    EXPECT_FALSE (menuLines().contains ("1000 Dropped In"));
-    tick (2); // the 60th tick: two seconds
-    EXPECT_TRUE (menuLines().contains ("1000 Dropped In"));
+    tick (59);
+    EXPECT_FALSE (menuLines().contains ("1001 Dropped In"));
+    tick(); // the 60th tick: two seconds
+    EXPECT_TRUE (menuLines().contains ("1001 Dropped In"));
 }
 
 TEST_F (EditorPresets, TheManualIsWrittenOnceAndOpened)
@@ -306,5 +319,20 @@ TEST_F (EditorPresets, TheFolderWatchWaitsWhileThePresetMenuIsOpen)
     ASSERT_FALSE (editor->presetBox.isPopupActive());
     tick (60);
     EXPECT_TRUE (menuLines().contains ("1000 While Open"));
+}
+} // namespace
+
+namespace
+{
+// Escape closes the preset menu when it comes as the system delivers it under a window manager:
+// to the program's window, which keeps the focus while the menu is up inside it.
+TEST_F (EditorPresets, EscapeFromTheSystemClosesThePresetMenu)
+{
+    if (! uitest::hasDisplay())
+        GTEST_SKIP() << "pressing a window needs a display";
+    uitest::DesktopWindow window (*editor);
+    const auto outcome = window.openMenuThenEscape (editor->presetBox);
+    EXPECT_TRUE (outcome.opened);
+    EXPECT_TRUE (outcome.closed);
 }
 } // namespace

@@ -233,8 +233,11 @@ TEST_F (PanelTest, FlashedCaptionsLastTheirSecondAndAQuarterWhileTheRefreshRuns)
         EXPECT_EQ (presetLabel, "no Lauvrin preset");
         EXPECT_EQ (copyLabel, "second");
     }
-    // The first restore comes 1.2 s after the first flash and already puts "copy" back.
+    // The first restore comes 1.2 s after the first flash and already puts "copy" back; the
+    // preset button's restore puts back the preset's name. The timers due by 1.4 s are let run
+    // first: a starved process can reach 1.4 s by the clock before they have had their turn.
     waitUntil (1400.0);
+    ASSERT_TRUE (uitest::runTimersDueNow());
     EXPECT_EQ (h.presetButton.label, "Warm");
     EXPECT_EQ (h.copyButton.label, "copy");
     waitUntil (1800.0);

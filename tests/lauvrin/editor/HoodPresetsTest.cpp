@@ -6,6 +6,7 @@
 #include "common/ClipboardText.h"
 #include "lauvrin/engine/FactoryRacks.h"
 #include "lauvrin/engine/Presets.h"
+#include "support/DesktopWindow.h"
 #include "support/StandInOpener.h"
 
 namespace lvrtest
@@ -328,6 +329,24 @@ TEST_F (PresetsTest, ShowingThePresetFolderMakesItAndHandsItToTheSystem)
     hood().presetMenuResult (3, {});
     EXPECT_TRUE (folder.isDirectory());
     EXPECT_EQ (opener.opened(), juce::StringArray (folder.getFullPathName()));
+}
+} // namespace
+} // namespace lvrtest
+
+namespace lvrtest
+{
+namespace
+{
+// Escape closes the preset menu when it comes as the system delivers it under a window manager:
+// to the program's window, which keeps the focus while the menu is up inside it.
+TEST_F (PresetsTest, EscapeFromTheSystemClosesThePresetMenu)
+{
+    if (! uitest::hasDisplay())
+        GTEST_SKIP() << "pressing a window needs a display";
+    uitest::DesktopWindow window (*editor);
+    const auto outcome = window.openMenuThenEscape (hood().presetButton);
+    EXPECT_TRUE (outcome.opened);
+    EXPECT_TRUE (outcome.closed);
 }
 } // namespace
 } // namespace lvrtest

@@ -2,6 +2,7 @@
 // pair, the chevrons, the single and morph files the save dialog writes, copy and paste, and the
 // manual.
 #include "EditorRig.h"
+#include "support/DesktopWindow.h"
 
 #include "pellonar/processor/FactoryPresets.h"
 #include "pellonar/processor/PresetXml.h"
@@ -333,5 +334,20 @@ TEST_F (EditorPresets, WhenNothingOpensTheManualASaveDialogOffersIt)
     EXPECT_EQ (p.getFileName(), "Pellonar 1.0 Manual.pdf");
     const auto [data, size] = PellonarEditor::embeddedManual();
     EXPECT_EQ (chosen.getSize(), (juce::int64) size);
+}
+} // namespace
+
+namespace
+{
+// Escape closes the preset menu when it comes as the system delivers it under a window manager:
+// to the program's window, which keeps the focus while the menu is up inside it.
+TEST_F (EditorPresets, EscapeFromTheSystemClosesThePresetMenu)
+{
+    if (! uitest::hasDisplay())
+        GTEST_SKIP() << "pressing a window needs a display";
+    uitest::DesktopWindow window (*editor);
+    const auto outcome = window.openMenuThenEscape (editor->presetStrip);
+    EXPECT_TRUE (outcome.opened);
+    EXPECT_TRUE (outcome.closed);
 }
 } // namespace

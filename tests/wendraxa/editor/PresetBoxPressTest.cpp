@@ -96,3 +96,21 @@ INSTANTIATE_TEST_SUITE_P(ClosedBy, PresetBoxPressTest,
                              return "";
                          });
 } // namespace
+
+namespace
+{
+using PresetBoxEscape = wnd::test::EditorTest;
+
+// Escape closes the preset menu when it comes as the system delivers it under a window manager:
+// to the program's window, which keeps the focus while the menu is up inside it.
+TEST_F(PresetBoxEscape, EscapeFromTheSystemClosesThePresetMenu)
+{
+    if (!uitest::hasDisplay())
+        GTEST_SKIP() << "pressing a window needs a display";
+    editor->setHoodOpen(true);
+    uitest::DesktopWindow window(*editor);
+    const auto outcome = window.openMenuThenEscape(editor->presetBar.combo);
+    EXPECT_TRUE(outcome.opened);
+    EXPECT_TRUE(outcome.closed);
+}
+} // namespace

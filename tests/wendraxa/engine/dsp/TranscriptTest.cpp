@@ -104,18 +104,23 @@ TEST(Transcript, WritingNeverAllocates)
 }
 
 // The editor reads while the audio thread writes: every copy that passes the sequence check must
-// be one whole plan. Run under ThreadSanitizer this also shows the ring has no data race.
+// be one whole plan. Run under ThreadSanitizer this also shows the ring has no data race. The
+// writer goes on until the reader has taken a number of copies while it wrote: on a busy machine
+// the reader's thread may not run at all before a fixed number of writes is over.
 TEST(TranscriptThreads, ReaderNeverSeesATornAnswer)
 {
     Transcript transcript;
     transcript.clear();
     std::atomic<int64_t> answerCount{0};
+    std::atomic<int64_t> accepted{0};
     std::atomic<bool> done{false};
     constexpr int64_t kAnswers = 200000;
+    constexpr int64_t kCopies = 20000;
+    constexpr int64_t kMostAnswers = 50 * kAnswers; // ends the run if the reader never accepts a copy
 
     std::thread writer([&]
     {
-        for (int64_t n = 1; n <= kAnswers; ++n)
+        for (int64_t n = 1; n <= kMostAnswers && (n <= kAnswers || accepted.load(std::memory_order_relaxed) < kCopies); ++n)
         {
             transcript.write(n, planNumbered(n));
             answerCount.store(n, std::memory_order_release);
@@ -123,7 +128,7 @@ TEST(TranscriptThreads, ReaderNeverSeesATornAnswer)
         done.store(true, std::memory_order_release);
     });
 
-    int64_t accepted = 0, torn = 0;
+    int64_t torn = 0;
     std::thread reader([&]
     {
         Plan copy;
@@ -134,7 +139,7 @@ TEST(TranscriptThreads, ReaderNeverSeesATornAnswer)
             {
                 if (transcript.read(n, copy))
                 {
-                    ++accepted;
+                    accepted.fetch_add(1, std::memory_order_relaxed);
                     torn += isWhole(copy, n) ? 0 : 1;
                 }
             }
@@ -144,7 +149,7 @@ TEST(TranscriptThreads, ReaderNeverSeesATornAnswer)
     writer.join();
     reader.join();
     EXPECT_EQ(torn, 0);
-    EXPECT_GT(accepted, 0);
+    EXPECT_GE(accepted.load(), kCopies);
 }
 
 } // namespace
