@@ -6,6 +6,43 @@ namespace cskl
 {
 namespace
 {
+// The framework keeps each kind's value in a private member that only the kind's own setValue
+// writes, after converting the value through the range (where it asserts on NaN). The kinds below
+// replace setValue and write the member themselves, as the framework's setValue does, with the
+// value played in place of a NaN. An explicit instantiation is where C++ lets a pointer to a
+// private member be named.
+template <typename Tag, typename Tag::Type member>
+struct NamedPrivately
+{
+    friend typename Tag::Type pointerTo (Tag) { return member; }
+};
+
+struct FloatValue
+{
+    using Type = std::atomic<float> juce::AudioParameterFloat::*;
+    friend Type pointerTo (FloatValue);
+};
+struct ChoiceValue
+{
+    using Type = std::atomic<float> juce::AudioParameterChoice::*;
+    friend Type pointerTo (ChoiceValue);
+};
+struct IntValue
+{
+    using Type = std::atomic<float> juce::AudioParameterInt::*;
+    friend Type pointerTo (IntValue);
+};
+struct BoolValue
+{
+    using Type = std::atomic<float> juce::AudioParameterBool::*;
+    friend Type pointerTo (BoolValue);
+};
+
+template struct NamedPrivately<FloatValue, &juce::AudioParameterFloat::value>;
+template struct NamedPrivately<ChoiceValue, &juce::AudioParameterChoice::value>;
+template struct NamedPrivately<IntValue, &juce::AudioParameterInt::value>;
+template struct NamedPrivately<BoolValue, &juce::AudioParameterBool::value>;
+
 // The framework's own text of a float parameter that was given none: as many decimals as the
 // range's step needs (seven without a step).
 std::function<juce::String (float, int)> defaultFloatText (const juce::NormalisableRange<float>& range)
@@ -32,6 +69,14 @@ float LastFiniteValue::forText (float v) const noexcept
     return std::isnan (v) ? normalised.load (std::memory_order_relaxed) : v;
 }
 
+float LastFiniteValue::taking (float v) noexcept
+{
+    if (std::isnan (v))
+        return normalised.load (std::memory_order_relaxed);
+    normalised.store (juce::jlimit (0.0f, 1.0f, v), std::memory_order_relaxed);
+    return v;
+}
+
 // An infinite or out-of-range value is kept as the framework keeps it, clamped into the range: it
 // is what the product plays when a NaN follows.
 void LastFiniteValue::parameterValueChanged (int, float newValue)
@@ -40,22 +85,29 @@ void LastFiniteValue::parameterValueChanged (int, float newValue)
         normalised.store (juce::jlimit (0.0f, 1.0f, newValue), std::memory_order_relaxed);
 }
 
-// A NaN reaches the float text as NaN (clamping into the range keeps it).
 FloatParameter::FloatParameter (const juce::ParameterID& parameterId, const juce::String& parameterName,
                                 juce::NormalisableRange<float> valueRange, float initial,
                                 const juce::AudioParameterFloatAttributes& attributes)
-    : juce::AudioParameterFloat (
-        parameterId, parameterName, valueRange, initial,
-        attributes.withStringFromValueFunction (
-            [this, text = attributes.getStringFromValueFunction() != nullptr ? attributes.getStringFromValueFunction()
-                                                                             : defaultFloatText (valueRange)] (float plain, int length)
-            { return text (std::isnan (plain) ? convertFrom0to1 (last.forText (plain)) : plain, length); })),
+    : juce::AudioParameterFloat (parameterId, parameterName, valueRange, initial, attributes),
+      floatText (attributes.getStringFromValueFunction() != nullptr ? attributes.getStringFromValueFunction()
+                                                                    : defaultFloatText (valueRange)),
       last (convertTo0to1 (initial))
 {
     addListener (&last);
 }
 
 FloatParameter::~FloatParameter() { removeListener (&last); }
+
+void FloatParameter::setValue (float v)
+{
+    this->*pointerTo (FloatValue {}) = convertFrom0to1 (last.taking (v));
+    valueChanged (get());
+}
+
+juce::String FloatParameter::getText (float v, int length) const
+{
+    return floatText (convertFrom0to1 (last.forText (v)), length);
+}
 
 // The framework turns the value into a whole number, or into on or off, before the choice, whole
 // number and switch texts: what it makes of a NaN depends on the processor. These texts are made
@@ -72,6 +124,12 @@ ChoiceParameter::ChoiceParameter (const juce::ParameterID& parameterId, const ju
 }
 
 ChoiceParameter::~ChoiceParameter() { removeListener (&last); }
+
+void ChoiceParameter::setValue (float v)
+{
+    this->*pointerTo (ChoiceValue {}) = convertFrom0to1 (last.taking (v));
+    valueChanged (getIndex());
+}
 
 juce::String ChoiceParameter::getText (float v, int length) const
 {
@@ -90,6 +148,12 @@ IntParameter::IntParameter (const juce::ParameterID& parameterId, const juce::St
 
 IntParameter::~IntParameter() { removeListener (&last); }
 
+void IntParameter::setValue (float v)
+{
+    this->*pointerTo (IntValue {}) = convertFrom0to1 (last.taking (v));
+    valueChanged (get());
+}
+
 juce::String IntParameter::getText (float v, int length) const
 {
     return intText ((int) convertFrom0to1 (last.forText (v)), length);
@@ -107,6 +171,13 @@ BoolParameter::BoolParameter (const juce::ParameterID& parameterId, const juce::
 }
 
 BoolParameter::~BoolParameter() { removeListener (&last); }
+
+// The framework keeps a switch's value as it was sent, an infinity included.
+void BoolParameter::setValue (float v)
+{
+    this->*pointerTo (BoolValue {}) = last.taking (v);
+    valueChanged (get());
+}
 
 juce::String BoolParameter::getText (float v, int length) const
 {
