@@ -62,6 +62,28 @@ std::function<juce::String (float, int)> defaultFloatText (const juce::Normalisa
         return length > 0 ? asText.substring (0, length) : asText;
     };
 }
+
+// A plain value normalised in a range, as a parameter normalises it; for the constructors, which
+// run before the guarded range exists.
+float normalisedIn (const juce::NormalisableRange<float>& range, float plain)
+{
+    return range.convertTo0to1 (range.snapToLegalValue (plain));
+}
+
+// The parameter's range, but snapping NaN to the value played: the framework snaps a plain value
+// before converting it, so a NaN never reaches the conversion's check.
+juce::NormalisableRange<float> guarded (const juce::NormalisableRange<float>& original, const LastFiniteValue& last)
+{
+    juce::NormalisableRange<float> range (
+        original.start, original.end, [original] (float, float, float proportion) { return original.convertFrom0to1 (proportion); },
+        [original] (float, float, float v) { return original.convertTo0to1 (v); },
+        [original, &last] (float, float, float v)
+        { return original.snapToLegalValue (std::isnan (v) ? original.convertFrom0to1 (last.lastFinite()) : v); });
+    range.interval = original.interval;
+    range.skew = original.skew;
+    range.symmetricSkew = original.symmetricSkew;
+    return range;
+}
 } // namespace
 
 float LastFiniteValue::forText (float v) const noexcept
@@ -91,7 +113,8 @@ FloatParameter::FloatParameter (const juce::ParameterID& parameterId, const juce
     : juce::AudioParameterFloat (parameterId, parameterName, valueRange, initial, attributes),
       floatText (attributes.getStringFromValueFunction() != nullptr ? attributes.getStringFromValueFunction()
                                                                     : defaultFloatText (valueRange)),
-      last (convertTo0to1 (initial))
+      last (normalisedIn (juce::AudioParameterFloat::getNormalisableRange(), initial)),
+      guardedRange (guarded (juce::AudioParameterFloat::getNormalisableRange(), last))
 {
     addListener (&last);
 }
@@ -118,7 +141,8 @@ ChoiceParameter::ChoiceParameter (const juce::ParameterID& parameterId, const ju
     : juce::AudioParameterChoice (parameterId, parameterName, choiceList, defaultIndex, attributes),
       indexText (attributes.getStringFromValueFunction() != nullptr ? attributes.getStringFromValueFunction()
                                                                     : [this] (int index, int) { return choices[index]; }),
-      last (convertTo0to1 ((float) defaultIndex))
+      last (normalisedIn (juce::AudioParameterChoice::getNormalisableRange(), (float) defaultIndex)),
+      guardedRange (guarded (juce::AudioParameterChoice::getNormalisableRange(), last))
 {
     addListener (&last);
 }
@@ -141,7 +165,8 @@ IntParameter::IntParameter (const juce::ParameterID& parameterId, const juce::St
     : juce::AudioParameterInt (parameterId, parameterName, lowest, highest, initial, attributes),
       intText (attributes.getStringFromValueFunction() != nullptr ? attributes.getStringFromValueFunction()
                                                                   : [] (int v, int) { return juce::String (v); }),
-      last (convertTo0to1 ((float) initial))
+      last (normalisedIn (juce::AudioParameterInt::getNormalisableRange(), (float) initial)),
+      guardedRange (guarded (juce::AudioParameterInt::getNormalisableRange(), last))
 {
     addListener (&last);
 }
@@ -165,7 +190,8 @@ BoolParameter::BoolParameter (const juce::ParameterID& parameterId, const juce::
       boolText (attributes.getStringFromValueFunction() != nullptr
                     ? attributes.getStringFromValueFunction()
                     : [] (bool v, int) { return v ? TRANS ("On") : TRANS ("Off"); }),
-      last (initial ? 1.0f : 0.0f)
+      last (initial ? 1.0f : 0.0f),
+      guardedRange (guarded (juce::AudioParameterBool::getNormalisableRange(), last))
 {
     addListener (&last);
 }

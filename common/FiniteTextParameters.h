@@ -59,12 +59,17 @@ public:
 
     float lastFiniteValue() const noexcept override { return last.lastFinite(); }
 
+    // The range, whose snapping takes a NaN (the plain value an LV2 host may put on a port, which
+    // the framework's LV2 wrapper converts through the range) to the value played.
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return guardedRange; }
+
 private:
     void setValue (float) override;
     juce::String getText (float, int) const override;
 
     std::function<juce::String (float, int)> floatText;
     LastFiniteValue last;
+    juce::NormalisableRange<float> guardedRange;
 };
 
 class ChoiceParameter final : public juce::AudioParameterChoice, public RemembersLastFiniteValue
@@ -76,12 +81,17 @@ public:
 
     float lastFiniteValue() const noexcept override { return last.lastFinite(); }
 
+    // The range, whose snapping takes a NaN (the plain value an LV2 host may put on a port, which
+    // the framework's LV2 wrapper converts through the range) to the value played.
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return guardedRange; }
+
 private:
     void setValue (float) override;
     juce::String getText (float, int) const override;
 
     std::function<juce::String (int, int)> indexText;
     LastFiniteValue last;
+    juce::NormalisableRange<float> guardedRange;
 };
 
 class IntParameter final : public juce::AudioParameterInt, public RemembersLastFiniteValue
@@ -93,12 +103,17 @@ public:
 
     float lastFiniteValue() const noexcept override { return last.lastFinite(); }
 
+    // The range, whose snapping takes a NaN (the plain value an LV2 host may put on a port, which
+    // the framework's LV2 wrapper converts through the range) to the value played.
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return guardedRange; }
+
 private:
     void setValue (float) override;
     juce::String getText (float, int) const override;
 
     std::function<juce::String (int, int)> intText;
     LastFiniteValue last;
+    juce::NormalisableRange<float> guardedRange;
 };
 
 class BoolParameter final : public juce::AudioParameterBool, public RemembersLastFiniteValue
@@ -110,11 +125,16 @@ public:
 
     float lastFiniteValue() const noexcept override { return last.lastFinite(); }
 
+    // The range, whose snapping takes a NaN (the plain value an LV2 host may put on a port, which
+    // the framework's LV2 wrapper converts through the range) to the value played.
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return guardedRange; }
+
 private:
     void setValue (float) override;
     juce::String getText (float, int) const override;
 
     std::function<juce::String (bool, int)> boolText;
     LastFiniteValue last;
+    juce::NormalisableRange<float> guardedRange;
 };
 } // namespace cskl

@@ -3,6 +3,7 @@
 // code, a window or the host ever read NaN back. This executable fails on any framework assertion.
 #include "common/FiniteParameters.h"
 #include "common/FiniteTextParameters.h"
+#include "common/ShownParameterAttachment.h"
 #include "support/ProcessorShell.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,23 @@ TEST_F (FiniteTextParametersTest, ANaNLeavesTheLastValueSetInEveryKind)
         // The same through setValue alone, as a wrapper calls it on the audio thread.
         p.setValue (nan);
         EXPECT_FLOAT_EQ (tree.getRawParameterValue (c.id)->load(), c.plainSet);
+
+        // JUCE's LV2 wrapper normalises the plain value a host put on the port, NaN included,
+        // before setting it.
+        EXPECT_FLOAT_EQ (p.convertTo0to1 (nan), p.convertTo0to1 (c.plainSet));
     }
+}
+
+// A window's attachment is told the host's NaN by the parameter; it hears the value played, and
+// converts nothing it was told.
+TEST_F (FiniteTextParametersTest, AnAttachmentHearsTheValuePlayedForAHostsNaN)
+{
+    float heard = 0.0f;
+    const cskl::ShownParameterAttachment attachment (parameter ("gain"), [&heard] (float plain) { heard = plain; });
+    parameter ("gain").setValueNotifyingHost (parameter ("gain").convertTo0to1 (-12.0f));
+    EXPECT_FLOAT_EQ (heard, -12.0f);
+    parameter ("gain").setValueNotifyingHost (nan);
+    EXPECT_FLOAT_EQ (heard, -12.0f);
 }
 
 // An infinity is clamped to the end it points to, as the framework does: a NaN after it plays

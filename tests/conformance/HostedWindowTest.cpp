@@ -114,7 +114,9 @@ TEST_P (HostedWindow, BrokenParameterValuesLeaveTheWindowSettledAndPainted)
     pumpMessages (300);
 
     // While it is open: each parameter in turn, each broken value as automation sends it; the
-    // wrappers pass it on with the next block.
+    // wrappers pass it on with the next block. The host then asks for the text of the value it
+    // holds, as a host's automation lane does: through the VST3 controller, the plug-in's text of
+    // a NaN is that of the value it plays, here the default (the NaN before the window came first).
     for (auto* parameter : parameters)
     {
         for (const auto& broken : brokenValues)
@@ -123,6 +125,10 @@ TEST_P (HostedWindow, BrokenParameterValuesLeaveTheWindowSettledAndPainted)
             parameter->setValueNotifyingHost (broken.value);
             hosted.tick();
             pumpMessages (5);
+            const auto text = parameter->getText (broken.value, 128);
+            (void) parameter->getCurrentValueAsText();
+            if (subject().host == Host::vst3 && std::isnan (broken.value))
+                EXPECT_EQ (text, parameter->getText (parameter->getDefaultValue(), 128)) << parameter->getName (64);
         }
     }
 
