@@ -115,8 +115,8 @@ TEST_P (HostedWindow, BrokenParameterValuesLeaveTheWindowSettledAndPainted)
 
     // While it is open: each parameter in turn, each broken value as automation sends it; the
     // wrappers pass it on with the next block. The host then asks for the text of the value it
-    // holds, as a host's automation lane does: through the VST3 controller, the plug-in's text of
-    // a NaN is that of the value it plays, here the default (the NaN before the window came first).
+    // holds, as a host's automation lane does: the VST3 controller makes it from the broken value
+    // (what the text is, is checked in process: ParameterTest), which must reach no conversion.
     for (auto* parameter : parameters)
     {
         for (const auto& broken : brokenValues)
@@ -125,10 +125,8 @@ TEST_P (HostedWindow, BrokenParameterValuesLeaveTheWindowSettledAndPainted)
             parameter->setValueNotifyingHost (broken.value);
             hosted.tick();
             pumpMessages (5);
-            const auto text = parameter->getText (broken.value, 128);
+            EXPECT_FALSE (parameter->getText (broken.value, 128).isEmpty()) << parameter->getName (64);
             (void) parameter->getCurrentValueAsText();
-            if (subject().host == Host::vst3 && std::isnan (broken.value))
-                EXPECT_EQ (text, parameter->getText (parameter->getDefaultValue(), 128)) << parameter->getName (64);
         }
     }
 
