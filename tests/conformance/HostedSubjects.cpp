@@ -39,9 +39,10 @@ public:
 
 // The plug-in inside a bundle has its own copy of the framework, whose assertions go to the
 // process's standard error rather than to the test's logger. Standard error is caught during each
-// check and searched for them; any found fails the run, naming the check. The one exception is
-// the framework's own range check of a normalised value, met on purpose by the check that sends
-// broken values as a broken host would.
+// check and searched for them; any found fails the run, naming the check. The checks that send
+// broken values as a broken host would are no exception: the plug-in keeps a host's NaN from the
+// framework's range conversions (common/FiniteTextParameters.h), whose check of a normalised
+// value (juce_NormalisableRange.h:253) it would otherwise raise.
 class PluginAssertionWatch final : public ::testing::EmptyTestEventListener
 {
 public:
@@ -75,14 +76,9 @@ public:
         // Searched as bytes: what else was written there (a parser quoting a broken state blob)
         // need not be valid text.
         const std::string name = std::string (info.test_suite_name()) + "." + info.name();
-        const bool sendsBrokenValues = name.find ("BrokenParameterValues") != std::string::npos;
         const std::string marker = "JUCE Assertion failure in ";
         for (size_t at = text.find (marker); at != std::string::npos; at = text.find (marker, at + 1))
-        {
-            const auto line = text.substr (at, text.find ('\n', at) - at);
-            if (! (sendsBrokenValues && line.find ("juce_NormalisableRange.h:253") != std::string::npos))
-                found.add (juce::String (name + ": " + line));
-        }
+            found.add (juce::String (name + ": " + text.substr (at, text.find ('\n', at) - at)));
     }
 
     juce::StringArray found;

@@ -114,7 +114,9 @@ TEST_P (HostedWindow, BrokenParameterValuesLeaveTheWindowSettledAndPainted)
     pumpMessages (300);
 
     // While it is open: each parameter in turn, each broken value as automation sends it; the
-    // wrappers pass it on with the next block.
+    // wrappers pass it on with the next block. The host then asks for the text of the value it
+    // holds, as a host's automation lane does: the VST3 controller makes it from the broken value
+    // (what the text is, is checked in process: ParameterTest), which must reach no conversion.
     for (auto* parameter : parameters)
     {
         for (const auto& broken : brokenValues)
@@ -123,6 +125,8 @@ TEST_P (HostedWindow, BrokenParameterValuesLeaveTheWindowSettledAndPainted)
             parameter->setValueNotifyingHost (broken.value);
             hosted.tick();
             pumpMessages (5);
+            EXPECT_FALSE (parameter->getText (broken.value, 128).isEmpty()) << parameter->getName (64);
+            (void) parameter->getCurrentValueAsText();
         }
     }
 

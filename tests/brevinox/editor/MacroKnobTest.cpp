@@ -3,7 +3,10 @@
 // and what the legend shows of Deck B's motion.
 #include "EditorRig.h"
 
+#include "support/UiTest.h"
+
 #include <cmath>
+#include <limits>
 
 using brevinox_editor_test::EditorTest;
 using uitest::mouseAt;
@@ -200,5 +203,24 @@ TEST_F (MacroKnob, AWheelStepIsOneGesture)
     wheel.isReversed = true;
     knob().mouseWheelMove (mouseAt (knob(), atFraction (0.8f)), wheel);
     EXPECT_NEAR (parameter ("movement").getValue(), start, 0.006f);
+}
+
+// Regression: with a NaN left in "movement" by the host the legend read "-9223372036854775808 %",
+// and a drag on the outer ring started from NaN. The legend shows, and a drag starts from, the
+// movement the product plays: the last value before the NaN.
+TEST_F (MacroKnob, AHostsNaNMovementShowsAndDragsFromTheMovementPlayed)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    set ("movement", 40.0f);
+    uitest::pumpFor (100);
+    const auto legendPlayed = knob().legendValues();
+    ASSERT_EQ (legendPlayed[0], "40 %");
+
+    parameter ("movement").setValueNotifyingHost (nan);
+    uitest::pumpFor (100);
+    EXPECT_EQ (knob().legendValues().joinIntoString (" ; "), legendPlayed.joinIntoString (" ; "));
+
+    drag (atFraction (0.8f), 0.0f, -44.0f);
+    EXPECT_NEAR (parameter ("movement").getValue(), parameter ("movement").convertTo0to1 (40.0f) + 0.2f, 0.006f);
 }
 } // namespace

@@ -1,0 +1,330 @@
+#include "support/ShownWindow.h"
+
+#include "common/ShownParameterValue.h"
+#include "support/UiTest.h"
+
+#include <cmath>
+#include <limits>
+#include <typeinfo>
+
+namespace cskl::test
+{
+namespace
+{
+struct Glyph
+{
+    int number = 0;
+    juce::Font font;
+    juce::Colour colour;
+    juce::Point<float> at; // origin on the baseline, in window units
+};
+
+// Paints as usual and keeps every glyph with its font, colour and place.
+class GlyphKeeper final : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    explicit GlyphKeeper (const juce::Image& image) : juce::LowLevelGraphicsSoftwareRenderer (image) {}
+
+    void drawGlyph (int number, const juce::AffineTransform& transform) override
+    {
+        const auto whole = stack->transform.getTransformWith (transform);
+        glyphs.push_back ({ number, getFont(), stack->fillType.colour, { whole.getTranslationX(), whole.getTranslationY() } });
+        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (number, transform);
+    }
+
+    std::vector<Glyph> glyphs;
+};
+
+// A glyph number read back as the character it draws in its typeface ('?' when none of the
+// characters a window uses gives it).
+juce::juce_wchar characterOf (const Glyph& glyph)
+{
+    static std::map<juce::String, std::map<int, juce::juce_wchar>> known;
+    auto typeface = glyph.font.getTypefacePtr();
+    if (typeface == nullptr)
+        return '?';
+    const auto key = typeface->getName() + "/" + typeface->getStyle();
+    auto found = known.find (key);
+    if (found == known.end())
+    {
+        juce::String characters;
+        for (juce::juce_wchar c = 33; c < 127; ++c)
+            characters << juce::String::charToString (c);
+        characters << juce::String (juce::CharPointer_UTF8 ("\xc2\xb0\xc2\xb5\xc2\xb7\xc3\x97\xc2\xb1\xe2\x80\x93\xe2\x80\x94\xe2\x80\xa6"
+                                              "\xe2\x88\x92\xe2\x80\x89\xe2\x80\xaf\xe2\x86\x90\xe2\x86\x92\xe2\x86\x91\xe2\x86\x93\xe2\x88\x9e\xe2\x99\xaa"));
+        std::map<int, juce::juce_wchar> byNumber;
+        for (int i = 0; i < characters.length(); ++i)
+        {
+            juce::Array<int> numbers;
+            juce::Array<float> offsets;
+            typeface->getGlyphPositions (juce::String::charToString (characters[i]), numbers, offsets);
+            if (numbers.size() == 1)
+                byNumber.emplace (numbers[0], characters[i]);
+        }
+        found = known.emplace (key, std::move (byNumber)).first;
+    }
+    const auto c = found->second.find (glyph.number);
+    return c != found->second.end() ? c->second : (juce::juce_wchar) '?';
+}
+
+std::string pathOf (const juce::Component& window, const juce::Component& c)
+{
+    juce::String path;
+    for (auto* at = &c; at != nullptr && at != &window; at = at->getParentComponent())
+    {
+        const auto* parent = at->getParentComponent();
+        juce::String step = at->getComponentID().isNotEmpty() ? at->getComponentID()
+                            : at->getName().isNotEmpty()      ? at->getName()
+                                                              : juce::String (parent != nullptr ? parent->getIndexOfChildComponent (at) : 0);
+        path = "/" + step + path;
+    }
+    return (path.isEmpty() ? juce::String ("/") : path).toStdString() + " " + typeid (c).name();
+}
+
+void readControls (const juce::Component& window, juce::Component& c, std::map<std::string, std::string>& lines)
+{
+    if (! c.isVisible())
+        return;
+    const auto key = pathOf (window, c);
+    if (auto* label = dynamic_cast<juce::Label*> (&c))
+        lines[key] = "text " + label->getText().toStdString();
+    else if (auto* slider = dynamic_cast<juce::Slider*> (&c))
+    {
+        juce::String value = "value " + juce::String (slider->getValue(), 6);
+        if (slider->isTwoValue() || slider->isThreeValue())
+            value << " from " << juce::String (slider->getMinValue(), 6) << " to " << juce::String (slider->getMaxValue(), 6);
+        lines[key] = value.toStdString();
+    }
+    else if (auto* button = dynamic_cast<juce::Button*> (&c))
+        lines[key] = (juce::String (button->getToggleState() ? "on " : "off ") + button->getButtonText()).toStdString();
+    else if (auto* box = dynamic_cast<juce::ComboBox*> (&c))
+        lines[key] = ("choice " + juce::String (box->getSelectedId()) + " " + box->getText()).toStdString();
+    else if (auto* editor = dynamic_cast<juce::TextEditor*> (&c))
+        lines[key] = "text " + editor->getText().toStdString();
+    else if (auto* handler = c.getAccessibilityHandler(); handler != nullptr && handler->getValueInterface() != nullptr)
+        lines[key] = "reports " + handler->getValueInterface()->getCurrentValueAsString().toStdString();
+
+    for (auto* child : c.getChildren())
+        readControls (window, *child, lines);
+}
+
+// Runs of glyphs on one baseline in one font and colour, left to right, as "drawn x,y" lines.
+void readDrawnTexts (const std::vector<Glyph>& glyphs, std::map<std::string, std::string>& lines)
+{
+    size_t start = 0;
+    while (start < glyphs.size())
+    {
+        juce::String text = juce::String::charToString (characterOf (glyphs[start]));
+        size_t end = start + 1;
+        for (; end < glyphs.size(); ++end)
+        {
+            const auto& previous = glyphs[end - 1];
+            const auto& next = glyphs[end];
+            const float height = previous.font.getHeight();
+            const float gap = next.at.x - previous.at.x;
+            if (std::abs (next.at.y - previous.at.y) > 0.01f || next.colour != previous.colour || next.font != previous.font
+                || gap <= 0.0f || gap > 2.0f * height)
+                break;
+            if (gap > 0.9f * height)
+                text << " ";
+            text << juce::String::charToString (characterOf (next));
+        }
+        const auto& first = glyphs[start];
+        auto key = "drawn " + juce::String (first.at.x, 1) + "," + juce::String (first.at.y, 1);
+        lines[key.toStdString()] += (text + " in " + first.colour.toDisplayString (true)).toStdString();
+        start = end;
+    }
+}
+
+juce::String sentText (float sent)
+{
+    return std::isnan (sent) ? "NaN" : (sent > 0.0f ? "+inf" : "-inf");
+}
+
+// The shown value in the parameter's own units where it has them: a choice shows the same item
+// for every normalised value that snaps to it.
+float shownInUnits (const juce::AudioProcessorParameter& parameter)
+{
+    if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (&parameter))
+        return cskl::shownPlainValue (*ranged);
+    return cskl::shownValue (parameter);
+}
+
+juce::String idOf (const juce::AudioProcessorParameter& parameter)
+{
+    if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (&parameter))
+        return withId->paramID;
+    return juce::String (parameter.getParameterIndex());
+}
+} // namespace
+
+WindowLook lookAt (juce::Component& window, const std::function<std::map<std::string, std::string>()>& extra)
+{
+    WindowLook look;
+    readControls (window, window, look.lines);
+
+    look.picture = juce::Image (juce::Image::ARGB, juce::jmax (1, window.getWidth()), juce::jmax (1, window.getHeight()), true);
+    GlyphKeeper keeper (look.picture);
+    {
+        juce::Graphics g (keeper);
+        window.paintEntireComponent (g, true);
+    }
+    readDrawnTexts (keeper.glyphs, look.lines);
+
+    if (extra != nullptr)
+        for (const auto& [key, line] : extra())
+            look.lines["product " + key] = line;
+    return look;
+}
+
+MovingParts movingParts (juce::Component& window, const std::function<std::map<std::string, std::string>()>& extra,
+                         int count, int milliseconds)
+{
+    MovingParts moving;
+    const auto first = lookAt (window, extra);
+    for (int i = 1; i < count; ++i)
+    {
+        uitest::pumpFor (milliseconds);
+        const auto next = lookAt (window, extra);
+        for (const auto& [key, line] : first.lines)
+            if (const auto found = next.lines.find (key); found == next.lines.end() || found->second != line)
+                moving.keys.insert (key);
+        for (const auto& [key, line] : next.lines)
+            if (first.lines.count (key) == 0)
+                moving.keys.insert (key);
+
+        const juce::Image::BitmapData a (first.picture, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (next.picture, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < a.height && y < b.height; ++y)
+            for (int x = 0; x < a.width && x < b.width; ++x)
+                if (a.getPixelColour (x, y) != b.getPixelColour (x, y))
+                    moving.area = moving.area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : moving.area.getUnion ({ x, y, 1, 1 });
+    }
+    if (! moving.area.isEmpty())
+        moving.area = moving.area.expanded (4);
+    return moving;
+}
+
+std::vector<std::string> differences (const WindowLook& a, const WindowLook& b, const MovingParts& moving)
+{
+    std::vector<std::string> found;
+    auto ia = a.lines.begin();
+    auto ib = b.lines.begin();
+    while (ia != a.lines.end() || ib != b.lines.end())
+    {
+        if (ia != a.lines.end() && moving.keys.count (ia->first) > 0)
+            ++ia;
+        else if (ib != b.lines.end() && moving.keys.count (ib->first) > 0)
+            ++ib;
+        else if (ib == b.lines.end() || (ia != a.lines.end() && ia->first < ib->first))
+        {
+            found.push_back (ia->first + ": " + ia->second + " | (nothing)");
+            ++ia;
+        }
+        else if (ia == a.lines.end() || ib->first < ia->first)
+        {
+            found.push_back (ib->first + ": (nothing) | " + ib->second);
+            ++ib;
+        }
+        else
+        {
+            if (ia->second != ib->second)
+                found.push_back (ia->first + ": " + ia->second + " | " + ib->second);
+            ++ia;
+            ++ib;
+        }
+    }
+
+    if (a.picture.getBounds() != b.picture.getBounds())
+        found.push_back ("picture: of another size");
+    else
+    {
+        int differing = 0;
+        juce::Rectangle<int> where;
+        const juce::Image::BitmapData da (a.picture, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData db (b.picture, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < da.height; ++y)
+            for (int x = 0; x < da.width; ++x)
+                if (da.getPixelColour (x, y) != db.getPixelColour (x, y)
+                    && ! moving.area.contains (x, y))
+                {
+                    where = differing++ == 0 ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({ x, y, 1, 1 });
+                }
+        if (differing > 0)
+            found.push_back ("picture: " + std::to_string (differing) + " pixels differ within " + where.toString().toStdString());
+    }
+    return found;
+}
+
+float playedInstead (float sent, float before) noexcept
+{
+    if (std::isnan (sent))
+        return before;
+    return sent > 0.0f ? 1.0f : 0.0f;
+}
+
+std::vector<std::string> nonFiniteValuesShownAsPlayed (juce::AudioProcessor& processor, juce::Component& window,
+                                                        const NonFiniteWindowOptions& options)
+{
+    std::vector<std::string> faults;
+    const auto moving = movingParts (window, options.extra);
+    const auto settle = [&] { uitest::pumpFor (options.settleMilliseconds); };
+    const auto look = [&] { return lookAt (window, options.extra); };
+
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto id = idOf (*parameter);
+        if (options.skippedIds.contains (id))
+            continue;
+        const float initial = parameter->getValue();
+        // A value away from the default, so that showing the default for NaN shows up.
+        const float before = parameter->getDefaultValue() >= 0.5f ? 0.23f : 0.77f;
+
+        for (const float sent : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                                  -std::numeric_limits<float>::infinity() })
+        {
+            const auto where = (id + " " + sentText (sent) + ": ").toStdString();
+            parameter->setValueNotifyingHost (before);
+            settle();
+            parameter->setValueNotifyingHost (sent);
+            settle();
+            const auto shown = look();
+            const float played = playedInstead (sent, before);
+            const float shownValue = shownInUnits (*parameter);
+
+            parameter->setValueNotifyingHost (played);
+            settle();
+            const auto asPlayed = look();
+            const float playedValue = shownInUnits (*parameter);
+
+            if (std::abs (shownValue - playedValue) > 1.0e-6f * juce::jmax (1.0f, std::abs (playedValue)))
+                faults.push_back (where + "shown value " + std::to_string (shownValue) + " | " + std::to_string (playedValue));
+            auto found = differences (shown, asPlayed, moving);
+            // A value may bring up other moving parts (another page's reels): what moves at the
+            // value played is left out too.
+            if (! found.empty())
+            {
+                auto movingHere = movingParts (window, options.extra);
+                movingHere.keys.insert (moving.keys.begin(), moving.keys.end());
+                movingHere.area = movingHere.area.isEmpty() ? moving.area
+                                  : moving.area.isEmpty()   ? movingHere.area
+                                                            : movingHere.area.getUnion (moving.area);
+                found = differences (shown, asPlayed, movingHere);
+            }
+            for (const auto& difference : found)
+                faults.push_back (where + difference);
+        }
+        parameter->setValueNotifyingHost (initial);
+        settle();
+    }
+    return faults;
+}
+
+std::string listed (const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\n";
+    return text;
+}
+} // namespace cskl::test

@@ -1,0 +1,35 @@
+// What Trevassa's window shows while the host leaves NaN or an infinite value in a parameter:
+// on either page, every text, control and painted pixel is what it shows for the value played,
+// the macro knob's legend included.
+#include "EditorRig.h"
+
+#include "support/ShownWindow.h"
+#include "support/UiTest.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using editortest::EditorTest;
+
+class NonFiniteWindow : public EditorTest, public ::testing::WithParamInterface<float>
+{
+};
+
+TEST_P (NonFiniteWindow, ShowsForEveryParameterWhatTheProductPlays)
+{
+    set ("mode", GetParam());
+    uitest::pumpFor (100);
+    cskl::test::NonFiniteWindowOptions options;
+    options.extra = [this]
+    {
+        return std::map<std::string, std::string> { { "macro legend",
+                                                      editor->easyPage.tripleKnob.legendValues().joinIntoString (" ; ").toStdString() } };
+    };
+    const auto faults = cskl::test::nonFiniteValuesShownAsPlayed (processor, *editor, options);
+    EXPECT_TRUE (faults.empty()) << cskl::test::listed (faults);
+}
+
+INSTANTIATE_TEST_SUITE_P (BothPages, NonFiniteWindow, ::testing::Values (0.0f, 1.0f),
+                          [] (const auto& test) { return test.param == 0.0f ? std::string ("Easy") : std::string ("Pro"); });
+} // namespace
