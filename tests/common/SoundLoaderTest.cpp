@@ -286,9 +286,10 @@ TEST (SoundLoader, ValuesSetWhileAProgramWaitsStayInTheirOrder)
         processor.hostSets (1, 0.06f);
     });
     processor.hostSets (1, 0.07f); // the window, later
-    cskl::test::onAHostThread ([&] { processor.hostSets (2, 0.08f); });
+    std::thread ([&] { processor.hostSets (2, 0.08f); }).join(); // a host thread, before the poll
 
     EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.sounds.programWaiting() < 0; }, 200));
+    uitest::pumpFor (50);
     EXPECT_TRUE (same (processor.sound(), { 0.05f, 0.07f, 0.08f }));
     EXPECT_TRUE (same (host.heardSound(), { 0.05f, 0.07f, 0.08f })) << "the host heard the values that stay last";
     EXPECT_EQ (processor.getCurrentProgram(), 2);

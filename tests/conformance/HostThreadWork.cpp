@@ -52,5 +52,7 @@ void openAndClose (juce::AudioProcessor& plugin)
     editor->addToDesktop (0);
     editor->setVisible (true);
     pumpMessages (5);
+    // What every format wrapper does when the window closes.
+    plugin.editorBeingDeleted (editor.get());
 }
 } // namespace cskl::conformance

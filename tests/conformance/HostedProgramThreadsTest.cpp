@@ -135,6 +135,11 @@ TEST_P (HostedProgramThreads, AValueSetRightAfterAChoiceToTheOneBeforeItStays)
 // one of them whole.
 TEST_P (HostedProgramThreads, AStateAndProgramsChosenOnAHostThreadNeverMix)
 {
+    // JUCE's LV2 host reads a program's preset and a state through one lilv world of its own, which
+    // two threads at once corrupt (its hash table then loops for ever): it makes both calls on its
+    // message thread only. The two threads' jobs meet in process (SoundLoader.*) and through VST3.
+    if (subject().host != Host::vst3)
+        GTEST_SKIP() << "JUCE's LV2 host takes programs and states on its message thread only";
     RunningProcessor hosted (subject());
     ASSERT_TRUE (hosted.loaded());
     const int count = hosted->getNumPrograms();

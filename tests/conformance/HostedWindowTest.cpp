@@ -5,6 +5,7 @@
 // thread inside one dispatch for ever: a watch ends the run then (HangWatch). A view that turns
 // NaN into a position crashes the run as it paints.
 #include "conformance/HangWatch.h"
+#include "conformance/HostThreadWork.h"
 #include "conformance/HostedBundles.h"
 #include "conformance/MessagePump.h"
 #include "conformance/ProcessorHelpers.h"
@@ -13,7 +14,6 @@
 #include "support/UiTest.h"
 
 #include <cmath>
-#include <dlfcn.h>
 #include <limits>
 
 namespace cskl::conformance
@@ -33,19 +33,6 @@ struct BrokenValue
 const BrokenValue brokenValues[] = { { std::numeric_limits<float>::quiet_NaN(), "NaN" },
                                      { std::numeric_limits<float>::infinity(), "+inf" },
                                      { -std::numeric_limits<float>::infinity(), "-inf" } };
-
-// A host application lets X errors pass, as the framework does in an application of its own: the
-// framework's windows set properties the display may not know (no window manager here), and
-// Xlib's default handler would end the process at the first such error.
-void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    void* xlib = ::dlopen ("libX11.so.6", RTLD_LAZY); // stays loaded, as the framework loads it too
-    if (xlib == nullptr)
-        return;
-    if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (::dlsym (xlib, "XSetErrorHandler")))
-        setHandler ([] (void*, void*) { return 0; });
-}
 
 // The host's window for the plug-in, on the desktop as a host shows it, so the plug-in's view is
 // attached and paints.

@@ -99,7 +99,7 @@ TEST(LauvrinHostNonFiniteValue, ANanSlotValueLeavesNothingBehindAfterTheNextRack
         // The host sends a NaN for slot 1's second value, as its automation write would.
         auto& parameter = slotParameter(*processor, 0, 1);
         hostSendsNan(parameter);
-        ASSERT_TRUE(std::isnan(hostValue(parameter)));
+        EXPECT_FLOAT_EQ(hostValue(parameter), before) << "the parameter keeps the value played";
         blocks(3);
         EXPECT_EQ(processor->rackCopy().slots[0].value[1], before) << "the rack keeps its value";
         ASSERT_TRUE(pumpUntil([&] { return std::isfinite(hostValue(parameter)); }))
@@ -133,7 +133,7 @@ TEST(LauvrinHostNonFiniteValue, ANanBeyondTheCountIsGivenBackItsLastValue)
     auto& parameter = slotParameter(*processor, 4, 2);
     const float last = parameter.getValue();
     hostSendsNan(parameter);
-    ASSERT_TRUE(std::isnan(hostValue(parameter)));
+    EXPECT_FLOAT_EQ(hostValue(parameter), last) << "the parameter keeps the value played";
     renderer.render({cskl::test::sine(2048, 220.0, 48000.0, 0.5f)}, cskl::test::BlockPlan::fixed(512));
     ASSERT_TRUE(pumpUntil([&] { return std::isfinite(hostValue(parameter)); }));
     EXPECT_FLOAT_EQ(parameter.getValue(), last);
