@@ -217,7 +217,9 @@ void SoundLoader::parameterValueChanged (int index, float value)
     auto& w = watched[(size_t) index];
     if (writingOnThisThread == this)
     {
-        // On the message thread: the host hears of it as an edit of the plug-in's.
+        // On the message thread: the host hears of it as an edit of the plug-in's, which replaces
+        // any value of the host's still waiting to be told.
+        w.toTell.store (false);
         w.told.store (value);
         w.toldSinceHostSet.store (! tellingOnThisThread);
         return;

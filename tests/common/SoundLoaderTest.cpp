@@ -415,6 +415,15 @@ TEST (SoundLoader, AHostThreadsValueIsToldBackFromTheMessageThread)
     EXPECT_TRUE (uitest::pumpUntil ([&] { return host.heard[1].load() == 0.35f; }, 500));
     EXPECT_NEAR (processor.sound()[1], 0.35f, 1.0e-6f);
 
+    // A program chosen after the host's value, before the message thread has told it: the
+    // program's value stays.
+    std::thread ([&] { processor.hostSets (2, 0.45f); }).join();
+    processor.setCurrentProgram (2);
+    uitest::pumpFor (100);
+    EXPECT_TRUE (same (processor.sound(), programs[2]));
+    EXPECT_TRUE (same (host.heardSound(), programs[2]));
+    cskl::test::onAHostThread ([&] { processor.setCurrentProgram (1); });
+
     host.heard[0] = -1.0f;
     cskl::test::onAHostThread ([&] { processor.hostSets (0, programs[1][0]); });
     uitest::pumpFor (100);
