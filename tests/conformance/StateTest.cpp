@@ -1,5 +1,6 @@
 // The plug-in state a host keeps in its project: what comes back is exactly what was saved, and a
 // blob that is not a state changes nothing.
+#include "conformance/MessagePump.h"
 #include "conformance/ProcessorHelpers.h"
 
 namespace cskl::conformance
@@ -131,9 +132,14 @@ TEST_P (State, BrokenBlobsChangeNothing)
     scramble (product(), processor.parameters(), random);
     processor.tick();
     const auto state = processor.state();
-    // Loaded once, so that the host's view of every value is the plug-in's own.
+    // Loaded once, so that the host's view of every value is the plug-in's own (an LV2 host takes
+    // the values the plug-in reports a block or two later).
     restore (*processor, state);
-    processor.tick();
+    for (int block = 0; block < 4; ++block)
+    {
+        processor.tick();
+        pumpMessages (10);
+    }
     const auto values = processor.values();
 
     for (auto& [what, blob] : brokenBlobsLike (state))
