@@ -164,8 +164,11 @@ void SoundLoader::runWaiting()
         waitingState.reset();
     if (programTicket == 0 && waitingState == nullptr)
         return;
-    // Values set from here on came while the job ran, not while it waited.
+    // Values set from here on came while the job ran, not while it waited. A host's value still
+    // waiting to be told came before the job, which replaces it.
     const auto taken = order.load();
+    for (int i = 0; i < parameters.size(); ++i)
+        watched[(size_t) i].toTell.store (false);
 
     // The newer of the two replaces the whole sound; the older is dropped.
     const auto ticket = std::max (programTicket, waitingStateTicket);
