@@ -284,8 +284,11 @@ std::vector<std::string> nonFiniteValuesShownAsPlayed (juce::AudioProcessor& pro
                                   -std::numeric_limits<float>::infinity() })
         {
             const auto where = (id + " " + sentText (sent) + ": ").toStdString();
-            parameter->setValueNotifyingHost (before);
-            settle();
+            if (parameter->getValue() != before) // a NaN's value played leaves it there already
+            {
+                parameter->setValueNotifyingHost (before);
+                settle();
+            }
             parameter->setValueNotifyingHost (sent);
             settle();
             const auto shown = look();
@@ -314,9 +317,10 @@ std::vector<std::string> nonFiniteValuesShownAsPlayed (juce::AudioProcessor& pro
             for (const auto& difference : found)
                 faults.push_back (where + difference);
         }
+        // The next parameter's first settle lets this one's window catch up too.
         parameter->setValueNotifyingHost (initial);
-        settle();
     }
+    settle();
     return faults;
 }
 
