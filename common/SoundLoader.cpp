@@ -209,8 +209,19 @@ void SoundLoader::tellHostAgain()
 {
     const OwnWrites own (*this, true);
     for (int i = 0; i < parameters.size(); ++i)
-        if (auto& w = watched[(size_t) i]; w.toTell.exchange (false))
-            parameters[i]->setValueNotifyingHost (w.hostValue.load());
+    {
+        auto& w = watched[(size_t) i];
+        if (! w.toTell.exchange (false))
+            continue;
+        // The host's value goes back only over the host's relay of the value told before; any
+        // other value the parameter holds now is newer than the host's, and is the one told.
+        const float now = parameters[i]->getValue();
+        const float hostsValue = w.hostValue.load();
+        if (now == w.told.load() && now != hostsValue)
+            parameters[i]->setValueNotifyingHost (hostsValue);
+        else
+            parameters[i]->sendValueChangedMessageToListeners (now);
+    }
 }
 
 void SoundLoader::parameterValueChanged (int index, float value)
