@@ -232,7 +232,8 @@ void SoundLoader::parameterValueChanged (int index, float value)
     if (writingOnThisThread == this)
     {
         // On the message thread: the host hears of it as an edit of the plug-in's, which replaces
-        // any value of the host's still waiting to be told.
+        // any value of the host's still waiting to be told. A job's edits are the ones a host
+        // may relay back over its own later value.
         w.toTell.store (false);
         w.told.store (value);
         w.toldSinceHostSet.store (! tellingOnThisThread);
@@ -248,7 +249,7 @@ void SoundLoader::parameterValueChanged (int index, float value)
         // The window's, or the host's on this thread: newer than any value waiting to be told.
         w.toTell.store (false);
         w.told.store (value);
-        w.toldSinceHostSet.store (true);
+        w.toldSinceHostSet.store (false);
         return;
     }
     // A host thread or the audio callback. While a telling waits, the value told before coming

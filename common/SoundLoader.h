@@ -27,8 +27,8 @@ namespace cskl
 //   the job has run, in the order the values came.
 // - Some hosts pass a plug-in's edits back to it later (JUCE's VST3 host relays an edit made off
 //   its own message thread to the plug-in at its next timer tick, after anything the host set
-//   meanwhile). So when a host thread sets a value other than the one the message thread last
-//   told the host, the message thread tells the host that value as soon as the host's call has
+//   meanwhile). So when a host thread sets a value other than the one a job last told the host,
+//   the message thread tells the host that value as soon as the host's call has
 //   let go of the parameter; until then the told value coming back is the host's relay of it, and
 //   the host's own value is what stays.
 //
