@@ -8,6 +8,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 out=${2:-$build/hostcheck}
 hostcheck=${HOSTCHECK:-../shared/tools/hostcheck/hostcheck}
+source scripts/lib/hostcheck-verdict.sh
 mkdir -p "$out"
 
 # name | artefacts folder | options, and why
@@ -38,7 +39,10 @@ mkdir -p "$out"
 # the restored rack's loudness match, modulations and delay memories carry what the earlier signals
 # left: the null only checks the kind of sound; the values are checked by state.value (VST3) and
 # the conformance suite's hosted state orders. The value set is a slot's (the first continuous
-# control Ardour lists for the LV2 bundle is the Roll trigger).
+# control Ardour lists for the LV2 bundle is the Roll trigger). A rolled gate may also hold the lone
+# click back altogether: then, and only then, the impulse's capture is silent and has no onset. The
+# script takes exactly that pair of lines as held ("impulse held back by the rolled rack"), and only
+# while every other check holds, the sine's and the noise's sound among them.
 #
 # Sollweir: every prepare starts a new random tide from a fresh seed, so no two instances sound
 # alike, and the tide moves the bucket-brigade delay between 5 and 100 ms (10 ms, 482 samples at
@@ -63,8 +67,15 @@ for entry in "${products[@]}"; do
         suffix=$(echo "$format" | tr '[:upper:]' '[:lower:]')
         bundle="$build/$folder/$format/$name.$suffix"
         log="$out/$name.$suffix.txt"
-        "$hostcheck" "${args[@]}" "$bundle" > "$log" 2>&1 || status=1
-        echo "$name $format ($options): $(tail -n 1 "$log")"
+        held=
+        if ! "$hostcheck" "${args[@]}" "$bundle" > "$log" 2>&1; then
+            if [ "$name" = "Marquene Lauvrin" ] && impulse_held_back_by_rack "$log"; then
+                held=" (impulse held back by the rolled rack)"
+            else
+                status=1
+            fi
+        fi
+        echo "$name $format ($options): $(tail -n 1 "$log")$held"
     done
 done
 exit $status
