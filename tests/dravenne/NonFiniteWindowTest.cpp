@@ -13,12 +13,11 @@ using DravenneWindow = cskl::test::TempHomeTest;
 
 TEST_F (DravenneWindow, NonFiniteValuesShowForEveryParameterWhatTheProductPlays)
 {
-    DravenneProcessor processor;
-    DravenneEditor editor (processor);
+    cskl::test::OpenInstances<DravenneProcessor, DravenneEditor> instances;
     uitest::pumpFor (100);
     cskl::test::NonFiniteWindowOptions options;
     options.settleMilliseconds = 200; // the preset name and its modified mark follow every fourth 30 Hz tick
-    const auto faults = cskl::test::nonFiniteValuesShownAsPlayed (processor, editor, options);
+    const auto faults = cskl::test::nonFiniteValuesShownAsPlayed (instances.windows(), options);
     EXPECT_TRUE (faults.empty()) << cskl::test::listed (faults);
 }
 } // namespace

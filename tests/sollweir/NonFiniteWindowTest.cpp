@@ -1,8 +1,7 @@
 // What Sollweir's window shows while the host leaves NaN or an infinite value in a parameter:
 // every text, control and painted pixel is what it shows for the value played.
-#include "SollweirRig.h"
-
 #include "sollweir/PluginEditor.h"
+#include "sollweir/PluginProcessor.h"
 #include "support/ShownWindow.h"
 #include "support/TempHome.h"
 #include "support/UiTest.h"
@@ -15,10 +14,9 @@ using SollweirNonFiniteWindow = cskl::test::TempHomeTest;
 
 TEST_F (SollweirNonFiniteWindow, ShowsForEveryParameterWhatTheProductPlays)
 {
-    sollweir_test::Rig rig;
-    SollweirEditor editor (*rig.processor);
+    cskl::test::OpenInstances<SollweirProcessor, SollweirEditor> instances;
     uitest::pumpFor (100);
-    const auto faults = cskl::test::nonFiniteValuesShownAsPlayed (*rig.processor, editor);
+    const auto faults = cskl::test::nonFiniteValuesShownAsPlayed (instances.windows());
     EXPECT_TRUE (faults.empty()) << cskl::test::listed (faults);
 }
 } // namespace

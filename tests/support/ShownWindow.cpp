@@ -3,7 +3,9 @@
 #include "common/ShownParameterValue.h"
 #include "support/UiTest.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <typeinfo>
 
@@ -177,32 +179,59 @@ WindowLook lookAt (juce::Component& window, const std::function<std::map<std::st
     return look;
 }
 
-MovingParts movingParts (juce::Component& window, const std::function<std::map<std::string, std::string>()>& extra,
-                         int count, int milliseconds)
+namespace
 {
-    MovingParts moving;
-    const auto first = lookAt (window, extra);
-    for (int i = 1; i < count; ++i)
-    {
-        uitest::pumpFor (milliseconds);
-        const auto next = lookAt (window, extra);
-        for (const auto& [key, line] : first.lines)
-            if (const auto found = next.lines.find (key); found == next.lines.end() || found->second != line)
-                moving.keys.insert (key);
-        for (const auto& [key, line] : next.lines)
-            if (first.lines.count (key) == 0)
-                moving.keys.insert (key);
+// Whether row y of two pictures of one size differs; a plain byte comparison first, since most
+// rows of two looks at a window are alike.
+bool rowDiffers (const juce::Image::BitmapData& a, const juce::Image::BitmapData& b, int y)
+{
+    return std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) (a.width * a.pixelStride)) != 0;
+}
 
-        const juce::Image::BitmapData a (first.picture, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData b (next.picture, juce::Image::BitmapData::readOnly);
-        for (int y = 0; y < a.height && y < b.height; ++y)
+// Adds to `moving` what differs between two looks at the same settings.
+void noteMoves (const WindowLook& first, const WindowLook& next, MovingParts& moving)
+{
+    for (const auto& [key, line] : first.lines)
+        if (const auto found = next.lines.find (key); found == next.lines.end() || found->second != line)
+            moving.keys.insert (key);
+    for (const auto& [key, line] : next.lines)
+        if (first.lines.count (key) == 0)
+            moving.keys.insert (key);
+
+    const juce::Image::BitmapData a (first.picture, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData b (next.picture, juce::Image::BitmapData::readOnly);
+    const bool sameSize = a.width == b.width && a.height == b.height;
+    for (int y = 0; y < a.height && y < b.height; ++y)
+        if (! sameSize || rowDiffers (a, b, y))
             for (int x = 0; x < a.width && x < b.width; ++x)
                 if (a.getPixelColour (x, y) != b.getPixelColour (x, y))
                     moving.area = moving.area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : moving.area.getUnion ({ x, y, 1, 1 });
+}
+
+// What moves in each window while nothing is sent, looking at all of them at each step.
+std::vector<MovingParts> movingPartsOfAll (const std::vector<WindowUnderTest>& instances, int count, int milliseconds)
+{
+    std::vector<WindowLook> first;
+    for (const auto& instance : instances)
+        first.push_back (lookAt (*instance.window, instance.extra));
+    std::vector<MovingParts> moving (instances.size());
+    for (int i = 1; i < count; ++i)
+    {
+        uitest::pumpFor (milliseconds);
+        for (size_t k = 0; k < instances.size(); ++k)
+            noteMoves (first[k], lookAt (*instances[k].window, instances[k].extra), moving[k]);
     }
-    if (! moving.area.isEmpty())
-        moving.area = moving.area.expanded (4);
+    for (auto& parts : moving)
+        if (! parts.area.isEmpty())
+            parts.area = parts.area.expanded (4);
     return moving;
+}
+} // namespace
+
+MovingParts movingParts (juce::Component& window, const std::function<std::map<std::string, std::string>()>& extra,
+                         int count, int milliseconds)
+{
+    return movingPartsOfAll ({ { nullptr, &window, extra } }, count, milliseconds).front();
 }
 
 std::vector<std::string> differences (const WindowLook& a, const WindowLook& b, const MovingParts& moving)
@@ -244,12 +273,13 @@ std::vector<std::string> differences (const WindowLook& a, const WindowLook& b, 
         const juce::Image::BitmapData da (a.picture, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData db (b.picture, juce::Image::BitmapData::readOnly);
         for (int y = 0; y < da.height; ++y)
-            for (int x = 0; x < da.width; ++x)
-                if (da.getPixelColour (x, y) != db.getPixelColour (x, y)
-                    && ! moving.area.contains (x, y))
-                {
-                    where = differing++ == 0 ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({ x, y, 1, 1 });
-                }
+            if (rowDiffers (da, db, y))
+                for (int x = 0; x < da.width; ++x)
+                    if (da.getPixelColour (x, y) != db.getPixelColour (x, y)
+                        && ! moving.area.contains (x, y))
+                    {
+                        where = differing++ == 0 ? juce::Rectangle<int> (x, y, 1, 1) : where.getUnion ({ x, y, 1, 1 });
+                    }
         if (differing > 0)
             found.push_back ("picture: " + std::to_string (differing) + " pixels differ within " + where.toString().toStdString());
     }
@@ -263,64 +293,120 @@ float playedInstead (float sent, float before) noexcept
     return sent > 0.0f ? 1.0f : 0.0f;
 }
 
-std::vector<std::string> nonFiniteValuesShownAsPlayed (juce::AudioProcessor& processor, juce::Component& window,
+namespace
+{
+// A look at a window with the value its parameter under test shows.
+struct Seen
+{
+    WindowLook look;
+    float value = 0.0f;
+};
+
+// One instance's parameter in a round of the walk.
+struct Step
+{
+    const WindowUnderTest* instance = nullptr;
+    const MovingParts* moving = nullptr;
+    juce::AudioProcessorParameter* parameter = nullptr;
+    float initial = 0.0f;
+    float before = 0.0f; // a value away from the default, so that showing the default for NaN shows up
+};
+
+// The lines in which the look while `sent` was left differs from the look at the value played.
+void compare (const Step& step, float sent, const Seen& shown, const Seen& played, std::vector<std::string>& faults)
+{
+    const auto where = (idOf (*step.parameter) + " " + sentText (sent) + ": ").toStdString();
+    if (std::abs (shown.value - played.value) > 1.0e-6f * juce::jmax (1.0f, std::abs (played.value)))
+        faults.push_back (where + "shown value " + std::to_string (shown.value) + " | " + std::to_string (played.value));
+    auto found = differences (shown.look, played.look, *step.moving);
+    // A value may bring up other moving parts (another page's reels): what moves at the value
+    // played is left out too.
+    if (! found.empty())
+    {
+        auto movingHere = movingParts (*step.instance->window, step.instance->extra);
+        const auto& moving = *step.moving;
+        movingHere.keys.insert (moving.keys.begin(), moving.keys.end());
+        movingHere.area = movingHere.area.isEmpty() ? moving.area
+                          : moving.area.isEmpty()   ? movingHere.area
+                                                    : movingHere.area.getUnion (moving.area);
+        found = differences (shown.look, played.look, movingHere);
+    }
+    for (const auto& difference : found)
+        faults.push_back (where + difference);
+}
+} // namespace
+
+std::vector<std::string> nonFiniteValuesShownAsPlayed (const std::vector<WindowUnderTest>& instances,
                                                         const NonFiniteWindowOptions& options)
 {
     std::vector<std::string> faults;
-    const auto moving = movingParts (window, options.extra);
-    const auto settle = [&] { uitest::pumpFor (options.settleMilliseconds); };
-    const auto look = [&] { return lookAt (window, options.extra); };
+    const auto moving = movingPartsOfAll (instances, 5, 200);
 
-    for (auto* parameter : processor.getParameters())
+    // Instance k walks the k-th parameter of every n, n being the number of instances.
+    std::vector<std::vector<juce::AudioProcessorParameter*>> shares (instances.size());
+    size_t longestShare = 0;
+    for (size_t k = 0; k < instances.size(); ++k)
     {
-        const auto id = idOf (*parameter);
-        if (options.skippedIds.contains (id))
-            continue;
-        const float initial = parameter->getValue();
-        // A value away from the default, so that showing the default for NaN shows up.
-        const float before = parameter->getDefaultValue() >= 0.5f ? 0.23f : 0.77f;
-
-        for (const float sent : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                                  -std::numeric_limits<float>::infinity() })
-        {
-            const auto where = (id + " " + sentText (sent) + ": ").toStdString();
-            if (parameter->getValue() != before) // a NaN's value played leaves it there already
-            {
-                parameter->setValueNotifyingHost (before);
-                settle();
-            }
-            parameter->setValueNotifyingHost (sent);
-            settle();
-            const auto shown = look();
-            const float played = playedInstead (sent, before);
-            const float shownValue = shownInUnits (*parameter);
-
-            parameter->setValueNotifyingHost (played);
-            settle();
-            const auto asPlayed = look();
-            const float playedValue = shownInUnits (*parameter);
-
-            if (std::abs (shownValue - playedValue) > 1.0e-6f * juce::jmax (1.0f, std::abs (playedValue)))
-                faults.push_back (where + "shown value " + std::to_string (shownValue) + " | " + std::to_string (playedValue));
-            auto found = differences (shown, asPlayed, moving);
-            // A value may bring up other moving parts (another page's reels): what moves at the
-            // value played is left out too.
-            if (! found.empty())
-            {
-                auto movingHere = movingParts (window, options.extra);
-                movingHere.keys.insert (moving.keys.begin(), moving.keys.end());
-                movingHere.area = movingHere.area.isEmpty() ? moving.area
-                                  : moving.area.isEmpty()   ? movingHere.area
-                                                            : movingHere.area.getUnion (moving.area);
-                found = differences (shown, asPlayed, movingHere);
-            }
-            for (const auto& difference : found)
-                faults.push_back (where + difference);
-        }
-        // The next parameter's first settle lets this one's window catch up too.
-        parameter->setValueNotifyingHost (initial);
+        size_t walked = 0;
+        for (auto* parameter : instances[k].processor->getParameters())
+            if (! options.skippedIds.contains (idOf (*parameter)) && walked++ % instances.size() == k)
+                shares[k].push_back (parameter);
+        longestShare = std::max (longestShare, shares[k].size());
     }
-    settle();
+
+    for (size_t round = 0; round < longestShare; ++round)
+    {
+        std::vector<Step> steps;
+        for (size_t k = 0; k < instances.size(); ++k)
+            if (round < shares[k].size())
+            {
+                auto* parameter = shares[k][round];
+                steps.push_back ({ &instances[k], &moving[k], parameter, parameter->getValue(),
+                                   parameter->getDefaultValue() >= 0.5f ? 0.23f : 0.77f });
+            }
+
+        const auto sendAndSettle = [&] (const std::function<float (const Step&)>& valueOf)
+        {
+            for (const auto& step : steps)
+                step.parameter->setValueNotifyingHost (valueOf (step));
+            uitest::pumpFor (options.settleMilliseconds);
+        };
+        const auto lookAtAll = [&]
+        {
+            std::vector<Seen> seen;
+            for (const auto& step : steps)
+                seen.push_back ({ lookAt (*step.instance->window, step.instance->extra), shownInUnits (*step.parameter) });
+            return seen;
+        };
+        const auto compareAll = [&] (float sent, const std::vector<Seen>& shown, const std::vector<Seen>& played)
+        {
+            for (size_t i = 0; i < steps.size(); ++i)
+                compare (steps[i], sent, shown[i], played[i], faults);
+        };
+        constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+        constexpr auto inf = std::numeric_limits<float>::infinity();
+
+        // NaN plays the value before it: the look at that value is the one just before NaN came.
+        sendAndSettle ([] (const Step& step) { return step.before; });
+        const auto atBefore = lookAtAll();
+        sendAndSettle ([] (const Step&) { return nan; });
+        compareAll (nan, lookAtAll(), atBefore);
+
+        // +inf plays the top of the range, coming from the value before; -inf the bottom, coming
+        // from the top. So the window cannot show what it showed already and pass.
+        for (const float sent : { inf, -inf })
+        {
+            sendAndSettle ([sent] (const Step&) { return sent; });
+            const auto shown = lookAtAll();
+            sendAndSettle ([sent] (const Step& step) { return playedInstead (sent, step.before); });
+            compareAll (sent, shown, lookAtAll());
+        }
+
+        // The next round's first settle lets the window catch up with these too.
+        for (const auto& step : steps)
+            step.parameter->setValueNotifyingHost (step.initial);
+    }
+    uitest::pumpFor (options.settleMilliseconds);
     return faults;
 }
 

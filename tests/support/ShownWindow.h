@@ -3,12 +3,13 @@
 // What a plug-in window shows, read the way a person would compare two looks at it: the texts and
 // positions of its controls and every text its painting draws. And a walk that sends each of a
 // processor's parameters NaN, +inf and -inf as a host does, lets the window's timers run, and
-// compares what it shows with what it shows once the parameter holds the value the product plays.
+// compares what it shows with what it shows while the parameter holds the value the product plays.
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,21 +54,62 @@ struct NonFiniteWindowOptions
 {
     // How long the window's timers run after each value, as a host's event loop runs them.
     int settleMilliseconds = 70;
-    // Lines the product's own checks add to each look (a legend, a status line).
-    std::function<std::map<std::string, std::string>()> extra;
     // Parameters left out, with the reason in the calling test.
     juce::StringArray skippedIds;
 };
 
-// For every parameter of the processor in turn and each of NaN, +inf and -inf: sets a finite value
-// (away from the default), then the non-finite one through setValueNotifyingHost, runs the timers
-// and looks at the window; then sets the value the product plays instead, runs the timers and
-// looks again. No framework assertion is expected on the way (the test executables fail on one).
+// One instance of a product with its window open.
+struct WindowUnderTest
+{
+    juce::AudioProcessor* processor = nullptr;
+    juce::Component* window = nullptr;
+    // Lines the product's own checks add to each look (a legend, a status line).
+    std::function<std::map<std::string, std::string>()> extra = {};
+};
+
+// For every parameter in turn and each of NaN, +inf and -inf: from a finite value other than the
+// one the product plays instead, sends the non-finite one through setValueNotifyingHost, runs the
+// timers and looks at the window; and compares that look with one at the value played (for NaN,
+// the look just before it came). No framework assertion is expected on the way (the test
+// executables fail on one).
+// Several instances of the same product walk side by side, each its share of the parameters
+// with every other parameter of its own left alone, so that one wait for the timers serves them
+// all.
 // Returns one line per difference ("<id> <sent>: <key>: <shown> | <played>") and per
 // parameter whose shown value (cskl::shownValue) is not the value played; empty when the window
 // always showed what the product plays.
-std::vector<std::string> nonFiniteValuesShownAsPlayed (juce::AudioProcessor& processor, juce::Component& window,
+std::vector<std::string> nonFiniteValuesShownAsPlayed (const std::vector<WindowUnderTest>& instances,
                                                         const NonFiniteWindowOptions& options = {});
+
+// Instances of one product, each with its window open, for the walk above: the walk waits for
+// the windows' timers about as long for six instances as for one.
+template <typename Processor, typename Editor>
+struct OpenInstances
+{
+    static constexpr int count = 6;
+
+    explicit OpenInstances (const std::function<std::unique_ptr<Processor>()>& make = [] { return std::make_unique<Processor>(); })
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            processors.push_back (make());
+            editors.push_back (std::make_unique<Editor> (*processors.back()));
+        }
+    }
+
+    ~OpenInstances() { editors.clear(); }
+
+    std::vector<WindowUnderTest> windows (const std::function<std::function<std::map<std::string, std::string>()> (Editor&)>& extraOf = {})
+    {
+        std::vector<WindowUnderTest> all;
+        for (size_t i = 0; i < editors.size(); ++i)
+            all.push_back ({ processors[i].get(), editors[i].get(), extraOf != nullptr ? extraOf (*editors[i]) : std::function<std::map<std::string, std::string>()> {} });
+        return all;
+    }
+
+    std::vector<std::unique_ptr<Processor>> processors;
+    std::vector<std::unique_ptr<Editor>> editors;
+};
 
 // The lines one to a line, for a failure message.
 std::string listed (const std::vector<std::string>& lines);

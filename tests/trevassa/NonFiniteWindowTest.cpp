@@ -18,15 +18,18 @@ class NonFiniteWindow : public EditorTest, public ::testing::WithParamInterface<
 
 TEST_P (NonFiniteWindow, ShowsForEveryParameterWhatTheProductPlays)
 {
-    set ("mode", GetParam());
+    cskl::test::OpenInstances<TrevassaProcessor, TrevassaEditor> instances;
+    for (auto& processor : instances.processors)
+        cskl::test::setRealValue (*processor, "mode", GetParam());
     uitest::pumpFor (100);
-    cskl::test::NonFiniteWindowOptions options;
-    options.extra = [this]
+    const auto faults = cskl::test::nonFiniteValuesShownAsPlayed (instances.windows ([] (TrevassaEditor& editor)
     {
-        return std::map<std::string, std::string> { { "macro legend",
-                                                      editor->easyPage.tripleKnob.legendValues().joinIntoString (" ; ").toStdString() } };
-    };
-    const auto faults = cskl::test::nonFiniteValuesShownAsPlayed (processor, *editor, options);
+        return [&editor]
+        {
+            return std::map<std::string, std::string> { { "macro legend",
+                                                          editor.easyPage.tripleKnob.legendValues().joinIntoString (" ; ").toStdString() } };
+        };
+    }));
     EXPECT_TRUE (faults.empty()) << cskl::test::listed (faults);
 }
 

@@ -13,8 +13,9 @@ using lvrtest::EditorTest;
 
 TEST_F (EditorTest, NonFiniteValuesShowForEveryParameterWhatTheProductPlays)
 {
+    cskl::test::OpenInstances<LauvrinProcessor, LauvrinEditor> instances (lvrtest::makeProcessor);
     uitest::pumpFor (100);
-    const auto faults = cskl::test::nonFiniteValuesShownAsPlayed (*processor, *editor);
+    const auto faults = cskl::test::nonFiniteValuesShownAsPlayed (instances.windows());
     EXPECT_TRUE (faults.empty()) << cskl::test::listed (faults);
 }
 } // namespace

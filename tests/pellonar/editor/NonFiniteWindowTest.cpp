@@ -12,10 +12,11 @@ using plntest::EditorTest;
 
 TEST_F (EditorTest, NonFiniteValuesShowForEveryParameterWhatTheProductPlays)
 {
+    cskl::test::OpenInstances<PellonarProcessor, PellonarEditor> instances (plntest::makeProcessor);
     uitest::pumpFor (100);
     cskl::test::NonFiniteWindowOptions options;
     options.settleMilliseconds = 110; // the window polls at 20 Hz
-    const auto faults = cskl::test::nonFiniteValuesShownAsPlayed (*processor, *editor, options);
+    const auto faults = cskl::test::nonFiniteValuesShownAsPlayed (instances.windows(), options);
     EXPECT_TRUE (faults.empty()) << cskl::test::listed (faults);
 }
 } // namespace

@@ -20,11 +20,20 @@ class NonFiniteWindow : public EditorTest, public ::testing::WithParamInterface<
 
 TEST_P (NonFiniteWindow, ShowsForEveryParameterWhatTheProductPlays)
 {
-    editor->setHoodOpen (GetParam());
+    // Prepared as the fixture's own processor is.
+    cskl::test::OpenInstances<WendraxaProcessor, WendraxaEditor> instances ([]
+    {
+        auto processor = wnd::test::makeProcessor();
+        processor->prepareToPlay (48000.0, 512);
+        return processor;
+    });
+    for (auto& editor : instances.editors)
+        editor->setHoodOpen (GetParam());
     uitest::pumpFor (100);
-    cskl::test::NonFiniteWindowOptions options;
-    options.extra = [this] { return std::map<std::string, std::string> { { "status line", editor->statusText().toStdString() } }; };
-    const auto faults = cskl::test::nonFiniteValuesShownAsPlayed (processor(), *editor, options);
+    const auto faults = cskl::test::nonFiniteValuesShownAsPlayed (instances.windows ([] (WendraxaEditor& editor)
+    {
+        return [&editor] { return std::map<std::string, std::string> { { "status line", editor.statusText().toStdString() } }; };
+    }));
     EXPECT_TRUE (faults.empty()) << cskl::test::listed (faults);
 }
 
