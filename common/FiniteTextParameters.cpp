@@ -17,26 +17,24 @@ struct NamedPrivately
     friend typename Tag::Type pointerTo (Tag) { return member; }
 };
 
-struct FloatValue
+// A kind's value member, named by the kind.
+template <typename Kind>
+struct ValueOf
 {
-    using Type = std::atomic<float> juce::AudioParameterFloat::*;
-    friend Type pointerTo (FloatValue);
+    using Type = std::atomic<float> Kind::*;
+#if defined(__GNUC__) && ! defined(__clang__)
+    #pragma GCC diagnostic push
+    #pragma GCC diagnostic ignored "-Wnon-template-friend" // one plain function per kind is the point
+#endif
+    friend Type pointerTo (ValueOf);
+#if defined(__GNUC__) && ! defined(__clang__)
+    #pragma GCC diagnostic pop
+#endif
 };
-struct ChoiceValue
-{
-    using Type = std::atomic<float> juce::AudioParameterChoice::*;
-    friend Type pointerTo (ChoiceValue);
-};
-struct IntValue
-{
-    using Type = std::atomic<float> juce::AudioParameterInt::*;
-    friend Type pointerTo (IntValue);
-};
-struct BoolValue
-{
-    using Type = std::atomic<float> juce::AudioParameterBool::*;
-    friend Type pointerTo (BoolValue);
-};
+using FloatValue = ValueOf<juce::AudioParameterFloat>;
+using ChoiceValue = ValueOf<juce::AudioParameterChoice>;
+using IntValue = ValueOf<juce::AudioParameterInt>;
+using BoolValue = ValueOf<juce::AudioParameterBool>;
 
 template struct NamedPrivately<FloatValue, &juce::AudioParameterFloat::value>;
 template struct NamedPrivately<ChoiceValue, &juce::AudioParameterChoice::value>;

@@ -6,26 +6,16 @@
 #include "common/ShownParameterAttachment.h"
 #include "support/ProcessorShell.h"
 
+#include "EveryParameterKind.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
 namespace
 {
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-constexpr float inf = std::numeric_limits<float>::infinity();
-
-juce::AudioProcessorValueTreeState::ParameterLayout layout()
-{
-    juce::AudioProcessorValueTreeState::ParameterLayout parameters;
-    parameters.add (std::make_unique<cskl::FloatParameter> (juce::ParameterID { "gain", 1 }, "Gain",
-                                                            juce::NormalisableRange<float> (-60.0f, 12.0f), -6.0f));
-    parameters.add (std::make_unique<cskl::ChoiceParameter> (juce::ParameterID { "shape", 1 }, "Shape",
-                                                             juce::StringArray { "Sine", "Triangle", "Square", "Random" }, 1));
-    parameters.add (std::make_unique<cskl::IntParameter> (juce::ParameterID { "voices", 1 }, "Voices", 1, 8, 2));
-    parameters.add (std::make_unique<cskl::BoolParameter> (juce::ParameterID { "hold", 1 }, "Hold", false));
-    return parameters;
-}
+using cskl::test::inf;
+using cskl::test::nan;
 
 class FiniteTextParametersTest : public ::testing::Test
 {
@@ -33,7 +23,7 @@ protected:
     juce::RangedAudioParameter& parameter (const char* id) { return *tree.getParameter (id); }
 
     cskl::test::ProcessorShell processor;
-    juce::AudioProcessorValueTreeState tree { processor, nullptr, "Shell", layout() };
+    juce::AudioProcessorValueTreeState tree { processor, nullptr, "Shell", cskl::test::everyParameterKind() };
     cskl::FiniteParameters played { tree };
 };
 

@@ -7,6 +7,8 @@
 #include "support/ProcessorShell.h"
 #include "support/UiTest.h"
 
+#include "EveryParameterKind.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,17 +16,8 @@
 
 namespace
 {
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-constexpr float inf = std::numeric_limits<float>::infinity();
-
-juce::AudioProcessorValueTreeState::ParameterLayout layout()
-{
-    juce::AudioProcessorValueTreeState::ParameterLayout parameters;
-    parameters.add (std::make_unique<cskl::FloatParameter> (juce::ParameterID { "gain", 1 }, "Gain",
-                                                            juce::NormalisableRange<float> (-60.0f, 12.0f), -6.0f));
-    parameters.add (std::make_unique<cskl::BoolParameter> (juce::ParameterID { "hold", 1 }, "Hold", false));
-    return parameters;
-}
+using cskl::test::inf;
+using cskl::test::nan;
 
 class ShownParameterValueTest : public ::testing::Test
 {
@@ -36,7 +29,7 @@ protected:
     // The framework's range check meets the values sent on purpose, as a broken host sends them.
     cskl::test::ExpectedAssertions sentOnPurpose { { "juce_NormalisableRange.h:253" } };
     cskl::test::ProcessorShell processor;
-    juce::AudioProcessorValueTreeState tree { processor, nullptr, "Shell", layout() };
+    juce::AudioProcessorValueTreeState tree { processor, nullptr, "Shell", cskl::test::everyParameterKind() };
 };
 
 // Each step: what the host sends (normalised), then what the window shows in the parameter's units.

@@ -1,6 +1,7 @@
 #include "support/ShownWindow.h"
 
 #include "common/ShownParameterValue.h"
+#include "support/GlyphRecorder.h"
 #include "support/UiTest.h"
 
 #include <algorithm>
@@ -13,33 +14,9 @@ namespace cskl::test
 {
 namespace
 {
-struct Glyph
-{
-    int number = 0;
-    juce::Font font;
-    juce::Colour colour;
-    juce::Point<float> at; // origin on the baseline, in window units
-};
-
-// Paints as usual and keeps every glyph with its font, colour and place.
-class GlyphKeeper final : public juce::LowLevelGraphicsSoftwareRenderer
-{
-public:
-    explicit GlyphKeeper (const juce::Image& image) : juce::LowLevelGraphicsSoftwareRenderer (image) {}
-
-    void drawGlyph (int number, const juce::AffineTransform& transform) override
-    {
-        const auto whole = stack->transform.getTransformWith (transform);
-        glyphs.push_back ({ number, getFont(), stack->fillType.colour, { whole.getTranslationX(), whole.getTranslationY() } });
-        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph (number, transform);
-    }
-
-    std::vector<Glyph> glyphs;
-};
-
 // A glyph number read back as the character it draws in its typeface ('?' when none of the
 // characters a window uses gives it).
-juce::juce_wchar characterOf (const Glyph& glyph)
+juce::juce_wchar characterOf (const DrawnGlyph& glyph)
 {
     static std::map<juce::String, std::map<int, juce::juce_wchar>> known;
     auto typeface = glyph.font.getTypefacePtr();
@@ -111,7 +88,7 @@ void readControls (const juce::Component& window, juce::Component& c, std::map<s
 }
 
 // Runs of glyphs on one baseline in one font and colour, left to right, as "drawn x,y" lines.
-void readDrawnTexts (const std::vector<Glyph>& glyphs, std::map<std::string, std::string>& lines)
+void readDrawnTexts (const std::vector<DrawnGlyph>& glyphs, std::map<std::string, std::string>& lines)
 {
     size_t start = 0;
     while (start < glyphs.size())
@@ -166,7 +143,7 @@ WindowLook lookAt (juce::Component& window, const std::function<std::map<std::st
     readControls (window, window, look.lines);
 
     look.picture = juce::Image (juce::Image::ARGB, juce::jmax (1, window.getWidth()), juce::jmax (1, window.getHeight()), true);
-    GlyphKeeper keeper (look.picture);
+    GlyphRecorder keeper (look.picture);
     {
         juce::Graphics g (keeper);
         window.paintEntireComponent (g, true);

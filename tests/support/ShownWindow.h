@@ -99,11 +99,21 @@ struct OpenInstances
 
     ~OpenInstances() { editors.clear(); }
 
-    std::vector<WindowUnderTest> windows (const std::function<std::function<std::map<std::string, std::string>()> (Editor&)>& extraOf = {})
+    std::vector<WindowUnderTest> windows()
     {
         std::vector<WindowUnderTest> all;
         for (size_t i = 0; i < editors.size(); ++i)
-            all.push_back ({ processors[i].get(), editors[i].get(), extraOf != nullptr ? extraOf (*editors[i]) : std::function<std::map<std::string, std::string>()> {} });
+            all.push_back ({ processors[i].get(), editors[i].get() });
+        return all;
+    }
+
+    // The windows with one line of the product's own added to each look (a legend, a status line).
+    std::vector<WindowUnderTest> windows (const std::string& name, const std::function<juce::String (Editor&)>& line)
+    {
+        auto all = windows();
+        for (size_t i = 0; i < editors.size(); ++i)
+            all[i].extra = [name, line, editor = editors[i].get()]
+            { return std::map<std::string, std::string> { { name, line (*editor).toStdString() } }; };
         return all;
     }
 

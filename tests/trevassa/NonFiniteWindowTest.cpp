@@ -19,17 +19,11 @@ class NonFiniteWindow : public EditorTest, public ::testing::WithParamInterface<
 TEST_P (NonFiniteWindow, ShowsForEveryParameterWhatTheProductPlays)
 {
     cskl::test::OpenInstances<TrevassaProcessor, TrevassaEditor> instances;
-    for (auto& processor : instances.processors)
-        cskl::test::setRealValue (*processor, "mode", GetParam());
+    for (auto& each : instances.processors)
+        cskl::test::setRealValue (*each, "mode", GetParam());
     uitest::pumpFor (100);
-    const auto faults = cskl::test::nonFiniteValuesShownAsPlayed (instances.windows ([] (TrevassaEditor& editor)
-    {
-        return [&editor]
-        {
-            return std::map<std::string, std::string> { { "macro legend",
-                                                          editor.easyPage.tripleKnob.legendValues().joinIntoString (" ; ").toStdString() } };
-        };
-    }));
+    const auto faults = cskl::test::nonFiniteValuesShownAsPlayed (instances.windows (
+        "macro legend", [] (TrevassaEditor& each) { return each.easyPage.tripleKnob.legendValues().joinIntoString (" ; "); }));
     EXPECT_TRUE (faults.empty()) << cskl::test::listed (faults);
 }
 

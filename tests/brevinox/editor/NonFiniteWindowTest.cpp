@@ -17,17 +17,11 @@ class NonFiniteWindow : public EditorTest, public ::testing::WithParamInterface<
 TEST_P (NonFiniteWindow, ShowsForEveryParameterWhatTheProductPlays)
 {
     cskl::test::OpenInstances<BrevinoxProcessor, BrevinoxEditor> instances;
-    for (auto& processor : instances.processors)
-        cskl::test::setRealValue (*processor, "mode", GetParam());
+    for (auto& each : instances.processors)
+        cskl::test::setRealValue (*each, "mode", GetParam());
     uitest::pumpFor (100);
-    const auto faults = cskl::test::nonFiniteValuesShownAsPlayed (instances.windows ([] (BrevinoxEditor& editor)
-    {
-        return [&editor]
-        {
-            return std::map<std::string, std::string> { { "macro legend",
-                                                          editor.easyPage.macro.legendValues().joinIntoString (" ; ").toStdString() } };
-        };
-    }));
+    const auto faults = cskl::test::nonFiniteValuesShownAsPlayed (instances.windows (
+        "macro legend", [] (BrevinoxEditor& each) { return each.easyPage.macro.legendValues().joinIntoString (" ; "); }));
     EXPECT_TRUE (faults.empty()) << cskl::test::listed (faults);
 }
 

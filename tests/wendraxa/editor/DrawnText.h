@@ -1,8 +1,9 @@
 #pragma once
 
-// Texts as a component tree draws them: a software renderer that paints as usual and records
-// every glyph with its font, colour and place on the image, and the glyphs a text should give
-// when drawn in a font at a place, laid out the way the framework lays out single lines.
+// Texts as a component tree draws them (support/GlyphRecorder.h), and the glyphs a text should
+// give when drawn in a font at a place, laid out the way the framework lays out single lines.
+#include "support/GlyphRecorder.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
@@ -10,28 +11,8 @@
 
 namespace wnd::test
 {
-struct DrawnGlyph
-{
-    int number = 0;
-    juce::Font font;
-    juce::Colour colour;
-    juce::Point<float> at; // the glyph's origin on its baseline, in image units
-};
-
-class GlyphRecorder final : public juce::LowLevelGraphicsSoftwareRenderer
-{
-public:
-    explicit GlyphRecorder(const juce::Image& image) : juce::LowLevelGraphicsSoftwareRenderer(image) {}
-
-    void drawGlyph(int number, const juce::AffineTransform& transform) override
-    {
-        const auto whole = stack->transform.getTransformWith(transform);
-        glyphs.push_back({number, getFont(), stack->fillType.colour, {whole.getTranslationX(), whole.getTranslationY()}});
-        juce::LowLevelGraphicsSoftwareRenderer::drawGlyph(number, transform);
-    }
-
-    std::vector<DrawnGlyph> glyphs;
-};
+using cskl::test::DrawnGlyph;
+using cskl::test::GlyphRecorder;
 
 // Paints the component with everything inside it and returns the glyphs it drew.
 inline std::vector<DrawnGlyph> drawnGlyphs(juce::Component& component)

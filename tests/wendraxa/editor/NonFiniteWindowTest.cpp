@@ -27,13 +27,11 @@ TEST_P (NonFiniteWindow, ShowsForEveryParameterWhatTheProductPlays)
         processor->prepareToPlay (48000.0, 512);
         return processor;
     });
-    for (auto& editor : instances.editors)
-        editor->setHoodOpen (GetParam());
+    for (auto& each : instances.editors)
+        each->setHoodOpen (GetParam());
     uitest::pumpFor (100);
-    const auto faults = cskl::test::nonFiniteValuesShownAsPlayed (instances.windows ([] (WendraxaEditor& editor)
-    {
-        return [&editor] { return std::map<std::string, std::string> { { "status line", editor.statusText().toStdString() } }; };
-    }));
+    const auto faults = cskl::test::nonFiniteValuesShownAsPlayed (
+        instances.windows ("status line", [] (WendraxaEditor& each) { return each.statusText(); }));
     EXPECT_TRUE (faults.empty()) << cskl::test::listed (faults);
 }
 
