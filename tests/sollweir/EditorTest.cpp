@@ -205,12 +205,8 @@ TEST_F (SollweirWindow, TheManualIsWrittenOnceAndReusedOrOfferedForSaving)
 
 namespace
 {
-// Escape closes the preset menu when it comes as the system delivers it under a window manager:
-// to the program's window, which keeps the focus while the menu is up inside it.
 TEST_F (SollweirWindow, EscapeFromTheSystemClosesThePresetMenu)
 {
-    if (! uitest::hasDisplay())
-        GTEST_SKIP() << "pressing a window needs a display";
     auto editor = open();
     // The strip is the editor's own: found among its children by its kind.
     juce::Component* strip = nullptr;
@@ -218,9 +214,6 @@ TEST_F (SollweirWindow, EscapeFromTheSystemClosesThePresetMenu)
         if (dynamic_cast<slw::ui::PresetStrip*> (child) != nullptr)
             strip = child;
     ASSERT_NE (strip, nullptr);
-    uitest::DesktopWindow window (*editor);
-    const auto outcome = window.openMenuThenEscape (*strip);
-    EXPECT_TRUE (outcome.opened);
-    EXPECT_TRUE (outcome.closed);
+    uitest::expectEscapeFromTheSystemToCloseTheMenu (*editor, *strip);
 }
 } // namespace

@@ -1,3 +1,6 @@
+// Before the X headers, whose macros clash with its names.
+#include <gtest/gtest.h>
+
 // The X headers come in for the framework's Xlib function table alone.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "DesktopWindow.h"
@@ -149,5 +152,15 @@ DesktopWindow::MenuEscape DesktopWindow::openMenuThenEscape (juce::Component& op
             break;
     }
     return outcome;
+}
+
+void expectEscapeFromTheSystemToCloseTheMenu (juce::Component& window, juce::Component& opener)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "pressing a window needs a display";
+    DesktopWindow desktop (window);
+    const auto outcome = desktop.openMenuThenEscape (opener);
+    EXPECT_TRUE (outcome.opened) << "the menu never opened";
+    EXPECT_TRUE (outcome.closed) << "Escape left the menu open";
 }
 } // namespace uitest

@@ -44,4 +44,10 @@ private:
     juce::Component& component;
     juce::ComponentPeer* windowPeer = nullptr;
 };
+
+// Each product's Escape check: puts `window` on the desktop, presses `opener` (its preset box or
+// button) and then Escape as the system delivers it under a window manager (to the program's
+// window, which keeps the focus while the menu is up inside it), and expects the menu to open
+// and then close. Skips the calling test when there is no display.
+void expectEscapeFromTheSystemToCloseTheMenu (juce::Component& window, juce::Component& opener);
 } // namespace uitest

@@ -337,16 +337,9 @@ namespace lvrtest
 {
 namespace
 {
-// Escape closes the preset menu when it comes as the system delivers it under a window manager:
-// to the program's window, which keeps the focus while the menu is up inside it.
 TEST_F (PresetsTest, EscapeFromTheSystemClosesThePresetMenu)
 {
-    if (! uitest::hasDisplay())
-        GTEST_SKIP() << "pressing a window needs a display";
-    uitest::DesktopWindow window (*editor);
-    const auto outcome = window.openMenuThenEscape (hood().presetButton);
-    EXPECT_TRUE (outcome.opened);
-    EXPECT_TRUE (outcome.closed);
+    uitest::expectEscapeFromTheSystemToCloseTheMenu (*editor, hood().presetButton);
 }
 } // namespace
 } // namespace lvrtest

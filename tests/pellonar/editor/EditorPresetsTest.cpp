@@ -339,15 +339,8 @@ TEST_F (EditorPresets, WhenNothingOpensTheManualASaveDialogOffersIt)
 
 namespace
 {
-// Escape closes the preset menu when it comes as the system delivers it under a window manager:
-// to the program's window, which keeps the focus while the menu is up inside it.
 TEST_F (EditorPresets, EscapeFromTheSystemClosesThePresetMenu)
 {
-    if (! uitest::hasDisplay())
-        GTEST_SKIP() << "pressing a window needs a display";
-    uitest::DesktopWindow window (*editor);
-    const auto outcome = window.openMenuThenEscape (editor->presetStrip);
-    EXPECT_TRUE (outcome.opened);
-    EXPECT_TRUE (outcome.closed);
+    uitest::expectEscapeFromTheSystemToCloseTheMenu (*editor, editor->presetStrip);
 }
 } // namespace

@@ -101,16 +101,9 @@ namespace
 {
 using PresetBoxEscape = wnd::test::EditorTest;
 
-// Escape closes the preset menu when it comes as the system delivers it under a window manager:
-// to the program's window, which keeps the focus while the menu is up inside it.
 TEST_F(PresetBoxEscape, EscapeFromTheSystemClosesThePresetMenu)
 {
-    if (!uitest::hasDisplay())
-        GTEST_SKIP() << "pressing a window needs a display";
     editor->setHoodOpen(true);
-    uitest::DesktopWindow window(*editor);
-    const auto outcome = window.openMenuThenEscape(editor->presetBar.combo);
-    EXPECT_TRUE(outcome.opened);
-    EXPECT_TRUE(outcome.closed);
+    uitest::expectEscapeFromTheSystemToCloseTheMenu(*editor, editor->presetBar.combo);
 }
 } // namespace
