@@ -29,6 +29,16 @@ juce::MemoryBlock pluginsOwnState (Host host, const juce::MemoryBlock& saved)
     return blob;
 }
 
+BuiltInProduct::BuiltInProduct (const Product& p) : product (p), processor (createPluginFilter())
+{
+    own = productParameters (Subject { &product, Host::inProcess }, *processor);
+}
+
+ProgramValues BuiltInProduct::program (int index) const
+{
+    return programValues (product, *processor, own, index);
+}
+
 PluginsOwnValues::PluginsOwnValues (const Product& p, Host h) : product (p), host (h), reference (createPluginFilter())
 {
     if (reference != nullptr)

@@ -11,6 +11,25 @@ namespace cskl::conformance
 // string, both in JUCE's base64 form.
 juce::MemoryBlock pluginsOwnState (Host host, const juce::MemoryBlock& saved);
 
+// The same product built into this executable, choosing programs on this, the message thread:
+// what a hosted instance is compared with.
+class BuiltInProduct
+{
+public:
+    explicit BuiltInProduct (const Product&);
+
+    juce::AudioProcessor* operator->() const { return processor.get(); }
+    const std::vector<juce::AudioProcessorParameter*>& parameters() const { return own; }
+
+    // What program `index` sets (programValues).
+    ProgramValues program (int index) const;
+
+private:
+    const Product& product;
+    std::unique_ptr<juce::AudioProcessor> processor;
+    std::vector<juce::AudioProcessorParameter*> own;
+};
+
 // What the plug-in holds (not what the host shows): its saved state, read back by an instance of
 // the product in this process. A model's mirrors follow the model from that instance's timer.
 class PluginsOwnValues

@@ -4,6 +4,7 @@
 // last once the sound moved away from it. JUCE's VST3 wrapper passes a choice on only when it
 // differs from the program the plug-in reports as current.
 #include "conformance/HostedBundles.h"
+#include "conformance/HostedPluginValues.h"
 #include "conformance/MessagePump.h"
 #include "conformance/ProcessorHelpers.h"
 
@@ -25,9 +26,7 @@ TEST_P (HostedProgramAgain, TheFirstProgramInANewInstanceAndTheLastOneAgainAfter
     if (hosted->getNumPrograms() < 2)
         GTEST_SKIP() << "fewer than two programs";
 
-    std::unique_ptr<juce::AudioProcessor> reference (createPluginFilter());
-    ASSERT_NE (reference, nullptr);
-    const auto referenceParameters = productParameters (Subject { &product(), Host::inProcess }, *reference);
+    const BuiltInProduct reference (product());
 
     // A new instance, its random sound pushed to the host, chooses program 0.
     for (int i = 0; i < 20; ++i)
@@ -35,7 +34,7 @@ TEST_P (HostedProgramAgain, TheFirstProgramInANewInstanceAndTheLastOneAgainAfter
         hosted.tick();
         pumpMessages (10);
     }
-    const auto first = programValues (product(), *reference, referenceParameters, 0);
+    const auto first = reference.program (0);
     EXPECT_FALSE (sameValues (hosted.parameters(), first.values, first.ignoring)) << "a new instance plays a roll";
     hosted->setCurrentProgram (0);
     EXPECT_TRUE (hosted.awaitValues (first)) << "a new instance takes program 0";
@@ -46,7 +45,7 @@ TEST_P (HostedProgramAgain, TheFirstProgramInANewInstanceAndTheLastOneAgainAfter
     for (const auto& trigger : product().randomTriggers)
     {
         SCOPED_TRACE (trigger);
-        const auto expected = programValues (product(), *reference, referenceParameters, program);
+        const auto expected = reference.program (program);
 
         setParameter (subject(), *hosted, { trigger, 1.0f });
         bool moved = false;
@@ -68,7 +67,7 @@ TEST_P (HostedProgramAgain, TheFirstProgramInANewInstanceAndTheLastOneAgainAfter
         // The next trigger starts from another program, chosen the usual way.
         program = (program + 5) % hosted->getNumPrograms();
         hosted->setCurrentProgram (program);
-        EXPECT_TRUE (hosted.awaitValues (programValues (product(), *reference, referenceParameters, program)));
+        EXPECT_TRUE (hosted.awaitValues (reference.program (program)));
     }
 }
 

@@ -2,6 +2,7 @@
 // the plug-in's message thread has run: the values it set after its choice are the ones it reads
 // back, and every other value is the program's own.
 #include "conformance/HostedBundles.h"
+#include "conformance/HostedPluginValues.h"
 #include "conformance/MessagePump.h"
 #include "conformance/ProcessorHelpers.h"
 
@@ -53,9 +54,7 @@ TEST_P (HostedProgramOrder, ValuesTheHostSetsAfterChoosingAProgramStay)
     if (count < 2)
         GTEST_SKIP() << "fewer than two programs";
 
-    std::unique_ptr<juce::AudioProcessor> reference (createPluginFilter());
-    ASSERT_NE (reference, nullptr);
-    const auto referenceParameters = productParameters (Subject { &product(), Host::inProcess }, *reference);
+    const BuiltInProduct reference (product());
     const auto& golden = goldenIdentity().parameters;
 
     juce::Random random (20261217);
@@ -64,7 +63,7 @@ TEST_P (HostedProgramOrder, ValuesTheHostSetsAfterChoosingAProgramStay)
     {
         const int program = step % count;
         SCOPED_TRACE ("program " + juce::String (program) + " (" + reference->getProgramName (program) + ")");
-        auto expected = programValues (product(), *reference, referenceParameters, program);
+        auto expected = reference.program (program);
 
         hosted.scramble (product(), random);
         const auto before = hosted.values();
@@ -77,10 +76,10 @@ TEST_P (HostedProgramOrder, ValuesTheHostSetsAfterChoosingAProgramStay)
             const size_t i = (start + k) % golden.size();
             const auto& id = golden[i].id;
             // A mirror within the loaded sound's reach is set by the program like any other.
-            if (hosted.parameters()[i] == nullptr || referenceParameters[i] == nullptr || listed (expected.ignoring, id)
+            if (hosted.parameters()[i] == nullptr || reference.parameters()[i] == nullptr || listed (expected.ignoring, id)
                 || listed (product().randomTriggers, id))
                 continue;
-            const float value = distinctValue (*referenceParameters[i], expected.values[i], before[i]);
+            const float value = distinctValue (*reference.parameters()[i], expected.values[i], before[i]);
             if (value >= 0.0f)
                 hostSets.emplace_back (i, value);
         }

@@ -2,6 +2,7 @@
 // message thread has run, the host must read the program's own sound, the values an instance
 // of the product in this process holds after the same program, not just the program's number.
 #include "conformance/HostedBundles.h"
+#include "conformance/HostedPluginValues.h"
 #include "conformance/MessagePump.h"
 #include "conformance/ProcessorHelpers.h"
 
@@ -23,10 +24,8 @@ TEST_P (HostedPrograms, TheHostReadsTheValuesOfTheProgramItChose)
         GTEST_SKIP() << "fewer than two programs";
 
     // The same product built into this executable, choosing programs on this, the message thread.
-    std::unique_ptr<juce::AudioProcessor> reference (createPluginFilter());
-    ASSERT_NE (reference, nullptr);
+    const BuiltInProduct reference (product());
     ASSERT_EQ (reference->getNumPrograms(), count);
-    const auto referenceParameters = productParameters (Subject { &product(), Host::inProcess }, *reference);
 
     juce::Random random (20261216);
     int failed = 0;
@@ -34,7 +33,7 @@ TEST_P (HostedPrograms, TheHostReadsTheValuesOfTheProgramItChose)
     for (int step = 1; step <= count && failed < 3; ++step)
     {
         const int program = step % count;
-        const auto expected = programValues (product(), *reference, referenceParameters, program);
+        const auto expected = reference.program (program);
 
         hosted.scramble (product(), random);
         hosted->setCurrentProgram (program);

@@ -61,21 +61,19 @@ TEST_P (HostedProgramThreads, AValueSetRightAfterAChoiceToTheOneBeforeItStays)
     const int count = hosted->getNumPrograms();
     if (count < 2)
         GTEST_SKIP() << "fewer than two programs";
-    std::unique_ptr<juce::AudioProcessor> reference (createPluginFilter());
-    ASSERT_NE (reference, nullptr);
-    const auto referenceParameters = productParameters (Subject { &product(), Host::inProcess }, *reference);
+    const BuiltInProduct reference (product());
     PluginsOwnValues plugin (product(), subject().host);
     ASSERT_TRUE (plugin.ready());
     const auto& golden = goldenIdentity().parameters;
 
     // Two programs that differ in as many values as any pair with the first.
     const int first = 0;
-    const auto valuesOfFirst = programValues (product(), *reference, referenceParameters, first);
+    const auto valuesOfFirst = reference.program (first);
     std::vector<size_t> differing;
     int second = -1;
     for (int candidate = 1; candidate < count; ++candidate)
     {
-        const auto values = programValues (product(), *reference, referenceParameters, candidate);
+        const auto values = reference.program (candidate);
         std::vector<size_t> found;
         for (size_t i = 0; i < golden.size(); ++i)
         {
@@ -93,7 +91,7 @@ TEST_P (HostedProgramThreads, AValueSetRightAfterAChoiceToTheOneBeforeItStays)
     }
     if (second < 0)
         GTEST_SKIP() << "no two programs differ";
-    const auto valuesOfSecond = programValues (product(), *reference, referenceParameters, second);
+    const auto valuesOfSecond = reference.program (second);
 
     hosted->setCurrentProgram (second);
     awaitSteadyState (hosted, {});
