@@ -160,6 +160,36 @@ TEST_F (PanelTest, TheGlideAndTailSlidersShowTheSettingsOnTheirLogScales)
     EXPECT_EQ (h.tailSlider.valueText, "0.25 s");
 }
 
+// Seconds read with two decimals below one second and one from there on, on both sides of the
+// switch and of each range's ends; the bars sit at ln(glide / 0.05) / ln 120 and ln(tail / 0.1) / ln 100.
+TEST_F (PanelTest, GlideAndTailSecondsSwitchToOneDecimalAtOneSecond)
+{
+    struct Row
+    {
+        float seconds;
+        const char* text;
+    };
+    const Row glides[] = { { 0.05f, "0.05 s" }, { 0.5f, "0.50 s" }, { 0.99f, "0.99 s" }, { 0.999f, "1.00 s" },
+                           { 1.0f, "1.0 s" },   { 1.04f, "1.0 s" }, { 1.06f, "1.1 s" },  { 6.0f, "6.0 s" } };
+    const Row tails[] = { { 0.1f, "0.10 s" }, { 0.994f, "0.99 s" }, { 1.0f, "1.0 s" },   { 4.0f, "4.0 s" },
+                          { 9.94f, "9.9 s" }, { 9.96f, "10.0 s" },  { 10.0f, "10.0 s" } };
+    auto& h = hood();
+    for (const auto& glide : glides)
+    {
+        processor->editSettings ([&] (lauvrin::Settings& s) { s.glide = glide.seconds; });
+        h.refresh();
+        EXPECT_EQ (h.glideSlider.valueText, glide.text) << glide.seconds;
+        EXPECT_NEAR (h.glideSlider.value, std::log (glide.seconds / 0.05) / std::log (120.0), 1.0e-5) << glide.seconds;
+    }
+    for (const auto& tail : tails)
+    {
+        processor->editSettings ([&] (lauvrin::Settings& s) { s.tail = tail.seconds; });
+        h.refresh();
+        EXPECT_EQ (h.tailSlider.valueText, tail.text) << tail.seconds;
+        EXPECT_NEAR (h.tailSlider.value, std::log (tail.seconds / 0.1) / std::log (100.0), 1.0e-5) << tail.seconds;
+    }
+}
+
 TEST_F (PanelTest, UndoAndRedoAreOffAfterARestoreOnAnotherThread)
 {
     use (rackOf ({ fx::drive, fx::delay, fx::reverb }));
