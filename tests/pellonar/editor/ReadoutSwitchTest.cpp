@@ -326,7 +326,7 @@ TEST_F (ReadoutSwitch, StatusKaputtPieceAroundItsFloorAndHalves)
     {
         set ("kaputt", row.kaputt);
         settle();
-        EXPECT_EQ (statusPiece ("kaputt"), row.piece) << row.kaputt;
+        EXPECT_EQ (statusPiece ("kaputt"), juce::String (row.piece)) << row.kaputt;
     }
 }
 
@@ -348,7 +348,7 @@ TEST_F (ReadoutSwitch, StatusMorphPieceAndLitCountAlongTheFader)
         set ("morph", row.morph);
         settle();
         ASSERT_EQ (processor->presets.getSlot(), 0);
-        EXPECT_EQ (statusPiece ("morph"), row.piece) << row.morph;
+        EXPECT_EQ (statusPiece ("morph"), juce::String (row.piece)) << row.morph;
         EXPECT_TRUE (editor->infoLine.text.startsWith (row.lit)) << row.morph << ": " << editor->infoLine.text;
     }
 }
