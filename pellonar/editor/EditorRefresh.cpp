@@ -211,8 +211,15 @@ juce::String PellonarEditor::kickLine() const
 juce::String PellonarEditor::placeText (double ppq) const
 {
     const double b = std::max ((double) processor.engine.readout.beatsPerBar.load(), 1.0);
-    const double n = std::floor (ppq / b + 0.000001);
-    const double r = ppq - n * b;
+    double n = std::floor (ppq / b + 0.000001);
+    double r = ppq - n * b;
+    // So close to the next bar line that the beat would read as one past the bar's last (its
+    // whole number or its two decimals): that bar line.
+    if (r >= b - 0.005)
+    {
+        n += 1.0;
+        r = 0.0;
+    }
     juce::String text = "bar " + juce::String ((juce::int64) n + 1);
     if (r > 0.001)
     {

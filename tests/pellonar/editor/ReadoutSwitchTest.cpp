@@ -377,7 +377,8 @@ TEST_F (ReadoutSwitch, AutoMorphOriginAroundBarLinesAndWholeBeats)
 {
     // "bar " and the bar; ", beat " and the beat when more than 0.001 quarter notes into the bar:
     // whole within 0.001 of a whole beat, else with two decimals. A position within a millionth
-    // of a bar below a bar line counts as on it.
+    // of a bar below a bar line counts as on it, and so does one whose beat would read as one past
+    // the bar's last.
     set ("morphAuto", 1.0f);
     const struct
     {
@@ -393,9 +394,12 @@ TEST_F (ReadoutSwitch, AutoMorphOriginAroundBarLinesAndWholeBeats)
         { 4.0f, 9.0016, "bar 3, beat 2.00" },
         { 4.0f, 11.99, "bar 3, beat 4.99" },
         { 4.0f, 7.999997, "bar 3" },
-        // Just outside the bar line's tolerance, 3.99999 beats into bar 2 lie within 0.001 of a
-        // whole beat: the beat after the bar's last one.
-        { 4.0f, 7.99999, "bar 2, beat 5" },
+        // Regression: just outside the millionth, a position within 0.001 of a whole beat read as
+        // "bar 2, beat 5" and one within 0.005 as "bar 2, beat 5.00", one past the bar's last beat.
+        { 4.0f, 7.99999, "bar 3" },
+        { 4.0f, 7.9951, "bar 3" },
+        { 4.0f, 7.9949, "bar 2, beat 4.99" },
+        { 3.0f, 5.9999, "bar 3" },
         { 4.0f, -0.5, "bar 0, beat 4.50" },
         { 3.0f, 5.25, "bar 2, beat 3.25" },
         { 0.5f, 2.5, "bar 3, beat 1.50" }, // fewer than one beat per bar counts as one
