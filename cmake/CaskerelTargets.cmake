@@ -91,6 +91,13 @@ function(caskerel_add_test_executable name)
         add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
     endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT 1500)
+    # A fresh build has no record of how long each executable ran, and CTest then starts them in
+    # the order they were added: the long ones (those with windows, and the conformance checks)
+    # would end the run alone. Their usual run times in seconds (on eight cores) as costs start the
+    # longest first.
+    if(ARG_JUCE)
+        set_tests_properties(${name} PROPERTIES COST 20)
+    endif()
     caskerel_sanitizer_test_environment(${name})
 endfunction()
 
