@@ -4,9 +4,11 @@
 // the restore returns.
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
@@ -20,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -129,6 +132,29 @@ public:
         return found;
     }
 
+    // The default of each parameter the plug-in lists as writable, by its URID.
+    std::map<LV2_URID, float> parameterDefaults()
+    {
+        std::map<LV2_URID, float> defaults;
+        LilvNode* writable = lilv_new_uri (world, LV2_PATCH__writable);
+        LilvNode* defaultValue = lilv_new_uri (world, LV2_CORE__default);
+        LilvNodes* properties = lilv_plugin_get_value (plugin, writable);
+        LILV_FOREACH (nodes, it, properties)
+        {
+            const LilvNode* property = lilv_nodes_get (properties, it);
+            if (LilvNode* value = lilv_world_get (world, property, defaultValue, nullptr))
+            {
+                if (lilv_node_is_float (value) || lilv_node_is_int (value))
+                    defaults[uris.map (lilv_node_as_uri (property))] = lilv_node_as_float (value);
+                lilv_node_free (value);
+            }
+        }
+        lilv_nodes_free (properties);
+        lilv_node_free (defaultValue);
+        lilv_node_free (writable);
+        return defaults;
+    }
+
     // One instance, its ports connected to this object's buffers, running offline.
     class Instance
     {
@@ -232,6 +258,7 @@ public:
                 chunk->size = (uint32_t) (atomOut.size() * sizeof (atomOut[0]) - sizeof (LV2_Atom));
                 chunk->type = host.uris.map (LV2_ATOM__Chunk);
                 lilv_instance_run (instance, blockSize);
+                readReportedValues();
                 for (int s = 0; s < blockSize; ++s)
                     for (const auto& output : outputs)
                         out.push_back (output[(size_t) s]);
@@ -239,9 +266,45 @@ public:
             return out;
         }
 
+        // Whether the plug-in has reported parameter values (the way a host learns them), each
+        // that parameter's default.
+        bool reportedOnlyDefaults (const std::map<LV2_URID, float>& defaults) const
+        {
+            return ! reported.empty() && std::all_of (reported.begin(), reported.end(), [&] (const auto& entry)
+            {
+                const auto found = defaults.find (entry.first);
+                return found != defaults.end()
+                       && std::abs (entry.second - found->second) <= 1.0e-6f * std::max (1.0f, std::abs (found->second));
+            });
+        }
+
     private:
+        // The patch:Set messages on the plug-in's output after a run: parameter values it reports.
+        void readReportedValues()
+        {
+            auto& u = host.uris;
+            const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (atomOut.data());
+            if (sequence->atom.type != u.map (LV2_ATOM__Sequence))
+                return;
+            LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+            {
+                if (event->body.type != u.map (LV2_ATOM__Object) && event->body.type != u.map (LV2_ATOM__Blank))
+                    continue;
+                const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+                if (object->body.otype != u.map (LV2_PATCH__Set))
+                    continue;
+                const LV2_Atom* property = nullptr;
+                const LV2_Atom* value = nullptr;
+                lv2_atom_object_get (object, u.map (LV2_PATCH__property), &property, u.map (LV2_PATCH__value), &value, 0);
+                if (property != nullptr && property->type == u.map (LV2_ATOM__URID) && value != nullptr
+                    && value->type == u.map (LV2_ATOM__Float))
+                    reported[reinterpret_cast<const LV2_Atom_URID*> (property)->body] = reinterpret_cast<const LV2_Atom_Float*> (value)->body;
+            }
+        }
+
         PlainHost& host;
         LilvInstance* instance = nullptr;
+        std::map<LV2_URID, float> reported;
         std::vector<std::vector<float>> inputs, outputs;
         std::vector<float> controls;
         // 64-bit words keep the atoms aligned.
@@ -327,6 +390,8 @@ TEST_P (PlainLv2Host, ARenderRightAfterTheRestoreIsNotTheDefaultProgram)
 {
     PlainHost host (GetParam());
     ASSERT_TRUE (host.loaded());
+    const auto defaults = host.parameterDefaults();
+    ASSERT_FALSE (defaults.empty());
     PlainHost::Instance plain (host);
     ASSERT_TRUE (plain.made());
     const auto heardByDefault = plain.render();
@@ -344,11 +409,23 @@ TEST_P (PlainLv2Host, ARenderRightAfterTheRestoreIsNotTheDefaultProgram)
         for (size_t i = 0; i < group.size() && failed < 3; ++i)
         {
             SCOPED_TRACE (group[i].second);
-            if (waiting[i]->render() == heardByDefault)
+            const auto waited = waiting[i]->render();
+            if (waited == heardByDefault)
                 continue;
             PlainHost::Instance atOnce (host);
             atOnce.restore (group[i].first);
-            const bool heardTheDefault = atOnce.render() == heardByDefault;
+            bool heardTheDefault = atOnce.render() == heardByDefault;
+            // A preset that sets every parameter to its default plays the default program's values:
+            // it rendered unlike the default above only if a random modulation of the product's own
+            // turned within the render (one of Sollweir's tides can), and then a second instance
+            // of it renders unlike the first.
+            if (heardTheDefault && waiting[i]->reportedOnlyDefaults (defaults))
+            {
+                PlainHost::Instance again (host);
+                again.restore (group[i].first);
+                aWhileLater();
+                heardTheDefault = again.render() == waited;
+            }
             EXPECT_FALSE (heardTheDefault) << "rendered at once, the preset sounds exactly as the default program";
             failed += heardTheDefault ? 1 : 0;
         }
