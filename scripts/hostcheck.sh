@@ -7,7 +7,9 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 out=${2:-$build/hostcheck}
+# HOSTCHECK names another hostcheck (the script's own test runs a stand-in).
 hostcheck=${HOSTCHECK:-../shared/tools/hostcheck/hostcheck}
+rack_rerolls=3
 source scripts/lib/hostcheck-verdict.sh
 mkdir -p "$out"
 
@@ -40,9 +42,12 @@ mkdir -p "$out"
 # left: the null only checks the kind of sound; the values are checked by state.value (VST3) and
 # the conformance suite's hosted state orders. The value set is a slot's (the first continuous
 # control Ardour lists for the LV2 bundle is the Roll trigger). A rolled gate may also hold the lone
-# click back altogether: then, and only then, the impulse's capture is silent and has no onset. The
-# script takes exactly that pair of lines as held ("impulse held back by the rolled rack"), and only
-# while every other check holds, the sine's and the noise's sound among them.
+# click back altogether: then the impulse's capture is silent and has no onset while every other
+# check holds, the sine's and the noise's sound among them. A mute once the transport starts, or a
+# latch on silent input, looks the same, so on exactly that pair of failures the script runs the
+# bundle again (a new instance rolls a new rack), up to rack_rerolls times while the runs fail the
+# same way, and takes the first run as held ("impulse held back by the rolled rack") only when a
+# fresh run holds entirely, the impulse included.
 #
 # Sollweir: every prepare starts a new random tide from a fresh seed, so no two instances sound
 # alike, and the tide moves the bucket-brigade delay between 5 and 100 ms (10 ms, 482 samples at
@@ -67,15 +72,26 @@ for entry in "${products[@]}"; do
         suffix=$(echo "$format" | tr '[:upper:]' '[:lower:]')
         bundle="$build/$folder/$format/$name.$suffix"
         log="$out/$name.$suffix.txt"
-        held=
+        failed= verdict=
         if ! "$hostcheck" "${args[@]}" "$bundle" > "$log" 2>&1; then
+            failed=1
             if [ "$name" = "Marquene Lauvrin" ] && impulse_held_back_by_rack "$log"; then
-                held=" (impulse held back by the rolled rack)"
-            else
-                status=1
+                fresh=()
+                for ((roll = 1; roll <= rack_rerolls; roll++)); do
+                    fresh+=("$out/$name.$suffix.roll$roll.txt")
+                    "$hostcheck" "${args[@]}" "$bundle" > "${fresh[-1]}" 2>&1
+                    impulse_held_back_by_rack "${fresh[-1]}" || break
+                done
+                if held_back_by_rolled_rack "$log" "${fresh[@]}"; then
+                    failed=
+                    verdict=" (impulse held back by the rolled rack; fresh roll ${#fresh[@]}: $(tail -n 1 "${fresh[-1]}"))"
+                else
+                    verdict=" (not held: fresh roll ${#fresh[@]}: $(tail -n 1 "${fresh[-1]}"))"
+                fi
             fi
         fi
-        echo "$name $format ($options): $(tail -n 1 "$log")$held"
+        [ -n "$failed" ] && status=1
+        echo "$name $format ($options): $(tail -n 1 "$log")$verdict"
     done
 done
 exit $status
