@@ -1,5 +1,7 @@
 // The plug-in state the host keeps in its project: the parameter tree with the
-// program index and the preset name.
+// program index and the preset name. A state loads on whichever thread the host
+// restores it from, so it sets the parameters and the guarded fields only; the
+// window reads those on its own thread.
 #include "common/FiniteNumber.h"
 #include "common/PluginStateXml.h"
 #include "common/SafeXml.h"
@@ -13,6 +15,7 @@ namespace
 
 void TapeDoublerProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // The copy takes the parameters' newest values, also those a host thread has just set.
     auto state = parameters.copyState();
     state.setProperty (programProperty, currentProgram.load(), nullptr);
     state.setProperty (presetNameProperty, getPresetName(), nullptr);
@@ -53,5 +56,6 @@ void TapeDoublerProcessor::restoreState (const void* data, int sizeInBytes)
 
     currentProgram = program;
     setPresetName (name);
-    parameters.replaceState (cskl::repairedParameterTree (stored, parameters.state.getType(), parameters));
+    // The parameter tree belongs to the message thread, which takes the new values over itself.
+    cskl::setParametersFrom (cskl::repairedParameterTree (stored, product.stateType, parameters), parameters);
 }

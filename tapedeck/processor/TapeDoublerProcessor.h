@@ -134,12 +134,16 @@ private:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> outputGain { 1.0f };
     LatencyBypass bypass;
 
-    // Factory program `index` as the current sound (message thread, or the constructor).
+    // The two loads run on the thread the host calls from (sounds), so they set only the
+    // parameters, `currentProgram` and the guarded preset name. The window reads all three on its
+    // own timer, so a load leaves it nothing to bring up to date.
+
+    // Factory program `index` as the current sound.
     void loadProgram (int index);
 
-    // What setStateInformation does, on the message thread (sounds).
+    // What setStateInformation does.
     void restoreState (const void* data, int sizeInBytes);
-    // Programs and states load on the message thread; last, so it stops before the rest goes.
+    // Programs and states load one at a time; last, so it stops before the rest goes.
     cskl::SoundLoader sounds { *this, [this] (int index) { loadProgram (index); },
                               [this] (const void* data, int size) { restoreState (data, size); } };
 
