@@ -117,14 +117,6 @@ public:
     juce::AudioProcessorValueTreeState tree;
     pln::StateProperties properties; // the state's own properties and the state copy, under one lock
     pln::Presets presets;
-    // Lists the user presets again on the message thread after a state load, so the host's
-    // program query (which touches no file) knows whether the restored name is a user preset.
-    struct UserNamesRefresh final : juce::AsyncUpdater
-    {
-        explicit UserNamesRefresh(pln::Presets& p) : store(p) {}
-        void handleAsyncUpdate() override { (void)store.getUserNames(); }
-        pln::Presets& store;
-    } userNamesRefresh{presets};
     std::atomic<bool> editsStale{false};
     pln::Settings otherSettings;     // message thread: the A/B sound that is not heard
     bool hasOther = false;           // message thread: otherSettings holds a parsed sound
@@ -140,11 +132,16 @@ public:
     std::atomic<int> solo{-1};
     std::atomic<bool> monoCheck{false};
     std::atomic<bool> settingProgram{false}; // the host is choosing a program: no notice back to it
-    // What setStateInformation does, on the message thread (sounds).
+    // What setStateInformation does (sounds): on any thread but the audio thread, touching only
+    // the parameters, the state's properties, atomics and the engine's hand-over.
     void restoreState(const void* data, int sizeInBytes);
-    // Programs and states load on the message thread; last, so it stops before the rest goes.
+    // Message thread, after one or more loads: what the window watches takes over what was loaded.
+    void showLoaded();
+    // Programs and states load on the thread that asks, one at a time; last, so it stops before the
+    // rest goes.
     cskl::SoundLoader sounds{ *this, [this](int index) { loadProgram(index); },
-                              [this](const void* data, int size) { restoreState(data, size); } };
+                              [this](const void* data, int size) { restoreState(data, size); },
+                              [this] { showLoaded(); } };
 
 private:
     void loadProgram(int index);

@@ -1,50 +1,45 @@
 #include "PluginProcessor.h"
 
+#include "ScopedHold.h"
 #include "common/FiniteNumber.h"
+#include "common/PluginStateXml.h"
 #include "common/SafeXml.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <limits>
 
 // The saved state: the parameter tree's state as XML in the framework's binary wrapper
 // ("VC2!", a 32-bit little-endian length, the text and a zero byte). A state from a project is
 // outside input: it is checked, size-capped and repaired before it replaces anything.
+//
+// A state loads on the thread the host restores it on: it sets the parameters, the state's
+// properties, the engine's sounds and atomics, so what the host saves or renders right after its
+// call is what it restored. The tree the window watches takes the properties over in showLoaded.
 namespace
 {
 
-constexpr char kMagic[4] = {'V', 'C', '2', '!'};
-constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
+const juce::Identifier kRootType{"Pellonar"};
+const juce::Identifier kParameterType{"PARAM"};
 
-// Gives every PARAM child the exact tag that the parameter tree looks for, and puts each
-// parameter's default in place of a value that is not a finite number. The tree finds a
-// parameter's child by its id alone, so any other element naming a parameter is dropped: only
-// PARAM children set values.
-void repairParameters(juce::XmlElement& root, juce::AudioProcessorValueTreeState& tree, bool& hasMorph)
+// Gives every PARAM child, in any letter case, the exact tag the parameter tree looks for; any
+// other element never sets a parameter. True when one of them names the morph.
+bool tagParameters(juce::XmlElement& root)
 {
-    juce::Array<juce::XmlElement*> strangers;
-    for (auto* child : root.getChildIterator())
-        if (!cskl::tagNameIs(*child, "PARAM") && child->hasAttribute("id"))
-            strangers.add(child);
-    for (auto* stranger : strangers)
-        root.removeChildElement(stranger, true);
-
+    bool hasMorph = false;
     for (auto* child : root.getChildIterator())
     {
         if (!cskl::tagNameIs(*child, "PARAM"))
             continue;
         child->setTagName("PARAM");
-        const auto id = child->getStringAttribute("id");
-        if (id == "morph")
-            hasMorph = true;
-        auto* parameter = tree.getParameter(id);
-        if (parameter == nullptr || !child->hasAttribute("value"))
-            continue;
-        const double value = cskl::parseFiniteOr(child->getStringAttribute("value"), kNotANumber);
-        if (std::isnan(value))
-            child->setAttribute("value", parameter->convertFrom0to1(parameter->getDefaultValue()));
+        hasMorph = hasMorph || child->getStringAttribute("id") == "morph";
     }
+    return hasMorph;
+}
+
+void setParameterChild(juce::ValueTree& repaired, const juce::String& id, double plain)
+{
+    for (auto child : repaired)
+        if (child.hasType(kParameterType) && child.getProperty("id").toString() == id)
+            child.setProperty("value", plain, nullptr);
 }
 
 } // namespace
@@ -62,38 +57,31 @@ void PellonarProcessor::setStateInformation(const void* data, int sizeInBytes)
 
 void PellonarProcessor::restoreState(const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes < 9)
-        return;
-    const auto* bytes = static_cast<const char*>(data);
-    if (std::memcmp(bytes, kMagic, sizeof(kMagic)) != 0)
-        return;
-    const auto storedLength = static_cast<juce::int32>(juce::ByteOrder::littleEndianInt(bytes + 4));
-    if (storedLength <= 0)
-        return;
-
-    const auto length = std::min(storedLength, sizeInBytes - 8);
-    auto xml = cskl::parseXmlSafely(bytes + 8, static_cast<size_t>(length));
+    auto xml = cskl::unwrapStateXml(data, sizeInBytes);
     if (xml == nullptr || !cskl::tagNameIs(*xml, "Pellonar"))
         return;
-    xml->setTagName("Pellonar"); // another letter case is accepted, the tree keeps its own
+    const bool hasMorph = tagParameters(*xml);
+    // Another letter case of the root is accepted; the repaired tree has the tree's own.
+    auto repaired = cskl::repairedParameterTree(juce::ValueTree::fromXml(*xml), kRootType, tree);
 
     const int rememberedSeed = engine.seed.load();
-    bool hasMorph = false;
-    repairParameters(*xml, tree, hasMorph);
-
-    properties.replaceState(juce::ValueTree::fromXml(*xml));
+    properties.replaceAll(repaired);
     editsStale.exchange(true);
 
+    // A state without a morph position plays the slot it hears.
     if (!hasMorph)
-        if (auto* morph = tree.getParameter("morph"))
-            morph->setValueNotifyingHost(presets.getSlot() == 1 ? 1.0f : 0.0f);
+        setParameterChild(repaired, "morph", presets.getSlot() == 1 ? 1.0 : 0.0);
 
-    updateOther();
+    {
+        // The audio thread keeps the sound it has until the parameters and the other sound are in.
+        const pln::ScopedHold hold(engine.hold);
+        cskl::setParametersFrom(repaired, tree);
+        updateOther();
+    }
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        (void)presets.getUserNames();
-    else
-        userNamesRefresh.triggerAsyncUpdate();
+    // The host's program query touches no file: whether the restored name is a user preset is
+    // looked up now.
+    presets.learnWhetherUserName(presets.getCurrentName());
 
     const bool hasOrigin = properties.has("autoOrigin");
     setMorphOrigin(hasOrigin ? cskl::parseFiniteOr(properties.get("autoOrigin").toString(), 0.0) : 0.0);
@@ -109,4 +97,10 @@ void PellonarProcessor::restoreState(const void* data, int sizeInBytes)
         properties.set("seed", rememberedSeed);
         engine.seed.store(rememberedSeed);
     }
+}
+
+void PellonarProcessor::showLoaded()
+{
+    properties.showInTree();
+    otherMailbox.deliverWaiting();
 }

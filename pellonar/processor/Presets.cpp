@@ -184,8 +184,7 @@ void Presets::setActive(int slot)
 void Presets::setCurrentName(const juce::String& name)
 {
     properties.set(kName, name);
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        rememberUserName(name, isUserPreset(name));
+    learnWhetherUserName(name);
     if (onNameChanged)
         onNameChanged();
 }

@@ -74,9 +74,12 @@ public:
     bool isUserMorph(const juce::String& name) const;
     void loadUser(const juce::String& name);
 
-    // Whether `name` was a user preset when the message thread last looked. Touches no file, so
-    // the host may ask on its own thread (the host program callbacks).
+    // Whether `name` was a user preset when a load or a listing last looked. Touches no file, so
+    // the host may ask on its own thread at any time (the host program callbacks).
     bool isKnownUserName(const juce::String& name) const;
+    // Looks whether `name` is a user preset now, for isKnownUserName. Any thread but the audio
+    // thread: a load names its sound on the thread that loads it.
+    void learnWhetherUserName(const juce::String& name) const;
 
 private:
     void setWithGesture(const juce::String& id, float plain);

@@ -46,7 +46,7 @@ juce::ValueTree StateProperties::copyState() const
     return copy;
 }
 
-void StateProperties::replaceState(const juce::ValueTree& state)
+void StateProperties::replaceAll(const juce::ValueTree& state)
 {
     const juce::ScopedLock scope(lock);
     values.clear();
@@ -55,9 +55,14 @@ void StateProperties::replaceState(const juce::ValueTree& state)
         const auto name = state.getPropertyName(i);
         values.set(name, state.getProperty(name));
     }
-    // The new root already carries the properties; a copy still on its way is dropped.
+    changed();
+}
+
+void StateProperties::showInTree()
+{
+    const juce::ScopedLock scope(lock);
     cancelPendingUpdate();
-    tree.replaceState(state);
+    writeToTree();
 }
 
 void StateProperties::changed()

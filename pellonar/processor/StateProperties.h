@@ -16,7 +16,7 @@ namespace pln
 // threads (two threads notifying the tree's listeners at once corrupt its listener list). So the
 // properties themselves live here, and the tree's root carries a copy of them that is written on
 // the message thread only (or by a thread holding the message manager's lock): at once when set
-// there, shortly after when set on another thread.
+// there, shortly after when set on another thread, and at once by showInTree after a load.
 class StateProperties final : private juce::AsyncUpdater
 {
 public:
@@ -32,8 +32,11 @@ public:
 
     // The whole state with every parameter's current value, for saving.
     juce::ValueTree copyState() const;
-    // Replaces the whole state; the parameters follow their PARAM children.
-    void replaceState(const juce::ValueTree& state);
+    // Replaces every property with the root properties of `state` (its children are left to the
+    // caller). Any thread but the audio thread; the tree hears it as `set` says.
+    void replaceAll(const juce::ValueTree& state);
+    // Message thread: the tree's root takes the properties over now, not at the next update.
+    void showInTree();
 
 private:
     void handleAsyncUpdate() override;

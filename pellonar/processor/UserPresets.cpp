@@ -153,6 +153,11 @@ bool Presets::isKnownUserName(const juce::String& name) const
     return knownUserNames.contains(name);
 }
 
+void Presets::learnWhetherUserName(const juce::String& name) const
+{
+    rememberUserName(name, isUserPreset(name));
+}
+
 void Presets::rememberUserName(const juce::String& name, bool isUser) const
 {
     const juce::ScopedLock scope(knownLock);

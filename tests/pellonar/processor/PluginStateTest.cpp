@@ -244,7 +244,8 @@ TEST(PluginState, OnlyParamElementsSetParameters)
 
 // Regression: after a state load the host's program query went by the user names last listed,
 // so a restored user preset named like a factory preset read as that factory program until
-// something listed the folder. The names are listed again on the message thread.
+// something listed the folder. The load looks the restored name up itself, on the thread it runs
+// on, so no turn of the message thread is needed.
 TEST(PluginState, AUserPresetRestoredFromAStateIsNoProgram)
 {
     const cskl::test::TempHome home;
@@ -257,8 +258,7 @@ TEST(PluginState, AUserPresetRestoredFromAStateIsNoProgram)
         const auto blob = wrapState("<Pellonar presetName=\"Garage Fuzz Echo\"/>");
         if (onAHostThread)
         {
-            cskl::test::onAHostThread([&] { load(*processor, blob); });
-            processor->userNamesRefresh.handleUpdateNowIfNeeded(); // the message thread's turn
+            cskl::test::onAWorkerWhileTheMessageThreadWaits([&] { load(*processor, blob); });
         }
         else
         {

@@ -52,8 +52,8 @@ TEST(StateThreads, AProgramAndPropertiesSetOnAHostThreadReachTheTreeOnTheMessage
     dispatchWaitingMessages();
     HeardChanges heard(processor->tree.state);
 
-    // A program chosen on a host thread loads on the message thread before the call returns; the
-    // host's writes below come after it.
+    // A program chosen on a host thread loads on that thread before the call returns; the host's
+    // writes below come after it.
     cskl::test::onAHostThread([&] { processor->setCurrentProgram(1); });
     EXPECT_EQ(processor->sounds.programWaiting(), -1);
     EXPECT_EQ(heard.offTheMessageThread.load(), 0);
