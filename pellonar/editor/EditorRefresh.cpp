@@ -106,7 +106,11 @@ void PellonarEditor::refresh()
     if ((m < 0.0001f || m > 0.9999f) && processor.hasOther && processor.heardBlendPosition() > 0.0f
         && ! (value ("morphAuto") > 0.5f) && ! morphSlider.isDragging() && ! morphSlider.isGliding()
         && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    {
+        // The swap is the plug-in's own doing, never a value to set again over a waiting program.
+        const cskl::SoundLoader::OwnWrites own (processor.sounds);
         processor.presets.setActive (m >= 0.5f ? 1 : 0);
+    }
 
     if (const int slot = processor.presets.getSlot(); slot != shownSlot)
     {
