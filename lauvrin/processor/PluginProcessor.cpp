@@ -172,7 +172,17 @@ void LauvrinProcessor::syncParameters()
 
 void LauvrinProcessor::pushRackValues(bool overHostEdits)
 {
-    const juce::ScopedLock push(parameterPush);
+    if (pushing.exchange(true))
+    {
+        if (overHostEdits)
+            pushOverHostEdits.store(true);
+        needsSync.store(true);
+        return;
+    }
+    overHostEdits = pushOverHostEdits.exchange(false) || overHostEdits;
+    // Copies of the rack, not a host's values: a program that waits for the message thread's poll
+    // must not take them for values set after it.
+    const cskl::SoundLoader::OwnWrites own(sounds);
     const auto copy = rackCopy();
     for (int k = 0; k < kSlotParams; ++k)
     {
@@ -196,6 +206,7 @@ void LauvrinProcessor::pushRackValues(bool overHostEdits)
             parameter->setValueNotifyingHost(value);
         lastSeen[index].store(value);
     }
+    pushing.store(false);
 }
 
 std::optional<float> LauvrinProcessor::hostValueWaiting(int k) const

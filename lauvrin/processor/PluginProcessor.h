@@ -63,7 +63,7 @@ public:
     juce::String slotValueText(int slot, int value, float normalised) const;
 
     // Pushes the rack's values to the host parameters that differ, over any value the host has
-    // set meanwhile (message thread, and a restore on the host's thread).
+    // set meanwhile (any thread but the audio thread: the loads run it on the host's thread).
     void syncParameters();
 
     // ---- The rack ---------------------------------------------------------------------------
@@ -264,11 +264,12 @@ private:
     double lastRollTime = -100.0;
     juce::String presetName;
 
-    // Held while the rack's values go to the host parameters, and by a restore from its new rack
-    // to the end of its own push: the timer's push on the message thread never interleaves with
-    // a restore on a host thread, which would leave values of the rack before it in the host
-    // parameters. Never taken on the audio thread.
-    juce::CriticalSection parameterPush;
+    // Set while the rack's values go to the host parameters: one push at a time, so a push of an
+    // older rack never lands between a newer one's values. Only ever tried, never waited for (the
+    // host is called meanwhile): a push that finds another running leaves its own to the timer's
+    // next tick, over the host's values when it was asked to push over them.
+    std::atomic<bool> pushing {false};
+    std::atomic<bool> pushOverHostEdits {false};
     // The value each slot parameter held when a restored state replaced it, NaN where none did.
     // A host may pass that value back after the restore: it is the old sound, not the host's own
     // edit (hostValueAfterRestore).
@@ -287,7 +288,7 @@ private:
     static constexpr int kMaxDeferredSteps = 8;
     std::array<lauvrin::Rack, kMaxDeferredSteps> deferredUndo {};
     int deferredCount = 0;
-    // Set by a factory load off the message thread: the message thread forgets presetFile.
+    // Set by a factory load, on any thread: the message thread forgets presetFile.
     std::atomic<bool> presetFileStale {false};
 
     // loadRack, returning the rackVersion its commit left, or -1 when the rack was refused.
@@ -320,11 +321,15 @@ private:
     float mutateHeld = 0.0f, mutateSinceStep = 0.0f;
     float rollFinite = 0.0f, mutateFinite = 0.0f;
 
-    // What setStateInformation does, on the message thread (sounds).
+    // What setStateInformation does, on the thread that called it (sounds).
     void restoreState(const void* data, int sizeInBytes);
-    // Programs and states load on the message thread; last, so it stops before the rest goes.
+    // Message thread, after loads: takes over what they left for it (the history's clear and undo
+    // steps, the forgotten preset file). The window polls everything else it shows.
+    void showLoaded();
+    // Programs and states load on the thread that asks; last, so it stops before the rest goes.
     cskl::SoundLoader sounds{ *this, [this](int index) { applyFactoryPreset(index); },
-                              [this](const void* data, int size) { restoreState(data, size); } };
+                              [this](const void* data, int size) { restoreState(data, size); },
+                              [this] { showLoaded(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LauvrinProcessor)
 };

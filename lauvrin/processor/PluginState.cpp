@@ -75,7 +75,6 @@ void LauvrinProcessor::restoreState(const void* data, int sizeInBytes)
     const auto preset = state.getProperty("preset").toString();
     const int matched = lauvrin::presets::factoryIndexOf(preset);
 
-    const juce::ScopedLock push(parameterPush); // until the restored values are pushed
     int version = -1;
     {
         const juce::SpinLock::ScopedLockType lock(rackLock);
@@ -118,14 +117,6 @@ void LauvrinProcessor::restoreState(const void* data, int sizeInBytes)
     needsSync.store(false);
     syncParameters();
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        historyClearPending.store(false);
-        undoRacks.clear();
-        redoRacks.clear();
-    }
-    else
-    {
-        historyClearPending.store(true);
-    }
+    // The lists belong to the message thread: it empties them after the load (showLoaded).
+    historyClearPending.store(true);
 }

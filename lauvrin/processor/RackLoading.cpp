@@ -5,9 +5,9 @@
 #include "lauvrin/engine/Presets.h"
 
 // Whole racks coming in (factory racks, user preset files, undo and redo) and the undo history
-// around them. The lists belong to the message thread; a load from another thread parks its undo
-// step under rackLock for the message thread to take over. A host's program choice or state
-// never does: both load on the message thread (sounds).
+// around them. The lists belong to the message thread; a load from another thread (a host's
+// program choice or state, which load on the host's thread: sounds) parks its undo step under
+// rackLock for the message thread to take over, at the latest in showLoaded.
 namespace
 {
 constexpr int kMaxUndoSteps = 200;
@@ -178,18 +178,19 @@ bool LauvrinProcessor::applyFactoryPreset(int index)
     factoryIndex.store(index);
     currentProgram.store(index);
     programVersion.store(version);
-    if (onMessageThread())
-    {
-        presetFile = juce::File();
-        // The parameters take the program's values now, not at the next timer tick: a value the
-        // host set while the program waited goes back on top of them right after this load
-        // (SoundLoader), and the next block takes it into the rack.
-        needsSync.store(false);
-        syncParameters();
-    }
-    else
-        presetFileStale.store(true);
+    // The message thread forgets the user file (settleHistory).
+    presetFileStale.store(true);
+    // The parameters take the program's values now, not at the next timer tick, on whatever thread
+    // loads: a host reads them (and saves the state) right after its call, and a value the host
+    // set while the program waited goes back on top of them right after this load (SoundLoader).
+    needsSync.store(false);
+    syncParameters();
     return true;
+}
+
+void LauvrinProcessor::showLoaded()
+{
+    settleHistory();
 }
 
 bool LauvrinProcessor::loadPresetFile(const juce::File& file)

@@ -285,14 +285,14 @@ TEST(LauvrinHistory, AnEditLeavingFewerThanThreeEffectsIsRefused)
     EXPECT_FALSE(processor->modified.load());
 }
 
-TEST(LauvrinHistory, AProgramChangeOffTheMessageThreadLoadsOnItWithItsUndoStep)
+TEST(LauvrinHistory, AProgramChangeOffTheMessageThreadLoadsOnItsThreadWithItsUndoStep)
 {
     const auto processor = makeProcessor();
     processor->setCurrentProgram(1);
     const auto replaced = uidsOf(processor->rackCopy());
     cskl::test::onAHostThread([&] { processor->setCurrentProgram(3); });
     EXPECT_EQ(processor->getCurrentProgram(), 3); // the host reads its choice back at once
-    ASSERT_TRUE(lvrtest::pumpUntil([&] { return processor->presetNameCopy() == "Underwater"; }));
+    EXPECT_EQ(processor->presetNameCopy(), "Underwater");
     EXPECT_EQ(processor->getCurrentProgram(), 3);
     EXPECT_EQ(processor->undoCount(), 2);
     processor->undo();
