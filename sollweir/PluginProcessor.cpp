@@ -31,12 +31,9 @@ SollweirProcessor::SollweirProcessor()
         settingValues[(size_t) i] = &parameterValues[slw::params::ids[(size_t) i]];
     copySettingsToEngine();
 
-    // A preset loaded from the editor tells the host; a program the host chose itself does not.
-    presets.onChange = [this]
-    {
-        if (! inHostProgramChange.load())
-            updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
-    };
+    // A preset loaded from the window tells the host; a program the host chose itself does not
+    // (loadProgram never calls this).
+    presets.onChange = [this] { updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true)); };
 
     releaseMessageThread(); // held since the guard was built, before any member
 }
@@ -162,9 +159,12 @@ void SollweirProcessor::setCurrentProgram (int index)
 void SollweirProcessor::loadProgram (int index)
 {
     // The host chose it: no program-changed notice back to the host.
-    const bool previous = inHostProgramChange.exchange (true);
-    presets.loadFactory (index);
-    inHostProgramChange.store (previous);
+    presets.takeFactory (index);
+}
+
+void SollweirProcessor::showLoaded()
+{
+    presets.showName();
 }
 
 const juce::String SollweirProcessor::getProgramName (int index)

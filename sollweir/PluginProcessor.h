@@ -59,14 +59,17 @@ private:
     cskl::FiniteParameters parameterValues { state };
     std::array<const cskl::FiniteParameter*, slw::params::count> settingValues {}; // in settings order, found once
     std::atomic<bool> prepared { false };
-    std::atomic<bool> inHostProgramChange { false };
-    // What setStateInformation does, on the message thread (sounds).
-    void restoreState (const void* data, int sizeInBytes);
-    // Programs and states load on the message thread; last, so it stops before the rest goes.
-    cskl::SoundLoader sounds { *this, [this] (int index) { loadProgram (index); },
-                              [this] (const void* data, int size) { restoreState (data, size); } };
 
+    // What setCurrentProgram and setStateInformation do, on the thread that called them (sounds):
+    // the parameters and the stored preset name only, nothing the window owns.
     void loadProgram (int index);
+    void restoreState (const void* data, int sizeInBytes);
+    // Message thread, after one or more loads: the window's copy of the preset name.
+    void showLoaded();
+    // Programs and states load on the thread that asks; last, so it stops before the rest goes.
+    cskl::SoundLoader sounds { *this, [this] (int index) { loadProgram (index); },
+                              [this] (const void* data, int size) { restoreState (data, size); },
+                              [this] { showLoaded(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SollweirProcessor)
 };

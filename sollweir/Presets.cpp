@@ -14,7 +14,7 @@ namespace slw
 {
 namespace
 {
-const juce::Identifier presetNameProperty { "presetName" };
+const juce::Identifier presetNameProperty { Presets::nameProperty };
 
 // lstat, so a link is seen as itself and never followed.
 bool isRegularFile (const juce::File& file)
@@ -55,36 +55,72 @@ void Presets::apply (const Values& values)
     }
 }
 
-void Presets::loadFactory (int index)
+bool Presets::takeFactory (int index)
 {
     const auto& table = factoryPresets();
     if (index < 0 || index >= (int) table.size())
-        return;
+        return false;
     const auto& row = table[(size_t) index];
     apply ({ { "rate", row.rate }, { "damp", row.damp }, { "depth", row.depth }, { "lpg", row.lpg }, { "mix", row.mix } });
-    setCurrentName (row.name);
+    storeName (row.name);
+    return true;
 }
 
-void Presets::setCurrentName (const juce::String& name)
+void Presets::loadFactory (int index)
 {
-    {
-        const juce::ScopedLock scope (nameLock);
-        state.state.setProperty (presetNameProperty, name, nullptr);
-    }
+    if (takeFactory (index))
+        nameChanged();
+}
+
+void Presets::setCurrentName (const juce::String& newName)
+{
+    storeName (newName);
+    nameChanged();
+}
+
+void Presets::nameChanged()
+{
+    showName();
     if (onChange)
         onChange();
 }
 
+void Presets::storeName (const juce::String& newName)
+{
+    const juce::SpinLock::ScopedLockType hold (nameLock);
+    storedName = newName;
+}
+
+void Presets::forgetName()
+{
+    const juce::SpinLock::ScopedLockType hold (nameLock);
+    storedName.reset();
+}
+
+std::optional<juce::String> Presets::getStoredName() const
+{
+    const juce::SpinLock::ScopedLockType hold (nameLock);
+    return storedName;
+}
+
 juce::String Presets::getCurrentName() const
 {
-    juce::String name;
-    {
-        const juce::ScopedLock scope (nameLock);
-        const auto* stored = state.state.getPropertyPointer (presetNameProperty);
-        name = stored != nullptr ? stored->toString() : getFactoryName (0);
-    }
+    const auto stored = getStoredName().value_or (getFactoryName (0));
     // An older spelling of the last factory preset.
-    return name == "Hiss & Breath" ? juce::String ("Hiss and Breath") : name;
+    return stored == "Hiss & Breath" ? juce::String ("Hiss and Breath") : stored;
+}
+
+void Presets::showName()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto& tree = state.state;
+    if (const auto stored = getStoredName())
+    {
+        if (const auto* shown = tree.getPropertyPointer (presetNameProperty); shown == nullptr || shown->toString() != *stored)
+            tree.setProperty (presetNameProperty, *stored, nullptr);
+    }
+    else
+        tree.removeProperty (presetNameProperty, nullptr);
 }
 
 juce::File Presets::fileFor (const juce::String& name) const

@@ -1,55 +1,35 @@
-// The plug-in state the host keeps in its project: the parameter tree (with the preset name) as
-// XML in the framework's wrapper. A state from a project is outside input: it is size-capped,
-// checked and repaired before it replaces anything.
-#include "common/FiniteNumber.h"
+// The plug-in state the host keeps in its project: the parameters and the preset name as XML in
+// the framework's wrapper. A state from a project is outside input: it is size-capped, checked and
+// repaired before it replaces anything. Both directions run on any thread but the audio thread and
+// read or write only the parameters and the stored name, never the parameter tree the window
+// watches, so a host saves what it has just restored or chosen whatever the message thread does.
+#include "common/PluginStateXml.h"
 #include "common/SafeXml.h"
 #include "sollweir/PluginProcessor.h"
 
-#include <cmath>
-#include <cstring>
-#include <limits>
-
 namespace
 {
-// The framework's wrapper: "VC2!", a 32-bit little-endian length, the UTF-8 text. Unwrapped here
-// so the text goes through the guarded parser.
-std::unique_ptr<juce::XmlElement> unwrapStateXml (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes <= 8 || std::memcmp (data, "VC2!", 4) != 0)
-        return {};
-    const auto length = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    if (length <= 0)
-        return {};
-    return cskl::parseXmlSafely (juce::addBytesToPointer (data, 8), (size_t) std::min (sizeInBytes - 8, length));
-}
-
-// A stored value that is no finite number becomes the parameter's default; range clamping is the
-// parameter's own.
-void repairParameters (juce::XmlElement& root)
-{
-    for (auto* child : root.getChildIterator())
-    {
-        if (! cskl::tagNameIs (*child, "PARAM"))
-            continue;
-        child->setTagName ("PARAM");
-        const auto id = child->getStringAttribute ("id");
-        if (! child->hasAttribute ("value"))
-            continue;
-        const double value = cskl::parseFiniteOr (child->getStringAttribute ("value"), std::numeric_limits<double>::quiet_NaN());
-        if (std::isnan (value))
-            child->setAttribute ("value", (double) slw::params::defaultOf (id));
-    }
-}
+const juce::Identifier stateType { "Sollweir" };
+const juce::Identifier parameterType { "PARAM" };
 } // namespace
 
 void SollweirProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
-    juce::ValueTree copy;
+    // The same tree the parameter tree would save: the name, then a PARAM per parameter.
+    juce::ValueTree tree (stateType);
+    if (const auto name = presets.getStoredName())
+        tree.setProperty (slw::Presets::nameProperty, *name, nullptr);
+    for (auto* parameter : getParameters())
     {
-        const juce::ScopedLock scope (presets.nameLock);
-        copy = state.copyState();
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            juce::ValueTree child (parameterType);
+            child.setProperty ("id", ranged->paramID, nullptr);
+            child.setProperty ("value", (double) ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+            tree.appendChild (child, nullptr);
+        }
     }
-    if (const auto xml = copy.createXml())
+    if (const auto xml = tree.createXml())
         copyXmlToBinary (*xml, destination);
 }
 
@@ -60,15 +40,23 @@ void SollweirProcessor::setStateInformation (const void* data, int sizeInBytes)
 
 void SollweirProcessor::restoreState (const void* data, int sizeInBytes)
 {
-    auto xml = unwrapStateXml (data, sizeInBytes);
-    if (xml == nullptr || ! cskl::tagNameIs (*xml, "Sollweir"))
+    const auto xml = cskl::unwrapStateXml (data, sizeInBytes);
+    if (xml == nullptr || ! cskl::tagNameIs (*xml, stateType.toString()))
         return;
-    xml->setTagName ("Sollweir"); // another letter case is accepted; the tree keeps its own
-    repairParameters (*xml);
+    // Tags in another letter case are accepted.
+    for (auto* child : xml->getChildIterator())
+        if (cskl::tagNameIs (*child, parameterType.toString()))
+            child->setTagName (parameterType.toString());
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
-    if (! tree.isValid())
+    const auto stored = juce::ValueTree::fromXml (*xml);
+    if (! stored.isValid())
         return;
-    const juce::ScopedLock scope (presets.nameLock);
-    state.replaceState (tree);
+    // A value that is missing or no finite number is the parameter's default; range clamping as
+    // the parameter's own.
+    cskl::setParametersFrom (cskl::repairedParameterTree (stored, stateType, state), state);
+
+    if (const auto* name = stored.getPropertyPointer (slw::Presets::nameProperty))
+        presets.storeName (name->toString());
+    else
+        presets.forgetName();
 }
