@@ -51,6 +51,12 @@ DravenneProcessor::~DravenneProcessor()
     holdMessageThread();
 }
 
+void DravenneProcessor::showLoaded()
+{
+    if (auto* editor = dynamic_cast<DravenneEditor*> (getActiveEditor()))
+        editor->refreshPresetName();
+}
+
 const juce::String DravenneProcessor::getName() const { return "Dravenne"; }
 double DravenneProcessor::getTailLengthSeconds() const { return 4.0; }
 bool DravenneProcessor::acceptsMidi() const { return false; }

@@ -119,11 +119,15 @@ private:
     float meterCoefficient = 0.0f;
     float meterDecay = 1.0f, meterDecay4 = 1.0f; // per sample and per four samples
 
-    // What setStateInformation does, on the message thread (sounds).
+    // What setStateInformation does, on the thread that called it (sounds): parameters and the
+    // preset record only, nothing the window owns.
     void restoreState (const void* data, int sizeInBytes);
-    // Programs and states load on the message thread; last, so it stops before the rest goes.
+    // Message thread, after one or more loads: the open window shows the loaded preset at once.
+    void showLoaded();
+    // Programs and states load on the thread that asks; last, so it stops before the rest goes.
     cskl::SoundLoader sounds { *this, [this] (int index) { loadFactory (index); },
-                              [this] (const void* data, int size) { restoreState (data, size); } };
+                              [this] (const void* data, int size) { restoreState (data, size); },
+                              [this] { showLoaded(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravenneProcessor)
 };

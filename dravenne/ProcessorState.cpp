@@ -82,7 +82,8 @@ void DravenneProcessor::restoreState (const void* data, int sizeInBytes)
     if (! stored.isValid())
         return;
 
-    parameters.replaceState (cskl::repairedParameterTree (stored, stateType, parameters));
+    // The parameters only: the parameter tree takes their values over on the message thread.
+    cskl::setParametersFrom (cskl::repairedParameterTree (stored, stateType, parameters), parameters);
 
     int program = 0;
 
