@@ -145,15 +145,25 @@ WendraxaEditor::WendraxaEditor(WendraxaProcessor& owner)
     tipsWindow->tipAt = [this](juce::Component& component, juce::Point<int> point)
     { return &component == this ? areaTipAt(point) : juce::String(); };
     startTimerHz(30);
+    processor.loadsToShow.addChangeListener(this);
 }
 
 WendraxaEditor::~WendraxaEditor()
 {
+    processor.loadsToShow.removeChangeListener(this);
     stopTimer();
     processor.endEdit(); // an edit still open (the window closed mid-gesture) keeps its step
     // Menus hang on the top-level component, which a host keeps after the editor is gone.
     if (openMenus > 0)
         juce::PopupMenu::dismissAllActiveMenus();
+}
+
+void WendraxaEditor::showLoaded()
+{
+    presetBar.refresh();
+    getProperties().set(wnd::theme::lookProperty(), std::clamp(processor.look.load(), 0, 2));
+    // The hood as the processor now holds it: its children, the width and the button; it repaints.
+    setHoodOpen(processor.hoodOpen.load());
 }
 
 bool WendraxaEditor::hoodIsOpen() const

@@ -27,8 +27,9 @@ class WendraxaProcessor;
 // Wendraxa's window. The face (x 0..520) shows the title and the memory spiral with its buttons;
 // the hood (x 520..1200), opened by the hood button, adds the status line and the controls of
 // the sound. It owns no sound: what it shows is polled from the processor at 30 Hz, and the hood
-// and look it opens with live in the processor.
-class WendraxaEditor : public juce::AudioProcessorEditor, private juce::Timer
+// and look it opens with live in the processor; after a program or a state loads, the processor
+// tells it (showLoaded).
+class WendraxaEditor : public juce::AudioProcessorEditor, private juce::Timer, private juce::ChangeListener
 {
 public:
     explicit WendraxaEditor(WendraxaProcessor& processor);
@@ -43,6 +44,10 @@ public:
     void mouseDown(const juce::MouseEvent& event) override;
     void mouseUp(const juce::MouseEvent& event) override;
     void mouseDoubleClick(const juce::MouseEvent& event) override;
+
+    // Shows what a program or a state loaded (the processor calls it after loads, on the message
+    // thread): the sound's name in the preset bar, and the hood and look it restored.
+    void showLoaded();
 
     // Opens or closes the hood: stores it in the processor, shows its children, sizes the window.
     void setHoodOpen(bool open);
@@ -115,6 +120,7 @@ public:
 
 private:
     void timerCallback() override;
+    void changeListenerCallback(juce::ChangeBroadcaster*) override { showLoaded(); }
     // Shows the patience slider of the current timing (free or sync) while the hood is open.
     void showPatienceSlider();
     void listenToChildren();

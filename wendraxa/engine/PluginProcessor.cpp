@@ -183,6 +183,11 @@ juce::AudioProcessorEditor* WendraxaProcessor::createEditor()
     return new WendraxaEditor(*this);
 }
 
+void WendraxaProcessor::showLoaded()
+{
+    loadsToShow.sendSynchronousChangeMessage();
+}
+
 bool WendraxaProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
     const auto in = layouts.getMainInputChannelSet();

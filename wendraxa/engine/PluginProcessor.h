@@ -29,8 +29,9 @@
 // of grains and a room or halo.
 //
 // Threads: the host's audio thread runs processBlock; the message thread runs the 50 Hz timer
-// (learned controllers), state and programs; the stretch worker renders transposed and stretched
-// snippets ahead. They share only atomics, the controller queue and the worker's job words.
+// (learned controllers) and the window; states and programs load on whichever thread the host
+// calls from; the stretch worker renders transposed and stretched snippets ahead. They share only
+// atomics, the preset name behind its lock, the controller queue and the worker's job words.
 class WendraxaProcessor : private cskl::MessageThreadGuard, public juce::AudioProcessor, private juce::Timer
 {
 public:
@@ -66,6 +67,9 @@ public:
 
     // Applies the controller values the audio thread queued (message thread; the timer calls it).
     void applyMidi();
+
+    // Message thread: tells the open windows, synchronously, that loads have replaced the sound.
+    juce::ChangeBroadcaster loadsToShow;
 
     // The name of the current sound; guarded by a lock the audio thread never takes.
     juce::String getPresetName() const;
@@ -103,7 +107,7 @@ public:
 
     std::atomic<bool> hoodOpen { true };
     std::atomic<int> look { 0 };
-    std::atomic<int> currentProgram { 0 }; // written on the message thread, read by the host on its own
+    std::atomic<int> currentProgram { 0 }; // written by loads on any thread, read by the host on its own
 
     static constexpr int kControllers = 128;
     std::array<std::atomic<int>, kControllers> ccMap;
@@ -213,13 +217,17 @@ private:
     int64_t waitingTime = 0, lead = 0;
     double grid = 0.0, beatLength = 0.0, songPosition = 0.0;
 
-    // Factory sound `index` as the current program (message thread).
+    // Factory sound `index` as the current program. Any thread but the audio thread: it sets the
+    // parameters and the saved fields (atomics, the locked preset name), nothing of the window's.
     void loadProgram(int index);
-    // What setStateInformation does, on the message thread (sounds).
+    // What setStateInformation does, under the same rule as loadProgram.
     void restoreState(const void* data, int sizeInBytes);
-    // Programs and states load on the message thread; last, so it stops before the rest goes.
+    // Message thread, after loads: the open window takes over the loaded name, hood and look.
+    void showLoaded();
+    // Programs and states load on the calling thread; last, so it stops before the rest goes.
     cskl::SoundLoader sounds{ *this, [this](int index) { loadProgram(index); },
-                              [this](const void* data, int size) { restoreState(data, size); } };
+                              [this](const void* data, int size) { restoreState(data, size); },
+                              [this] { showLoaded(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WendraxaProcessor)
 };

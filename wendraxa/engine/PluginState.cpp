@@ -2,6 +2,7 @@
 #include "PluginProcessor.h"
 
 #include "common/FiniteNumber.h"
+#include "common/PluginStateXml.h"
 #include "common/SafeXml.h"
 
 #include <algorithm>
@@ -12,6 +13,11 @@
 // processor's own values (editor look, learned MIDI, preset name and program, row switches) as
 // attributes of the root. A state from a project is outside input: it is checked, size-capped
 // and repaired before anything changes.
+//
+// A state or a program loads on the thread the host calls from, so what the host saves right
+// after its call is what it loaded: the saved values live in the parameters, atomics and the
+// locked preset name, which getStateInformation reads directly. The window takes the load over
+// in showLoaded, on the message thread.
 namespace
 {
 constexpr const char* kTreeType = "WendraxaParams";
@@ -118,9 +124,11 @@ void WendraxaProcessor::restoreState(const void* data, int sizeInBytes)
     auto xml = xmlFromState(data, sizeInBytes);
     if (xml == nullptr || !cskl::tagNameIs(*xml, kTreeType))
         return;
-    xml->setTagName(kTreeType); // another letter case is accepted, the tree keeps its own
     repairParameters(*xml, parameters);
-    parameters.replaceState(juce::ValueTree::fromXml(*xml));
+    // The parameters alone: the parameter tree belongs to the message thread and takes the values
+    // over there, and this may run on a host's thread.
+    cskl::setParametersFrom(cskl::repairedParameterTree(juce::ValueTree::fromXml(*xml), kTreeType, parameters),
+                            parameters);
 
     const auto& root = *xml;
     // The flags are read as the framework reads a bool: "1" as written, and the words "true"
