@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
@@ -65,6 +67,68 @@ TEST_F (FiniteTextParametersTest, ANaNLeavesTheLastValueSetInEveryKind)
         // before setting it.
         EXPECT_FLOAT_EQ (p.convertTo0to1 (nan), p.convertTo0to1 (c.plainSet));
     }
+}
+
+// The value a kind's typed getter reads (the framework's get(), getIndex()), which reads the kind's
+// value member itself rather than getValue: a plain value, a choice's index, 1 or 0 for a switch.
+float typedValue (const juce::RangedAudioParameter& p)
+{
+    if (const auto* f = dynamic_cast<const juce::AudioParameterFloat*> (&p))
+        return f->get();
+    if (const auto* c = dynamic_cast<const juce::AudioParameterChoice*> (&p))
+        return (float) c->getIndex();
+    if (const auto* i = dynamic_cast<const juce::AudioParameterInt*> (&p))
+        return (float) i->get();
+    if (const auto* b = dynamic_cast<const juce::AudioParameterBool*> (&p))
+        return b->get() ? 1.0f : 0.0f;
+    ADD_FAILURE() << "not one of the framework's kinds: " << p.getParameterID();
+    return nan;
+}
+
+// A product reading a parameter through the framework's typed getter (as audio code and windows
+// may) gets the value played after a host's NaN, whichever way the host sent it: the kinds never
+// store the NaN in their value member.
+TEST_F (FiniteTextParametersTest, TheTypedGettersReadTheValuePlayedAfterAHostsNaN)
+{
+    const struct
+    {
+        const char* id;
+        float plainSet;
+    } cases[] = { { "gain", 3.0f }, { "gain", -60.0f }, { "shape", 2.0f }, { "shape", 0.0f },
+                  { "voices", 6.0f }, { "voices", 1.0f }, { "hold", 1.0f }, { "hold", 0.0f } };
+
+    const struct
+    {
+        const char* name;
+        std::function<void (juce::RangedAudioParameter&)> sendNaN;
+    } hostPaths[] = {
+        { "setValueNotifyingHost", [] (juce::RangedAudioParameter& p) { p.setValueNotifyingHost (nan); } },
+        { "setValue (a wrapper on the audio thread)", [] (juce::RangedAudioParameter& p) { p.setValue (nan); } },
+        // JUCE's LV2 wrapper converts the plain value on the port through the range first.
+        { "an LV2 port's plain NaN", [] (juce::RangedAudioParameter& p) { p.setValueNotifyingHost (p.convertTo0to1 (nan)); } },
+    };
+
+    for (const auto& path : hostPaths)
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.id) + " at " + juce::String (c.plainSet) + ", then NaN through " + path.name);
+            auto& p = parameter (c.id);
+            p.setValueNotifyingHost (p.convertTo0to1 (c.plainSet));
+            path.sendNaN (p);
+
+            const float typed = typedValue (p);
+            EXPECT_TRUE (std::isfinite (typed)) << typed;
+            EXPECT_FLOAT_EQ (typed, c.plainSet);
+            EXPECT_FLOAT_EQ (p.convertFrom0to1 (p.getValue()), c.plainSet);
+            if (const auto* f = dynamic_cast<const juce::AudioParameterFloat*> (&p))
+                EXPECT_FLOAT_EQ ((float) *f, c.plainSet);
+            if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&p))
+                EXPECT_EQ (choice->getCurrentChoiceName(), choice->choices[(int) c.plainSet]);
+            if (const auto* i = dynamic_cast<const juce::AudioParameterInt*> (&p))
+                EXPECT_EQ ((int) *i, (int) c.plainSet);
+            if (const auto* b = dynamic_cast<const juce::AudioParameterBool*> (&p))
+                EXPECT_EQ ((bool) *b, c.plainSet > 0.5f);
+        }
 }
 
 // A window's attachment is told the host's NaN by the parameter; it hears the value played, and
