@@ -135,8 +135,9 @@ private:
     LatencyBypass bypass;
 
     // The two loads run on the thread the host calls from (sounds), so they set only the
-    // parameters, `currentProgram` and the guarded preset name. The window reads all three on its
-    // own timer, so a load leaves it nothing to bring up to date.
+    // parameters, `currentProgram` and the guarded preset name. The window follows all three by
+    // itself (its controls hear the parameters, its timer reads the program and the name), so a
+    // load leaves nothing of the message thread's to bring up to date.
 
     // Factory program `index` as the current sound.
     void loadProgram (int index);

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <memory>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -29,6 +30,11 @@ enum class HostLoad
 inline const char* nameOf (HostLoad load)
 {
     return load == HostLoad::state ? "state" : "program";
+}
+
+inline void PrintTo (HostLoad load, std::ostream* out)
+{
+    *out << nameOf (load);
 }
 
 // Counts what the listeners of the parameter tree itself hear off the message thread: the tree
