@@ -39,6 +39,14 @@ juce::MemoryBlock stateOf (DravenneProcessor& processor)
     return block;
 }
 
+// The saved state as its XML text, readable when two differ.
+juce::String savedText (DravenneProcessor& processor)
+{
+    const auto block = stateOf (processor);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+    return xml != nullptr ? xml->toString() : juce::String();
+}
+
 // A saved project: program 10 with its drive and the output turned, saved as that program or, with
 // a name, as a user preset of that name (no program).
 juce::MemoryBlock savedState (const char* userPresetName)
@@ -87,7 +95,7 @@ struct RightAfter
 {
     double callMilliseconds = 0.0;
     int treeChangesOffTheMessageThread = 0;
-    juce::MemoryBlock state;
+    juce::String state;
     int program = -1;
     std::vector<std::vector<float>> sound;
 };
@@ -103,7 +111,7 @@ RightAfter loadThenUse (DravenneProcessor& processor, ProcessorRenderer& rendere
     load (processor);
     after.callMilliseconds = juce::Time::getMillisecondCounterHiRes() - start;
     after.treeChangesOffTheMessageThread = treeChanges != nullptr ? treeChanges->count.load() : 0;
-    after.state = stateOf (processor);
+    after.state = savedText (processor);
     after.program = processor.getCurrentProgram();
     after.sound = renderer.render (input, BlockPlan::fixed (blockSize));
     return after;
@@ -169,7 +177,7 @@ TEST_F (HostThreadLoads, ALoadRunsOnTheCallingThreadAndTheWindowShowsItAfter)
         // The same load done the ordinary way, with no window: what the host is to get.
         DravenneProcessor reference;
         ProcessorRenderer referenceRenderer (reference, rate, blockSize);
-        const auto fresh = stateOf (reference);
+        const auto fresh = savedText (reference);
         const auto expected = loadThenUse (reference, referenceRenderer, load.load, nullptr);
         ASSERT_NE (expected.state, fresh) << load.what;
         ASSERT_EQ (expected.program, load.program) << load.what;
@@ -208,7 +216,7 @@ TEST_F (HostThreadLoads, ALoadRunsOnTheCallingThreadAndTheWindowShowsItAfter)
             else
                 EXPECT_TRUE (uitest::pumpUntil ([&] { return windowShows (editor, load.presetName, load.category, load.modified); }))
                     << "shown once the message thread runs";
-            EXPECT_EQ (editor.presetNameButton.name, load.presetName);
+            EXPECT_EQ (editor.presetNameButton.name, juce::String (load.presetName));
         }
     }
 }
