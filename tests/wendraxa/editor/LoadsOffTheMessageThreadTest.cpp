@@ -8,6 +8,7 @@
 #include "support/HostThread.h"
 #include "wendraxa/editor/Palette.h"
 
+#include <atomic>
 #include <functional>
 
 namespace
@@ -86,6 +87,31 @@ std::vector<float> phrases()
     return signal;
 }
 
+// Counts what the parameter tree tells its listeners (the framework's own and any window's)
+// while a load runs.
+class TreeNotices : public juce::ValueTree::Listener
+{
+public:
+    explicit TreeNotices(juce::ValueTree& watched) : tree(watched) { tree.addListener(this); }
+    ~TreeNotices() override { tree.removeListener(this); }
+
+    void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier&) override { heard(); }
+    void valueTreeChildAdded(juce::ValueTree&, juce::ValueTree&) override { heard(); }
+    void valueTreeChildRemoved(juce::ValueTree&, juce::ValueTree&, int) override { heard(); }
+    void valueTreeRedirected(juce::ValueTree&) override { heard(); }
+
+    std::atomic<bool> loading { false };
+    std::atomic<int> duringLoads { 0 };
+
+private:
+    void heard()
+    {
+        if (loading.load())
+            ++duringLoads;
+    }
+    juce::ValueTree& tree;
+};
+
 class LoadsOffTheMessageThread : public EditorTest, public ::testing::WithParamInterface<Load>
 {
 };
@@ -104,15 +130,18 @@ TEST_P(LoadsOffTheMessageThread, LoadOnTheWorkerAtOnceAndTheWindowShowsThemWhenI
     const auto expectedState = stateOf(*reference.processor);
     reference.play(input);
 
+    TreeNotices notices(processor().parameters.state);
     double took = -1.0;
     juce::MemoryBlock savedRightAfter;
     int programRightAfter = -1;
     cskl::test::onAWorkerWhileTheMessageThreadWaits(
         [&]
         {
+            notices.loading = true;
             const auto start = juce::Time::getMillisecondCounterHiRes();
             c.load(processor(), session);
             took = juce::Time::getMillisecondCounterHiRes() - start;
+            notices.loading = false;
             savedRightAfter = stateOf(processor());
             programRightAfter = processor().getCurrentProgram();
             rig.play(input);
@@ -120,6 +149,8 @@ TEST_P(LoadsOffTheMessageThread, LoadOnTheWorkerAtOnceAndTheWindowShowsThemWhenI
 
     // A load handed to the waiting thread would have waited all the loader's time for it.
     EXPECT_LT(took, cskl::SoundLoader::longestWaitMilliseconds);
+    // The tree belongs to the message thread: the load on the worker leaves it to that thread.
+    EXPECT_EQ(notices.duringLoads.load(), 0);
     EXPECT_EQ(textOf(savedRightAfter), textOf(expectedState));
     const auto saved = juce::AudioProcessor::getXmlFromBinary(savedRightAfter.getData(),
                                                               static_cast<int>(savedRightAfter.getSize()));
