@@ -74,4 +74,16 @@ juce::ValueTree repairedParameterTree (const juce::ValueTree& stored, const juce
 
     return tree;
 }
+
+void setParametersFrom (const juce::ValueTree& repaired, juce::AudioProcessorValueTreeState& parameters)
+{
+    for (const auto& child : repaired)
+    {
+        if (! child.hasType (parameterType))
+            continue;
+
+        if (auto* parameter = parameters.getParameter (child.getProperty (idProperty).toString()))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (finiteInRange (child.getPropertyPointer (valueProperty), *parameter)));
+    }
+}
 } // namespace cskl

@@ -17,4 +17,10 @@ std::unique_ptr<juce::XmlElement> unwrapStateXml (const void* data, int sizeInBy
 // stored tree's own properties are kept.
 juce::ValueTree repairedParameterTree (const juce::ValueTree& stored, const juce::Identifier& type,
                                        juce::AudioProcessorValueTreeState& parameters);
+
+// Sets every parameter a PARAM child of `repaired` names to that child's value, telling the host,
+// and leaves the parameter tree itself alone: the tree takes the values over on the message thread
+// as it does every edit. So a state can be restored on any thread but the audio thread, while the
+// window reads the tree on the message thread.
+void setParametersFrom (const juce::ValueTree& repaired, juce::AudioProcessorValueTreeState& parameters);
 } // namespace cskl

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <vector>
 
 namespace cskl
@@ -14,63 +15,86 @@ constexpr int pollsPerSecond = 50;
 constexpr int indexBits = 16;
 constexpr juce::uint64 indexMask = (juce::uint64 { 1 } << indexBits) - 1;
 
-// The message thread, or a thread that holds it locked. No mutex (isThisTheMessageThread takes
-// one, and the listener runs on the audio thread too). Without a message manager the caller is the
-// only thread there is.
+// The message thread, or a thread that holds it locked. Without a message manager the caller is
+// the only thread there is.
 bool onMessageThread() noexcept
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     return messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager();
 }
 
-// The loader whose own writes (a job, a value set again, a value told again) this thread is
-// making, so that its listener tells them from everybody else's.
+// The loader whose own writes (a load, a value set again, the product's own) this thread makes.
 thread_local const SoundLoader* writingOnThisThread = nullptr;
-// Whether that write tells the host again a value it set itself.
-thread_local bool tellingOnThisThread = false;
-
-class OwnWrites
-{
-public:
-    OwnWrites (const SoundLoader& loader, bool telling) noexcept
-        : previous (writingOnThisThread), previousTelling (tellingOnThisThread)
-    {
-        writingOnThisThread = &loader;
-        tellingOnThisThread = telling;
-    }
-    ~OwnWrites()
-    {
-        writingOnThisThread = previous;
-        tellingOnThisThread = previousTelling;
-    }
-
-private:
-    const SoundLoader* previous;
-    bool previousTelling;
-};
 } // namespace
 
+// The poll's timer lives apart from the loader: a loader destroyed off the message thread cannot
+// stop a timer callback the message thread has already begun, so the timer is deleted on the
+// message thread, after the loader has waited for any poll under way.
+struct SoundLoader::Poll final : juce::Timer
+{
+    void timerCallback() override
+    {
+        {
+            const std::lock_guard<std::mutex> hold (lifetime);
+            if (loader == nullptr)
+                return;
+            polling = true;
+        }
+        loader->runWaiting();
+        {
+            const std::lock_guard<std::mutex> hold (lifetime);
+            polling = false;
+        }
+        ended.notify_all();
+    }
+
+    std::mutex lifetime;
+    std::condition_variable ended;
+    SoundLoader* loader = nullptr;
+    bool polling = false;
+};
+
+SoundLoader::OwnWrites::OwnWrites (const SoundLoader& loader) noexcept : previous (writingOnThisThread)
+{
+    writingOnThisThread = &loader;
+}
+
+SoundLoader::OwnWrites::~OwnWrites()
+{
+    writingOnThisThread = previous;
+}
+
 SoundLoader::SoundLoader (juce::AudioProcessor& processor, std::function<void (int)> programLoader,
-                          std::function<void (const void*, int)> stateRestorer)
+                          std::function<void (const void*, int)> stateRestorer, std::function<void()> shower)
     : parameters (processor.getParameters()),
       loadProgram (std::move (programLoader)),
       restoreState (std::move (stateRestorer)),
+      showLoaded (std::move (shower)),
       watched (std::make_unique<Watched[]> ((size_t) parameters.size()))
 {
-    for (int i = 0; i < parameters.size(); ++i)
-    {
-        watched[(size_t) i].told.store (parameters[i]->getValue());
-        parameters[i]->addListener (this);
-    }
+    for (auto* parameter : parameters)
+        parameter->addListener (this);
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
-        startTimerHz (pollsPerSecond);
+    {
+        poll = std::make_unique<Poll>();
+        poll->loader = this;
+        poll->startTimerHz (pollsPerSecond);
+    }
 }
 
 SoundLoader::~SoundLoader()
 {
-    // The owner holds the message thread while it is destroyed: no poll runs meanwhile.
-    stopTimer();
-    cancelPendingUpdate();
+    if (poll != nullptr)
+    {
+        {
+            std::unique_lock<std::mutex> hold (poll->lifetime);
+            poll->loader = nullptr;
+            poll->ended.wait (hold, [this] { return ! poll->polling; });
+        }
+        poll->stopTimer();
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+            juce::MessageManager::callAsync ([p = std::shared_ptr<Poll> (poll.release())] {});
+    }
     for (auto* parameter : parameters)
         parameter->removeListener (this);
 }
@@ -84,10 +108,8 @@ void SoundLoader::chooseProgram (int index)
     auto current = program.load();
     while ((current >> indexBits) < ticket && ! program.compare_exchange_weak (current, packed)) {}
 
-    if (onMessageThread())
-        runWaiting();
-    else if (! AudioCallbackScope::isActive())
-        awaitMessageThread (ticket);
+    if (! AudioCallbackScope::isActive())
+        runUntilDone (ticket);
 }
 
 void SoundLoader::restore (const void* data, int size)
@@ -104,10 +126,8 @@ void SoundLoader::restore (const void* data, int size)
             stateWaiting.store (true);
         }
     }
-    if (onMessageThread())
-        runWaiting();
-    else if (! AudioCallbackScope::isActive())
-        awaitMessageThread (ticket);
+    if (! AudioCallbackScope::isActive())
+        runUntilDone (ticket);
 }
 
 int SoundLoader::programWaiting() const noexcept
@@ -115,35 +135,45 @@ int SoundLoader::programWaiting() const noexcept
     return (int) (program.load() & indexMask) - 1;
 }
 
-void SoundLoader::awaitMessageThread (juce::uint64 ticket)
+void SoundLoader::runUntilDone (juce::uint64 ticket)
 {
-    triggerAsyncUpdate();
+    runWaiting();
+    // Another thread was loading: it runs this job too, after its own.
     std::unique_lock<std::mutex> lock (doneLock);
     doneSignal.wait_for (lock, std::chrono::milliseconds (longestWaitMilliseconds), [&] { return jobsDone >= ticket; });
 }
 
-void SoundLoader::markDone (juce::uint64 ticket)
-{
-    {
-        const std::lock_guard<std::mutex> lock (doneLock);
-        jobsDone = std::max (jobsDone, ticket);
-    }
-    doneSignal.notify_all();
-}
-
-void SoundLoader::timerCallback()
-{
-    handleAsyncUpdate();
-}
-
-void SoundLoader::handleAsyncUpdate()
-{
-    runWaiting();
-    tellHostAgain();
-}
-
 void SoundLoader::runWaiting()
 {
+    while (runOne()) {}
+    if (toShow.load() && onMessageThread() && toShow.exchange (false) && showLoaded)
+        showLoaded();
+}
+
+bool SoundLoader::runOne()
+{
+    if (program.load() == 0 && ! stateWaiting.load())
+        return false;
+    bool idle = false;
+    if (! running.compare_exchange_strong (idle, true))
+        return false;
+
+    // Lets the next thread in however the load ends.
+    struct Release
+    {
+        SoundLoader& loader;
+        juce::uint64 ticket = 0;
+        ~Release()
+        {
+            loader.running.store (false);
+            {
+                const std::lock_guard<std::mutex> lock (loader.doneLock);
+                loader.jobsDone = std::max (loader.jobsDone, ticket);
+            }
+            loader.doneSignal.notify_all();
+        }
+    } release { *this };
+
     const auto packed = program.exchange (0);
     std::unique_ptr<juce::MemoryBlock> waitingState;
     juce::uint64 waitingStateTicket = 0;
@@ -163,24 +193,22 @@ void SoundLoader::runWaiting()
     if (waitingStateTicket <= lastRun)
         waitingState.reset();
     if (programTicket == 0 && waitingState == nullptr)
-        return;
-    // Values set from here on came while the job ran, not while it waited. A host's value still
-    // waiting to be told came before the job, which replaces it.
-    const auto taken = order.load();
-    for (int i = 0; i < parameters.size(); ++i)
-        watched[(size_t) i].toTell.store (false);
+        return true;
 
+    // Values set from here on came while the job ran, not while it waited.
+    const auto taken = order.load();
     // The newer of the two replaces the whole sound; the older is dropped.
-    const auto ticket = std::max (programTicket, waitingStateTicket);
+    release.ticket = std::max (programTicket, waitingStateTicket);
     {
-        const OwnWrites own (*this, false);
+        const OwnWrites own (*this);
         if (waitingState != nullptr && waitingStateTicket > programTicket)
             restoreState (waitingState->getData(), (int) waitingState->getSize());
         else
             loadProgram ((int) (packed & indexMask) - 1);
     }
-    setAgainValuesSetAfter (ticket, taken);
-    markDone (ticket);
+    setAgainValuesSetAfter (release.ticket, taken);
+    toShow.store (true);
+    return true;
 }
 
 void SoundLoader::setAgainValuesSetAfter (juce::uint64 ticket, juce::uint64 taken)
@@ -200,75 +228,21 @@ void SoundLoader::setAgainValuesSetAfter (juce::uint64 ticket, juce::uint64 take
             later.push_back ({ at, i, w.value.load() });
     }
     std::sort (later.begin(), later.end(), [] (const Set& a, const Set& b) { return a.at < b.at; });
-    const OwnWrites own (*this, false);
+    const OwnWrites own (*this);
     for (const auto& set : later)
         parameters[set.index]->setValueNotifyingHost (set.value);
 }
 
-void SoundLoader::tellHostAgain()
-{
-    const OwnWrites own (*this, true);
-    for (int i = 0; i < parameters.size(); ++i)
-    {
-        auto& w = watched[(size_t) i];
-        if (! w.toTell.exchange (false))
-            continue;
-        // The host's value goes back only over the host's relay of the value told before; any
-        // other value the parameter holds now is newer than the host's, and is the one told.
-        const float now = parameters[i]->getValue();
-        const float hostsValue = w.hostValue.load();
-        if (now == w.told.load() && now != hostsValue)
-            parameters[i]->setValueNotifyingHost (hostsValue);
-        else
-            parameters[i]->sendValueChangedMessageToListeners (now);
-    }
-}
-
 void SoundLoader::parameterValueChanged (int index, float value)
 {
-    if (! juce::isPositiveAndBelow (index, parameters.size()))
+    // Atomics only: the framework calls this on the audio thread with a host's automation. A NaN
+    // changes nothing the product plays, so there is nothing to set again.
+    if (writingOnThisThread == this || ! juce::isPositiveAndBelow (index, parameters.size()) || ! std::isfinite (value))
+        return;
+    if (program.load() == 0 && ! stateWaiting.load())
         return;
     auto& w = watched[(size_t) index];
-    if (writingOnThisThread == this)
-    {
-        // On the message thread: the host hears of it as an edit of the plug-in's, which replaces
-        // any value of the host's still waiting to be told. A job's edits are the ones a host
-        // may relay back over its own later value.
-        w.toTell.store (false);
-        w.told.store (value);
-        w.toldSinceHostSet.store (! tellingOnThisThread);
-        return;
-    }
-    if (program.load() != 0 || stateWaiting.load())
-    {
-        w.value.store (value);
-        w.setAt.store (++order);
-    }
-    if (onMessageThread() && ! AudioCallbackScope::isActive())
-    {
-        // The window's, or the host's on this thread: newer than any value waiting to be told.
-        w.toTell.store (false);
-        w.told.store (value);
-        w.toldSinceHostSet.store (false);
-        return;
-    }
-    // A host thread or the audio callback. While a telling waits, the value told before coming
-    // back is the host's relay of it; any other is the host's newer value, to be told instead.
-    if (w.toTell.load())
-    {
-        if (value != w.told.load())
-            w.hostValue.store (value);
-        return;
-    }
-    if (AudioCallbackScope::isActive())
-        return;
-    // The parameter is held for this call (the framework locks its listeners): the message thread
-    // tells the host once the call lets go of it.
-    if (w.toldSinceHostSet.exchange (false) && value != w.told.load())
-    {
-        w.hostValue.store (value);
-        w.toTell.store (true);
-        triggerAsyncUpdate();
-    }
+    w.value.store (value);
+    w.setAt.store (++order);
 }
 } // namespace cskl

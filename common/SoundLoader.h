@@ -12,72 +12,79 @@
 
 namespace cskl
 {
-// Loads a host's program choices and restores its states, all on the message thread.
+// Loads a host's program choices and restores its states.
 //
-// The rule: a program or a state replaces the sound on the message thread, one at a time, where
-// the product's window, value trees and listeners live and where the plug-in's edits reach the
-// host the ordinary way. A call from any other thread hands the job over and waits until it has
-// run, for a second at most, so a host that renders or saves right after its call hears and saves
-// what it chose. A call made inside the audio callback (marked by an AudioCallbackScope in the
-// block functions) only hands it over: the message thread's next poll, fifty times a second, runs
-// it. Of two jobs waiting, the newer runs and the older is dropped.
+// The rule: a program or a state loads on the thread that asked for it, at once, so what the host
+// saves, reads or renders right after its call is what it chose, whatever the window's thread is
+// doing. Loads never run two at once: a call that finds another load running hands its job to
+// that load's thread and waits for it a quarter of a second at most. A choice made inside the audio
+// callback (marked by an AudioCallbackScope in the block functions) only hands its job over, with
+// atomics: the message thread's next poll, fifty times a second, loads it, and a value anyone sets
+// while it waits is set again after it, in the order the values came.
 //
-// Two consequences, both matters of order, never of time:
-// - A value that anyone sets while a job waits was set after the host's call: it is set again once
-//   the job has run, in the order the values came.
-// - Some hosts pass a plug-in's edits back to it later (JUCE's VST3 host relays an edit made off
-//   its own message thread to the plug-in at its next timer tick, after anything the host set
-//   meanwhile). So when a host thread sets a value other than the one a job last told the host,
-//   the message thread tells the host that value as soon as the host's call has
-//   let go of the parameter; until then the told value coming back is the host's relay of it, and
-//   the host's own value is what stays.
+// A load sets the parameters and the product's sound and saved state; it touches nothing the
+// message thread owns. What the window shows of a load (value trees it watches, listings) is
+// brought up to date by `showLoaded`, on the message thread, after the load.
 //
-// No lock of this class is held while the product loads or the host is called, and the audio
-// thread only stores atomics. Declare it after everything the loaders touch and after the
-// processor's parameters exist: it watches every parameter and stops before they go.
-class SoundLoader final : private juce::Timer,
-                          private juce::AsyncUpdater,
-                          private juce::AudioProcessorParameter::Listener
+// The audio thread only ever touches atomics here. Declare it after everything the loaders touch
+// and after the processor's parameters exist: it watches every parameter and stops before they go.
+// It may be destroyed on any thread but the audio thread, also while its poll runs.
+class SoundLoader final : private juce::AudioProcessorParameter::Listener
 {
 public:
     // `loadProgram` loads program `index` (already checked against the program count);
-    // `restoreState` replaces the sound with a state as setStateInformation would.
+    // `restoreState` replaces the sound with a state as setStateInformation would. Both run on any
+    // thread but the audio thread, one at a time. `showLoaded` runs on the message thread.
     SoundLoader (juce::AudioProcessor& processor, std::function<void (int index)> loadProgram,
-                 std::function<void (const void* data, int size)> restoreState);
+                 std::function<void (const void* data, int size)> restoreState,
+                 std::function<void()> showLoaded = {});
     ~SoundLoader() override;
 
     // Any thread.
     void chooseProgram (int index);
     void restore (const void* data, int size);
 
-    // The program handed over and not loaded yet, or -1: a host that has just chosen a program
-    // reads it back at once, so getCurrentProgram() answers this while it is not -1.
+    // The program handed over by the audio callback and not loaded yet, or -1: a host that has
+    // just chosen a program reads it back at once, so getCurrentProgram() answers this while it is
+    // not -1.
     int programWaiting() const noexcept;
 
-    // Message thread: runs a waiting job now rather than at the next poll.
-    void runWaiting();
+    // The product's own writes to its parameters outside a load, for as long as it lives on this
+    // thread: never taken for a value set while a job waits.
+    class OwnWrites
+    {
+    public:
+        explicit OwnWrites (const SoundLoader& loader) noexcept;
+        ~OwnWrites();
+        OwnWrites (const OwnWrites&) = delete;
+        OwnWrites& operator= (const OwnWrites&) = delete;
 
-    // How long a host thread waits for the message thread at most.
-    static constexpr int longestWaitMilliseconds = 1000;
+    private:
+        const SoundLoader* previous;
+    };
+
+    // How long a call waits at most for a load running on another thread to run its job too.
+    static constexpr int longestWaitMilliseconds = 250;
 
     SoundLoader (const SoundLoader&) = delete;
     SoundLoader& operator= (const SoundLoader&) = delete;
 
 private:
-    void timerCallback() override;
-    void handleAsyncUpdate() override;
+    struct Poll;
     void parameterValueChanged (int index, float value) override;
     void parameterGestureChanged (int, bool) override {}
 
-    // Wakes the message thread and waits until the job numbered `ticket` (or a newer one) has run.
-    void awaitMessageThread (juce::uint64 ticket);
-    void markDone (juce::uint64 ticket);
+    // Runs the waiting jobs unless another thread is running one, then shows them when this is the
+    // message thread.
+    void runWaiting();
+    bool runOne();
+    void runUntilDone (juce::uint64 ticket);
     void setAgainValuesSetAfter (juce::uint64 ticket, juce::uint64 taken);
-    void tellHostAgain();
 
     juce::Array<juce::AudioProcessorParameter*> parameters;
     std::function<void (int)> loadProgram;
     std::function<void (const void*, int)> restoreState;
+    std::function<void()> showLoaded;
 
     // Hands a number out to every job and every value set while one waits: their order.
     std::atomic<juce::uint64> order { 0 };
@@ -91,23 +98,24 @@ private:
     juce::uint64 stateTicket = 0;
     std::atomic<bool> stateWaiting { false };
 
-    // The newest job the message thread has run, for the threads waiting on it.
+    // One thread runs jobs at a time; it holds no lock meanwhile.
+    std::atomic<bool> running { false };
+    // A load ran off the message thread and the window has not been shown it yet.
+    std::atomic<bool> toShow { false };
+
+    // The newest job run, for the calls waiting on it.
     std::mutex doneLock;
     std::condition_variable doneSignal;
     juce::uint64 jobsDone = 0;
 
+    // The message thread's poll; none without a message manager.
+    std::unique_ptr<Poll> poll;
+
     struct Watched
     {
-        // The last value set by anyone but a job while a job waited, and its place in `order`.
+        // The last value set by anyone but a load while a job waited, and its place in `order`.
         std::atomic<juce::uint64> setAt { 0 };
         std::atomic<float> value { 0.0f };
-        // What the message thread last told the host, and whether a host thread has set this
-        // parameter since.
-        std::atomic<float> told { 0.0f };
-        std::atomic<bool> toldSinceHostSet { false };
-        // The message thread is to tell the host the value it set from a thread of its own.
-        std::atomic<bool> toTell { false };
-        std::atomic<float> hostValue { 0.0f };
     };
     std::unique_ptr<Watched[]> watched;
 };

@@ -1,9 +1,12 @@
-// A host's program choices and states load on the message thread, one at a time. Chosen on a
-// host thread, the program has loaded when the call returns; chosen inside the audio callback,
+// A host's program choices and states load on the thread that asks, at once, one at a time, and
+// the window is shown them on the message thread afterwards. Chosen inside the audio callback,
 // nothing happens there (no heap, no parameter change) and the message thread's next poll loads
-// it. A value set while a job waits is set again after it; no value is ever taken back for the
-// time at which it came; a host thread never waits for the message thread without bound.
+// it; a value set while it waits is set again after it. No value is ever taken back for the time
+// at which it came or for being equal to another, and the loader never tells the host a value of
+// the host's own.
 #include "common/SoundLoader.h"
+
+#include "common/FiniteTextParameters.h"
 
 #include "support/AllocationGuard.h"
 #include "support/HostThread.h"
@@ -12,11 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -78,10 +83,15 @@ public:
     std::atomic<int> loads { 0 };
     // Counts the loads too, and may outlive the processor.
     std::atomic<int>* loadsSeenOutside = nullptr;
-    // Jobs that ran off the message thread, or beside another job.
-    std::atomic<int> offTheMessageThread { 0 }, overlapping { 0 };
+    // Jobs that ran beside another job.
+    std::atomic<int> overlapping { 0 };
     // Runs while a sound loads, after its first value and before the others.
     std::function<void()> duringLoad;
+    // Set when a load has ended, and may outlive the processor.
+    std::atomic<bool>* loadEnded = nullptr;
+    // The window's part of a load: how often it ran, and how often anywhere but on the message
+    // thread (or a thread holding it locked).
+    std::atomic<int> shown { 0 }, shownOffTheMessageThread { 0 };
 
 private:
     void load (int index)
@@ -105,8 +115,6 @@ private:
 
     void setSound (const Sound& sound)
     {
-        if (! juce::MessageManager::existsAndIsCurrentThread())
-            ++offTheMessageThread;
         if (running.exchange (true))
             ++overlapping;
         for (size_t i = 0; i < sound.size(); ++i)
@@ -116,24 +124,36 @@ private:
             values[i]->setValueNotifyingHost (sound[i]);
         }
         running = false;
+        if (loadEnded != nullptr)
+            *loadEnded = true;
     }
 
     std::atomic<int> loaded { 0 };
     std::atomic<bool> running { false };
-    // Made before the loader, which watches them.
-    std::array<juce::AudioParameterFloat*, numParameters> makeParameters()
+    // Made before the loader, which watches them. A host's NaN leaves the value played, as in
+    // every product.
+    std::array<cskl::FloatParameter*, numParameters> makeParameters()
     {
-        std::array<juce::AudioParameterFloat*, numParameters> made {};
+        std::array<cskl::FloatParameter*, numParameters> made {};
         for (int i = 0; i < numParameters; ++i)
-            addParameter (made[(size_t) i] = new juce::AudioParameterFloat (juce::ParameterID { "p" + juce::String (i), 1 },
+            addParameter (made[(size_t) i] = new cskl::FloatParameter (juce::ParameterID { "p" + juce::String (i), 1 },
                                                                              "P" + juce::String (i),
                                                                              juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));
         return made;
     }
-    std::array<juce::AudioParameterFloat*, numParameters> values { makeParameters() };
+    std::array<cskl::FloatParameter*, numParameters> values { makeParameters() };
 
 public:
-    cskl::SoundLoader sounds { *this, [this] (int index) { load (index); }, [this] (const void* data, int size) { restore (data, size); } };
+    cskl::SoundLoader sounds { *this, [this] (int index) { load (index); }, [this] (const void* data, int size) { restore (data, size); },
+                               [this] { show(); } };
+
+private:
+    void show()
+    {
+        if (! juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager())
+            ++shownOffTheMessageThread;
+        ++shown;
+    }
 };
 
 // What a plug-in wrapper hears of parameter changes. JUCE's VST3 wrapper passes a change on to the
@@ -169,43 +189,73 @@ struct InTheAudioCallback
     size_t heapCalls = 0;
 };
 
-TEST (SoundLoader, AProgramChosenOnAHostThreadHasLoadedOnTheMessageThreadWhenTheCallReturns)
+// A host restores or chooses from a thread of its own, while the message thread dispatches or while
+// it waits for that thread and runs nothing (a session load): either way the call returns at once
+// with the job loaded, so what the host saves, reads or renders right after is what it chose. The
+// window is shown it on the message thread once that thread runs again.
+TEST (SoundLoader, AHostThreadsJobHasLoadedWhenTheCallReturnsWhateverTheMessageThreadDoes)
 {
-    ProgrammedProcessor processor;
-    HostEars host;
-    processor.addListener (&host);
-
-    for (const int program : { 2, 1, 0 })
+    const auto blob = blobOf (stateSound);
+    struct Case
     {
-        Sound right {};
-        int current = -1;
-        cskl::test::onAHostThread ([&]
+        const char* name;
+        std::function<void (ProgrammedProcessor&)> call;
+        Sound expected;
+        int program;
+    };
+    const std::vector<Case> cases {
+        { "a program", [] (auto& p) { p.setCurrentProgram (2); }, programs[2], 2 },
+        { "another program", [] (auto& p) { p.setCurrentProgram (1); }, programs[1], 1 },
+        { "a state", [&] (auto& p) { p.setStateInformation (blob.getData(), (int) blob.getSize()); }, stateSound, -1 },
+    };
+    for (const bool messageThreadWaits : { false, true })
+    {
+        for (const auto& c : cases)
         {
-            processor.setCurrentProgram (program);
-            right = processor.sound();
-            current = processor.getCurrentProgram();
-        });
-        EXPECT_TRUE (same (right, programs[(size_t) program])) << "program " << program;
-        EXPECT_EQ (current, program);
-        EXPECT_TRUE (same (host.heardSound(), programs[(size_t) program])) << "the host heard it as edits";
+            SCOPED_TRACE (std::string (c.name) + (messageThreadWaits ? ", the message thread waiting" : ", the message thread running"));
+            ProgrammedProcessor processor;
+            uitest::pumpFor (30);
+            processor.shown = 0;
+            Sound right {};
+            int current = -2, shownAtReturn = -1;
+            const auto call = [&]
+            {
+                c.call (processor);
+                right = processor.sound();
+                current = processor.getCurrentProgram();
+                shownAtReturn = processor.shown.load();
+            };
+            const double took = messageThreadWaits ? cskl::test::onAWorkerWhileTheMessageThreadWaits (call)
+                                                   : cskl::test::onAHostThread (call);
+            // No wait at all when nothing else loads: well below the bound of a contended call.
+            EXPECT_LT (took, cskl::SoundLoader::longestWaitMilliseconds / 2.0);
+            EXPECT_TRUE (same (right, c.expected));
+            EXPECT_EQ (current, c.program);
+            if (messageThreadWaits)
+                EXPECT_EQ (shownAtReturn, 0) << "the window's part ran on the host's thread";
+            EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.shown.load() > 0; }, 500)) << "the window was never shown the load";
+            EXPECT_EQ (processor.shownOffTheMessageThread.load(), 0);
+        }
     }
-    EXPECT_EQ (processor.offTheMessageThread.load(), 0);
-    processor.removeListener (&host);
 }
 
-TEST (SoundLoader, AStateRestoredOnAHostThreadHasLoadedOnTheMessageThreadWhenTheCallReturns)
+// A thread that holds the message thread locked is the message thread for as long as it holds it:
+// the window is shown the load before the call returns.
+TEST (SoundLoader, AThreadHoldingTheMessageLockShowsTheWindowAtOnce)
 {
     ProgrammedProcessor processor;
-    const auto blob = blobOf (stateSound);
-    Sound right {};
+    uitest::pumpFor (30);
+    processor.shown = 0;
+    int shownAtReturn = -1;
     cskl::test::onAHostThread ([&]
     {
-        processor.setStateInformation (blob.getData(), (int) blob.getSize());
-        right = processor.sound();
+        const juce::MessageManagerLock hold;
+        processor.setCurrentProgram (2);
+        shownAtReturn = processor.shown.load();
     });
-    EXPECT_TRUE (same (right, stateSound));
-    EXPECT_EQ (processor.getCurrentProgram(), -1);
-    EXPECT_EQ (processor.offTheMessageThread.load(), 0);
+    EXPECT_EQ (shownAtReturn, 1);
+    EXPECT_TRUE (same (processor.sound(), programs[2]));
+    EXPECT_EQ (processor.shownOffTheMessageThread.load(), 0);
 }
 
 TEST (SoundLoader, AProgramChosenInTheAudioCallbackLoadsAtTheNextPoll)
@@ -230,6 +280,20 @@ TEST (SoundLoader, AProgramChosenInTheAudioCallbackLoadsAtTheNextPoll)
     EXPECT_EQ (processor.sounds.programWaiting(), -1);
     EXPECT_EQ (processor.getCurrentProgram(), 2);
     processor.removeListener (&host);
+
+    // Fifty polls a second: half the choices land within two periods of being made.
+    std::vector<double> delays;
+    for (int i = 0; i < 9; ++i)
+    {
+        uitest::pumpFor (7 * (i % 3)); // choices at different points of the poll's period
+        const int chosen = i % 2;
+        InTheAudioCallback ([&] { processor.setCurrentProgram (chosen); });
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return same (processor.sound(), programs[(size_t) chosen]); }, 500));
+        delays.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+    }
+    std::nth_element (delays.begin(), delays.begin() + 4, delays.end());
+    EXPECT_LT (delays[4], 40.0) << "the median wait for the poll";
 }
 
 // Of two jobs waiting, the newer runs; nothing loads twice.
@@ -270,30 +334,38 @@ TEST (SoundLoader, TheNewerOfTwoWaitingJobsRuns)
     }
 }
 
-// A host chooses a program in its audio callback and then sets values, from that thread, the
-// message thread (a person at the window) or a thread of its own, before the program has loaded:
-// they came after the choice, so they stay, in the order they were set, over the program's.
-TEST (SoundLoader, ValuesSetWhileAProgramWaitsStayInTheirOrder)
+// A host chooses a program or restores a state in its audio callback and then sets values, from
+// that thread, the message thread (a person at the window) or a thread of its own, before the job
+// has run: they came after it, so they stay, in the order they were set, over the job's.
+TEST (SoundLoader, ValuesSetWhileAJobWaitsStayInTheirOrder)
 {
-    ProgrammedProcessor processor;
-    HostEars host;
-    processor.addListener (&host);
-
-    InTheAudioCallback ([&]
+    const auto blob = blobOf (stateSound);
+    for (const bool aState : { false, true })
     {
-        processor.setCurrentProgram (2);
-        processor.hostSets (0, 0.05f);
-        processor.hostSets (1, 0.06f);
-    });
-    processor.hostSets (1, 0.07f); // the window, later
-    std::thread ([&] { processor.hostSets (2, 0.08f); }).join(); // a host thread, before the poll
+        SCOPED_TRACE (aState ? "a state" : "a program");
+        ProgrammedProcessor processor;
+        HostEars host;
+        processor.addListener (&host);
 
-    EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.sounds.programWaiting() < 0; }, 200));
-    uitest::pumpFor (50);
-    EXPECT_TRUE (same (processor.sound(), { 0.05f, 0.07f, 0.08f }));
-    EXPECT_TRUE (same (host.heardSound(), { 0.05f, 0.07f, 0.08f })) << "the host heard the values that stay last";
-    EXPECT_EQ (processor.getCurrentProgram(), 2);
-    processor.removeListener (&host);
+        InTheAudioCallback ([&]
+        {
+            if (aState)
+                processor.setStateInformation (blob.getData(), (int) blob.getSize());
+            else
+                processor.setCurrentProgram (2);
+            processor.hostSets (0, 0.05f);
+            processor.hostSets (1, 0.06f);
+        });
+        processor.hostSets (1, 0.07f); // the window, later
+        std::thread ([&] { processor.hostSets (2, 0.08f); }).join(); // a host thread, before the poll
+
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.shown.load() > 0; }, 300));
+        uitest::pumpFor (50);
+        EXPECT_TRUE (same (processor.sound(), { 0.05f, 0.07f, 0.08f }));
+        EXPECT_TRUE (same (host.heardSound(), { 0.05f, 0.07f, 0.08f })) << "the host heard the values that stay last";
+        EXPECT_EQ (processor.getCurrentProgram(), aState ? -1 : 2);
+        processor.removeListener (&host);
+    }
 }
 
 // No value set on purpose is ever taken back, however long nothing renders: a value set back to
@@ -324,8 +396,8 @@ TEST (SoundLoader, AValueSetBackToTheProgramsOwnStaysWhileNothingRenders)
     }
 }
 
-// Programs and states from two host threads, and presets from the window, never load at once nor
-// anywhere but on the message thread, and each call returns with its own job or a newer one done.
+// Programs and states from two host threads, and presets from the window, never load at once, and
+// each call returns with its own job or a newer one done.
 TEST (SoundLoader, ProgramsAndStatesFromSeveralThreadsNeverInterleave)
 {
     ProgrammedProcessor processor;
@@ -356,79 +428,147 @@ TEST (SoundLoader, ProgramsAndStatesFromSeveralThreadsNeverInterleave)
     programsThread.join();
     statesThread.join();
     EXPECT_GT (calls.load(), 10);
-    EXPECT_EQ (processor.offTheMessageThread.load(), 0);
     EXPECT_EQ (processor.overlapping.load(), 0);
 }
 
-// A host that holds a lock of its own while it chooses a program, and takes the same lock when
-// it hears an edit: the message thread, telling it of the program's values, waits for the host's
-// thread, which waits for the message thread no longer than a second and then goes on.
-TEST (SoundLoader, AHostThreadNeverWaitsWithoutBound)
+// A call that finds another thread loading hands its job to that thread and waits for it, a
+// quarter of a second at most: it returns with its job run when the other load is quick, and goes
+// on when the other load waits for something the caller holds (a host's lock, taken when the
+// loading thread tells it of an edit); its job then runs as soon as that load ends.
+TEST (SoundLoader, ACallBesideAnotherLoadWaitsForItsJobWithinABound)
 {
-    ProgrammedProcessor processor;
-    struct LockingHost final : juce::AudioProcessorListener
+    for (const bool otherLoadWaitsForTheCaller : { false, true })
     {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+        SCOPED_TRACE (otherLoadWaitsForTheCaller ? "the other load waits for the caller's lock" : "the other load is quick");
+        ProgrammedProcessor processor;
+        std::mutex hostsLock;
+        std::thread caller;
+        double callerTook = -1.0;
+        Sound soundAtReturn {};
+        processor.duringLoad = [&]
         {
-            if (juce::MessageManager::existsAndIsCurrentThread())
-                const std::lock_guard<std::mutex> edit (lock);
+            if (caller.joinable())
+                return;
+            // The caller, on a thread of its own, starts while this load runs.
+            caller = std::thread ([&]
+            {
+                const std::lock_guard<std::mutex> holding (hostsLock);
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                processor.setCurrentProgram (1);
+                callerTook = juce::Time::getMillisecondCounterHiRes() - start;
+                soundAtReturn = processor.sound();
+            });
+            juce::Thread::sleep (20);
+            if (otherLoadWaitsForTheCaller)
+                const std::lock_guard<std::mutex> edit (hostsLock);
+            else
+                juce::Thread::sleep (30);
+        };
+        std::thread first ([&] { processor.setCurrentProgram (2); });
+        first.join();
+        caller.join();
+        const auto took = callerTook;
+        if (otherLoadWaitsForTheCaller)
+        {
+            EXPECT_GE (took, cskl::SoundLoader::longestWaitMilliseconds - 5.0) << "it waited for its job";
+            EXPECT_LT (took, cskl::SoundLoader::longestWaitMilliseconds + 150.0) << "it waited without bound";
         }
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        std::mutex lock;
-    } host;
-    processor.addListener (&host);
-
-    const auto took = cskl::test::onAHostThread ([&]
-    {
-        const std::lock_guard<std::mutex> choosing (host.lock);
-        processor.setCurrentProgram (2);
-    });
-    EXPECT_LT (took, cskl::SoundLoader::longestWaitMilliseconds + 500.0);
-    EXPECT_TRUE (uitest::pumpUntil ([&] { return same (processor.sound(), programs[2]); }));
-    processor.removeListener (&host);
+        else
+        {
+            EXPECT_TRUE (same (soundAtReturn, programs[1])) << "it returned before its job ran";
+            EXPECT_LT (took, cskl::SoundLoader::longestWaitMilliseconds);
+        }
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return same (processor.sound(), programs[1]); }, 500)) << "the newer job never ran";
+        EXPECT_EQ (processor.overlapping.load(), 0);
+        processor.duringLoad = nullptr;
+    }
 }
 
-// Some hosts pass the plug-in's edits back later (JUCE's VST3 host, at its next timer tick, after
-// what the host set meanwhile): when a host thread sets a value other than the one the message
-// thread told it last, the message thread tells the host that value once the host's call has let
-// go of the parameter, and the told value coming back before then leaves the host's. A value
-// equal to the one told needs no telling.
-TEST (SoundLoader, AHostThreadsValueIsToldBackFromTheMessageThread)
+// The loader tells the host nothing of its own: a host thread's values, a NaN among them, reach
+// the host from the host alone, and a value set back to the program's own stays however soon it
+// comes after another. (A wrapper tells the host of a change it hears on the message thread as the
+// plug-in's edit.)
+TEST (SoundLoader, AHostsValuesAreNeverToldBackAndNeverUndone)
 {
     ProgrammedProcessor processor;
     HostEars host;
     processor.addListener (&host);
     cskl::test::onAHostThread ([&] { processor.setCurrentProgram (1); });
-    ASSERT_TRUE (same (host.heardSound(), programs[1]));
+    uitest::pumpFor (50);
+    for (auto& heard : host.heard)
+        heard = -1.0f;
 
-    cskl::test::onAHostThread ([&] { processor.hostSets (2, 0.25f); });
-    EXPECT_TRUE (uitest::pumpUntil ([&] { return host.heard[2].load() == 0.25f; }, 500));
-    EXPECT_NEAR (processor.sound()[2], 0.25f, 1.0e-6f);
-
-    // JUCE's VST3 host relays the program's value, told before, after the host's own: the
-    // host's stays.
-    std::thread ([&]
+    cskl::test::onAHostThread ([&]
     {
-        processor.hostSets (1, 0.35f);
+        processor.hostSets (0, std::numeric_limits<float>::quiet_NaN());
+        processor.hostSets (1, 0.7f);
         processor.hostSets (1, programs[1][1]);
-    }).join();
-    EXPECT_TRUE (uitest::pumpUntil ([&] { return host.heard[1].load() == 0.35f; }, 500));
-    EXPECT_NEAR (processor.sound()[1], 0.35f, 1.0e-6f);
+        processor.hostSets (2, std::numeric_limits<float>::infinity());
+    });
+    uitest::pumpFor (150);
+    EXPECT_TRUE (same (host.heardSound(), { -1.0f, -1.0f, -1.0f })) << "the loader told the host a value of the host's";
+    EXPECT_NEAR (processor.sound()[1], programs[1][1], 1.0e-6f) << "the host's last value was undone";
+    EXPECT_TRUE (std::isfinite (processor.sound()[0]));
 
-    // A program chosen after the host's value, before the message thread has told it: the
-    // program's value stays.
-    std::thread ([&] { processor.hostSets (2, 0.45f); }).join();
-    processor.setCurrentProgram (2);
-    uitest::pumpFor (100);
-    EXPECT_TRUE (same (processor.sound(), programs[2]));
-    EXPECT_TRUE (same (host.heardSound(), programs[2]));
-    cskl::test::onAHostThread ([&] { processor.setCurrentProgram (1); });
-
-    host.heard[0] = -1.0f;
-    cskl::test::onAHostThread ([&] { processor.hostSets (0, programs[1][0]); });
-    uitest::pumpFor (100);
-    EXPECT_EQ (host.heard[0].load(), -1.0f) << "the value told last came again";
+    // The same while a program chosen in the audio callback waits: the host's finite value is set
+    // again after the program, its NaN is not.
+    InTheAudioCallback ([&]
+    {
+        processor.setCurrentProgram (2);
+        processor.hostSets (0, std::numeric_limits<float>::quiet_NaN());
+        processor.hostSets (1, 0.55f);
+    });
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.sounds.programWaiting() < 0; }, 500));
+    uitest::pumpFor (50);
+    EXPECT_TRUE (same (processor.sound(), { programs[2][0], 0.55f, programs[2][2] }));
+    for (const auto& heard : host.heard)
+        EXPECT_TRUE (std::isfinite (heard.load()));
     processor.removeListener (&host);
+}
+
+// The product's own writes while a program chosen in the audio callback waits (a timer copying its
+// sound into its parameters) are never taken for a host's: the program's values stay.
+TEST (SoundLoader, TheProductsOwnWritesAreNeverSetAgainOverAProgram)
+{
+    ProgrammedProcessor processor;
+    InTheAudioCallback ([&] { processor.setCurrentProgram (2); });
+    {
+        const cskl::SoundLoader::OwnWrites own (processor.sounds);
+        processor.hostSets (0, 0.33f);
+        processor.hostSets (2, 0.66f);
+    }
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.sounds.programWaiting() < 0; }, 500));
+    uitest::pumpFor (50);
+    EXPECT_TRUE (same (processor.sound(), programs[2]));
+}
+
+// A host deletes the instance on a thread of its own (a wrapper's terminate, an LV2 cleanup) while
+// the message thread's poll is loading a program: the deletion waits for that load, and nothing
+// the poll touches afterwards is gone.
+TEST (SoundLoader, DeletedOnAnotherThreadWhileThePollLoads)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        auto processor = std::make_unique<ProgrammedProcessor>();
+        std::atomic<bool> loadEnded { false }, endedWhenDeleted { false }, deleted { false };
+        std::thread deleter;
+        processor->duringLoad = [&]
+        {
+            deleter = std::thread ([&]
+            {
+                processor.reset();
+                endedWhenDeleted = loadEnded.load();
+                deleted = true;
+            });
+            juce::Thread::sleep (30);
+        };
+        processor->loadEnded = &loadEnded;
+        InTheAudioCallback ([&] { processor->setCurrentProgram (1 + round % 2); });
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return deleted.load(); }, 2000));
+        deleter.join();
+        EXPECT_TRUE (endedWhenDeleted.load()) << "the instance went while its poll was loading";
+        uitest::pumpFor (60); // the poll's timer goes on the message thread
+    }
 }
 
 TEST (SoundLoader, AWaitingProgramDiesWithTheProcessor)

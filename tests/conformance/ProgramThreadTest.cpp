@@ -1,12 +1,13 @@
 // A program a host chooses inside its audio callback: that thread only leaves the choice, without
 // touching the heap, and reads it back at once; the program then loads on the message thread, the
 // one thread from which the format wrappers pass a changed value on to the host, and the host
-// hears every value it sets. A program a host chooses on any other thread of its own has loaded
-// when the call returns.
+// hears every value it sets. A program a host chooses, or a state it restores, on any other thread
+// of its own has loaded when the call returns, also while the window's thread waits for that one.
 #include "conformance/ProcessorHelpers.h"
 
 #include "common/AudioCallbackScope.h"
 #include "support/AllocationGuard.h"
+#include "conformance/MessagePump.h"
 #include "support/HostThread.h"
 
 #include <algorithm>
@@ -134,6 +135,73 @@ TEST_P (ProgramThreads, AProgramChosenOnAHostThreadHasLoadedWhenTheCallReturns)
         EXPECT_TRUE (loaded);
         failed += loaded ? 0 : 1;
     }
+}
+
+// A host's worker restores a state and then chooses a program while the thread that runs the
+// plug-in's window waits for it, as in a session load: each call returns within a quarter of a
+// second, and what the host reads and saves right after is what it restored or chose.
+TEST_P (ProgramThreads, AWorkersStateAndProgramHaveLoadedWhileTheWindowsThreadWaits)
+{
+    RunningProcessor processor (subject());
+    ASSERT_TRUE (processor.loaded());
+    const int count = processor->getNumPrograms();
+    if (count < 2)
+        GTEST_SKIP() << "fewer than two programs";
+    auto reference = createChecked (subject());
+    ASSERT_NE (reference, nullptr);
+    const auto referenceParameters = productParameters (subject(), *reference);
+
+    // The state of the last program, saved by another instance; the first program is chosen after.
+    const int restored = count - 1, chosen = 0;
+    const auto expectedState = programValues (product(), *reference, referenceParameters, restored);
+    const auto savedState = stateOf (*reference);
+    const auto expectedProgram = programValues (product(), *reference, referenceParameters, chosen);
+    auto ignoring = expectedState.ignoring;
+    ignoring.insert (ignoring.end(), expectedProgram.ignoring.begin(), expectedProgram.ignoring.end());
+    ignoring.insert (ignoring.end(), product().mirrorParameters.begin(), product().mirrorParameters.end());
+
+    // Whether a saved state holds the expected values, read back by a fresh instance.
+    const auto holds = [&] (const juce::MemoryBlock& saved, const ProgramValues& expected)
+    {
+        auto reader = createChecked (subject());
+        restore (*reader, saved);
+        return sameValues (productParameters (subject(), *reader), expected.values, ignoring);
+    };
+
+    std::unique_ptr<juce::AudioProcessorEditor> window (processor->createEditorIfNeeded());
+    processor->setCurrentProgram (1 % count);
+    processor.tick();
+    pumpMessages (200);
+
+    ::testing::AssertionResult loaded = ::testing::AssertionFailure();
+    juce::MemoryBlock saved;
+    auto took = cskl::test::onAWorkerWhileTheMessageThreadWaits ([&]
+    {
+        processor->setStateInformation (savedState.getData(), (int) savedState.getSize());
+        loaded = sameValues (processor.parameters(), expectedState.values, ignoring);
+        saved = processor.state();
+    });
+    EXPECT_LT (took, 250.0) << "the state's call";
+    EXPECT_TRUE (loaded) << "the state's values right after the call";
+    EXPECT_TRUE (holds (saved, expectedState)) << "the state saved right after the call";
+    pumpMessages (100);
+
+    int current = -2;
+    took = cskl::test::onAWorkerWhileTheMessageThreadWaits ([&]
+    {
+        processor->setCurrentProgram (chosen);
+        current = processor->getCurrentProgram();
+        loaded = sameValues (processor.parameters(), expectedProgram.values, ignoring);
+        saved = processor.state();
+    });
+    EXPECT_LT (took, 250.0) << "the program's call";
+    EXPECT_EQ (current, chosen);
+    EXPECT_TRUE (loaded) << "the program's values right after the call";
+    EXPECT_TRUE (holds (saved, expectedProgram)) << "the state saved right after the program";
+
+    pumpMessages (100);
+    if (window != nullptr)
+        processor->editorBeingDeleted (window.get());
 }
 
 INSTANTIATE_TEST_SUITE_P (Conformance, ProgramThreads, ::testing::ValuesIn (subjectsUnderTest()), printSubject);

@@ -29,4 +29,17 @@ double onAHostThread (const std::function<void()>& call)
     host.join();
     return took.load();
 }
+
+double onAWorkerWhileTheMessageThreadWaits (const std::function<void()>& call)
+{
+    double took = 0.0;
+    std::thread worker ([&]
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        call();
+        took = juce::Time::getMillisecondCounterHiRes() - start;
+    });
+    worker.join();
+    return took;
+}
 } // namespace cskl::test
