@@ -28,11 +28,12 @@ const char* const kOtherSound =
     "<PellonarPreset name=\"Other\" version=\"1.0\"><PARAM id=\"tapeDrive\" value=\"0.9\"/>"
     "<PARAM id=\"spaceType\" value=\"2.0\"/></PellonarPreset>";
 
-// Counts the changes the tree's listeners hear off the message thread.
+// Counts the changes the tree's listeners hear off the message thread. It listens on the
+// parameter tree's own handle, so it also hears the tree being replaced.
 class OffThreadChanges final : private juce::ValueTree::Listener
 {
 public:
-    explicit OffThreadChanges (juce::ValueTree watched) : tree (std::move (watched)) { tree.addListener (this); }
+    explicit OffThreadChanges (juce::ValueTree& watched) : tree (watched) { tree.addListener (this); }
     ~OffThreadChanges() override { tree.removeListener (this); }
 
     std::atomic<int> count { 0 };
@@ -49,7 +50,7 @@ private:
             ++count;
     }
 
-    juce::ValueTree tree;
+    juce::ValueTree& tree;
 };
 
 int firstMorphProgram()
@@ -162,13 +163,16 @@ TEST_F (WorkerLoads, AStateOrAProgramLoadsOnTheWorkerWhileTheWindowsThreadWaitsA
 
         // The window catches up on the message thread: the tree it watches, the name on the strip
         // and the editor's copy of the other sound.
-        EXPECT_TRUE (uitest::pumpUntil ([&] { return processor->tree.state.getProperty ("presetName").toString() == expectedName; }));
+        const auto windowCaughtUp = [&]
+        {
+            return processor->tree.state.getProperty ("presetName").toString() == expectedName && processor->hasOther
+                   && processor->otherSettings.tapeDrive == expected->otherSettings.tapeDrive;
+        };
+        EXPECT_TRUE (uitest::pumpUntil (windowCaughtUp));
         for (const char* property : { "presetName", "abOther", "abSlot", "seed", "autoOrigin" })
-            EXPECT_EQ (processor->tree.state.getProperty (property), expected->tree.state.getProperty (property)) << property;
+            EXPECT_EQ (processor->tree.state.getProperty (property).toString(), expected->tree.state.getProperty (property).toString()) << property;
         EXPECT_EQ (processor->presets.getCurrentName(), expectedName);
         EXPECT_EQ (editor->presetStrip.groupOf (expectedName), processor->presets.getFactoryGroup (load.program));
-        EXPECT_TRUE (processor->hasOther);
-        EXPECT_EQ (processor->otherSettings.tapeDrive, expected->otherSettings.tapeDrive);
     }
 }
 } // namespace
