@@ -5,7 +5,9 @@
 // Once the message thread runs again, the window shows the load.
 #include "HoodRig.h"
 
+#include "lauvrin/engine/FactoryRacks.h"
 #include "lauvrin/engine/Presets.h"
+#include "lauvrin/engine/RackTree.h"
 #include "support/HostThread.h"
 #include "support/ProcessorRenderer.h"
 #include "support/Signals.h"
@@ -43,11 +45,26 @@ juce::MemoryBlock userPresetState()
     return saved (*source);
 }
 
+// The rack a saved state holds.
+juce::ValueTree rackTreeOf (const juce::MemoryBlock& state)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), static_cast<int> (state.getSize()));
+    return xml == nullptr ? juce::ValueTree() : juce::ValueTree::fromXml (*xml).getChildWithName ("Rack");
+}
+
+lauvrin::Rack rackIn (const juce::MemoryBlock& state)
+{
+    lauvrin::Rack rack;
+    lauvrin::rackFromTree (rackTreeOf (state), rack);
+    return rack;
+}
+
 struct Load
 {
     const char* name;
     std::function<void (LauvrinProcessor&)> call;
     // What the host reads back and what the window shows afterwards.
+    lauvrin::Rack rack;
     int program;
     juce::String caption;
     juce::String glide;
@@ -72,11 +89,12 @@ TEST_F (LoadOnAWorkerTest, TheCallReturnsWithTheSoundLoadedAndTheWindowShowsItOn
     const auto ofAProgram = programState();
     const auto userPreset = userPresetState();
     const Load loads[] = {
-        { "a state naming a program", [&] (LauvrinProcessor& p) { load (p, ofAProgram); }, 8, "Tremolo Sunset", "3.3 s", 2, 1,
-          false },
-        { "a state of a user preset", [&] (LauvrinProcessor& p) { load (p, userPreset); }, LauvrinProcessor::kNoProgram,
-          "Night Drive", "1.5 s", 0, 0, false },
-        { "a program", [] (LauvrinProcessor& p) { p.setCurrentProgram (4); }, 4, "Broken Radio", "1.5 s", 0, 0, true },
+        { "a state naming a program", [&] (LauvrinProcessor& p) { load (p, ofAProgram); }, rackIn (ofAProgram), 8,
+          "Tremolo Sunset", "3.3 s", 2, 1, false },
+        { "a state of a user preset", [&] (LauvrinProcessor& p) { load (p, userPreset); }, rackIn (userPreset),
+          LauvrinProcessor::kNoProgram, "Night Drive", "1.5 s", 0, 0, false },
+        { "a program", [] (LauvrinProcessor& p) { p.setCurrentProgram (4); }, lauvrin::presets::factoryRack (4), 4,
+          "Broken Radio", "1.5 s", 0, 0, true },
     };
     const auto input = cskl::test::noise (kBlock * 8, 5u, 0.5f);
     const auto plan = cskl::test::BlockPlan::fixed (kBlock);
@@ -109,9 +127,16 @@ TEST_F (LoadOnAWorkerTest, TheCallReturnsWithTheSoundLoadedAndTheWindowShowsItOn
         EXPECT_EQ (processor->getCurrentProgram(), c.program);
         const auto state = saved (*processor);
         EXPECT_TRUE (state == saved (*reference)) << state.toString();
+        lauvrin::Rack savedRack;
+        ASSERT_TRUE (lauvrin::rackFromTree (rackTreeOf (state), savedRack));
+        EXPECT_TRUE (sameSound (savedRack, c.rack));
         for (int k = 0; k < LauvrinProcessor::kSlotParams; ++k)
-            EXPECT_EQ (slotParameter (*processor, k / 4, k % 4).getValue(), slotParameter (*reference, k / 4, k % 4).getValue())
-                << "slot " << k / 4 << " value " << k % 4;
+        {
+            const float value = slotParameter (*processor, k / 4, k % 4).getValue();
+            EXPECT_EQ (value, slotParameter (*reference, k / 4, k % 4).getValue()) << "slot " << k / 4 << " value " << k % 4;
+            if (k / 4 < c.rack.numSlots)
+                EXPECT_EQ (value, c.rack.slots[k / 4].value[k % 4]) << "slot " << k / 4 << " value " << k % 4;
+        }
         EXPECT_TRUE (playing.render ({ input, input }, plan) == referencePlaying.render ({ input, input }, plan))
             << "the blocks right after play another sound";
 
@@ -122,7 +147,7 @@ TEST_F (LoadOnAWorkerTest, TheCallReturnsWithTheSoundLoadedAndTheWindowShowsItOn
         EXPECT_EQ (hood().glideSlider.valueText, c.glide);
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ (hood().heatButtons[static_cast<std::size_t> (k)]->on, k == c.heatMode) << "heat button " << k;
-        const auto rack = reference->rackCopy();
+        const auto& rack = c.rack;
         ASSERT_EQ (hood().shownRack.numSlots, rack.numSlots);
         for (int s = 0; s < rack.numSlots; ++s)
         {
