@@ -69,7 +69,7 @@ for entry in "${products[@]}"; do
     # The table above is this script's own text: its quotes group a name with blanks.
     eval "args=($options)"
     for format in VST3 LV2; do
-        suffix=$(echo "$format" | tr '[:upper:]' '[:lower:]')
+        suffix=${format,,}
         bundle="$build/$folder/$format/$name.$suffix"
         log="$out/$name.$suffix.txt"
         failed= verdict=

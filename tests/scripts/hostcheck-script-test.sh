@@ -23,6 +23,13 @@ products=(
 )
 rerolls=3
 
+# Each canned log's summary line, which the script's line for the bundle repeats.
+declare -A summaries=()
+for log in "$root"/tests/scripts/hostcheck-logs/*.txt; do
+    name=${log##*/}
+    summaries[${name%.txt}]=$(tail -n 1 "$log")
+done
+
 fail() {
     echo "FAILED: $case: $*"
     failures=$((failures + 1))
@@ -53,7 +60,8 @@ expect() {
     [ "$got" = "$status" ] || fail "exit status $got, expected $status"
     [ -s "$dir/errors" ] && fail "printed to standard error: $(head -c 300 "$dir/errors")"
 
-    local entry name folder options format suffix bundle n expectedCalls=() line
+    local entry name folder options format suffix bundle n expectedCalls=() line output=()
+    mapfile -t output < "$dir/output"
     for entry in "${products[@]}"; do
         IFS='|' read -r name folder options <<< "$entry"
         options=${entry#"$name|$folder|"}
@@ -63,17 +71,20 @@ expect() {
             for ((n = 0; n < ${runs[$bundle]:-1}; n++)); do
                 expectedCalls+=("$options$build/$folder/$format/$bundle|")
             done
-            line=$(grep -F "$name $format (" "$dir/output")
-            if [ "$(grep -c . <<< "$line")" != 1 ]; then
-                fail "not one line for $bundle: $line"
+            local lines=()
+            for line in "${output[@]}"; do
+                [[ $line == "$name $format ("* ]] && lines+=("$line")
+            done
+            if [ "${#lines[@]}" != 1 ]; then
+                fail "not one line for $bundle: ${lines[*]}"
                 continue
             fi
+            line=${lines[0]}
             local first=${plan#*"$bundle|"}
             [ "$first" = "$plan" ] && first=holds
             first=${first%% *}
             first=${first%%$'\n'*}
-            local summary
-            summary=$(tail -n 1 "$root/tests/scripts/hostcheck-logs/$first.txt")
+            local summary=${summaries[$first]}
             [[ $line == *"): $summary"* ]] || fail "$bundle's line does not give its run's summary \"$summary\": $line"
             if [ -n "${held[$bundle]:-}" ]; then
                 [[ $line == *"(impulse held back by the rolled rack"* ]] || fail "$bundle not taken as held: $line"
@@ -82,7 +93,7 @@ expect() {
             fi
         done
     done
-    [ "$(grep -c . < "$dir/output")" = 14 ] || fail "$(grep -c . < "$dir/output") lines printed, expected 14"
+    [ "${#output[@]}" = 14 ] || fail "${#output[@]} lines printed, expected 14"
     diff <(printf '%s\n' "${expectedCalls[@]}") "$dir/calls" > "$dir/calls.diff" ||
         fail "runs differ (expected <, made >):"$'\n'"$(cat "$dir/calls.diff")"
 }

@@ -4,19 +4,32 @@
 # hostcheck-logs/ that the bundle's runs print in turn (its last one from then on; "holds" for a
 # bundle not planned). Each run's arguments go to "calls" in that folder, one line, each followed
 # by "|". Exit status as hostcheck's: 0 when the log holds, 1 when a check failed.
+# Shell builtins only: the test runs it some hundred times.
 set -uo pipefail
 dir=${HOSTCHECK_STANDIN_DIR:?}
-bundle=$(basename "${!#}")
+bundle=${!#}
+bundle=${bundle##*/}
 printf '%s|' "$@" >> "$dir/calls"
-echo >> "$dir/calls"
+printf '\n' >> "$dir/calls"
 
-runs=$(cat "$dir/bundles" 2>/dev/null | grep -cxF "$bundle")
-echo "$bundle" >> "$dir/bundles"
-planned=()
-[ -f "$dir/plan" ] && read -ra planned <<< "$(awk -F'|' -v b="$bundle" '$1 == b { print $2 }' "$dir/plan")"
-[ "${#planned[@]}" = 0 ] && planned=(holds)
+runs=0
+if [ -f "$dir/runs" ]; then
+    while IFS= read -r line; do
+        [ "$line" = "$bundle" ] && runs=$((runs + 1))
+    done < "$dir/runs"
+fi
+printf '%s\n' "$bundle" >> "$dir/runs"
+
+planned=(holds)
+if [ -f "$dir/plan" ]; then
+    while IFS='|' read -r planBundle logs; do
+        [ "$planBundle" = "$bundle" ] && read -ra planned <<< "$logs"
+    done < "$dir/plan"
+fi
 last=$((${#planned[@]} - 1))
 log=${planned[$((runs < last ? runs : last))]}
 
-cat "$(dirname "$0")/hostcheck-logs/$log.txt" || exit 2
+while IFS= read -r line; do
+    printf '%s\n' "$line"
+done < "${BASH_SOURCE[0]%/*}/hostcheck-logs/$log.txt" || exit 2
 [ "$log" = holds ]
