@@ -231,6 +231,78 @@ TEST_F (ReadoutSwitch, SquashReductionAroundItsDecimalAndItsOffForm)
     }
 }
 
+// The squash reduction's text at each of its decimal's switch points, where it grows a digit and
+// at its top, every value reached from far off (more than the line's 0.04 dB hold band away); then
+// the hold band itself, rising and falling: a reduction that moved 0.04 dB or less from the one
+// shown keeps its text, though it would read otherwise on its own; and the heard weight's floor.
+TEST_F (ReadoutSwitch, SquashReductionAtEachSwitchOfItsTextAndItsHoldBand)
+{
+    auto& line = editor->infoLine;
+    const auto valueArea = [&] { return juce::Rectangle<float> ((float) line.getWidth() - 80.0f, 0.0f, 68.0f, (float) line.getHeight()); };
+    const auto heardText = [] (const char* dB) { return drawn (minus + dB + " dB", desk::bone); };
+    const auto publish = [this] (float dB)
+    {
+        readout().squashReduction.store (dB / 18.0f);
+        settle();
+    };
+
+    processor->solo.store (1);
+    const struct
+    {
+        float dB;
+        const char* text;
+    } switches[] = { { 0.04f, "0.0" },   { 0.06f, "0.1" },   { 0.94f, "0.9" },   { 0.96f, "1.0" },  { 4.44f, "4.4" },
+                     { 4.46f, "4.5" },   { 9.94f, "9.9" },   { 9.96f, "10.0" },  { 10.04f, "10.0" }, { 10.06f, "10.1" },
+                     { 17.94f, "17.9" }, { 17.96f, "18.0" }, { 18.0f, "18.0" } };
+    for (const auto& row : switches)
+    {
+        publish (row.dB < 9.0f ? row.dB + 5.0f : row.dB - 5.0f);
+        publish (row.dB);
+        EXPECT_EQ (shownIn (line, valueArea()), heardText (row.text)) << row.dB;
+    }
+
+    // Each step is measured from the reduction last taken.
+    const struct
+    {
+        float from, to;
+        const char* text;
+    } holds[] = {
+        { 4.44f, 4.478f, "4.4" }, // up 0.038: held, though 4.478 reads 4.5
+        { 4.44f, 4.49f, "4.5" },  // up 0.05: taken
+        { 4.46f, 4.43f, "4.5" },  // down 0.03: held, though 4.43 reads 4.4
+        { 4.46f, 4.41f, "4.4" },  // down 0.05: taken
+        { 0.03f, 0.06f, "0.0" },  // up 0.03: held, though 0.06 reads 0.1
+        { 9.98f, 9.945f, "10.0" }, // down 0.035: held, though 9.945 reads 9.9
+    };
+    for (const auto& row : holds)
+    {
+        publish (row.from + 3.0f);
+        publish (row.from);
+        publish (row.to);
+        EXPECT_EQ (shownIn (line, valueArea()), heardText (row.text)) << row.from << " then " << row.to;
+    }
+
+    // No solo, the squash off in the other sound: heard while 1 - morph (or, turned the other way
+    // by an accident, morph) is above 0.02.
+    processor->solo.store (-1);
+    publish (4.5f);
+    storeOtherWithoutSquash();
+    const struct
+    {
+        float morph;
+        bool flipped;
+        bool heard;
+    } weights[] = { { 0.979f, false, true }, { 0.981f, false, false }, { 0.021f, true, true }, { 0.019f, true, false } };
+    for (const auto& row : weights)
+    {
+        set ("morph", row.morph);
+        readout().flipped[1].store (row.flipped);
+        settle();
+        EXPECT_EQ (shownIn (line, valueArea()), row.heard ? heardText ("4.5") : drawn ("off", desk::glassDim))
+            << row.morph << (row.flipped ? " flipped" : "");
+    }
+}
+
 TEST_F (ReadoutSwitch, CorrelationNumberAroundItsSignAndItsSilenceFloor)
 {
     // Output left and right with the given correlation and amplitude, published in the rings as
