@@ -180,11 +180,17 @@ bool LauvrinProcessor::applyFactoryPreset(int index)
     programVersion.store(version);
     // The message thread forgets the user file (settleHistory).
     presetFileStale.store(true);
-    // The parameters take the program's values now, not at the next timer tick, on whatever thread
-    // loads: a host reads them (and saves the state) right after its call, and a value the host
-    // set while the program waited goes back on top of them right after this load (SoundLoader).
-    needsSync.store(false);
-    syncParameters();
+    // On the message thread the parameters take the program's values now, not at the next timer
+    // tick: a value the host set while the program waited goes back on top of them right after
+    // this load (SoundLoader). Off it the timer pushes them (the commit set needsSync): pushed from
+    // a host thread, JUCE's VST3 host ends up with the values it had set before its choice (the
+    // hosted program checks). The saved state holds the program meanwhile: the parameters still
+    // hold the values last exchanged, which are no host's values.
+    if (onMessageThread())
+    {
+        needsSync.store(false);
+        syncParameters();
+    }
     return true;
 }
 

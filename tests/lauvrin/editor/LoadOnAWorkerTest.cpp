@@ -71,6 +71,8 @@ struct Load
     int heatMode;
     int look;
     bool undoAfter;
+    // A program's values reach the parameters at the message thread's next tick (RackLoading.cpp).
+    bool parametersAtOnce;
 };
 
 class LoadOnAWorkerTest : public HoodTest
@@ -90,11 +92,11 @@ TEST_F (LoadOnAWorkerTest, TheCallReturnsWithTheSoundLoadedAndTheWindowShowsItOn
     const auto userPreset = userPresetState();
     const Load loads[] = {
         { "a state naming a program", [&] (LauvrinProcessor& p) { load (p, ofAProgram); }, rackIn (ofAProgram), 8,
-          "Tremolo Sunset", "3.3 s", 2, 1, false },
+          "Tremolo Sunset", "3.3 s", 2, 1, false, true },
         { "a state of a user preset", [&] (LauvrinProcessor& p) { load (p, userPreset); }, rackIn (userPreset),
-          LauvrinProcessor::kNoProgram, "Night Drive", "1.5 s", 0, 0, false },
+          LauvrinProcessor::kNoProgram, "Night Drive", "1.5 s", 0, 0, false, true },
         { "a program", [] (LauvrinProcessor& p) { p.setCurrentProgram (4); }, lauvrin::presets::factoryRack (4), 4,
-          "Broken Radio", "1.5 s", 0, 0, true },
+          "Broken Radio", "1.5 s", 0, 0, true, false },
     };
     const auto input = cskl::test::noise (kBlock * 8, 5u, 0.5f);
     const auto plan = cskl::test::BlockPlan::fixed (kBlock);
@@ -130,13 +132,14 @@ TEST_F (LoadOnAWorkerTest, TheCallReturnsWithTheSoundLoadedAndTheWindowShowsItOn
         lauvrin::Rack savedRack;
         ASSERT_TRUE (lauvrin::rackFromTree (rackTreeOf (state), savedRack));
         EXPECT_TRUE (sameSound (savedRack, c.rack));
-        for (int k = 0; k < LauvrinProcessor::kSlotParams; ++k)
+        const auto parametersHoldTheLoadedValues = [&]
         {
-            const float value = slotParameter (*processor, k / 4, k % 4).getValue();
-            EXPECT_EQ (value, slotParameter (*reference, k / 4, k % 4).getValue()) << "slot " << k / 4 << " value " << k % 4;
-            if (k / 4 < c.rack.numSlots)
-                EXPECT_EQ (value, c.rack.slots[k / 4].value[k % 4]) << "slot " << k / 4 << " value " << k % 4;
-        }
+            for (int k = 0; k < 4 * c.rack.numSlots; ++k)
+                EXPECT_EQ (slotParameter (*processor, k / 4, k % 4).getValue(), c.rack.slots[k / 4].value[k % 4])
+                    << "slot " << k / 4 << " value " << k % 4;
+        };
+        if (c.parametersAtOnce)
+            parametersHoldTheLoadedValues();
         EXPECT_TRUE (playing.render ({ input, input }, plan) == referencePlaying.render ({ input, input }, plan))
             << "the blocks right after play another sound";
 
@@ -155,6 +158,7 @@ TEST_F (LoadOnAWorkerTest, TheCallReturnsWithTheSoundLoadedAndTheWindowShowsItOn
             for (int m = 0; m < 4; ++m)
                 EXPECT_EQ (row (s).slot.value[m], rack.slots[s].value[m]) << "row " << s << " value " << m;
         }
+        parametersHoldTheLoadedValues();
         EXPECT_EQ (hood().undoButton.isEnabled(), c.undoAfter);
         // A program's load leaves one undo step, back to the sound it replaced; a state starts a new history.
         EXPECT_EQ (processor->undoCount(), c.undoAfter ? undoBefore + 1 : 0);
