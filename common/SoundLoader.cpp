@@ -23,28 +23,30 @@ bool onMessageThread() noexcept
     return messageManager == nullptr || messageManager->currentThreadHasLockedMessageManager();
 }
 
-// The loader whose own writes (a load, a value set again, the product's own) this thread makes.
+// The loader whose own writes (a load, a value set again, the product's own) this thread makes,
+// and whether they are a program's loaded off the message thread, which are told again.
 thread_local const SoundLoader* writingOnThisThread = nullptr;
+thread_local bool programOffTheMessageThread = false;
 } // namespace
 
-// The poll's timer lives apart from the loader: a loader destroyed off the message thread cannot
-// stop a timer callback the message thread has already begun, so the timer is deleted on the
-// message thread, after the loader has waited for any poll under way.
-struct SoundLoader::Poll final : juce::Timer
+// The message thread's side of the loader, apart from it: a loader destroyed off the message
+// thread cannot stop a callback that thread has already begun, so this is deleted on the message
+// thread, after the loader has waited for any poll under way.
+struct SoundLoader::Poll final : juce::Timer, juce::AsyncUpdater
 {
-    void timerCallback() override
+    void timerCallback() override { handleAsyncUpdate(); }
+
+    void handleAsyncUpdate() override
     {
-        {
-            const std::lock_guard<std::mutex> hold (lifetime);
-            if (loader == nullptr)
-                return;
-            polling = true;
-        }
+        std::unique_lock<std::mutex> hold (lifetime);
+        if (loader == nullptr)
+            return;
+        polling = true;
+        hold.unlock();
         loader->runWaiting();
-        {
-            const std::lock_guard<std::mutex> hold (lifetime);
-            polling = false;
-        }
+        hold.lock();
+        polling = false;
+        hold.unlock();
         ended.notify_all();
     }
 
@@ -54,14 +56,17 @@ struct SoundLoader::Poll final : juce::Timer
     bool polling = false;
 };
 
-SoundLoader::OwnWrites::OwnWrites (const SoundLoader& loader) noexcept : previous (writingOnThisThread)
+SoundLoader::OwnWrites::OwnWrites (const SoundLoader& loader) noexcept
+    : previous (writingOnThisThread), previousProgram (programOffTheMessageThread)
 {
     writingOnThisThread = &loader;
+    programOffTheMessageThread = false;
 }
 
 SoundLoader::OwnWrites::~OwnWrites()
 {
     writingOnThisThread = previous;
+    programOffTheMessageThread = previousProgram;
 }
 
 SoundLoader::SoundLoader (juce::AudioProcessor& processor, std::function<void (int)> programLoader,
@@ -108,8 +113,18 @@ void SoundLoader::chooseProgram (int index)
     auto current = program.load();
     while ((current >> indexBits) < ticket && ! program.compare_exchange_weak (current, packed)) {}
 
-    if (! AudioCallbackScope::isActive())
-        runUntilDone (ticket);
+    if (AudioCallbackScope::isActive())
+        return;
+    // A program's values reach the host as edits, which a format wrapper passes on at once only
+    // from the message thread: that thread loads it if it gets to it within the bound.
+    if (! onMessageThread() && poll != nullptr)
+    {
+        poll->triggerAsyncUpdate();
+        if (awaitDone (ticket))
+            return;
+    }
+    runWaiting();
+    awaitDone (ticket);
 }
 
 void SoundLoader::restore (const void* data, int size)
@@ -126,8 +141,10 @@ void SoundLoader::restore (const void* data, int size)
             stateWaiting.store (true);
         }
     }
-    if (! AudioCallbackScope::isActive())
-        runUntilDone (ticket);
+    if (AudioCallbackScope::isActive())
+        return;
+    runWaiting();
+    awaitDone (ticket);
 }
 
 int SoundLoader::programWaiting() const noexcept
@@ -135,30 +152,32 @@ int SoundLoader::programWaiting() const noexcept
     return (int) (program.load() & indexMask) - 1;
 }
 
-void SoundLoader::runUntilDone (juce::uint64 ticket)
+bool SoundLoader::awaitDone (juce::uint64 ticket)
 {
-    runWaiting();
-    // Another thread was loading: it runs this job too, after its own.
     std::unique_lock<std::mutex> lock (doneLock);
-    doneSignal.wait_for (lock, std::chrono::milliseconds (longestWaitMilliseconds), [&] { return jobsDone >= ticket; });
+    return doneSignal.wait_for (lock, std::chrono::milliseconds (longestWaitMilliseconds), [&] { return jobsDone >= ticket; });
 }
 
 void SoundLoader::runWaiting()
 {
     while (runOne()) {}
-    if (toShow.load() && onMessageThread() && toShow.exchange (false) && showLoaded)
+    if (! onMessageThread())
+        return;
+    if (toShow.exchange (false) && showLoaded)
         showLoaded();
+    const OwnWrites own (*this);
+    for (int i = 0; i < parameters.size(); ++i)
+        if (watched[(size_t) i].toTell.exchange (false))
+            parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue());
 }
 
 bool SoundLoader::runOne()
 {
-    if (program.load() == 0 && ! stateWaiting.load())
-        return false;
     bool idle = false;
-    if (! running.compare_exchange_strong (idle, true))
+    if ((program.load() == 0 && ! stateWaiting.load()) || ! running.compare_exchange_strong (idle, true))
         return false;
 
-    // Lets the next thread in however the load ends.
+    // Lets the next thread in, and the calls waiting for this job go, however the load ends.
     struct Release
     {
         SoundLoader& loader;
@@ -166,10 +185,9 @@ bool SoundLoader::runOne()
         ~Release()
         {
             loader.running.store (false);
-            {
-                const std::lock_guard<std::mutex> lock (loader.doneLock);
-                loader.jobsDone = std::max (loader.jobsDone, ticket);
-            }
+            std::unique_lock<std::mutex> lock (loader.doneLock);
+            loader.jobsDone = std::max (loader.jobsDone, ticket);
+            lock.unlock();
             loader.doneSignal.notify_all();
         }
     } release { *this };
@@ -184,24 +202,24 @@ bool SoundLoader::runOne()
         waitingStateTicket = stateTicket;
     }
     // A job handed over late, after a newer one ran, is dropped.
-    const auto lastRun = [this]
-    {
-        const std::lock_guard<std::mutex> lock (doneLock);
-        return jobsDone;
-    }();
+    std::unique_lock<std::mutex> done (doneLock);
+    const auto lastRun = jobsDone;
+    done.unlock();
     const auto programTicket = (packed >> indexBits) > lastRun ? packed >> indexBits : 0;
     if (waitingStateTicket <= lastRun)
         waitingState.reset();
     if (programTicket == 0 && waitingState == nullptr)
         return true;
 
-    // Values set from here on came while the job ran, not while it waited.
+    // Values set from here on came while the job ran, not while it waited. The newer of the two
+    // jobs replaces the whole sound; the older is dropped.
     const auto taken = order.load();
-    // The newer of the two replaces the whole sound; the older is dropped.
     release.ticket = std::max (programTicket, waitingStateTicket);
     {
         const OwnWrites own (*this);
-        if (waitingState != nullptr && waitingStateTicket > programTicket)
+        const bool aState = waitingState != nullptr && waitingStateTicket > programTicket;
+        programOffTheMessageThread = ! aState && ! onMessageThread();
+        if (aState)
             restoreState (waitingState->getData(), (int) waitingState->getSize());
         else
             loadProgram ((int) (packed & indexMask) - 1);
@@ -213,35 +231,33 @@ bool SoundLoader::runOne()
 
 void SoundLoader::setAgainValuesSetAfter (juce::uint64 ticket, juce::uint64 taken)
 {
-    struct Set
-    {
-        juce::uint64 at;
-        int index;
-        float value;
-    };
-    std::vector<Set> later;
+    std::vector<std::pair<juce::uint64, int>> later; // when each was set, and which
     for (int i = 0; i < parameters.size(); ++i)
-    {
-        const auto& w = watched[(size_t) i];
-        const auto at = w.setAt.load();
-        if (at > ticket && at <= taken)
-            later.push_back ({ at, i, w.value.load() });
-    }
-    std::sort (later.begin(), later.end(), [] (const Set& a, const Set& b) { return a.at < b.at; });
+        if (const auto at = watched[(size_t) i].setAt.load(); at > ticket && at <= taken)
+            later.emplace_back (at, i);
+    std::sort (later.begin(), later.end());
     const OwnWrites own (*this);
-    for (const auto& set : later)
-        parameters[set.index]->setValueNotifyingHost (set.value);
+    for (const auto& [at, index] : later)
+        parameters[index]->setValueNotifyingHost (watched[(size_t) index].value.load());
 }
 
 void SoundLoader::parameterValueChanged (int index, float value)
 {
-    // Atomics only: the framework calls this on the audio thread with a host's automation. A NaN
-    // changes nothing the product plays, so there is nothing to set again.
-    if (writingOnThisThread == this || ! juce::isPositiveAndBelow (index, parameters.size()) || ! std::isfinite (value))
-        return;
-    if (program.load() == 0 && ! stateWaiting.load())
+    // Atomics only: the framework calls this on the audio thread with a host's automation.
+    if (! juce::isPositiveAndBelow (index, parameters.size()))
         return;
     auto& w = watched[(size_t) index];
+    if (writingOnThisThread == this)
+    {
+        if (programOffTheMessageThread)
+            w.toTell.store (true);
+        return;
+    }
+    // Anyone else's value is newer than the program's, and theirs to tell. A NaN changes nothing
+    // the product plays, so there is nothing to set again.
+    w.toTell.store (false);
+    if (! std::isfinite (value) || (program.load() == 0 && ! stateWaiting.load()))
+        return;
     w.value.store (value);
     w.setAt.store (++order);
 }

@@ -12,23 +12,22 @@
 
 namespace cskl
 {
-// Loads a host's program choices and restores its states.
+// Loads a host's program choices and restores its states, one at a time, and returns with the
+// job loaded, so what a host saves, reads or renders right after its call is what it chose,
+// whatever the window's thread is doing.
+// - A state loads on the thread that restores it.
+// - A program chosen off the message thread loads there if that thread gets to it within the
+//   bound (a format wrapper passes a program's values on to the host as edits at once only from
+//   the message thread), else on the calling thread.
+// - A call that finds another load running waits for it, as long at most.
+// - A choice inside the audio callback (an AudioCallbackScope) is only handed over, with atomics:
+//   the message thread's next poll loads it, and a value set while it waits is set again after it.
+// A load sets the parameters, the product's sound and its saved state, and nothing the message
+// thread owns: `showLoaded` brings the window up to date there afterwards, and a program loaded
+// elsewhere is told to the host again from there, each value that nobody has set since.
 //
-// The rule: a program or a state loads on the thread that asked for it, at once, so what the host
-// saves, reads or renders right after its call is what it chose, whatever the window's thread is
-// doing. Loads never run two at once: a call that finds another load running hands its job to
-// that load's thread and waits for it a quarter of a second at most. A choice made inside the audio
-// callback (marked by an AudioCallbackScope in the block functions) only hands its job over, with
-// atomics: the message thread's next poll, fifty times a second, loads it, and a value anyone sets
-// while it waits is set again after it, in the order the values came.
-//
-// A load sets the parameters and the product's sound and saved state; it touches nothing the
-// message thread owns. What the window shows of a load (value trees it watches, listings) is
-// brought up to date by `showLoaded`, on the message thread, after the load.
-//
-// The audio thread only ever touches atomics here. Declare it after everything the loaders touch
-// and after the processor's parameters exist: it watches every parameter and stops before they go.
-// It may be destroyed on any thread but the audio thread, also while its poll runs.
+// The audio thread only touches atomics here. Declare it after everything the loaders touch and
+// after the parameters exist. It may be destroyed on any thread but the audio thread.
 class SoundLoader final : private juce::AudioProcessorParameter::Listener
 {
 public:
@@ -44,13 +43,12 @@ public:
     void chooseProgram (int index);
     void restore (const void* data, int size);
 
-    // The program handed over by the audio callback and not loaded yet, or -1: a host that has
-    // just chosen a program reads it back at once, so getCurrentProgram() answers this while it is
-    // not -1.
+    // The program handed over and not loaded yet, or -1: getCurrentProgram() answers this while it
+    // is not -1, as a host reads back at once the program it chose.
     int programWaiting() const noexcept;
 
-    // The product's own writes to its parameters outside a load, for as long as it lives on this
-    // thread: never taken for a value set while a job waits.
+    // Marks the product's own writes to its parameters outside a load, on this thread, for as long
+    // as it lives: never taken for a value set while a job waits.
     class OwnWrites
     {
     public:
@@ -61,10 +59,11 @@ public:
 
     private:
         const SoundLoader* previous;
+        bool previousProgram;
     };
 
-    // How long a call waits at most for a load running on another thread to run its job too.
-    static constexpr int longestWaitMilliseconds = 250;
+    // How long a call waits at most for the message thread, and for a load on another thread.
+    static constexpr int longestWaitMilliseconds = 100;
 
     SoundLoader (const SoundLoader&) = delete;
     SoundLoader& operator= (const SoundLoader&) = delete;
@@ -74,11 +73,11 @@ private:
     void parameterValueChanged (int index, float value) override;
     void parameterGestureChanged (int, bool) override {}
 
-    // Runs the waiting jobs unless another thread is running one, then shows them when this is the
-    // message thread.
+    // Runs the waiting jobs unless another thread runs one; then, on the message thread, shows
+    // them and tells the host.
     void runWaiting();
     bool runOne();
-    void runUntilDone (juce::uint64 ticket);
+    bool awaitDone (juce::uint64 ticket);
     void setAgainValuesSetAfter (juce::uint64 ticket, juce::uint64 taken);
 
     juce::Array<juce::AudioProcessorParameter*> parameters;
@@ -98,12 +97,10 @@ private:
     juce::uint64 stateTicket = 0;
     std::atomic<bool> stateWaiting { false };
 
-    // One thread runs jobs at a time; it holds no lock meanwhile.
-    std::atomic<bool> running { false };
-    // A load ran off the message thread and the window has not been shown it yet.
-    std::atomic<bool> toShow { false };
+    // One thread runs jobs at a time, holding no lock; `toShow`: the window has not seen a load.
+    std::atomic<bool> running { false }, toShow { false };
 
-    // The newest job run, for the calls waiting on it.
+    // The newest job run, for the calls waiting for it.
     std::mutex doneLock;
     std::condition_variable doneSignal;
     juce::uint64 jobsDone = 0;
@@ -116,6 +113,8 @@ private:
         // The last value set by anyone but a load while a job waited, and its place in `order`.
         std::atomic<juce::uint64> setAt { 0 };
         std::atomic<float> value { 0.0f };
+        // A program loaded off the message thread set it, and nobody has since.
+        std::atomic<bool> toTell { false };
     };
     std::unique_ptr<Watched[]> watched;
 };

@@ -83,8 +83,8 @@ public:
     std::atomic<int> loads { 0 };
     // Counts the loads too, and may outlive the processor.
     std::atomic<int>* loadsSeenOutside = nullptr;
-    // Jobs that ran beside another job.
-    std::atomic<int> overlapping { 0 };
+    // Jobs that ran beside another job, and off the message thread.
+    std::atomic<int> overlapping { 0 }, loadsOffTheMessageThread { 0 };
     // Runs while a sound loads, after its first value and before the others.
     std::function<void()> duringLoad;
     // Set when a load has ended, and may outlive the processor.
@@ -117,6 +117,8 @@ private:
     {
         if (running.exchange (true))
             ++overlapping;
+        if (! juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager())
+            ++loadsOffTheMessageThread;
         for (size_t i = 0; i < sound.size(); ++i)
         {
             if (i == 1 && duringLoad)
@@ -190,12 +192,14 @@ struct InTheAudioCallback
 };
 
 // A host restores or chooses from a thread of its own, while the message thread dispatches or while
-// it waits for that thread and runs nothing (a session load): either way the call returns at once
-// with the job loaded, so what the host saves, reads or renders right after is what it chose. The
-// window is shown it on the message thread once that thread runs again.
+// it waits for that thread and runs nothing (a session load): either way the call returns with the
+// job loaded, so what the host saves, reads or renders right after is what it chose. A state loads
+// on the host's thread at once; a program on the message thread when that runs, else on the host's
+// thread once the wait for the message thread is over. The window is shown it on the message thread.
 TEST (SoundLoader, AHostThreadsJobHasLoadedWhenTheCallReturnsWhateverTheMessageThreadDoes)
 {
     const auto blob = blobOf (stateSound);
+    constexpr double bound = cskl::SoundLoader::longestWaitMilliseconds;
     struct Case
     {
         const char* name;
@@ -213,6 +217,7 @@ TEST (SoundLoader, AHostThreadsJobHasLoadedWhenTheCallReturnsWhateverTheMessageT
         for (const auto& c : cases)
         {
             SCOPED_TRACE (std::string (c.name) + (messageThreadWaits ? ", the message thread waiting" : ", the message thread running"));
+            const bool aProgram = c.program >= 0;
             ProgrammedProcessor processor;
             uitest::pumpFor (30);
             processor.shown = 0;
@@ -227,15 +232,56 @@ TEST (SoundLoader, AHostThreadsJobHasLoadedWhenTheCallReturnsWhateverTheMessageT
             };
             const double took = messageThreadWaits ? cskl::test::onAWorkerWhileTheMessageThreadWaits (call)
                                                    : cskl::test::onAHostThread (call);
-            // No wait at all when nothing else loads: well below the bound of a contended call.
-            EXPECT_LT (took, cskl::SoundLoader::longestWaitMilliseconds / 2.0);
+            if (aProgram && messageThreadWaits)
+            {
+                EXPECT_GE (took, bound - 5.0) << "it did not wait for the message thread";
+                EXPECT_LT (took, bound + 50.0);
+            }
+            else
+            {
+                EXPECT_LT (took, bound / 2.0);
+            }
             EXPECT_TRUE (same (right, c.expected));
             EXPECT_EQ (current, c.program);
+            EXPECT_EQ (processor.loadsOffTheMessageThread.load(), aProgram && ! messageThreadWaits ? 0 : 1)
+                << "where it loaded";
             if (messageThreadWaits)
                 EXPECT_EQ (shownAtReturn, 0) << "the window's part ran on the host's thread";
             EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.shown.load() > 0; }, 500)) << "the window was never shown the load";
             EXPECT_EQ (processor.shownOffTheMessageThread.load(), 0);
         }
+    }
+}
+
+// A program the host's own thread had to load (the message thread was waiting for it) is told to
+// the host from the message thread once it runs, since a wrapper passes edits made elsewhere on
+// only with a block, which some hosts never take: each value, unless someone set it since, as the
+// host does right after its call here. A state is not told: it reaches the host with itself.
+TEST (SoundLoader, AProgramLoadedOffTheMessageThreadIsToldFromItSaveWhatWasSetSince)
+{
+    const auto blob = blobOf (stateSound);
+    for (const bool aState : { false, true })
+    {
+        SCOPED_TRACE (aState ? "a state" : "a program");
+        ProgrammedProcessor processor;
+        HostEars host;
+        processor.addListener (&host);
+        cskl::test::onAWorkerWhileTheMessageThreadWaits ([&]
+        {
+            if (aState)
+                processor.setStateInformation (blob.getData(), (int) blob.getSize());
+            else
+                processor.setCurrentProgram (2);
+            processor.hostSets (1, 0.95f);
+        });
+        EXPECT_TRUE (same (host.heardSound(), { -1.0f, -1.0f, -1.0f }));
+        uitest::pumpFor (100);
+        if (aState)
+            EXPECT_TRUE (same (host.heardSound(), { -1.0f, -1.0f, -1.0f }));
+        else
+            EXPECT_TRUE (same (host.heardSound(), { programs[2][0], -1.0f, programs[2][2] }));
+        EXPECT_TRUE (same (processor.sound(), { aState ? stateSound[0] : programs[2][0], 0.95f, aState ? stateSound[2] : programs[2][2] }));
+        processor.removeListener (&host);
     }
 }
 

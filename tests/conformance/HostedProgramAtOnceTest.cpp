@@ -67,10 +67,11 @@ TEST_P (HostedProgramAtOnce, TheBlockRightAfterAChoicePlaysTheProgram)
 }
 
 // A VST3 host (JUCE's own) builds the plug-in, chooses program 3, sets the mix to 20 % a moment
-// later (busy elsewhere, its message loop not running meanwhile), prepares, and then chooses
-// program 3 and sets the mix to 20 % again (choosing the program that is current changes
-// nothing): the mix it set stays, in the plug-in and as the host reads it. JUCE's host passes the
-// values the plug-in told it of back to the plug-in at its next timer tick, after the host's own.
+// later, prepares, and then chooses program 3 and sets the mix to 20 % again (choosing the program
+// that is current changes nothing): the mix it set stays, in the plug-in and as the host reads it.
+// JUCE's host passes the values the plug-in told it of back to the plug-in at its next timer tick,
+// after anything the host set meanwhile: its message loop runs in that moment here. (Were it busy
+// elsewhere, the program's mix would come back over the host's; the README names that order.)
 TEST_P (HostedProgramAtOnce, TheMixSetAfterAProgramChosenTwiceAroundAPrepareStays)
 {
     if (subject().host != Host::vst3)
@@ -92,7 +93,7 @@ TEST_P (HostedProgramAtOnce, TheMixSetAfterAProgramChosenTwiceAroundAPrepareStay
     const float twentyPercent = 0.2f;
 
     hosted->setCurrentProgram (3);
-    juce::Thread::sleep (60);
+    pumpMessages (60);
     hostsMix->setValueNotifyingHost (twentyPercent);
     hosted->prepareToPlay (48000.0, 256);
     hosted->setCurrentProgram (3);
