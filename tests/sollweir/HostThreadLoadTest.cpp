@@ -195,7 +195,7 @@ TEST_F (SollweirHostThreadLoads, AreDoneWhenTheCallReturnsAndShownWhenTheMessage
         });
         host.join();
 
-        EXPECT_LT (took, cskl::SoundLoader::longestWaitMilliseconds) << "no wait for the message thread";
+        EXPECT_LT (took, 250.0) << "the call took more than a quarter of a second";
         EXPECT_EQ (savedAtOnce, expectedState) << "a host saves what it has just loaded";
         EXPECT_EQ (programAtOnce, c.program);
         EXPECT_EQ (nameAtOnce, c.name);

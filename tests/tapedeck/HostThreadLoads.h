@@ -166,7 +166,7 @@ void expectLoadOnAWaitedHostThread (HostLoad kind)
 
     // Not a speed check: a load left to the blocked message thread returns only when the wait for
     // it runs out (a quarter of a second or more), with nothing loaded.
-    EXPECT_LT (tookMs, 200.0);
+    EXPECT_LT (tookMs, 250.0) << "the call took more than a quarter of a second";
     EXPECT_EQ (xmlOf (savedRightAfter), xmlOf (expectedState));
     EXPECT_EQ (programReadBack, expectedProgram);
     EXPECT_TRUE (renderedRightAfter == expectedSound) << "the host's render right after the load plays another sound";

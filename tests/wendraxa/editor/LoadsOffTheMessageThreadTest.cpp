@@ -148,7 +148,7 @@ TEST_P(LoadsOffTheMessageThread, LoadOnTheWorkerAtOnceAndTheWindowShowsThemWhenI
         });
 
     // A load handed to the waiting thread would have waited all the loader's time for it.
-    EXPECT_LT(took, cskl::SoundLoader::longestWaitMilliseconds);
+    EXPECT_LT(took, 250.0) << "the call took more than a quarter of a second";
     // The tree belongs to the message thread: the load on the worker leaves it to that thread.
     EXPECT_EQ(notices.duringLoads.load(), 0);
     EXPECT_EQ(textOf(savedRightAfter), textOf(expectedState));
