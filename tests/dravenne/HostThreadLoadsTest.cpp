@@ -10,6 +10,7 @@
 #include "support/Signals.h"
 #include "support/TempHome.h"
 #include "support/UiTest.h"
+#include "support/TreeChangesOffTheMessageThread.h"
 
 #include <gtest/gtest.h>
 
@@ -67,29 +68,6 @@ juce::MemoryBlock savedState (const char* userPresetName)
     return block;
 }
 
-// Counts what the listeners of the parameter tree hear off the message thread.
-class TreeChangesOffTheMessageThread final : private juce::ValueTree::Listener
-{
-public:
-    explicit TreeChangesOffTheMessageThread (juce::ValueTree& watchedTree) : tree (watchedTree) { tree.addListener (this); }
-    ~TreeChangesOffTheMessageThread() override { tree.removeListener (this); }
-
-    std::atomic<int> count { 0 };
-
-private:
-    void heard()
-    {
-        if (! juce::MessageManager::existsAndIsCurrentThread())
-            ++count;
-    }
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { heard(); }
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { heard(); }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { heard(); }
-    void valueTreeRedirected (juce::ValueTree&) override { heard(); }
-
-    juce::ValueTree& tree;
-};
-
 // What a host gets right after its call, before the message thread has run.
 struct RightAfter
 {
@@ -104,7 +82,7 @@ const auto input = channels (noise (4 * blockSize, 11, 0.5f), noise (4 * blockSi
 
 RightAfter loadThenUse (DravenneProcessor& processor, ProcessorRenderer& renderer,
                         const std::function<void (DravenneProcessor&)>& load,
-                        const TreeChangesOffTheMessageThread* treeChanges)
+                        const cskl::test::TreeChangesOffTheMessageThread* treeChanges)
 {
     RightAfter after;
     const auto start = juce::Time::getMillisecondCounterHiRes();
@@ -192,7 +170,7 @@ TEST_F (HostThreadLoads, ALoadRunsOnTheCallingThreadAndTheWindowShowsItAfter)
             uitest::pumpMessages();
             ASSERT_TRUE (windowShows (editor, "Clean", "", false));
 
-            const TreeChangesOffTheMessageThread treeChanges (processor.getParameterTree().state);
+            const cskl::test::TreeChangesOffTheMessageThread treeChanges (processor.getParameterTree().state);
             RightAfter after;
             if (onMessageThread)
             {

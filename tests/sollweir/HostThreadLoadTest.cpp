@@ -10,6 +10,7 @@
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
 #include "support/UiTest.h"
+#include "support/TreeChangesOffTheMessageThread.h"
 
 #include <gtest/gtest.h>
 
@@ -26,30 +27,6 @@ namespace
 {
 class SollweirHostThreadLoads : public cskl::test::TempHomeTest
 {
-};
-
-// Every change to a tree that reaches its listeners, and how many came off the message thread.
-class TreeWatch final : private juce::ValueTree::Listener
-{
-public:
-    explicit TreeWatch (juce::ValueTree& t) : tree (t) { tree.addListener (this); }
-    ~TreeWatch() override { tree.removeListener (this); }
-
-    int offMessageThread = 0;
-
-private:
-    void seen()
-    {
-        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
-            ++offMessageThread;
-    }
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { seen(); }
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { seen(); }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { seen(); }
-    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { seen(); }
-    void valueTreeRedirected (juce::ValueTree&) override { seen(); }
-
-    juce::ValueTree& tree;
 };
 
 // An instance as a host holds it with its window open, its tide fixed so two renders compare.
@@ -125,18 +102,6 @@ juce::MemoryBlock withoutName (const juce::MemoryBlock& state)
     return block;
 }
 
-// The same picture, pixel for pixel.
-bool samePixels (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
-
 TEST_F (SollweirHostThreadLoads, AreDoneWhenTheCallReturnsAndShownWhenTheMessageThreadRuns)
 {
     const auto edited = stateOf ([] (Rig& r)
@@ -174,7 +139,7 @@ TEST_F (SollweirHostThreadLoads, AreDoneWhenTheCallReturnsAndShownWhenTheMessage
         OpenInstance target;
         auto& p = *target.rig.processor;
         ASSERT_NE (target.rig.state(), expectedState) << "the load must change something";
-        TreeWatch watch (p.state.state);
+        cskl::test::TreeChangesOffTheMessageThread watch (p.state.state);
         ProgramNotices notices (p);
 
         double took = 0.0;
@@ -200,7 +165,7 @@ TEST_F (SollweirHostThreadLoads, AreDoneWhenTheCallReturnsAndShownWhenTheMessage
         EXPECT_EQ (programAtOnce, c.program);
         EXPECT_EQ (nameAtOnce, c.name);
         EXPECT_EQ (heard, renderQuarterSecond (*reference.rig.processor)) << "a host hears what it has just loaded";
-        EXPECT_EQ (watch.offMessageThread, 0) << "the window's tree changes on the message thread only";
+        EXPECT_EQ (watch.count.load(), 0) << "the window's tree changes on the message thread only";
         EXPECT_EQ (notices.count, 0) << "a host's own load is no program change to tell it";
 
         // The window catches up once its thread runs.
@@ -210,11 +175,11 @@ TEST_F (SollweirHostThreadLoads, AreDoneWhenTheCallReturnsAndShownWhenTheMessage
         EXPECT_EQ (target.treeName(), c.treeName);
         EXPECT_EQ (target.treeValues(), reference.treeValues());
         EXPECT_EQ (target.knobValues(), reference.knobValues());
-        EXPECT_TRUE (samePixels (cskl::test::snapshot (target.strip()), cskl::test::snapshot (reference.strip())))
+        EXPECT_TRUE (cskl::test::samePixels (cskl::test::snapshot (target.strip()), cskl::test::snapshot (reference.strip())))
             << "the strip shows the loaded preset's name";
         EXPECT_EQ (target.rig.state(), expectedState) << "and the window changes nothing of it";
         EXPECT_EQ (p.getCurrentProgram(), c.program);
-        EXPECT_EQ (watch.offMessageThread, 0);
+        EXPECT_EQ (watch.count.load(), 0);
     }
 }
 } // namespace

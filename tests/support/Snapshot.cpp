@@ -31,4 +31,14 @@ double paintedFraction (const juce::Image& image)
                 ++differing;
     return (double) differing / (image.getWidth() * image.getHeight());
 }
+bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return false;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
 } // namespace cskl::test

@@ -9,6 +9,7 @@
 #include "support/ProcessorRenderer.h"
 #include "support/Signals.h"
 #include "support/UiTest.h"
+#include "support/TreeChangesOffTheMessageThread.h"
 
 #include <gtest/gtest.h>
 
@@ -36,35 +37,6 @@ inline void PrintTo (HostLoad load, std::ostream* out)
 {
     *out << nameOf (load);
 }
-
-// Counts what the listeners of the parameter tree itself hear off the message thread: the tree
-// replaced by another, or a property of its own changed. (A saved state's copy writes the newest
-// parameter values into the tree's children on the saving thread, as the framework does.)
-class TreeHeardOffTheMessageThread final : private juce::ValueTree::Listener
-{
-public:
-    explicit TreeHeardOffTheMessageThread (juce::ValueTree& treeToWatch) : tree (treeToWatch) { tree.addListener (this); }
-    ~TreeHeardOffTheMessageThread() override { tree.removeListener (this); }
-
-    std::atomic<int> count { 0 };
-
-private:
-    void valueTreeRedirected (juce::ValueTree&) override { heard(); }
-
-    void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier&) override
-    {
-        if (changed == tree)
-            heard();
-    }
-
-    void heard()
-    {
-        if (! juce::MessageManager::existsAndIsCurrentThread())
-            ++count;
-    }
-
-    juce::ValueTree& tree;
-};
 
 template <class Processor>
 int firstProProgram (Processor& processor)
@@ -146,7 +118,8 @@ void expectLoadOnAWaitedHostThread (HostLoad kind)
     uitest::pumpMessages();
     ASSERT_TRUE (editor->easyPage.isVisible());
     ASSERT_EQ (editor->presetBox.getSelectedId(), 1);
-    TreeHeardOffTheMessageThread treeHeard (processor.getParameterTree().state);
+    cskl::test::TreeChangesOffTheMessageThread treeHeard (processor.getParameterTree().state,
+                                                       cskl::test::TreeChangesOffTheMessageThread::Heard::theTreeItself);
 
     double tookMs = 0.0;
     int programReadBack = -2;

@@ -23,17 +23,6 @@ struct Controls : ::testing::Test
     juce::RangedAudioParameter& param (const char* id) { return *processor->tree.getParameter (id); }
 };
 
-bool sameImages (const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                return false;
-    return true;
-}
-
 juce::Image paintKnob (Knob& knob)
 {
     knob.setBounds (0, 0, 80, 87);
@@ -54,7 +43,7 @@ TEST_F (Controls, AKnobShowsTheHeardValueWithoutTouchingItsParameter)
     auto other = plntest::makeProcessor();
     plntest::setPlain (*other, "tapeDrive", 0.8f);
     Knob ownKnob (*theme, other->tree, "tapeDrive", "Drive", false);
-    EXPECT_TRUE (sameImages (heardImage, paintKnob (ownKnob)));
+    EXPECT_TRUE (cskl::test::samePixels (heardImage, paintKnob (ownKnob)));
 
     for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
     {
@@ -63,7 +52,7 @@ TEST_F (Controls, AKnobShowsTheHeardValueWithoutTouchingItsParameter)
     }
     heardKnob.heard = [] { return std::numeric_limits<float>::quiet_NaN(); };
     Knob plain (*theme, processor->tree, "tapeDrive", "Drive", false);
-    EXPECT_TRUE (sameImages (paintKnob (heardKnob), paintKnob (plain)));
+    EXPECT_TRUE (cskl::test::samePixels (paintKnob (heardKnob), paintKnob (plain)));
 }
 
 TEST_F (Controls, TheKnobBodyFollowsItsModulesPresence)

@@ -8,6 +8,7 @@
 #include "support/HostThread.h"
 #include "support/ProcessorRenderer.h"
 #include "support/Signals.h"
+#include "support/TreeChangesOffTheMessageThread.h"
 
 #include <atomic>
 #include <cmath>
@@ -27,31 +28,6 @@ constexpr double kLongestCall = 250.0;
 const char* const kOtherSound =
     "<PellonarPreset name=\"Other\" version=\"1.0\"><PARAM id=\"tapeDrive\" value=\"0.9\"/>"
     "<PARAM id=\"spaceType\" value=\"2.0\"/></PellonarPreset>";
-
-// Counts the changes the tree's listeners hear off the message thread. It listens on the
-// parameter tree's own handle, so it also hears the tree being replaced.
-class OffThreadChanges final : private juce::ValueTree::Listener
-{
-public:
-    explicit OffThreadChanges (juce::ValueTree& watched) : tree (watched) { tree.addListener (this); }
-    ~OffThreadChanges() override { tree.removeListener (this); }
-
-    std::atomic<int> count { 0 };
-
-private:
-    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { note(); }
-    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { note(); }
-    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { note(); }
-    void valueTreeRedirected (juce::ValueTree&) override { note(); }
-
-    void note()
-    {
-        if (! juce::MessageManager::existsAndIsCurrentThread())
-            ++count;
-    }
-
-    juce::ValueTree& tree;
-};
 
 int firstMorphProgram()
 {
@@ -140,7 +116,7 @@ TEST_F (WorkerLoads, AStateOrAProgramLoadsOnTheWorkerWhileTheWindowsThreadWaitsA
         ASSERT_EQ (expected->getCurrentProgram(), load.program);
 
         cskl::test::ProcessorRenderer host (*processor, kRate, kBlock);
-        const OffThreadChanges watched (processor->tree.state);
+        const cskl::test::TreeChangesOffTheMessageThread watched (processor->tree.state);
         int heardOffThread = -1, program = -2;
         juce::String savedRightAfter;
         const double took = cskl::test::onAWorkerWhileTheMessageThreadWaits ([&]

@@ -7,6 +7,7 @@
 #include "common/SoundLoader.h"
 #include "support/HostThread.h"
 #include "wendraxa/editor/Palette.h"
+#include "support/TreeChangesOffTheMessageThread.h"
 
 #include <atomic>
 #include <functional>
@@ -87,31 +88,6 @@ std::vector<float> phrases()
     return signal;
 }
 
-// Counts what the parameter tree tells its listeners (the framework's own and any window's)
-// while a load runs.
-class TreeNotices : public juce::ValueTree::Listener
-{
-public:
-    explicit TreeNotices(juce::ValueTree& watched) : tree(watched) { tree.addListener(this); }
-    ~TreeNotices() override { tree.removeListener(this); }
-
-    void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier&) override { heard(); }
-    void valueTreeChildAdded(juce::ValueTree&, juce::ValueTree&) override { heard(); }
-    void valueTreeChildRemoved(juce::ValueTree&, juce::ValueTree&, int) override { heard(); }
-    void valueTreeRedirected(juce::ValueTree&) override { heard(); }
-
-    std::atomic<bool> loading { false };
-    std::atomic<int> duringLoads { 0 };
-
-private:
-    void heard()
-    {
-        if (loading.load())
-            ++duringLoads;
-    }
-    juce::ValueTree& tree;
-};
-
 class LoadsOffTheMessageThread : public EditorTest, public ::testing::WithParamInterface<Load>
 {
 };
@@ -130,18 +106,18 @@ TEST_P(LoadsOffTheMessageThread, LoadOnTheWorkerAtOnceAndTheWindowShowsThemWhenI
     const auto expectedState = stateOf(*reference.processor);
     reference.play(input);
 
-    TreeNotices notices(processor().parameters.state);
+    const cskl::test::TreeChangesOffTheMessageThread notices(processor().parameters.state);
+    int duringLoad = -1;
     double took = -1.0;
     juce::MemoryBlock savedRightAfter;
     int programRightAfter = -1;
     cskl::test::onAWorkerWhileTheMessageThreadWaits(
         [&]
         {
-            notices.loading = true;
             const auto start = juce::Time::getMillisecondCounterHiRes();
             c.load(processor(), session);
             took = juce::Time::getMillisecondCounterHiRes() - start;
-            notices.loading = false;
+            duringLoad = notices.count.load();
             savedRightAfter = stateOf(processor());
             programRightAfter = processor().getCurrentProgram();
             rig.play(input);
@@ -150,7 +126,7 @@ TEST_P(LoadsOffTheMessageThread, LoadOnTheWorkerAtOnceAndTheWindowShowsThemWhenI
     // A load handed to the waiting thread would have waited all the loader's time for it.
     EXPECT_LT(took, 250.0) << "the call took more than a quarter of a second";
     // The tree belongs to the message thread: the load on the worker leaves it to that thread.
-    EXPECT_EQ(notices.duringLoads.load(), 0);
+    EXPECT_EQ(duringLoad, 0);
     EXPECT_EQ(textOf(savedRightAfter), textOf(expectedState));
     const auto saved = juce::AudioProcessor::getXmlFromBinary(savedRightAfter.getData(),
                                                               static_cast<int>(savedRightAfter.getSize()));
