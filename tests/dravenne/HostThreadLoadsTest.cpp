@@ -6,6 +6,7 @@
 // thread runs, at once when the load ran there.
 #include "dravenne/FactoryPresets.h"
 #include "dravenne/PluginEditor.h"
+#include "ProcessorValues.h"
 #include "support/ProcessorRenderer.h"
 #include "support/Signals.h"
 #include "support/TempHome.h"
@@ -22,23 +23,13 @@ using namespace cskl::test;
 
 namespace
 {
+using dvntest::set;
+using dvntest::stateOf;
+
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
 using HostThreadLoads = TempHomeTest;
-
-void set (DravenneProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.getParameterTree().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-juce::MemoryBlock stateOf (DravenneProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
-}
 
 // The saved state as its XML text, readable when two differ.
 juce::String savedText (DravenneProcessor& processor)

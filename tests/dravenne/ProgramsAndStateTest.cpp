@@ -2,27 +2,18 @@
 // preset, the state's preset tokens and the refusal of broken blobs.
 #include "dravenne/FactoryPresets.h"
 #include "dravenne/PluginProcessor.h"
+#include "ProcessorValues.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using dvntest::set;
+using dvntest::stateOf;
+
 float valueOf (DravenneProcessor& processor, const juce::String& id)
 {
     return processor.getParameterTree().getRawParameterValue (id)->load();
-}
-
-void set (DravenneProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.getParameterTree().getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
-
-juce::MemoryBlock stateOf (DravenneProcessor& processor)
-{
-    juce::MemoryBlock block;
-    processor.getStateInformation (block);
-    return block;
 }
 
 std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& block)
