@@ -43,7 +43,7 @@ struct SoundLoader::Poll final : juce::Timer, juce::AsyncUpdater
             return;
         polling = true;
         hold.unlock();
-        loader->runWaiting();
+        loader->runWaiting (Clock::now()); // takes a turn only if it is free
         hold.lock();
         polling = false;
         hold.unlock();
@@ -120,11 +120,12 @@ void SoundLoader::chooseProgram (int index)
     if (! onMessageThread() && poll != nullptr)
     {
         poll->triggerAsyncUpdate();
-        if (awaitDone (ticket))
+        if (awaitDone (ticket, boundFromNow()))
             return;
     }
-    runWaiting();
-    awaitDone (ticket);
+    const auto until = boundFromNow();
+    runWaiting (until);
+    awaitDone (ticket, until);
 }
 
 void SoundLoader::restore (const void* data, int size)
@@ -143,8 +144,9 @@ void SoundLoader::restore (const void* data, int size)
     }
     if (AudioCallbackScope::isActive())
         return;
-    runWaiting();
-    awaitDone (ticket);
+    const auto until = boundFromNow();
+    runWaiting (until);
+    awaitDone (ticket, until);
 }
 
 int SoundLoader::programWaiting() const noexcept
@@ -152,29 +154,46 @@ int SoundLoader::programWaiting() const noexcept
     return (int) (program.load() & indexMask) - 1;
 }
 
-bool SoundLoader::awaitDone (juce::uint64 ticket)
+SoundLoader::Deadline SoundLoader::boundFromNow()
 {
-    std::unique_lock<std::mutex> lock (doneLock);
-    return doneSignal.wait_for (lock, std::chrono::milliseconds (longestWaitMilliseconds), [&] { return jobsDone >= ticket; });
+    return Clock::now() + std::chrono::milliseconds (longestWaitMilliseconds);
 }
 
-void SoundLoader::runWaiting()
+bool SoundLoader::awaitDone (juce::uint64 ticket, Deadline until)
 {
-    while (runOne()) {}
+    std::unique_lock<std::mutex> lock (doneLock);
+    return doneSignal.wait_until (lock, until, [&] { return jobsDone >= ticket; });
+}
+
+void SoundLoader::runWaiting (Deadline until)
+{
+    while (runOne (until)) {}
     if (! onMessageThread())
         return;
-    if (toShow.exchange (false) && showLoaded)
-        showLoaded();
+    {
+        // The window is shown one load whole, not one that another thread is halfway through; one
+        // still loading leaves it for the next poll.
+        const std::unique_lock<std::recursive_timed_mutex> turn (turns, until);
+        if (turn.owns_lock() && toShow.exchange (false) && showLoaded)
+            showLoaded();
+    }
     const OwnWrites own (*this);
     for (int i = 0; i < parameters.size(); ++i)
         if (watched[(size_t) i].toTell.exchange (false))
             parameters[i]->sendValueChangedMessageToListeners (parameters[i]->getValue());
 }
 
-bool SoundLoader::runOne()
+bool SoundLoader::runOne (Deadline until)
 {
+    if (program.load() == 0 && ! stateWaiting.load())
+        return false;
+    // Waits for a load of another thread, or of the window, to end before taking the job, within
+    // the bound: a load that waits for something this thread holds (a host's lock, taken as the
+    // load tells it of an edit) must not wait for it in turn. The job is then left waiting, for
+    // that load's thread or the next poll.
+    const std::unique_lock<std::recursive_timed_mutex> turn (turns, until);
     bool idle = false;
-    if ((program.load() == 0 && ! stateWaiting.load()) || ! running.compare_exchange_strong (idle, true))
+    if (! turn.owns_lock() || ! running.compare_exchange_strong (idle, true))
         return false;
 
     // Lets the next thread in, and the calls waiting for this job go, however the load ends.

@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -62,6 +63,22 @@ public:
         bool previousProgram;
     };
 
+    // Loads take turns, whichever thread runs them: every job this loader runs, and each of the
+    // product's own loads (the window's presets, A/B, undo and redo, randomising, and the
+    // processor's timed writes to its parameters) holds one from before it reads what it replaces
+    // until the sound, its name and its parameters are all in. A thread may take another while it
+    // holds one (a window load that chooses a program). Never on the audio thread.
+    class Turn
+    {
+    public:
+        explicit Turn (const SoundLoader& loader) : hold (loader.turns) {}
+        Turn (const Turn&) = delete;
+        Turn& operator= (const Turn&) = delete;
+
+    private:
+        std::lock_guard<std::recursive_timed_mutex> hold;
+    };
+
     // How long a call waits at most for the message thread, and for a load on another thread.
     static constexpr int longestWaitMilliseconds = 100;
 
@@ -75,9 +92,12 @@ private:
 
     // Runs the waiting jobs unless another thread runs one; then, on the message thread, shows
     // them and tells the host.
-    void runWaiting();
-    bool runOne();
-    bool awaitDone (juce::uint64 ticket);
+    using Clock = std::chrono::steady_clock;
+    using Deadline = Clock::time_point;
+    static Deadline boundFromNow();
+    void runWaiting (Deadline until);
+    bool runOne (Deadline until);
+    bool awaitDone (juce::uint64 ticket, Deadline until);
     void setAgainValuesSetAfter (juce::uint64 ticket, juce::uint64 taken);
 
     juce::Array<juce::AudioProcessorParameter*> parameters;
@@ -97,7 +117,11 @@ private:
     juce::uint64 stateTicket = 0;
     std::atomic<bool> stateWaiting { false };
 
-    // One thread runs jobs at a time, holding no lock; `toShow`: the window has not seen a load.
+    // Whose turn it is to load (see Turn).
+    mutable std::recursive_timed_mutex turns;
+
+    // A job is running (set only by a thread holding a turn, so only a job that loads another on
+    // its own thread finds it set); `toShow`: the window has not seen a load.
     std::atomic<bool> running { false }, toShow { false };
 
     // The newest job run, for the calls waiting for it.
