@@ -234,6 +234,9 @@ void PresetBar::choose(int itemId)
 
 void PresetBar::step(int direction)
 {
+    // From the sound's name to the loaded neighbour, one turn: a host's load does not change the
+    // name between the reading and the load.
+    const cskl::SoundLoader::Turn turn(processor->sounds);
     refresh();
     std::vector<int> ids;
     juce::StringArray texts;

@@ -57,6 +57,8 @@ void WendraxaProcessor::endEdit()
 
 void WendraxaProcessor::undo()
 {
+    // From the values it replaces to the last one restored, one turn of the loads.
+    const cskl::SoundLoader::Turn turn(sounds);
     if (undoList.empty())
         return;
     redoList.push_back(snapshot());
@@ -66,6 +68,7 @@ void WendraxaProcessor::undo()
 
 void WendraxaProcessor::redo()
 {
+    const cskl::SoundLoader::Turn turn(sounds);
     if (redoList.empty())
         return;
     undoList.push_back(snapshot());

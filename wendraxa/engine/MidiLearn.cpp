@@ -61,8 +61,13 @@ void WendraxaProcessor::handleMidi(juce::MidiBuffer& midi) noexcept
 
 void WendraxaProcessor::applyMidi()
 {
+    const int ready = ccFifo.getNumReady();
+    if (ready == 0)
+        return;
+    // The queued values go in together between loads, never into the middle of one.
+    const cskl::SoundLoader::Turn turn(sounds);
     const auto& list = getParameters();
-    const auto scope = ccFifo.read(ccFifo.getNumReady());
+    const auto scope = ccFifo.read(ready);
     scope.forEach([&](int index) {
         const auto entry = ccQueue[static_cast<size_t>(index)];
         if (entry.position < 0 || entry.position >= list.size() || list[entry.position] == nullptr)

@@ -224,10 +224,14 @@ private:
     void restoreState(const void* data, int sizeInBytes);
     // Message thread, after loads: the open window takes over the loaded name, hood and look.
     void showLoaded();
+
+public:
     // Programs and states load on the calling thread; last, so it stops before the rest goes.
+    // The window's loads, undo and redo and the learned controllers each hold a turn of it.
     cskl::SoundLoader sounds{ *this, [this](int index) { loadProgram(index); },
                               [this](const void* data, int size) { restoreState(data, size); },
                               [this] { showLoaded(); } };
 
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WendraxaProcessor)
 };

@@ -17,22 +17,28 @@ void notifyProgramChanged(WendraxaProcessor& processor)
 
 void chooseFactory(WendraxaProcessor& processor, int index)
 {
-    processor.openEdit();
-    processor.setCurrentProgram(index);
-    processor.endEdit();
+    {
+        const cskl::SoundLoader::Turn turn(processor.sounds);
+        processor.openEdit();
+        processor.setCurrentProgram(index);
+        processor.endEdit();
+    }
     notifyProgramChanged(processor);
 }
 
 bool loadUserPreset(WendraxaProcessor& processor, const juce::File& file)
 {
-    processor.openEdit();
-    const bool accepted = readFile(processor.parameters, file);
-    processor.endEdit();
-    if (accepted)
+    bool accepted = false;
     {
-        processor.setPresetName(file.getFileNameWithoutExtension());
-        notifyProgramChanged(processor);
+        const cskl::SoundLoader::Turn turn(processor.sounds);
+        processor.openEdit();
+        accepted = readFile(processor.parameters, file);
+        processor.endEdit();
+        if (accepted)
+            processor.setPresetName(file.getFileNameWithoutExtension());
     }
+    if (accepted)
+        notifyProgramChanged(processor);
     return accepted;
 }
 
@@ -43,8 +49,10 @@ void copySound(WendraxaProcessor& processor)
 
 bool pasteSound(WendraxaProcessor& processor)
 {
+    const auto text = cskl::clipboard::paste();
+    const cskl::SoundLoader::Turn turn(processor.sounds);
     processor.openEdit();
-    const bool accepted = readText(processor.parameters, cskl::clipboard::paste());
+    const bool accepted = readText(processor.parameters, text);
     processor.endEdit();
     if (accepted)
         processor.setPresetName("pasted sound");
@@ -53,6 +61,8 @@ bool pasteSound(WendraxaProcessor& processor)
 
 juce::File saveUserPreset(WendraxaProcessor& processor, const juce::String& name, const juce::File& directory)
 {
+    // The file and the name come from one sound, not from a load that lands between them.
+    const cskl::SoundLoader::Turn turn(processor.sounds);
     const auto file = save(processor.parameters, name, directory);
     if (file != juce::File())
         processor.setPresetName(file.getFileNameWithoutExtension());
@@ -61,6 +71,7 @@ juce::File saveUserPreset(WendraxaProcessor& processor, const juce::String& name
 
 bool saveUserPresetAs(WendraxaProcessor& processor, const juce::File& file)
 {
+    const cskl::SoundLoader::Turn turn(processor.sounds);
     if (!saveTo(processor.parameters, file))
         return false;
     processor.setPresetName(file.getFileNameWithoutExtension());

@@ -4,7 +4,9 @@
 #include "UserPresets.h"
 
 // What the preset bar does with a sound, each a whole gesture: it opens an edit (unless one is
-// open), loads, and closes the edit, so every load is at most one undo step.
+// open), loads, and closes the edit, so every load is at most one undo step. Each holds a turn of
+// the processor's loads (message thread) from before it reads the sound until the sound and its
+// name are in, so a host's load never lands halfway through it, nor it halfway through one.
 namespace wnd::presets
 {
 
