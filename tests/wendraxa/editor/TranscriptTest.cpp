@@ -1,5 +1,6 @@
 // The transcript: what a plan's chips say, the band's lines and their fading, and which line a
 // point of the window hits.
+#include "DrawnText.h"
 #include "EditorRig.h"
 
 #include "wendraxa/editor/Palette.h"
@@ -244,6 +245,51 @@ TEST_F(TranscriptBand, SaysNothingYetThenTheLatestRepliesFading)
         EXPECT_NEAR(labelContrast(image, 2) / newest, 0.4f, 0.1f);
         // The newest line's drop chip is outlined in the shuffle colour.
         EXPECT_GT(uitest::countNear(image, {630, 394, 90, 19}, wnd::theme::colour::shuffle, 20), 10);
+    }
+}
+
+// The order chip names the first nine snippets and ends in "…" whenever any is left out: none up
+// to nine, and from the tenth on, read from the chip and from the glyphs the window paints.
+TEST_F(TranscriptBand, TheOrderChipNamesNineSnippetsAndMarksAnyLeftOut)
+{
+    const auto dash = utf8("\xe2\x80\x93");
+    const auto more = utf8("\xe2\x80\xa6");
+    const juce::String nine = "order 1" + dash + "2" + dash + "3" + dash + "4" + dash + "5" + dash + "6" + dash + "7"
+                              + dash + "8" + dash + "9";
+    struct Case
+    {
+        int snippets;
+        juce::String text;
+    };
+    const Case cases[] = {
+        {8, "order 1" + dash + "2" + dash + "3" + dash + "4" + dash + "5" + dash + "6" + dash + "7" + dash + "8"},
+        {9, nine},
+        {10, nine + more},
+        {11, nine + more},
+        {16, nine + more},
+    };
+    editor->setHoodOpen(true);
+    int64_t number = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.snippets << " snippets");
+        auto plan = plainPlan(c.snippets);
+        plan.shuffled = true;
+        plan.answer = ++number;
+        EXPECT_EQ(texts(plan).joinIntoString(" | "), c.text);
+
+        processor().transcript.write(number, plan);
+        processor().answerCount = number;
+        // The glyphs of the newest line's chips, in the order they were drawn.
+        std::vector<int> drawn;
+        for (const auto& glyph : wnd::test::drawnGlyphs(*editor))
+            if (glyph.at.x >= 630.0f && glyph.at.y > 394.0f && glyph.at.y < 413.0f)
+                drawn.push_back(glyph.number);
+        std::vector<int> wanted;
+        const auto whole = wnd::test::TextPlace::centredInBox({0.0f, 0.0f, 4000.0f, 19.0f});
+        for (const auto& glyph : wnd::test::glyphsOf(c.text, editor->fonts->label, whole))
+            wanted.push_back(glyph.number);
+        EXPECT_EQ(drawn, wanted) << "the window draws another text than " << c.text;
     }
 }
 
