@@ -6,6 +6,7 @@
 #include "wendraxa/editor/SpiralGeometry.h"
 #include "wendraxa/editor/SpiralView.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace
@@ -287,6 +288,66 @@ TEST_F(Spiral, AFrozenMemoryIsCoveredWithFrost)
     cskl::test::savePng(image, "wendraxa-spiral-frozen");
     EXPECT_TRUE(uitest::pixelNear(image, 260, 440, frost, 2));
     EXPECT_TRUE(uitest::pixelNear(image, 10, 10, p.background, 1)); // outside the rim
+}
+
+// The memory drawn over time: each 20 ms block of it is one step along the spiral, whose 30 s run
+// from radius 196 straight above the centre counter-clockwise inward, one turn per 10 s, to radius
+// 44. A one-second burst that ended 12 s ago lies between ages 12/30 and 13/30 of the spiral, and
+// 12 s later between 24/30 and 25/30.
+TEST_F(Spiral, ABurstLiesWhereItsAgeFallsOnTheSpiral)
+{
+    constexpr int rate = 48000;
+    // The same memory without the burst shows everything but the burst's ticks.
+    wnd::test::ProcessorRig quiet;
+    wnd::ui::SpiralView quietView{*quiet.processor};
+    quietView.setBounds(0, 0, 520, 480);
+    for (auto* each : {&rig, &quiet})
+    {
+        setPlain(*each->processor, "memory", 30.0f);
+        setPlain(*each->processor, "fog", 0.0f);
+        setPlain(*each->processor, "chatter", 0.0f); // answers stay out of the memory
+        setPlain(*each->processor, "cheek", 0.0f);
+    }
+    rig.play(wnd::test::toneBursts(3 * rate, 2 * rate, 10 * rate, rate, 0.5f)); // the burst: 2 s .. 3 s
+    quiet.silence(3 * rate);
+
+    struct Moment
+    {
+        int secondsSince; // since the burst ended
+        double newest, oldest;
+    };
+    for (const auto& moment : {Moment{12, 12.0 / 30.0, 13.0 / 30.0}, Moment{24, 24.0 / 30.0, 25.0 / 30.0}})
+    {
+        SCOPED_TRACE(testing::Message() << moment.secondsSince << " s after the burst");
+        const int more = moment.secondsSince * rate - static_cast<int>(rig.left.size() - 3 * rate);
+        rig.silence(more);
+        quiet.silence(more);
+        const auto image = paintSpiral(view, 0);
+        const auto without = paintSpiral(quietView, 0);
+        cskl::test::savePng(image, "wendraxa-spiral-burst-" + juce::String(moment.secondsSince) + "s");
+
+        // Walks the spiral's line from age 0 to 1: where the two paintings differ, a tick crosses it.
+        double first = 2.0, last = -1.0;
+        constexpr int steps = 20000;
+        for (int i = 0; i <= steps; ++i)
+        {
+            const double age = static_cast<double>(i) / steps;
+            const double radius = 196.0 - 152.0 * age;
+            const double angle = -2.0 * juce::MathConstants<double>::pi * 3.0 * age - juce::MathConstants<double>::halfPi;
+            const int x = juce::roundToInt(260.0 + radius * std::cos(angle));
+            const int y = juce::roundToInt(240.0 + radius * std::sin(angle));
+            const auto a = image.getPixelAt(x, y), b = without.getPixelAt(x, y);
+            const int difference = std::max({std::abs(a.getRed() - b.getRed()), std::abs(a.getGreen() - b.getGreen()),
+                                             std::abs(a.getBlue() - b.getBlue())});
+            if (difference > 8)
+            {
+                first = std::min(first, age);
+                last = std::max(last, age);
+            }
+        }
+        EXPECT_NEAR(first, moment.newest, 0.003);
+        EXPECT_NEAR(last, moment.oldest, 0.003);
+    }
 }
 
 TEST_F(Spiral, PaintingWhileTheHostPreparesAtOtherRates)
