@@ -1,10 +1,10 @@
 #pragma once
 
 // One of the window's loads forced into the middle of a host's load on a thread of its own: the
-// host's state or program is held inside its load, right after its first parameter, while the
-// message thread starts the window's load. Loads take turns, so however the two meet, afterwards
-// the name, the parameters, the saved state, a render and a preset file the window saved are
-// those of the host's load and then the window's, each whole, as if one had come after the other.
+// host's state or program is held inside its load (see HeldInItsLoad) while the message thread
+// starts the window's load. Loads take turns, so afterwards the name, the parameters, the saved
+// state, a render, the name the window shows and a preset file the window saved are those of the
+// host's load and then the window's, each whole, as if one had come after the other.
 // Shared by the two tape plug-ins' tests: `Processor` and `Editor` are one product's.
 #include "tapedeck/HostThreadLoads.h"
 #include "tapedeck/widgets/TapePresetMenu.h"
@@ -76,12 +76,13 @@ inline std::vector<LoadsMeeting> everyLoadsMeeting()
 
 // The product, with the host's thread held inside its load until the window's load has
 // returned. A state is held once its load holds its turn and has read the state, before it sets
-// anything (where it counts the programs); a program at its first parameter change (a program's
-// load counts nothing), which holds that parameter's listener lock too, so a window load that
-// writes the parameter waits there. A window load that waits for its turn cannot return while
-// the host's load holds it, so the hold ends at its bound then and the window's load runs after
-// the host's; one that takes no turn runs inside the host's load. Every other wait here is
-// bounded, so a load that never comes fails the test instead of hanging it.
+// anything (where it counts the programs). A program counts nothing inside its load, so it is held
+// at its first parameter change, inside that parameter's listener lock: a window load that writes
+// the parameter waits there for the hold to end, so with a program only what a window load does
+// before that write (reading the page, the program or the values) is sure to land inside the
+// host's load. A window load that waits for its turn cannot return while the host's load holds
+// it: the hold ends at its bound then, and the window's load runs after the host's. Every other
+// wait is bounded, so a load that never comes fails the test instead of hanging it.
 template <class Processor>
 class HeldInItsLoad final : public Processor, private juce::AudioProcessorParameter::Listener
 {
@@ -269,7 +270,7 @@ void expectOneLoadAfterTheOther (LoadsMeeting meeting)
         uitest::pumpMessages();
         hostAlone = outcomeOf (reference, *editor);
         runWindowLoad (meeting.window, reference, *editor);
-        uitest::pumpMessages();
+        ASSERT_TRUE (uitest::pumpUntil ([&] { return ! editor->presets.isStale(); }));
         expected = outcomeOf (reference, *editor);
     }
     ASSERT_NE (expected.state + expected.savedFile, hostAlone.state + hostAlone.savedFile);
