@@ -95,6 +95,8 @@ namespace
 
 void BrevinoxProcessor::randomise (juce::Random& random)
 {
+    // Rolled for the page the sound is on when it lands, named with it.
+    const cskl::SoundLoader::Turn turn (loads());
     RandomRoll roll (parameters, random);
     const bool easyPage = roll.isEasyPage();
 

@@ -15,6 +15,8 @@ void setIfPresent (juce::AudioProcessorValueTreeState& tree, const juce::String&
 
 void TrevassaEditor::modeChanged (bool easy)
 {
+    // The page is read and carried over in one turn, so a host's load lands before or after it.
+    const cskl::SoundLoader::Turn turn (processor.loads());
     const bool currentlyEasy = processor.easyRefs.mode() < 0.5f;
 
     if (easy && ! currentlyEasy)

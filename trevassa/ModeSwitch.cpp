@@ -14,6 +14,9 @@ void TrevassaProcessor::setWithGesture (const juce::String& id, float value)
 
 void TrevassaProcessor::switchToEasy()
 {
+    // The Easy values carry the motion of the sound they replace, not of one a host loads meanwhile.
+    const cskl::SoundLoader::Turn turn (loads());
+
     auto motion = [] (const DeckRefs& refs)
     {
         return bvx::ProMotion { refs.delay->load(), refs.rate->load(), refs.depth->load(),

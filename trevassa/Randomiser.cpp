@@ -136,6 +136,8 @@ void randomiseSound (juce::AudioProcessorValueTreeState& parameters, juce::Rando
 
 void TrevassaProcessor::randomise (juce::Random& random)
 {
+    // Rolled for the page the sound is on when it lands, named with it.
+    const cskl::SoundLoader::Turn turn (loads());
     randomiseSound (parameters, random);
     finishRandomSound();
 }

@@ -14,6 +14,8 @@ void setIfPresent (juce::AudioProcessorValueTreeState& tree, const char* id, flo
 
 void BrevinoxEditor::switchMode (bool easy)
 {
+    // The page is read and carried over in one turn, so a host's load lands before or after it.
+    const cskl::SoundLoader::Turn turn (proc.loads());
     auto& tree = proc.getParameterTree();
     const bool currentlyEasy = proc.easyRefs.isEasy();
 

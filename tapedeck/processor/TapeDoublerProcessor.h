@@ -91,6 +91,13 @@ public:
 
     juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return parameters; }
 
+    // Whose turn it is to load. Each of the product's own loads (a user preset loaded or saved, a
+    // random sound, a page switch, the preset menu's choices) holds one,
+    // `const cskl::SoundLoader::Turn turn (processor.loads());`, from before it reads what it
+    // replaces until the sound, its name and its parameters are in, so a host's program or state
+    // never lands halfway through it, nor it halfway through theirs. Never on the audio thread.
+    const cskl::SoundLoader& loads() const noexcept { return sounds; }
+
     // The deck whose parameter IDs are the letter, "_" and the control name.
     DeckRefs bindDeck (char letter);
     // The deck's own parameters as engine settings (spread 0).

@@ -120,6 +120,9 @@ bool saveUserPreset (TapeDoublerProcessor& processor, const juce::String& typedN
     if (name.isEmpty())
         return false;
 
+    // The file and the name are of one sound: no host's load lands between them.
+    const cskl::SoundLoader::Turn turn (processor.loads());
+
     const auto folder = processor.getUserPresetFolder();
 
     if (! folder.createDirectory().wasOk() || ! folder.isDirectory())
@@ -169,11 +172,16 @@ juce::Array<juce::File> TapeDoublerProcessor::getUserPresets() const
 
 bool TapeDoublerProcessor::loadUserPreset (const juce::File& file)
 {
-    if (! applyUserPresetFile (product, parameters, file))
-        return false;
+    {
+        const cskl::SoundLoader::Turn turn (sounds);
 
-    currentProgram = -1;
-    setPresetName (file.getFileNameWithoutExtension());
+        if (! applyUserPresetFile (product, parameters, file))
+            return false;
+
+        currentProgram = -1;
+        setPresetName (file.getFileNameWithoutExtension());
+    }
+
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
     return true;
 }

@@ -124,29 +124,34 @@ void TapePresetMenu::step (int delta)
     if (count == 0)
         return;
 
-    // The list runs through the factory presets, then the user presets in menu order, and wraps.
-    const int current = processor.getCurrentProgram();
-    int target = delta > 0 ? 0 : count - 1;
-    if (current >= 0)
-        target = (delta + count + current) % count;
-    else if (userPresetLoaded())
     {
-        const auto name = processor.getPresetName();
-        for (int i = userPresets.size(); --i >= 0;)
-            if (userPresets[i].getFileNameWithoutExtension() == name)
-            {
-                target = (delta + count + factoryCount + i) % count;
-                break;
-            }
-    }
+        // The neighbour of the sound that is there when it loads, not of one a host replaces meanwhile.
+        const cskl::SoundLoader::Turn turn (processor.loads());
 
-    if (target < factoryCount)
-    {
-        processor.setCurrentProgram (target);
-        notifyProgramChanged();
+        // The list runs through the factory presets, then the user presets in menu order, and wraps.
+        const int current = processor.getCurrentProgram();
+        int target = delta > 0 ? 0 : count - 1;
+        if (current >= 0)
+            target = (delta + count + current) % count;
+        else if (userPresetLoaded())
+        {
+            const auto name = processor.getPresetName();
+            for (int i = userPresets.size(); --i >= 0;)
+                if (userPresets[i].getFileNameWithoutExtension() == name)
+                {
+                    target = (delta + count + factoryCount + i) % count;
+                    break;
+                }
+        }
+
+        if (target < factoryCount)
+        {
+            processor.setCurrentProgram (target);
+            notifyProgramChanged();
+        }
+        else
+            loadUserPreset (userPresets[target - factoryCount]);
     }
-    else
-        loadUserPreset (userPresets[target - factoryCount]);
 
     rebuild();
 }
@@ -200,7 +205,9 @@ void TapePresetMenu::showFolder()
 void TapePresetMenu::deletePreset (const juce::File& file)
 {
     // The name may come from a restored project: only a preset file of the folder's current
-    // listing is ever deleted.
+    // listing is ever deleted. The name emptied is the deleted preset's, not a host's loaded
+    // meanwhile.
+    const cskl::SoundLoader::Turn turn (processor.loads());
     if (deleteUserPreset (processor.product, processor.getUserPresetFolder(), file)
         && file.getFileNameWithoutExtension() == processor.getPresetName() && processor.getCurrentProgram() < 0)
         processor.setPresetName ({});

@@ -83,22 +83,30 @@ juce::MemoryBlock stateOf (Processor& processor)
     return blob;
 }
 
+// The custom sound a host's state brings: the first "Pro: " program with its output lowered, no
+// program, named by the user.
+template <class Processor>
+juce::MemoryBlock customProSound()
+{
+    Processor source;
+    source.setCurrentProgram (firstProProgram (source));
+    auto* output = source.getParameterTree().getParameter ("output");
+    output->setValueNotifyingHost (output->convertTo0to1 (-6.0f));
+    source.currentProgram = -1;
+    source.setPresetName ("Host Sound");
+    return stateOf (source);
+}
+
 // The whole check for one kind of load. Call it on the message thread, inside a temporary home.
 template <class Processor, class Editor>
 void expectLoadOnAWaitedHostThread (HostLoad kind)
 {
     SCOPED_TRACE (nameOf (kind));
 
-    // The custom sound a state brings: a Pro program with its output lowered, named by the user.
     Processor source;
     const int proProgram = firstProProgram (source);
     ASSERT_GE (proProgram, 0);
-    source.setCurrentProgram (proProgram);
-    auto* output = source.getParameterTree().getParameter ("output");
-    output->setValueNotifyingHost (output->convertTo0to1 (-6.0f));
-    source.currentProgram = -1;
-    source.setPresetName ("Host Sound");
-    const auto savedSound = stateOf (source);
+    const auto savedSound = customProSound<Processor>();
 
     // What the host should get back: a fresh instance given the same load on the message thread.
     Processor reference;

@@ -1,0 +1,23 @@
+// A window load forced into the middle of a host's load on a thread of its own
+// (tapedeck/WindowLoadInHostLoad.h): the two take turns.
+#include "tapedeck/WindowLoadInHostLoad.h"
+
+#include "support/TempHome.h"
+#include "brevinox/editor/PluginEditor.h"
+
+namespace
+{
+using tapedeck_test::LoadsMeeting;
+
+class BrevinoxWindowLoadInHostLoad : public cskl::test::TempHomeTest, public ::testing::WithParamInterface<LoadsMeeting>
+{
+};
+
+TEST_P (BrevinoxWindowLoadInHostLoad, NameParametersStateRenderAndSavedFileComeFromOneLoadAfterTheOther)
+{
+    tapedeck_test::expectOneLoadAfterTheOther<BrevinoxProcessor, BrevinoxEditor> (GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P (Loads, BrevinoxWindowLoadInHostLoad, ::testing::ValuesIn (tapedeck_test::everyLoadsMeeting()),
+                          [] (const auto& test) { return tapedeck_test::nameOf (test.param); });
+} // namespace
