@@ -184,8 +184,8 @@ class LoadsTakeTurns : public EditorTest
 // without waiting for the window's turn, so the hold stands on its own.
 TEST_F (LoadsTakeTurns, ARestoreThatOutlastsTheWindowsSwapLeavesTheEngineFreeToTakeNewSounds)
 {
+    // Nothing runs the window's timer before the swap below: its own refresh would swap first.
     faderAtTheOtherSoundsEnd (*processor);
-    uitest::pumpMessages();
     ASSERT_TRUE (processor->hasOther);
     cskl::test::ProcessorRenderer host (*processor, kRate, kBlock);
     played (host, 0.1);
@@ -215,12 +215,14 @@ TEST_F (LoadsTakeTurns, ARestoreThatOutlastsTheWindowsSwapLeavesTheEngineFreeToT
     });
 
     editor->refresh(); // (1), then (3)
+    swapInside.raise(); // (a refresh that did not swap lets the restore run all the same)
     swapEnded.raise();
     hostsThread.join();
     ASSERT_TRUE (swapping.hasFired()) << "the window did not swap";
     ASSERT_TRUE (restoring.hasFired());
     ASSERT_EQ (processor->presets.getSlot(), 1);
 
+    // The window catches up and paints.
     uitest::pumpMessages();
     const auto window = editor->createComponentSnapshot (editor->getLocalBounds());
     EXPECT_EQ (window.getWidth(), editor->getWidth());
@@ -238,7 +240,6 @@ TEST_F (LoadsTakeTurns, ARestoreThatOutlastsTheWindowsSwapLeavesTheEngineFreeToT
     ASSERT_GT (quiet, 0.0);
     const double expected = std::pow (10.0, 24.0 / 20.0);
     EXPECT_NEAR (loud / quiet, expected, 0.01 * expected);
-
 }
 
 // What the window does on the message thread, given its editor.
@@ -273,15 +274,15 @@ TEST_F (LoadsTakeTurns, AWindowLoadStartedInTheMiddleOfAHostsRestoreWaitsForItsE
         editor.reset();
         processor = plntest::makeProcessor();
         editor = std::make_unique<PellonarEditor> (*processor);
+        // Nothing runs the windows' timers from here on: their own refreshes would swap.
         faderAtTheOtherSoundsEnd (*processor);
-        uitest::pumpMessages();
         const auto before = saved (*processor);
 
         // The same two loads one after the other, on an instance like it, for what must come out.
         const auto expected = plntest::makeProcessor();
-        expected->setStateInformation (before.getData(), (int) before.getSize());
         auto expectedWindow = std::make_unique<PellonarEditor> (*expected);
-        uitest::pumpMessages();
+        expected->setStateInformation (before.getData(), (int) before.getSize());
+        ASSERT_EQ (plntest::stateText (saved (*expected)), plntest::stateText (before));
         cskl::test::ProcessorRenderer expectedHost (*expected, kRate, kBlock);
         expected->setStateInformation (state.getData(), (int) state.getSize());
         load.run (*expectedWindow);
