@@ -2,10 +2,10 @@
 
 #include "common/ShownParameterValue.h"
 #include "common/SoundLoader.h"
-
-#include <optional>
 #include "pellonar/editor/Knob.h"
 #include "pellonar/editor/Switch.h"
+
+#include <optional>
 
 namespace pln::ui
 {
