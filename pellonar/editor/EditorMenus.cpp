@@ -87,6 +87,7 @@ void PellonarEditor::showMenu()
 
 void PellonarEditor::toggleUsualOrder()
 {
+    const cskl::SoundLoader::Turn turn (processor.sounds);
     auto& memory = backs[processor.presets.getSlot()][chainBack];
     const int current = juce::roundToInt (value ("order"));
     const int usual = pln::law::defaultOrder();
@@ -106,6 +107,8 @@ void PellonarEditor::toggleUsualOrder()
 
 void PellonarEditor::toggleAll (bool on)
 {
+    // Eight switches at once: in one turn, so a host's load never lands among them.
+    const cskl::SoundLoader::Turn turn (processor.sounds);
     auto& memory = backs[processor.presets.getSlot()][on ? allOnBack : allOffBack];
     if (memory.held && allAre (on))
     {

@@ -218,6 +218,8 @@ bool PellonarEditor::writePreset (const juce::File& chosen, bool morph)
 {
     if (chosen == juce::File())
         return false;
+    // The file and the name it gives the sound come from one load's sound, whole.
+    const cskl::SoundLoader::Turn turn (processor.sounds);
 
     // The name follows the store's rule, so that the file it lists also loads. A name that the
     // rule changes must not silently replace another file of the cleaned name.
@@ -281,11 +283,13 @@ bool PellonarEditor::writePreset (const juce::File& chosen, bool morph)
 
 void PellonarEditor::copySound()
 {
+    const cskl::SoundLoader::Turn turn (processor.sounds);
     pln::clipboard::copy (processor.presets.toText());
 }
 
 void PellonarEditor::pasteSound()
 {
     // Runs inside the undo step of the click.
+    const cskl::SoundLoader::Turn turn (processor.sounds);
     processor.presets.fromText (pln::clipboard::paste(), "pasted sound");
 }

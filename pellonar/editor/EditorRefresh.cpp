@@ -101,15 +101,20 @@ void PellonarEditor::refresh()
         morphSlider.repaint();
     }
 
-    // A fader that comes to rest on the other sound's end makes that sound the editable one.
-    const float m = value ("morph");
-    if ((m < 0.0001f || m > 0.9999f) && processor.hasOther && processor.heardBlendPosition() > 0.0f
-        && ! (value ("morphAuto") > 0.5f) && ! morphSlider.isDragging() && ! morphSlider.isGliding()
-        && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    // A fader that comes to rest on the other sound's end makes that sound the editable one. The
+    // swap is a load of the window's own: it takes its turn with the host's loads before it reads
+    // the fader.
     {
-        // The swap is the plug-in's own doing, never a value to set again over a waiting program.
-        const cskl::SoundLoader::OwnWrites own (processor.sounds);
-        processor.presets.setActive (m >= 0.5f ? 1 : 0);
+        const cskl::SoundLoader::Turn turn (processor.sounds);
+        const float m = value ("morph");
+        if ((m < 0.0001f || m > 0.9999f) && processor.hasOther && processor.heardBlendPosition() > 0.0f
+            && ! (value ("morphAuto") > 0.5f) && ! morphSlider.isDragging() && ! morphSlider.isGliding()
+            && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        {
+            // The swap is the plug-in's own doing, never a value to set again over a waiting program.
+            const cskl::SoundLoader::OwnWrites own (processor.sounds);
+            processor.presets.setActive (m >= 0.5f ? 1 : 0);
+        }
     }
 
     if (const int slot = processor.presets.getSlot(); slot != shownSlot)

@@ -3,6 +3,8 @@
 #include "pellonar/editor/Fader.h"
 #include "pellonar/engine/Law.h"
 
+#include <optional>
+
 namespace pln::ui
 {
 using namespace pln::theme;
@@ -98,8 +100,17 @@ void MorphSlider::setAsGesture (juce::RangedAudioParameter& parameter, float nor
     parameter.endChangeGesture();
 }
 
+std::optional<cskl::SoundLoader::Turn> MorphSlider::turnOfLoads() const
+{
+    if (loads == nullptr)
+        return std::nullopt;
+    return std::optional<cskl::SoundLoader::Turn> (std::in_place, *loads);
+}
+
 void MorphSlider::chooseSlotFromMorph()
 {
+    // The swap reads the fader in the same turn as it loads the sound.
+    const auto turn = turnOfLoads();
     if (onChooseSlot)
         onChooseSlot (morphValue() >= 0.5f ? 1 : 0);
 }
@@ -297,6 +308,8 @@ void MorphSlider::clickAuto()
 
 void MorphSlider::timerCallback()
 {
+    // A glide's step writes the morph on a timer: never in the middle of a host's load.
+    const auto turn = turnOfLoads();
     const double now = clock();
     advance (juce::jlimit (0.0, 0.25, (now - lastTick) / 1000.0));
     lastTick = now;

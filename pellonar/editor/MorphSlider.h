@@ -1,8 +1,11 @@
 #pragma once
 
 #include "common/ShownParameterValue.h"
+#include "common/SoundLoader.h"
 #include "pellonar/editor/Knob.h"
 #include "pellonar/editor/Switch.h"
+
+#include <optional>
 
 namespace pln::ui
 {
@@ -44,6 +47,10 @@ public:
     std::function<int()> pinnedSlot;
     std::function<void()> onUnpin;
 
+    // The processor's loads: each timed step of a glide takes its turn with them (none in a test of
+    // the slider alone).
+    const cskl::SoundLoader* loads = nullptr;
+
     // Milliseconds for the glide and the blink; the high-resolution counter unless a test steps it.
     std::function<double()> clock = [] { return juce::Time::getMillisecondCounterHiRes(); };
 
@@ -71,6 +78,8 @@ private:
     bool autoOn() const { return cskl::shownValue (autoParam) > 0.5f; }
     float morphValue() const { return cskl::shownValue (morphParam); }
     void setAsGesture (juce::RangedAudioParameter& parameter, float normalised);
+    // A turn of `loads`, none without them.
+    std::optional<cskl::SoundLoader::Turn> turnOfLoads() const;
     void chooseSlotFromMorph();
     void updateTimer();
     void clickCap (int slot);

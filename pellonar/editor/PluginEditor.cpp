@@ -101,7 +101,12 @@ PellonarEditor::PellonarEditor (PellonarProcessor& p)
 
     auto& engine = processor.engine;
     morphSlider.activeSlot = [this] { return processor.presets.getSlot(); };
-    morphSlider.onChooseSlot = [this] (int slot) { processor.presets.setActive (slot); };
+    morphSlider.onChooseSlot = [this] (int slot)
+    {
+        const cskl::SoundLoader::Turn turn (processor.sounds);
+        processor.presets.setActive (slot);
+    };
+    morphSlider.loads = &processor.sounds;
     morphSlider.onGesture = [this] (bool started) { started ? processor.beginEdit() : processor.endEdit(); };
     morphSlider.onSlotMenu = [this] { showABMenu(); };
     morphSlider.onAutoMenu = [this] { showAutoMenu(); };
@@ -312,6 +317,9 @@ void PellonarEditor::toggleParameter (const char* id)
 
 void PellonarEditor::asOneStep (const std::function<void()>& action)
 {
+    // The window's commands (preset loads, A/B, the menus) replace the sound or part of it: each
+    // takes its turn with the host's loads, from before it reads what it replaces until all is in.
+    const cskl::SoundLoader::Turn turn (processor.sounds);
     processor.endEdit();
     processor.beginEdit();
     action();

@@ -159,7 +159,7 @@ public:
     // The same for the confirmation menu before a morph preset replaces the pair (the result).
     static void setConfirmationForTesting (std::function<int()> answer);
 
-    // Runs `action` as one undo step of its own.
+    // Runs `action` as one undo step of its own, in a turn of the processor's loads.
     void asOneStep (const std::function<void()>& action);
 
     // ---- Members, in construction order ---------------------------------------------------------

@@ -88,14 +88,14 @@ void Engine::processBlock(float* const* channels, int numChannels, int numSample
         return;
     }
 
-    if (!hold.load(std::memory_order_relaxed))
+    if (hold.load(std::memory_order_relaxed) == 0)
         settings = snapshot; // while held the previous snapshot stays
     host = time;
 
     if (numSamples <= 0 || numChannels <= 0)
         return;
 
-    if (!hold.load(std::memory_order_relaxed))
+    if (hold.load(std::memory_order_relaxed) == 0)
         takePending();
 
     const bool monoInput = numChannels < 2 || inputChannels < 2;

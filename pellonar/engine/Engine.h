@@ -48,7 +48,10 @@ public:
 
     // ---- Written by the message thread ------------------------------------------------------
 
-    std::atomic<bool> hold{false};        // keep the previous snapshot and leave a pending sound waiting
+    // How many loads are replacing the sound now (each adds one and takes it back, on whatever
+    // thread it runs): while above 0 the block keeps the previous snapshot and leaves a pending
+    // sound waiting. A count, so loads on two threads never strand it.
+    std::atomic<int> hold{0};
     std::atomic<int> autoPin{-1};         // -1 none, 0 hold sound A, 1 (or above) hold sound B
     std::atomic<bool> autoPaused{false};  // stopped transport: true runs the cycle on a free clock
     std::atomic<double> autoOrigin{0.0};  // song position (quarter notes) where the cycle starts at A

@@ -6,7 +6,7 @@
 #include <cmath>
 
 // Pellonar's own undo and redo of whole states, independent of the host's: an edit that changed
-// anything is one step. Message thread only.
+// anything is one step. Message thread only; undo and redo take turns with the host's loads.
 namespace
 {
 
@@ -90,6 +90,9 @@ void PellonarProcessor::endEdit()
 
 void PellonarProcessor::undo()
 {
+    // A load of the window's own: it takes its turn with the host's loads before it reads what it
+    // replaces.
+    const cskl::SoundLoader::Turn turn(sounds);
     syncEdits();
     if (undoStack.empty())
         return;
@@ -100,6 +103,9 @@ void PellonarProcessor::undo()
 
 void PellonarProcessor::redo()
 {
+    // A load of the window's own: it takes its turn with the host's loads before it reads what it
+    // replaces.
+    const cskl::SoundLoader::Turn turn(sounds);
     syncEdits();
     if (redoStack.empty())
         return;

@@ -74,7 +74,13 @@ PellonarProcessor::PellonarProcessor()
     }
 
     presets.onOtherChanged = [this] { updateOther(); };
-    presets.onBusy = [this](bool busy) { engine.hold.exchange(busy); };
+    // Each busy scope adds one to the engine's hold count and takes it back (ScopedBusy pairs them).
+    presets.onBusy = [this](bool busy) {
+        if (busy)
+            engine.hold.fetch_add(1);
+        else
+            engine.hold.fetch_sub(1);
+    };
     presets.onPairLoaded = [this] { engine.autoPin.store(-1); };
 
     // Each instance draws its own seed; the saved state keeps it from then on.

@@ -83,6 +83,8 @@ juce::NamedValueSet Presets::defaults() const
 
 void Presets::apply(const juce::NamedValueSet& values, const juce::String& skip)
 {
+    // The audio thread keeps the sound it has until every value is in, not half of them.
+    const ScopedBusy busy(onBusy);
     for (const auto& entry : values)
     {
         const auto id = entry.name.toString();

@@ -6,20 +6,20 @@
 namespace pln
 {
 
-// Sets a hold flag for the lifetime of the scope and puts back what was there before, so no
-// early return or exception can leave the engine holding its sound for good.
+// Holds the engine's sound for the lifetime of the scope: adds one to the hold count and takes it
+// back, so no early return or exception, and no scope ending on another thread in the middle of
+// this one, can leave the engine holding its sound for good.
 class ScopedHold
 {
 public:
-    explicit ScopedHold(std::atomic<bool>& flag) noexcept : held(flag), previous(flag.exchange(true)) {}
-    ~ScopedHold() { held.exchange(previous); }
+    explicit ScopedHold(std::atomic<int>& count) noexcept : holds(count) { holds.fetch_add(1); }
+    ~ScopedHold() { holds.fetch_sub(1); }
 
     ScopedHold(const ScopedHold&) = delete;
     ScopedHold& operator=(const ScopedHold&) = delete;
 
 private:
-    std::atomic<bool>& held;
-    bool previous;
+    std::atomic<int>& holds;
 };
 
 // Calls a busy callback with true now and with false when the scope ends (an empty callback is

@@ -5,6 +5,7 @@
 // spectrum's scale labels. Each test publishes the engine's read-out or sets parameters as a host
 // does, lets the editor's own timers run and reads what the window shows.
 #include "EditorRig.h"
+#include "support/ProcessorRenderer.h"
 #include "support/ShownWindow.h"
 
 #include <algorithm>
@@ -300,6 +301,70 @@ TEST_F (ReadoutSwitch, SquashReductionAtEachSwitchOfItsTextAndItsHoldBand)
         settle();
         EXPECT_EQ (shownIn (line, valueArea()), row.heard ? heardText ("4.5") : drawn ("off", desk::glassDim))
             << row.morph << (row.flipped ? " flipped" : "");
+    }
+}
+
+// The squash reduction as the engine makes it from what it hears, not as a test publishes it: a
+// square wave of a known level (every sample the same size) through the soloed squash, the FET
+// kind and no kaputt, settles on the module's static curve, and the line reads that reduction.
+// The figure is worked out here from the curve as the module defines it: threshold
+// -8 - 30 amount dB; ratio 2 + 18 amount (the FET's base and its range at full amount); slope
+// S = 1 - 1/ratio; a 4 dB knee; the reduction S over where the level is over the threshold by at
+// least half the knee, S (over + 2)^2 / 8 inside the knee, 0 below it; the read-out carries 0 to
+// 18 dB. Each row plays two seconds, ten times the release, so the reduction has settled on the
+// curve whatever the row before left in the module (its last samples still reach it, delayed).
+TEST_F (ReadoutSwitch, SquashReductionOfAKnownLevelReadsTheFigureOfTheSquashsCurve)
+{
+    auto& line = editor->infoLine;
+    const auto valueArea = [&] { return juce::Rectangle<float> ((float) line.getWidth() - 80.0f, 0.0f, 68.0f, (float) line.getHeight()); };
+
+    const auto curve = [] (double amount, double levelDb)
+    {
+        const double threshold = -8.0 - 30.0 * amount;
+        const double slope = 1.0 - 1.0 / (2.0 + 18.0 * amount);
+        const double over = levelDb - threshold;
+        if (over >= 2.0)
+            return slope * over;
+        if (over > -2.0)
+            return slope * (over + 2.0) * (over + 2.0) / 8.0;
+        return 0.0;
+    };
+
+    set ("squashOn", 1.0f);
+    set ("squashType", 1.0f); // FET
+    set ("kaputt", 0.0f);
+    set ("accidents", 0.0f);
+    processor->solo.store (1);
+    cskl::test::ProcessorRenderer host (*processor, 48000.0, 512);
+
+    const struct
+    {
+        float amount;
+        double levelDb;
+        const char* text; // the figure worked out by hand, beside the one the curve gives here
+    } rows[] = {
+        { 0.4f, -19.0, "1.0" },   // inside the knee: 0.8913 x 9 / 8 = 1.003
+        { 0.2f, -4.0, "8.2" },    // 0.8214 x 10 = 8.214
+        { 0.4f, -8.0, "10.7" },   // 0.8913 x 12 = 10.696
+        { 0.5f, -10.6, "11.3" },  // 0.9091 x 12.4 = 11.273
+        { 0.6f, -3.0, "18.0" },   // 0.9219 x 23 = 21.2, past the read-out's top
+    };
+    for (const auto& row : rows)
+    {
+        set ("squashAmount", row.amount);
+        const double expected = std::min (curve (row.amount, row.levelDb), 18.0);
+        ASSERT_EQ (juce::String (expected, 1), row.text) << row.levelDb;
+
+        // Two seconds of a 500 Hz square wave at the level.
+        const auto size = (float) std::pow (10.0, row.levelDb / 20.0);
+        std::vector<float> square (96000);
+        for (size_t i = 0; i < square.size(); ++i)
+            square[i] = (i / 48) % 2 == 0 ? size : -size;
+        host.render (cskl::test::channels (square, square), cskl::test::BlockPlan::fixed (512));
+
+        settle();
+        EXPECT_EQ (shownIn (line, valueArea()), drawn (minus + row.text + " dB", desk::bone))
+            << "amount " << row.amount << " at " << row.levelDb << " dB";
     }
 }
 
