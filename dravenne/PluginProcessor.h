@@ -60,7 +60,8 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // Preset handling (PresetFiles.cpp); message thread.
+    // Preset handling (PresetFiles.cpp); message thread. What loads, saves or renames takes a turn
+    // of the loader (`sounds`), so a host's program or state never lands halfway through it.
     dvn::Sound currentSound() const;
     void applySound (const dvn::Sound& sound);
     static juce::File getUserPresetFolder();

@@ -88,6 +88,7 @@ dvn::Sound DravenneProcessor::currentSound() const
 
 void DravenneProcessor::applySound (const dvn::Sound& sound)
 {
+    const cskl::SoundLoader::Turn turn (sounds);
     for (size_t i = 0; i < sound.size(); ++i)
     {
         if (auto* parameter = parameters.getParameter (ids::sound[i]))
@@ -113,6 +114,7 @@ void DravenneProcessor::setPresetRecord (int program, const juce::String& name, 
 
 void DravenneProcessor::forgetDeletedPreset (const juce::String& deletedName)
 {
+    const cskl::SoundLoader::Turn turn (sounds);
     const std::lock_guard<std::mutex> hold (presetLock);
     if (currentProgram < 0 && presetName == deletedName)
         presetName = {};
@@ -169,6 +171,8 @@ juce::Array<DravenneProcessor::PresetEntry> DravenneProcessor::getPresetList() c
 
 bool DravenneProcessor::loadEntry (const PresetEntry& entry)
 {
+    // The window's load takes its turn as a host's does: the sound and its record go in together.
+    const cskl::SoundLoader::Turn turn (sounds);
     if (entry.factoryIndex >= 0)
     {
         if (entry.factoryIndex < dvnpresets::count)
@@ -190,6 +194,8 @@ bool DravenneProcessor::loadEntry (const PresetEntry& entry)
 
 void DravenneProcessor::stepPreset (int delta)
 {
+    // From the preset it steps from to the one it loads.
+    const cskl::SoundLoader::Turn turn (sounds);
     const auto list = getPresetList();
     const int count = list.size();
 
@@ -239,6 +245,8 @@ bool DravenneProcessor::saveUserPreset (const juce::String& typedName)
     if (cskl::isPresent (target) && ! existing.contains (target))
         return false;
 
+    // The file holds the sound that then bears its name.
+    const cskl::SoundLoader::Turn turn (sounds);
     juce::XmlElement root (rootTag);
     root.setAttribute ("name", name);
     root.setAttribute ("version", formatVersion);

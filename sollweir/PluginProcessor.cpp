@@ -21,7 +21,7 @@ SollweirProcessor::SollweirProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       state (*this, nullptr, "Sollweir", slw::params::createLayout()),
-      presets (state, cskl::presetFolder ("Sollweir"))
+      presets (state, cskl::presetFolder ("Sollweir"), sounds)
 {
     // Presets saved under the product's older name move to the current folder.
     if (! isLv2DescriptionStep())

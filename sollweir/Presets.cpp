@@ -29,7 +29,10 @@ bool hasPresetExtension (const juce::File& file)
 }
 } // namespace
 
-Presets::Presets (juce::AudioProcessorValueTreeState& s, juce::File f) : state (s), folder (std::move (f)) {}
+Presets::Presets (juce::AudioProcessorValueTreeState& s, juce::File f, const cskl::SoundLoader& l)
+    : state (s), folder (std::move (f)), loader (l)
+{
+}
 
 juce::String Presets::getFactoryName (int index)
 {
@@ -68,12 +71,14 @@ bool Presets::takeFactory (int index)
 
 void Presets::loadFactory (int index)
 {
+    const cskl::SoundLoader::Turn turn (loader);
     if (takeFactory (index))
         nameChanged();
 }
 
 void Presets::setCurrentName (const juce::String& newName)
 {
+    const cskl::SoundLoader::Turn turn (loader);
     storeName (newName);
     nameChanged();
 }
@@ -146,6 +151,7 @@ juce::StringArray Presets::getUserNames() const
 
 void Presets::loadUser (const juce::String& name)
 {
+    const cskl::SoundLoader::Turn turn (loader);
     const auto root = cskl::parseXmlFileSafely (fileFor (name));
     if (root == nullptr || ! cskl::tagNameIs (*root, rootTag))
         return;
@@ -173,6 +179,8 @@ void Presets::loadUser (const juce::String& name)
 
 void Presets::step (int delta)
 {
+    // From the name it steps from to the one it loads.
+    const cskl::SoundLoader::Turn turn (loader);
     const auto& table = factoryPresets();
     const int factoryCount = (int) table.size();
     const auto userNames = getUserNames();
@@ -233,6 +241,8 @@ juce::String Presets::saveTo (const juce::File& targetFolder, const juce::String
     if (name.isEmpty() || ! targetFolder.createDirectory())
         return {};
 
+    // The file holds the sound that then bears its name.
+    const cskl::SoundLoader::Turn turn (loader);
     const auto text = createXml (name)->toString();
     const auto utf8 = text.toUTF8();
     if (! cskl::writeFileAtomically (targetFolder, name + extension, utf8.getAddress(), utf8.sizeInBytes() - 1))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/SoundLoader.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -13,7 +15,8 @@ namespace slw
 // and the current preset's name, which travels with the plug-in state. The name lives here, behind
 // its own lock, so a host's thread can load a program or a state and save it again at once; the
 // parameter tree's "presetName" is the window's copy of it, written on the message thread only.
-// The window's commands (loads, steps, saves) run on the message thread.
+// The window's commands (loads, steps, saves, a new name) run on the message thread, each in a
+// turn of the processor's loader, so a host's program or state never lands halfway through one.
 class Presets
 {
 public:
@@ -23,7 +26,8 @@ public:
     static constexpr const char* rootTag = "SollweirPreset";
     static constexpr const char* nameProperty = "presetName"; // in the plug-in state and the parameter tree
 
-    Presets (juce::AudioProcessorValueTreeState& state, juce::File folder);
+    // `loader` may still be under construction: it is used only once a command runs.
+    Presets (juce::AudioProcessorValueTreeState& state, juce::File folder, const cskl::SoundLoader& loader);
 
     // After every name change the window's commands make (loads and saves); the processor tells
     // the host from here.
@@ -75,6 +79,8 @@ public:
 private:
     void setWithGesture (juce::RangedAudioParameter& parameter, double value);
     void nameChanged(); // shown, then told
+
+    const cskl::SoundLoader& loader;
 
     // Held only to copy the name in or out; never around a call to the host or the tree.
     mutable juce::SpinLock nameLock;
