@@ -173,7 +173,7 @@ void SoundLoader::runWaiting (Deadline until)
     {
         // The window is shown one load whole, not one that another thread is halfway through; one
         // still loading leaves it for the next poll.
-        const std::unique_lock<std::recursive_timed_mutex> turn (turns, until);
+        const std::unique_lock<TurnLock> turn (turns, until);
         if (turn.owns_lock() && toShow.exchange (false) && showLoaded)
             showLoaded();
     }
@@ -191,7 +191,7 @@ bool SoundLoader::runOne (Deadline until)
     // the bound: a load that waits for something this thread holds (a host's lock, taken as the
     // load tells it of an edit) must not wait for it in turn. The job is then left waiting, for
     // that load's thread or the next poll.
-    const std::unique_lock<std::recursive_timed_mutex> turn (turns, until);
+    const std::unique_lock<TurnLock> turn (turns, until);
     bool idle = false;
     if (! turn.owns_lock() || ! running.compare_exchange_strong (idle, true))
         return false;

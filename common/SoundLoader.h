@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioCallbackScope.h"
+#include "TurnLock.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -76,7 +77,7 @@ public:
         Turn& operator= (const Turn&) = delete;
 
     private:
-        std::lock_guard<std::recursive_timed_mutex> hold;
+        std::lock_guard<TurnLock> hold;
     };
 
     // How long a call waits at most for the message thread, and for a load on another thread.
@@ -118,7 +119,7 @@ private:
     std::atomic<bool> stateWaiting { false };
 
     // Whose turn it is to load (see Turn).
-    mutable std::recursive_timed_mutex turns;
+    mutable TurnLock turns;
 
     // A job is running (set only by a thread holding a turn, so only a job that loads another on
     // its own thread finds it set); `toShow`: the window has not seen a load.
