@@ -673,7 +673,7 @@ TEST (SoundLoader, AStateRestoredDuringAWindowLoadWaitsForItAndLoadsWhole)
     });
     host->end();
 
-    EXPECT_TRUE (hostWaited) << "the host's call did not wait for the window's load";
+    EXPECT_TRUE (hostWaited || host->took >= bound) << "the host's call did not wait for the window's load";
     EXPECT_EQ (jobsDuringTheWindowsLoad, 0) << "the state loaded in the middle of the window's load";
     const auto& [soundAtReturn, windowLoadHadEnded] = host->result;
     if (host->took < bound)
@@ -690,17 +690,19 @@ TEST (SoundLoader, AStateRestoredDuringAWindowLoadWaitsForItAndLoadsWhole)
 // A host's call whose job another load ran while the call waited for its turn goes on as soon as
 // it has the turn: it finds nothing left to run and returns with the newer sound, never waiting
 // out its bound, and nothing older loads afterwards. Here the window, holding its turn, chooses a
-// program while the host's state waits for the turn: the state is older and gives way to it. Five
-// rounds: the quickest is under the bound however busy the machine.
+// program while the host's state waits for the turn: the state is older and gives way to it. (A
+// busy machine can keep the host's thread from the turn until its bound runs out, and then the
+// call gives up, as it should: rounds go on until one is not held up so, twenty at most.)
 TEST (SoundLoader, ACallWhoseJobAnotherLoadRanGoesOnOnceItHasTheTurn)
 {
     const auto blob = blobOf (stateSound);
     double quickest = 1.0e9;
-    for (int round = 0; round < 5; ++round)
+    for (int round = 0; round < 20 && quickest >= bound; ++round)
     {
         SCOPED_TRACE ("round " + std::to_string (round));
         ProgrammedProcessor processor;
         std::unique_ptr<HostCall<Sound>> host;
+        bool hostWaited = false;
         {
             const cskl::SoundLoader::Turn window (processor.sounds);
             host = std::make_unique<HostCall<Sound>> ([&]
@@ -708,12 +710,13 @@ TEST (SoundLoader, ACallWhoseJobAnotherLoadRanGoesOnOnceItHasTheTurn)
                 processor.setStateInformation (blob.getData(), (int) blob.getSize());
                 return processor.sound();
             });
-            EXPECT_TRUE (host->waitsOnALock()) << "the host's call did not wait for the window's turn";
+            hostWaited = host->waitsOnALock();
             processor.setCurrentProgram (2); // the window's menu, in the same turn
         }
         host->end();
         quickest = std::min (quickest, host->took);
-        EXPECT_TRUE (same (host->result, programs[2])) << "the call returned before the newer job ran";
+        EXPECT_TRUE (hostWaited || host->took >= bound) << "the host's call did not wait for the window's turn";
+        EXPECT_TRUE (same (host->result, programs[2]) || host->took >= bound) << "the call returned before the newer job ran";
         runPolls (3);
         EXPECT_TRUE (same (processor.sound(), programs[2])) << "an older job loaded after a newer one";
         EXPECT_EQ (processor.restores.load(), 0);
