@@ -737,12 +737,12 @@ TEST (SoundLoader, ACallWhoseJobAnotherLoadRanGoesOnOnceItHasTheTurn)
 TEST (SoundLoader, ProgramsChosenWhileTheMessageThreadWaitsForTheWorkerWaitForItOnce)
 {
     ProgrammedProcessor processor;
-    runPolls (1);
     double quickestFirst = 1.0e9;
     int laterChoices = 0, laterChoicesThatWaited = 0;
     for (int run = 0; run < 3; ++run)
     {
         SCOPED_TRACE ("run " + std::to_string (run));
+        runPolls (1); // the message thread has come by since any wait ran out
         processor.shown = 0;
         const int offBefore = processor.loadsOffTheMessageThread.load();
         std::vector<double> took;
