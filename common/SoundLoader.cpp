@@ -38,6 +38,7 @@ struct SoundLoader::Poll final : juce::Timer, juce::AsyncUpdater
 
     void handleAsyncUpdate() override
     {
+        ++visits;
         std::unique_lock<std::mutex> hold (lifetime);
         if (loader == nullptr)
             return;
@@ -54,6 +55,8 @@ struct SoundLoader::Poll final : juce::Timer, juce::AsyncUpdater
     std::condition_variable ended;
     SoundLoader* loader = nullptr;
     bool polling = false;
+    // How often the message thread has come by.
+    std::atomic<juce::uint64> visits { 0 };
 };
 
 SoundLoader::OwnWrites::OwnWrites (const SoundLoader& loader) noexcept
@@ -64,6 +67,23 @@ SoundLoader::OwnWrites::OwnWrites (const SoundLoader& loader) noexcept
 }
 
 SoundLoader::OwnWrites::~OwnWrites()
+{
+    writingOnThisThread = previous;
+    programOffTheMessageThread = previousProgram;
+}
+
+SoundLoader::Turn::Turn (const SoundLoader& loader)
+    : hold (loader.turns), previous (writingOnThisThread), previousProgram (programOffTheMessageThread)
+{
+    // A job's load that takes a turn of its own keeps the job's marks.
+    if (previous != &loader)
+    {
+        writingOnThisThread = &loader;
+        programOffTheMessageThread = false;
+    }
+}
+
+SoundLoader::Turn::~Turn()
 {
     writingOnThisThread = previous;
     programOffTheMessageThread = previousProgram;
@@ -117,11 +137,19 @@ void SoundLoader::chooseProgram (int index)
         return;
     // A program's values reach the host as edits, which a format wrapper passes on at once only
     // from the message thread: that thread loads it if it gets to it within the bound.
+    // A message thread that let the last such wait run out and has not come by since is waiting
+    // for something (a host's window thread for the worker that calls): the program loads here at
+    // once, and the message thread tells the host of it when it comes back.
     if (! onMessageThread() && poll != nullptr)
     {
         poll->triggerAsyncUpdate();
-        if (awaitDone (ticket, boundFromNow()))
-            return;
+        const auto visits = poll->visits.load();
+        if (visits != visitsAtLastMiss.load())
+        {
+            if (awaitDone (ticket, boundFromNow()))
+                return;
+            visitsAtLastMiss.store (visits);
+        }
     }
     const auto until = boundFromNow();
     runWaiting (until);

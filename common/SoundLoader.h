@@ -20,7 +20,9 @@ namespace cskl
 // - A state loads on the thread that restores it.
 // - A program chosen off the message thread loads there if that thread gets to it within the
 //   bound (a format wrapper passes a program's values on to the host as edits at once only from
-//   the message thread), else on the calling thread.
+//   the message thread), else on the calling thread. Once the message thread has let such a wait
+//   run out and has not polled since (a host's window thread waiting for its worker through a run
+//   of programs), the next choices load on the calling thread at once.
 // - A call that finds another load running waits for it, as long at most.
 // - A choice inside the audio callback (an AudioCallbackScope) is only handed over, with atomics:
 //   the message thread's next poll loads it, and a value set while it waits is set again after it.
@@ -69,15 +71,20 @@ public:
     // processor's timed writes to its parameters) holds one from before it reads what it replaces
     // until the sound, its name and its parameters are all in. A thread may take another while it
     // holds one (a window load that chooses a program). Never on the audio thread.
+    // What a turn's holder writes is the product's own (as under OwnWrites): a host's job waiting
+    // for the turn replaces the whole sound after it, none of it set again over the job.
     class Turn
     {
     public:
-        explicit Turn (const SoundLoader& loader) : hold (loader.turns) {}
+        explicit Turn (const SoundLoader& loader);
+        ~Turn();
         Turn (const Turn&) = delete;
         Turn& operator= (const Turn&) = delete;
 
     private:
         std::lock_guard<TurnLock> hold;
+        const SoundLoader* previous;
+        bool previousProgram;
     };
 
     // How long a call waits at most for the message thread, and for a load on another thread.
@@ -132,6 +139,8 @@ private:
 
     // The message thread's poll; none without a message manager.
     std::unique_ptr<Poll> poll;
+    // How often the poll had come by when a call last waited for it in vain; none at first.
+    std::atomic<juce::uint64> visitsAtLastMiss { ~juce::uint64 { 0 } };
 
     struct Watched
     {

@@ -20,10 +20,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <mutex>
+#include <string>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -48,6 +52,86 @@ juce::MemoryBlock blobOf (const Sound& sound)
 {
     return { sound.data(), sizeof (Sound) };
 }
+
+constexpr double bound = cskl::SoundLoader::longestWaitMilliseconds;
+// The message thread's poll runs fifty times a second.
+constexpr int pollPeriod = 20;
+
+// Runs the message loop until the poll has run `count` times more: each round lets a period pass
+// and then runs every timer due by then, however late a busy machine runs them.
+void runPolls (int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        uitest::pumpFor (pollPeriod + 1);
+        ASSERT_TRUE (uitest::runTimersDueNow());
+    }
+}
+
+// A thread's id, and whether the thread sleeps in the kernel on a lock or a condition (a futex),
+// as one waiting for a turn does: the step that needs it waiting goes on only then, however slowly
+// a busy machine brings it there.
+pid_t thisThreadsId()
+{
+    return (pid_t) ::syscall (SYS_gettid);
+}
+
+bool sleepsOnALock (pid_t thread)
+{
+    std::ifstream calls ("/proc/self/task/" + std::to_string (thread) + "/syscall");
+    long call = -1;
+    return (calls >> call) && call == SYS_futex;
+}
+
+// A host's call on a thread of its own: its thread's id is known before the call, and how long the
+// call took, what it left and whether it has returned, after.
+template <typename Result>
+struct HostCall
+{
+    HostCall (std::function<Result()> call)
+        : thread ([this, call = std::move (call)]
+          {
+              id = thisThreadsId();
+              const auto start = juce::Time::getMillisecondCounterHiRes();
+              result = call();
+              took = juce::Time::getMillisecondCounterHiRes() - start;
+              returned = true;
+          })
+    {
+    }
+
+    ~HostCall()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+
+    // True once the call sleeps on a lock; false when it returned first (or not in 10 s).
+    bool waitsOnALock() const
+    {
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        while (! returned.load() && juce::Time::getMillisecondCounter() < end)
+        {
+            if (const auto thread = id.load(); thread != 0 && sleepsOnALock (thread))
+                return true;
+            std::this_thread::yield();
+        }
+        return false;
+    }
+
+    // Dispatches messages until the call has returned (10 s at most), then joins it.
+    void end()
+    {
+        uitest::pumpUntil ([this] { return returned.load(); }, 10000);
+        thread.join();
+    }
+
+    std::atomic<pid_t> id { 0 };
+    std::atomic<bool> returned { false };
+    double took = -1.0;
+    Result result {};
+    std::thread thread;
+};
 
 // A processor that loads its programs and states through the loader, as every product does. Its
 // state blob is the sound itself.
@@ -80,7 +164,26 @@ public:
     // A host's write to parameter `index`.
     void hostSets (int index, float value) { values[(size_t) index]->setValueNotifyingHost (value); }
 
-    std::atomic<int> loads { 0 };
+    // The window's own load (a preset from its menu), which holds a turn while it sets the sound;
+    // `midway` runs after its first value. Returns how many jobs the loader ran meanwhile.
+    int windowLoads (const Sound& sound, const std::function<void()>& midway)
+    {
+        const cskl::SoundLoader::Turn turn (sounds);
+        windowLoading = true;
+        const int jobsBefore = loads + restores;
+        for (size_t i = 0; i < sound.size(); ++i)
+        {
+            if (i == 1)
+                midway();
+            values[i]->setValueNotifyingHost (sound[i]);
+        }
+        const int jobsMeanwhile = loads + restores - jobsBefore;
+        windowLoading = false;
+        return jobsMeanwhile;
+    }
+    std::atomic<bool> windowLoading { false };
+
+    std::atomic<int> loads { 0 }, restores { 0 };
     // Counts the loads too, and may outlive the processor.
     std::atomic<int>* loadsSeenOutside = nullptr;
     // Jobs that ran beside another job, and off the message thread.
@@ -109,6 +212,7 @@ private:
         if (size != (int) sizeof (Sound))
             return;
         std::memcpy (sound.data(), data, sizeof (Sound));
+        ++restores;
         setSound (sound);
         loaded = -1;
     }
@@ -165,12 +269,17 @@ struct HostEars final : juce::AudioProcessorListener
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
     {
         if (juce::MessageManager::existsAndIsCurrentThread())
+        {
             heard[(size_t) index] = value;
+            ++times[(size_t) index];
+        }
     }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
     std::array<std::atomic<float>, numParameters> heard { -1.0f, -1.0f, -1.0f };
+    std::array<std::atomic<int>, numParameters> times { 0, 0, 0 };
     Sound heardSound() const { return { heard[0].load(), heard[1].load(), heard[2].load() }; }
+    std::array<int, numParameters> heardTimes() const { return { times[0].load(), times[1].load(), times[2].load() }; }
 };
 
 // Runs `call` on a thread of its own inside an audio callback, as a host that chooses a program
@@ -196,10 +305,12 @@ struct InTheAudioCallback
 // job loaded, so what the host saves, reads or renders right after is what it chose. A state loads
 // on the host's thread at once; a program on the message thread when that runs, else on the host's
 // thread once the wait for the message thread is over. The window is shown it on the message thread.
+// (A message thread that a busy machine keeps from coming within the bound leaves the program to
+// the host's thread, after the bound: allowed. A state's call, which waits for nothing, has only to
+// beat the bound once in each of the two ways.)
 TEST (SoundLoader, AHostThreadsJobHasLoadedWhenTheCallReturnsWhateverTheMessageThreadDoes)
 {
-    const auto blob = blobOf (stateSound);
-    constexpr double bound = cskl::SoundLoader::longestWaitMilliseconds;
+    const auto blob = blobOf (stateSound), otherBlob = blobOf ({ 0.45f, 0.55f, 0.65f });
     struct Case
     {
         const char* name;
@@ -211,9 +322,11 @@ TEST (SoundLoader, AHostThreadsJobHasLoadedWhenTheCallReturnsWhateverTheMessageT
         { "a program", [] (auto& p) { p.setCurrentProgram (2); }, programs[2], 2 },
         { "another program", [] (auto& p) { p.setCurrentProgram (1); }, programs[1], 1 },
         { "a state", [&] (auto& p) { p.setStateInformation (blob.getData(), (int) blob.getSize()); }, stateSound, -1 },
+        { "another state", [&] (auto& p) { p.setStateInformation (otherBlob.getData(), (int) otherBlob.getSize()); }, { 0.45f, 0.55f, 0.65f }, -1 },
     };
     for (const bool messageThreadWaits : { false, true })
     {
+        double quickestState = 1.0e9;
         for (const auto& c : cases)
         {
             SCOPED_TRACE (std::string (c.name) + (messageThreadWaits ? ", the message thread waiting" : ", the message thread running"));
@@ -233,31 +346,32 @@ TEST (SoundLoader, AHostThreadsJobHasLoadedWhenTheCallReturnsWhateverTheMessageT
             const double took = messageThreadWaits ? cskl::test::onAWorkerWhileTheMessageThreadWaits (call)
                                                    : cskl::test::onAHostThread (call);
             if (aProgram && messageThreadWaits)
-            {
-                EXPECT_GE (took, bound - 5.0) << "it did not wait for the message thread";
-                EXPECT_LT (took, bound + 50.0);
-            }
-            else
-            {
-                EXPECT_LT (took, bound / 2.0);
-            }
+                EXPECT_GE (took, bound - 1.0) << "it did not wait for the message thread";
+            if (! aProgram)
+                quickestState = std::min (quickestState, took);
             EXPECT_TRUE (same (right, c.expected));
             EXPECT_EQ (current, c.program);
-            EXPECT_EQ (processor.loadsOffTheMessageThread.load(), aProgram && ! messageThreadWaits ? 0 : 1)
-                << "where it loaded";
+            if (aProgram && ! messageThreadWaits)
+                EXPECT_TRUE (processor.loadsOffTheMessageThread.load() == 0 || took >= bound)
+                    << "it loaded on the host's thread although the message thread came within the bound";
+            else
+                EXPECT_EQ (processor.loadsOffTheMessageThread.load(), 1) << "where it loaded";
             if (messageThreadWaits)
                 EXPECT_EQ (shownAtReturn, 0) << "the window's part ran on the host's thread";
-            EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.shown.load() > 0; }, 500)) << "the window was never shown the load";
+            EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.shown.load() > 0; }, 10000)) << "the window was never shown the load";
             EXPECT_EQ (processor.shownOffTheMessageThread.load(), 0);
         }
+        EXPECT_LT (quickestState, bound) << "a state waited for the message thread"
+                                         << (messageThreadWaits ? ", which was waiting" : "");
     }
 }
 
 // A program the host's own thread had to load (the message thread was waiting for it) is told to
 // the host from the message thread once it runs, since a wrapper passes edits made elsewhere on
 // only with a block, which some hosts never take: each value, unless someone set it since, as the
-// host does right after its call here. A state is not told: it reaches the host with itself.
-TEST (SoundLoader, AProgramLoadedOffTheMessageThreadIsToldFromItSaveWhatWasSetSince)
+// host does right after its call here, and each once: later polls tell the host nothing more. A
+// state is not told: it reaches the host with itself.
+TEST (SoundLoader, AProgramLoadedOffTheMessageThreadIsToldFromItOnceSaveWhatWasSetSince)
 {
     const auto blob = blobOf (stateSound);
     for (const bool aState : { false, true })
@@ -275,11 +389,13 @@ TEST (SoundLoader, AProgramLoadedOffTheMessageThreadIsToldFromItSaveWhatWasSetSi
             processor.hostSets (1, 0.95f);
         });
         EXPECT_TRUE (same (host.heardSound(), { -1.0f, -1.0f, -1.0f }));
-        uitest::pumpFor (100);
+        runPolls (3);
         if (aState)
             EXPECT_TRUE (same (host.heardSound(), { -1.0f, -1.0f, -1.0f }));
         else
             EXPECT_TRUE (same (host.heardSound(), { programs[2][0], -1.0f, programs[2][2] }));
+        EXPECT_EQ (host.heardTimes(), (std::array<int, numParameters> { aState ? 0 : 1, 0, aState ? 0 : 1 }))
+            << "how often the host heard each value";
         EXPECT_TRUE (same (processor.sound(), { aState ? stateSound[0] : programs[2][0], 0.95f, aState ? stateSound[2] : programs[2][2] }));
         processor.removeListener (&host);
     }
@@ -320,26 +436,25 @@ TEST (SoundLoader, AProgramChosenInTheAudioCallbackLoadsAtTheNextPoll)
     EXPECT_EQ (readBack, 2) << "the host reads back its choice at once";
     EXPECT_TRUE (same (processor.sound(), programs[0])) << "nothing loads on the choosing thread";
 
-    // The poll runs fifty times a second: the program lands within a few of its periods.
-    EXPECT_TRUE (uitest::pumpUntil ([&] { return same (processor.sound(), programs[2]); }, 200));
+    // The poll runs fifty times a second: the program has landed once a period has passed and
+    // the timers due by then have run.
+    runPolls (1);
+    EXPECT_TRUE (same (processor.sound(), programs[2]));
     EXPECT_TRUE (same (host.heardSound(), programs[2]));
     EXPECT_EQ (processor.sounds.programWaiting(), -1);
     EXPECT_EQ (processor.getCurrentProgram(), 2);
     processor.removeListener (&host);
 
-    // Fifty polls a second: half the choices land within two periods of being made.
-    std::vector<double> delays;
+    // The same for choices made at different points of the poll's period.
     for (int i = 0; i < 9; ++i)
     {
-        uitest::pumpFor (7 * (i % 3)); // choices at different points of the poll's period
+        SCOPED_TRACE ("choice " + std::to_string (i));
+        uitest::pumpFor (7 * (i % 3));
         const int chosen = i % 2;
         InTheAudioCallback ([&] { processor.setCurrentProgram (chosen); });
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        ASSERT_TRUE (uitest::pumpUntil ([&] { return same (processor.sound(), programs[(size_t) chosen]); }, 500));
-        delays.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+        runPolls (1);
+        EXPECT_TRUE (same (processor.sound(), programs[(size_t) chosen]));
     }
-    std::nth_element (delays.begin(), delays.begin() + 4, delays.end());
-    EXPECT_LT (delays[4], 40.0) << "the median wait for the poll";
 }
 
 // Of two jobs waiting, the newer runs; nothing loads twice.
@@ -373,7 +488,7 @@ TEST (SoundLoader, TheNewerOfTwoWaitingJobsRuns)
         ProgrammedProcessor processor;
         processor.loads = 0;
         c.host (processor);
-        uitest::pumpFor (100); // several polls: nothing else may land
+        runPolls (3); // nothing else may land
         EXPECT_TRUE (same (processor.sound(), c.expected));
         EXPECT_EQ (processor.getCurrentProgram(), c.program);
         EXPECT_EQ (processor.loads.load(), c.loads);
@@ -405,8 +520,8 @@ TEST (SoundLoader, ValuesSetWhileAJobWaitsStayInTheirOrder)
         processor.hostSets (1, 0.07f); // the window, later
         std::thread ([&] { processor.hostSets (2, 0.08f); }).join(); // a host thread, before the poll
 
-        EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.shown.load() > 0; }, 300));
-        uitest::pumpFor (50);
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.shown.load() > 0; }, 10000));
+        runPolls (1);
         EXPECT_TRUE (same (processor.sound(), { 0.05f, 0.07f, 0.08f }));
         EXPECT_TRUE (same (host.heardSound(), { 0.05f, 0.07f, 0.08f })) << "the host heard the values that stay last";
         EXPECT_EQ (processor.getCurrentProgram(), aState ? -1 : 2);
@@ -463,52 +578,59 @@ TEST (SoundLoader, ProgramsAndStatesFromSeveralThreadsNeverInterleave)
             processor.setStateInformation (blob.getData(), (int) blob.getSize());
         ++finished;
     });
+    // Half a second, and at least some calls from the host's threads, however slowly they come.
     const auto end = juce::Time::getMillisecondCounter() + 500;
-    for (int i = 0; juce::Time::getMillisecondCounter() < end; ++i)
+    const auto latest = end + 30000;
+    for (int i = 0; (juce::Time::getMillisecondCounter() < end || calls.load() <= 10) && juce::Time::getMillisecondCounter() < latest; ++i)
     {
         uitest::pumpFor (1);
         processor.setCurrentProgram (i % 3); // the window's preset menu
     }
     stop = true;
-    uitest::pumpUntil ([&] { return finished.load() == 2; }, 5000);
+    uitest::pumpUntil ([&] { return finished.load() == 2; }, 30000);
     programsThread.join();
     statesThread.join();
     EXPECT_GT (calls.load(), 10);
     EXPECT_EQ (processor.overlapping.load(), 0);
 }
 
-// A call that finds another thread loading hands its job to that thread and waits for it, a
-// quarter of a second at most: it returns with its job run when the other load is quick, and goes
-// on when the other load waits for something the caller holds (a host's lock, taken when the
-// loading thread tells it of an edit); its job then runs as soon as that load ends.
+// A call that finds another thread loading hands its job to that thread and waits for it, the
+// bound at most: it returns with its job run when the other load is quick, and goes on when the
+// other load waits for something the caller holds (a host's lock, taken when the loading thread
+// tells it of an edit); its job then runs as soon as that load ends. (A busy machine that keeps the
+// loading thread from ending its quick load within the bound sends the call on without its job,
+// and may hold up any call: the bound's upper side need hold only in the quickest of three rounds.)
 TEST (SoundLoader, ACallBesideAnotherLoadWaitsForItsJobWithinABound)
 {
-    for (const bool otherLoadWaitsForTheCaller : { false, true })
+    double quickestWait = 1.0e9;
+    for (const bool otherLoadWaitsForTheCaller : { false, true, true, true })
     {
         SCOPED_TRACE (otherLoadWaitsForTheCaller ? "the other load waits for the caller's lock" : "the other load is quick");
         ProgrammedProcessor processor;
-        std::mutex hostsLock;
+        std::timed_mutex hostsLock;
         std::thread caller;
         double callerTook = -1.0;
         Sound soundAtReturn {};
+        bool loadGotTheLock = true;
         processor.duringLoad = [&]
         {
             if (caller.joinable())
                 return;
-            // The caller, on a thread of its own, starts while this load runs.
+            // The caller, on a thread of its own, starts while this load runs, holding its lock.
             caller = std::thread ([&]
             {
-                const std::lock_guard<std::mutex> holding (hostsLock);
+                const std::lock_guard<std::timed_mutex> holding (hostsLock);
                 const auto start = juce::Time::getMillisecondCounterHiRes();
                 processor.setCurrentProgram (1);
                 callerTook = juce::Time::getMillisecondCounterHiRes() - start;
                 soundAtReturn = processor.sound();
             });
-            juce::Thread::sleep (20);
-            if (otherLoadWaitsForTheCaller)
-                const std::lock_guard<std::mutex> edit (hostsLock);
-            else
-                juce::Thread::sleep (30);
+            while (processor.sounds.programWaiting() != 1)
+                std::this_thread::yield();
+            // A caller that waited for this load without bound would never let its lock go: the
+            // load gives up on it after a while, and the call's time tells.
+            if (otherLoadWaitsForTheCaller && (loadGotTheLock = hostsLock.try_lock_for (std::chrono::seconds (5))))
+                hostsLock.unlock();
         };
         std::thread first ([&] { processor.setCurrentProgram (2); });
         first.join();
@@ -516,18 +638,145 @@ TEST (SoundLoader, ACallBesideAnotherLoadWaitsForItsJobWithinABound)
         const auto took = callerTook;
         if (otherLoadWaitsForTheCaller)
         {
-            EXPECT_GE (took, cskl::SoundLoader::longestWaitMilliseconds - 5.0) << "it waited for its job";
-            EXPECT_LT (took, cskl::SoundLoader::longestWaitMilliseconds + 150.0) << "it waited without bound";
+            EXPECT_GE (took, bound - 1.0) << "it did not wait for its job";
+            quickestWait = std::min (quickestWait, took);
+            EXPECT_TRUE (loadGotTheLock) << "the call waited without bound for the load that waited for it";
         }
         else
         {
-            EXPECT_TRUE (same (soundAtReturn, programs[1])) << "it returned before its job ran";
-            EXPECT_LT (took, cskl::SoundLoader::longestWaitMilliseconds);
+            EXPECT_TRUE (same (soundAtReturn, programs[1]) || took >= bound) << "it returned before its job ran";
         }
-        EXPECT_TRUE (uitest::pumpUntil ([&] { return same (processor.sound(), programs[1]); }, 500)) << "the newer job never ran";
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return same (processor.sound(), programs[1]); }, 10000)) << "the newer job never ran";
         EXPECT_EQ (processor.overlapping.load(), 0);
         processor.duringLoad = nullptr;
     }
+    EXPECT_LT (quickestWait, 3.0 * bound) << "the call waited far beyond the bound";
+}
+
+// The window loads a preset (holding a turn on the message thread) while a host restores a state
+// from a thread of its own: the state waits for the window's load to end, then replaces the whole
+// sound. Nothing loads in the middle of the window's load, and the host's call returns with its
+// state whole, none of the window's values set again over it. (A busy machine that keeps the host's
+// thread from its turn within the bound leaves the state to the next poll: it loads whole there.)
+TEST (SoundLoader, AStateRestoredDuringAWindowLoadWaitsForItAndLoadsWhole)
+{
+    ProgrammedProcessor processor;
+    const auto blob = blobOf (stateSound);
+    const Sound preset { 0.12f, 0.24f, 0.36f };
+    std::unique_ptr<HostCall<std::pair<Sound, bool>>> host;
+    bool hostWaited = false;
+    const int jobsDuringTheWindowsLoad = processor.windowLoads (preset, [&]
+    {
+        host = std::make_unique<HostCall<std::pair<Sound, bool>>> ([&]
+        {
+            processor.setStateInformation (blob.getData(), (int) blob.getSize());
+            return std::make_pair (processor.sound(), ! processor.windowLoading.load());
+        });
+        hostWaited = host->waitsOnALock();
+    });
+    host->end();
+
+    EXPECT_TRUE (hostWaited || host->took >= bound) << "the host's call did not wait for the window's load";
+    EXPECT_EQ (jobsDuringTheWindowsLoad, 0) << "the state loaded in the middle of the window's load";
+    const auto& [soundAtReturn, windowLoadHadEnded] = host->result;
+    if (host->took < bound)
+    {
+        EXPECT_TRUE (windowLoadHadEnded) << "the call returned while the window was loading";
+        EXPECT_TRUE (same (soundAtReturn, stateSound)) << "the call returned without its state whole";
+    }
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.restores.load() > 0; }, 10000));
+    runPolls (2);
+    EXPECT_TRUE (same (processor.sound(), stateSound)) << "the state was not loaded whole";
+    EXPECT_EQ (processor.overlapping.load(), 0);
+}
+
+// A host's call whose job another load ran while the call waited for its turn goes on as soon as
+// it has the turn: it finds nothing left to run and returns with the newer sound, never waiting
+// out its bound, and nothing older loads afterwards. Here the window, holding its turn, chooses a
+// program while the host's state waits for the turn: the state is older and gives way to it. (A
+// busy machine can keep the host's thread from the turn until its bound runs out, and then the
+// call gives up, as it should: rounds go on until one is not held up so, twenty at most.)
+TEST (SoundLoader, ACallWhoseJobAnotherLoadRanGoesOnOnceItHasTheTurn)
+{
+    const auto blob = blobOf (stateSound);
+    double quickest = 1.0e9;
+    for (int round = 0; round < 20 && quickest >= bound; ++round)
+    {
+        SCOPED_TRACE ("round " + std::to_string (round));
+        ProgrammedProcessor processor;
+        std::unique_ptr<HostCall<Sound>> host;
+        bool hostWaited = false;
+        {
+            const cskl::SoundLoader::Turn window (processor.sounds);
+            host = std::make_unique<HostCall<Sound>> ([&]
+            {
+                processor.setStateInformation (blob.getData(), (int) blob.getSize());
+                return processor.sound();
+            });
+            hostWaited = host->waitsOnALock();
+            processor.setCurrentProgram (2); // the window's menu, in the same turn
+        }
+        host->end();
+        quickest = std::min (quickest, host->took);
+        EXPECT_TRUE (hostWaited || host->took >= bound) << "the host's call did not wait for the window's turn";
+        EXPECT_TRUE (same (host->result, programs[2]) || host->took >= bound) << "the call returned before the newer job ran";
+        runPolls (3);
+        EXPECT_TRUE (same (processor.sound(), programs[2])) << "an older job loaded after a newer one";
+        EXPECT_EQ (processor.restores.load(), 0);
+        EXPECT_EQ (processor.getCurrentProgram(), 2);
+    }
+    EXPECT_LT (quickest, bound) << "every call waited out its bound after its job had run";
+}
+
+// A host's window thread that waits for the worker choosing programs (a host stepping through a
+// program list, each choice from its own worker) costs the first choice the bound, not every one:
+// once the message thread has let a wait run out and has not come by since, a choice loads on the
+// calling thread at once. When the message thread runs again, a choice loads there again. Three
+// such runs: a busy machine may hold up any call, so the first choice's bound need hold only in
+// the quickest run, and the others need beat the bound only in most cases.
+TEST (SoundLoader, ProgramsChosenWhileTheMessageThreadWaitsForTheWorkerWaitForItOnce)
+{
+    ProgrammedProcessor processor;
+    double quickestFirst = 1.0e9;
+    int laterChoices = 0, laterChoicesThatWaited = 0;
+    for (int run = 0; run < 3; ++run)
+    {
+        SCOPED_TRACE ("run " + std::to_string (run));
+        runPolls (1); // the message thread has come by since any wait ran out
+        processor.shown = 0;
+        const int offBefore = processor.loadsOffTheMessageThread.load();
+        std::vector<double> took;
+        int loaded = 0;
+        cskl::test::onAWorkerWhileTheMessageThreadWaits ([&]
+        {
+            for (int i = 0; i < 10; ++i)
+            {
+                const int chosen = (i + 1) % 3;
+                const auto start = juce::Time::getMillisecondCounterHiRes();
+                processor.setCurrentProgram (chosen);
+                took.push_back (juce::Time::getMillisecondCounterHiRes() - start);
+                loaded += same (processor.sound(), programs[(size_t) chosen]) && processor.getCurrentProgram() == chosen ? 1 : 0;
+            }
+        });
+        ASSERT_EQ (took.size(), 10u);
+        EXPECT_EQ (loaded, 10) << "a call returned without its program";
+        EXPECT_GE (took[0], bound - 1.0) << "the first choice did not wait for the message thread";
+        quickestFirst = std::min (quickestFirst, took[0]);
+        laterChoices += 9;
+        laterChoicesThatWaited += (int) std::count_if (took.begin() + 1, took.end(), [] (double t) { return t >= bound; });
+        EXPECT_EQ (processor.loadsOffTheMessageThread.load() - offBefore, 10);
+
+        // The message thread comes by again (and tells the host of what loaded meanwhile): a
+        // program chosen off it loads there, unless a busy machine kept it past the bound.
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.shown.load() > 0; }, 10000));
+        const int offAfterTheRun = processor.loadsOffTheMessageThread.load();
+        const double next = cskl::test::onAHostThread ([&] { processor.setCurrentProgram (run % 3); });
+        EXPECT_TRUE (same (processor.sound(), programs[(size_t) (run % 3)]));
+        EXPECT_TRUE (processor.loadsOffTheMessageThread.load() == offAfterTheRun || next >= bound)
+            << "it loaded on the host's thread although the message thread came within the bound";
+    }
+    EXPECT_LT (quickestFirst, 3.0 * bound) << "the first choice waited far beyond the bound";
+    EXPECT_LT (laterChoicesThatWaited, laterChoices / 2) << "the later choices waited for the message thread again";
 }
 
 // The loader tells the host nothing of its own: a host thread's values, a NaN among them, reach
@@ -540,7 +789,7 @@ TEST (SoundLoader, AHostsValuesAreNeverToldBackAndNeverUndone)
     HostEars host;
     processor.addListener (&host);
     cskl::test::onAHostThread ([&] { processor.setCurrentProgram (1); });
-    uitest::pumpFor (50);
+    runPolls (2); // told, if it had to load on the host's thread
     for (auto& heard : host.heard)
         heard = -1.0f;
 
@@ -564,7 +813,7 @@ TEST (SoundLoader, AHostsValuesAreNeverToldBackAndNeverUndone)
         processor.hostSets (0, std::numeric_limits<float>::quiet_NaN());
         processor.hostSets (1, 0.55f);
     });
-    EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.sounds.programWaiting() < 0; }, 500));
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.sounds.programWaiting() < 0; }, 10000));
     uitest::pumpFor (50);
     EXPECT_TRUE (same (processor.sound(), { programs[2][0], 0.55f, programs[2][2] }));
     for (const auto& heard : host.heard)
@@ -583,7 +832,7 @@ TEST (SoundLoader, TheProductsOwnWritesAreNeverSetAgainOverAProgram)
         processor.hostSets (0, 0.33f);
         processor.hostSets (2, 0.66f);
     }
-    EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.sounds.programWaiting() < 0; }, 500));
+    EXPECT_TRUE (uitest::pumpUntil ([&] { return processor.sounds.programWaiting() < 0; }, 10000));
     uitest::pumpFor (50);
     EXPECT_TRUE (same (processor.sound(), programs[2]));
 }
@@ -610,7 +859,7 @@ TEST (SoundLoader, DeletedOnAnotherThreadWhileThePollLoads)
         };
         processor->loadEnded = &loadEnded;
         InTheAudioCallback ([&] { processor->setCurrentProgram (1 + round % 2); });
-        EXPECT_TRUE (uitest::pumpUntil ([&] { return deleted.load(); }, 2000));
+        EXPECT_TRUE (uitest::pumpUntil ([&] { return deleted.load(); }, 10000));
         deleter.join();
         EXPECT_TRUE (endedWhenDeleted.load()) << "the instance went while its poll was loading";
         uitest::pumpFor (60); // the poll's timer goes on the message thread

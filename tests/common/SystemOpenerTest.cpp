@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -25,14 +26,16 @@ bool appears (const juce::File& file, int timeoutMs = 10000)
 class SystemOpener : public cskl::test::TempHomeTest
 {
 protected:
-    // A stand-in opener that records each argument on its own line, then waits until the test
-    // releases it (as a viewer does until the user closes it), then exits with the given code.
+    // A stand-in opener that records its process and session ids, then each argument on its own
+    // line, then waits until the test releases it (as a viewer does until the user closes it), then
+    // exits with the given code.
     juce::File fakeOpener (int exitCode, const juce::String& name = "fake-open")
     {
         auto script = tempHome.home().getChildFile ("bin").getChildFile (name);
         script.getParentDirectory().createDirectory();
-        script.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"" + record().getFullPathName()
-                                    + ".part\"; done\nmv \"" + record().getFullPathName() + ".part\" \""
+        script.replaceWithText ("#!/bin/sh\nread -r _ _ _ _ _ session _ < /proc/$$/stat\necho \"$$ $session\" > \""
+                                    + ids().getFullPathName() + "\"\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \""
+                                    + record().getFullPathName() + ".part\"; done\nmv \"" + record().getFullPathName() + ".part\" \""
                                     + record().getFullPathName() + "\"\nwhile [ ! -e \"" + release().getFullPathName()
                                     + "\" ]; do sleep 0.02; done\ntouch \"" + finished().getFullPathName() + "\"\nexit "
                                     + juce::String (exitCode) + "\n",
@@ -42,6 +45,7 @@ protected:
     }
 
     juce::File record() const { return tempHome.home().getChildFile ("opened.txt"); }
+    juce::File ids() const { return tempHome.home().getChildFile ("ids.txt"); }
     juce::File release() const { return tempHome.home().getChildFile ("release"); }
     juce::File finished() const { return tempHome.home().getChildFile ("finished"); }
 
@@ -104,9 +108,23 @@ TEST_F (SystemOpener, ReturnsWhileTheOpenerFromThePathStillRuns)
     EXPECT_EQ (record().loadFileAsString().trimEnd(), file.getFullPathName());
     EXPECT_FALSE (finished().exists());
 
-    errno = 0;
-    EXPECT_EQ (::waitpid (-1, nullptr, WNOHANG), -1); // nothing of ours running or left as a zombie
-    EXPECT_EQ (errno, ECHILD);
+    // Neither the opener nor the child in between (the leader of the opener's session) is ours to
+    // wait for: nothing left running or as a zombie. Only these two are asked after, since other
+    // code in this process may have children of its own.
+    juce::StringArray started;
+    started.addTokens (ids().loadFileAsString().trim(), " ", {});
+    ASSERT_EQ (started.size(), 2);
+    for (const auto& id : started)
+    {
+        SCOPED_TRACE ("process " + id.toStdString());
+        const auto pid = (pid_t) id.getIntValue();
+        ASSERT_GT (pid, 1);
+        errno = 0;
+        EXPECT_EQ (::waitpid (pid, nullptr, WNOHANG), -1);
+        EXPECT_EQ (errno, ECHILD);
+    }
+    EXPECT_NE (started[1].getIntValue(), (int) ::getsid (0)) << "the opener runs in this process's session";
+    EXPECT_NE (started[0], started[1]) << "no child in between leads the opener's session";
 
     release().create();
     EXPECT_TRUE (appears (finished()));
