@@ -104,7 +104,6 @@ public:
         : record (r),
           middle ([this, build] { if (build) build (*this); }, [this, destruction] { if (destruction) destruction (*this); })
     {
-        tree.state.addListener (this);
         record.open = true;
         openToCallbacks();
     }
@@ -142,6 +141,7 @@ public:
     Record& record;
     juce::AudioProcessorValueTreeState tree { *this, nullptr, "T", oneParameter() };
     cskl::ParameterTreeFlush treeFlush { messageThreadGate(), tree };
+    const bool listening = (tree.state.addListener (this), true); // hears every flush from here on
     cskl::GatedTimer ticks { messageThreadGate(), [this] { record.ran(); } };
     cskl::GatedAsyncUpdater update { messageThreadGate(), [this] { record.ran(); } };
     cskl::SoundLoader sounds { messageThreadGate(), *this, [this] (int) { record.ran(); }, [] (const void*, int) {} };
@@ -156,6 +156,11 @@ struct Case
     const char* name;
     Kind kind;
 };
+
+void PrintTo (const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MessageThreadGuardCallbacks : public ::testing::TestWithParam<Case>
 {
