@@ -33,13 +33,13 @@ BrevinoxProcessor::BrevinoxProcessor()
     easyRefs.wowTrim = bindValue ("wow_trim");
     easyRefs.flutterTrim = bindValue ("flutter_trim");
 
-    releaseMessageThread(); // held since the guard was built, before any member
+    openToCallbacks(); // shut since the guard was built, before any member
 }
 
 BrevinoxProcessor::~BrevinoxProcessor()
 {
-    // Held until the guard goes, after every member and the AudioProcessor base.
-    holdMessageThread();
+    // Shut for good: no callback runs on what goes from here on.
+    shutToCallbacks();
 }
 
 juce::AudioProcessorEditor* BrevinoxProcessor::createEditor()

@@ -34,11 +34,18 @@ thread_local bool programOffTheMessageThread = false;
 // thread, after the loader has waited for any poll under way.
 struct SoundLoader::Poll final : juce::Timer, juce::AsyncUpdater
 {
+    explicit Poll (const MessageThreadGate& g) : gate (g) {}
+
     void timerCallback() override { handleAsyncUpdate(); }
 
     void handleAsyncUpdate() override
     {
         ++visits;
+        // Nothing while the processor is built or destroyed; a job handed over meanwhile waits
+        // for the next poll.
+        const auto pass = gate.enter();
+        if (! pass)
+            return;
         std::unique_lock<std::mutex> hold (lifetime);
         if (loader == nullptr)
             return;
@@ -51,6 +58,7 @@ struct SoundLoader::Poll final : juce::Timer, juce::AsyncUpdater
         ended.notify_all();
     }
 
+    const MessageThreadGate gate;
     std::mutex lifetime;
     std::condition_variable ended;
     SoundLoader* loader = nullptr;
@@ -88,8 +96,24 @@ SoundLoader::Turn::~Turn()
     writingOnThisThread = previous;
     programOffTheMessageThread = previousProgram;
 }
+namespace
+{
+MessageThreadGate alwaysOpen()
+{
+    MessageThreadGate gate;
+    gate.open();
+    return gate;
+}
+} // namespace
 
 SoundLoader::SoundLoader (juce::AudioProcessor& processor, std::function<void (int)> programLoader,
+                          std::function<void (const void*, int)> stateRestorer, std::function<void()> shower)
+    : SoundLoader (alwaysOpen(), processor, std::move (programLoader), std::move (stateRestorer), std::move (shower))
+{
+}
+
+SoundLoader::SoundLoader (const MessageThreadGate& gate, juce::AudioProcessor& processor,
+                          std::function<void (int)> programLoader,
                           std::function<void (const void*, int)> stateRestorer, std::function<void()> shower)
     : parameters (processor.getParameters()),
       loadProgram (std::move (programLoader)),
@@ -101,7 +125,7 @@ SoundLoader::SoundLoader (juce::AudioProcessor& processor, std::function<void (i
         parameter->addListener (this);
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
     {
-        poll = std::make_unique<Poll>();
+        poll = std::make_unique<Poll> (gate);
         poll->loader = this;
         poll->startTimerHz (pollsPerSecond);
     }

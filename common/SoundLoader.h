@@ -2,6 +2,7 @@
 
 #include "AudioCallbackScope.h"
 #include "TurnLock.h"
+#include "MessageThreadGuard.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -37,7 +38,13 @@ class SoundLoader final : private juce::AudioProcessorParameter::Listener
 public:
     // `loadProgram` loads program `index` (already checked against the program count);
     // `restoreState` replaces the sound with a state as setStateInformation would. Both run on any
-    // thread but the audio thread, one at a time. `showLoaded` runs on the message thread.
+    // thread but the audio thread, one at a time. `showLoaded` runs on the message thread. The
+    // message thread's poll runs only while `gate` (the processor's) is open.
+    SoundLoader (const MessageThreadGate& gate, juce::AudioProcessor& processor,
+                 std::function<void (int index)> loadProgram,
+                 std::function<void (const void* data, int size)> restoreState,
+                 std::function<void()> showLoaded = {});
+    // With a gate that is always open.
     SoundLoader (juce::AudioProcessor& processor, std::function<void (int index)> loadProgram,
                  std::function<void (const void* data, int size)> restoreState,
                  std::function<void()> showLoaded = {});

@@ -42,13 +42,13 @@ DravenneProcessor::DravenneProcessor()
 
     loadedSound = currentSound();
 
-    releaseMessageThread(); // held since the guard was built, before any member
+    openToCallbacks(); // shut since the guard was built, before any member
 }
 
 DravenneProcessor::~DravenneProcessor()
 {
-    // Held until the guard goes, after every member and the AudioProcessor base.
-    holdMessageThread();
+    // Shut for good: no callback runs on what goes from here on.
+    shutToCallbacks();
 }
 
 void DravenneProcessor::showLoaded()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/GatedCallbacks.h"
 #include "common/MessageThreadGuard.h"
 #include "common/SoundLoader.h"
 #include "dravenne/OutputGain.h"
@@ -96,6 +97,7 @@ private:
 
 public:
     juce::AudioProcessorValueTreeState parameters;
+    cskl::ParameterTreeFlush treeFlush { messageThreadGate(), parameters }; // right after the tree
 
     // Published once per block for the editor's meters.
     std::atomic<float> gainReductionDb { 0.0f };
@@ -126,7 +128,7 @@ private:
     // Message thread, after one or more loads: the open window shows the loaded preset at once.
     void showLoaded();
     // Programs and states load on the thread that asks; last, so it stops before the rest goes.
-    cskl::SoundLoader sounds { *this, [this] (int index) { loadFactory (index); },
+    cskl::SoundLoader sounds { messageThreadGate(), *this, [this] (int index) { loadFactory (index); },
                               [this] (const void* data, int size) { restoreState (data, size); },
                               [this] { showLoaded(); } };
 

@@ -35,12 +35,12 @@ SollweirProcessor::SollweirProcessor()
     // (loadProgram never calls this).
     presets.onChange = [this] { updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true)); };
 
-    releaseMessageThread(); // held since the guard was built, before any member
+    openToCallbacks(); // shut since the guard was built, before any member
 }
 
 SollweirProcessor::~SollweirProcessor()
 {
-    holdMessageThread();
+    shutToCallbacks();
 }
 
 void SollweirProcessor::copySettingsToEngine() noexcept

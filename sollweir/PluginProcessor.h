@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/FiniteParameters.h"
+#include "common/GatedCallbacks.h"
 #include "common/MessageThreadGuard.h"
 #include "common/SoundLoader.h"
 #include "sollweir/Parameters.h"
@@ -49,6 +50,7 @@ public:
     static juce::String describe (const juce::String& id, float value);
 
     juce::AudioProcessorValueTreeState state;
+    cskl::ParameterTreeFlush treeFlush { messageThreadGate(), state }; // right after the tree
     slw::Presets presets;
     slw::Engine engine;
 
@@ -67,7 +69,7 @@ private:
     // Message thread, after one or more loads: the window's copy of the preset name.
     void showLoaded();
     // Programs and states load on the thread that asks; last, so it stops before the rest goes.
-    cskl::SoundLoader sounds { *this, [this] (int index) { loadProgram (index); },
+    cskl::SoundLoader sounds { messageThreadGate(), *this, [this] (int index) { loadProgram (index); },
                               [this] (const void* data, int size) { restoreState (data, size); },
                               [this] { showLoaded(); } };
 

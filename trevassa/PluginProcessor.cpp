@@ -42,13 +42,13 @@ TrevassaProcessor::TrevassaProcessor()
     for (size_t i = 0; i < easyRefs.trims.size(); ++i)
         easyRefs.trims[i] = shown (easyTrimIds[i]);
 
-    releaseMessageThread(); // held since the guard was built, before any member
+    openToCallbacks(); // shut since the guard was built, before any member
 }
 
 TrevassaProcessor::~TrevassaProcessor()
 {
-    // Held until the guard goes, after every member and the AudioProcessor base.
-    holdMessageThread();
+    // Shut for good: no callback runs on what goes from here on.
+    shutToCallbacks();
 }
 
 juce::AudioProcessorEditor* TrevassaProcessor::createEditor()

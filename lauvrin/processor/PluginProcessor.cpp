@@ -74,16 +74,14 @@ LauvrinProcessor::LauvrinProcessor()
         hardLoad = true;
     }
 
-    startTimerHz(20);
-    releaseMessageThread(); // held since the guard was built, before any member
+    ticks.startTimerHz(20);
+    openToCallbacks(); // shut since the guard was built, before any member
 }
 
 LauvrinProcessor::~LauvrinProcessor()
 {
-    // Held until the guard goes, after every member and the AudioProcessor base; with the message
-    // thread held no timer callback is running, so stopping the timer here is final.
-    holdMessageThread();
-    stopTimer();
+    // Shut for good: no callback runs on what goes from here on, and none is running.
+    shutToCallbacks();
 }
 
 const juce::String LauvrinProcessor::getName() const

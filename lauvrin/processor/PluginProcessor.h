@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/GatedCallbacks.h"
 #include "common/MessageThreadGuard.h"
 #include "common/SoundLoader.h"
 #include "lauvrin/engine/BlockRender.h"
@@ -19,7 +20,7 @@
 // `rackLock`, which the audio thread only tries.
 // The guard comes first: hosts build and destroy instances on their own threads while the
 // plug-in's message thread runs the 20 Hz timer.
-class LauvrinProcessor final : private cskl::MessageThreadGuard, public juce::AudioProcessor, private juce::Timer
+class LauvrinProcessor final : private cskl::MessageThreadGuard, public juce::AudioProcessor
 {
 public:
     LauvrinProcessor();
@@ -196,6 +197,8 @@ public:
     std::array<std::atomic<int>, 13> rackView {};
 
     juce::AudioProcessorValueTreeState parameters;
+    cskl::ParameterTreeFlush treeFlush{messageThreadGate(), parameters}; // right after the tree
+    cskl::GatedTimer ticks{messageThreadGate(), [this] { timerCallback(); }};
 
     mutable juce::SpinLock rackLock;
 
@@ -223,7 +226,7 @@ public:
     std::array<std::atomic<float>, kSlotParams> lastSeen {};
 
 private:
-    void timerCallback() override;
+    void timerCallback(); // message thread, from `ticks`
 
     // syncParameters, or with `overHostEdits` false what the timer pushes: it leaves a value the
     // host has set and the audio thread not yet taken for that thread, which writes it into the
@@ -327,7 +330,7 @@ private:
     // steps, the forgotten preset file). The window polls everything else it shows.
     void showLoaded();
     // Programs and states load on the thread that asks; last, so it stops before the rest goes.
-    cskl::SoundLoader sounds{ *this, [this](int index) { applyFactoryPreset(index); },
+    cskl::SoundLoader sounds{ messageThreadGate(), *this, [this](int index) { applyFactoryPreset(index); },
                               [this](const void* data, int size) { restoreState(data, size); },
                               [this] { showLoaded(); } };
 

@@ -3,11 +3,9 @@
 namespace pln
 {
 
-OtherSoundMailbox::OtherSoundMailbox(Settings& settings, bool& usable) : settingsCopy(settings), usableCopy(usable) {}
-
-OtherSoundMailbox::~OtherSoundMailbox()
+OtherSoundMailbox::OtherSoundMailbox(const cskl::MessageThreadGate& gate, Settings& settings, bool& usable)
+    : settingsCopy(settings), usableCopy(usable), update(gate, [this] { handleAsyncUpdate(); })
 {
-    cancelPendingUpdate();
 }
 
 void OtherSoundMailbox::post(const Settings& settings, bool usable)
@@ -19,18 +17,18 @@ void OtherSoundMailbox::post(const Settings& settings, bool usable)
     }
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        cancelPendingUpdate();
+        update.cancelPendingUpdate();
         deliver();
     }
     else
     {
-        triggerAsyncUpdate();
+        update.triggerAsyncUpdate();
     }
 }
 
 void OtherSoundMailbox::deliverWaiting()
 {
-    handleUpdateNowIfNeeded();
+    update.handleUpdateNowIfNeeded();
 }
 
 void OtherSoundMailbox::handleAsyncUpdate()

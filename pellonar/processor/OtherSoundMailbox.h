@@ -2,7 +2,7 @@
 
 #include "pellonar/engine/Settings.h"
 
-#include <juce_events/juce_events.h>
+#include "common/GatedCallbacks.h"
 
 namespace pln
 {
@@ -11,11 +11,11 @@ namespace pln
 // `hasOther`, which the editor reads without a lock) written on the message thread only. A host
 // may load a state on a thread of its own; the sound parsed there is posted and lands on the
 // message thread shortly after. The latest post always wins.
-class OtherSoundMailbox final : private juce::AsyncUpdater
+class OtherSoundMailbox final
 {
 public:
-    OtherSoundMailbox(Settings& settingsCopy, bool& usableCopy);
-    ~OtherSoundMailbox() override;
+    // Delivers on the message thread through `gate` (the processor's).
+    OtherSoundMailbox(const cskl::MessageThreadGate& gate, Settings& settingsCopy, bool& usableCopy);
 
     // Any thread but the audio thread. On the message thread the copy is written at once.
     void post(const Settings& settings, bool usable);
@@ -24,7 +24,7 @@ public:
     void deliverWaiting();
 
 private:
-    void handleAsyncUpdate() override;
+    void handleAsyncUpdate();
     void deliver();
 
     Settings& settingsCopy;
@@ -32,6 +32,7 @@ private:
     juce::CriticalSection lock;
     Settings latest;
     bool latestUsable = false;
+    cskl::GatedAsyncUpdater update;
 };
 
 } // namespace pln

@@ -65,7 +65,7 @@ PellonarProcessor::PellonarProcessor()
                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
       tree(*this, nullptr, "Pellonar", createLayout()),
-      properties(tree),
+      properties(messageThreadGate(), tree),
       presets(tree, properties, cskl::presetFolder("Pellonar"))
 {
     for (int i = 0; i < pln::params::kCount; ++i)
@@ -94,13 +94,13 @@ PellonarProcessor::PellonarProcessor()
             updateHostDisplay(juce::AudioProcessorListener::ChangeDetails().withProgramChanged(true));
     };
 
-    releaseMessageThread(); // held since the guard was built, before any member
+    openToCallbacks(); // shut since the guard was built, before any member
 }
 
 PellonarProcessor::~PellonarProcessor()
 {
-    // Held until the guard goes, after every member and the AudioProcessor base.
-    holdMessageThread();
+    // Shut for good: no callback runs on what goes from here on.
+    shutToCallbacks();
 }
 
 const juce::String PellonarProcessor::getName() const

@@ -5,6 +5,7 @@
 #include "Presets.h"
 #include "StateProperties.h"
 #include "common/FiniteParameters.h"
+#include "common/GatedCallbacks.h"
 #include "common/MessageThreadGuard.h"
 #include "common/SoundLoader.h"
 #include "pellonar/engine/Engine.h"
@@ -115,6 +116,7 @@ public:
     // ---- Members, in construction order -------------------------------------------------------
 
     juce::AudioProcessorValueTreeState tree;
+    cskl::ParameterTreeFlush treeFlush{messageThreadGate(), tree};
     pln::StateProperties properties; // the state's own properties and the state copy, under one lock
     pln::Presets presets;
     std::atomic<bool> editsStale{false};
@@ -124,7 +126,7 @@ public:
     std::vector<Snapshot> redoStack;
     Snapshot pendingEdit;
     bool editOpen = false;
-    pln::OtherSoundMailbox otherMailbox{otherSettings, hasOther};
+    pln::OtherSoundMailbox otherMailbox{messageThreadGate(), otherSettings, hasOther};
     pln::Engine engine;
     cskl::FiniteParameters finiteValues{tree}; // every read of a parameter value from the host goes through here
     std::array<const cskl::FiniteParameter*, pln::params::kCount> rawValues{};
@@ -139,7 +141,7 @@ public:
     void showLoaded();
     // Programs and states load on the thread that asks, one at a time; last, so it stops before the
     // rest goes.
-    cskl::SoundLoader sounds{ *this, [this](int index) { loadProgram(index); },
+    cskl::SoundLoader sounds{ messageThreadGate(), *this, [this](int index) { loadProgram(index); },
                               [this](const void* data, int size) { restoreState(data, size); },
                               [this] { showLoaded(); } };
 

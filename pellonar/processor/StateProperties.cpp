@@ -3,11 +3,9 @@
 namespace pln
 {
 
-StateProperties::StateProperties(juce::AudioProcessorValueTreeState& t) : tree(t) {}
-
-StateProperties::~StateProperties()
+StateProperties::StateProperties(const cskl::MessageThreadGate& g, juce::AudioProcessorValueTreeState& t)
+    : tree(t), update(g, [this] { handleAsyncUpdate(); })
 {
-    cancelPendingUpdate();
 }
 
 juce::var StateProperties::get(const juce::Identifier& name) const
@@ -61,7 +59,7 @@ void StateProperties::replaceAll(const juce::ValueTree& state)
 void StateProperties::showInTree()
 {
     const juce::ScopedLock scope(lock);
-    cancelPendingUpdate();
+    update.cancelPendingUpdate();
     writeToTree();
 }
 
@@ -70,12 +68,12 @@ void StateProperties::changed()
     // A thread holding the message manager's lock stands in for the message thread.
     if (juce::MessageManager::existsAndIsLockedByCurrentThread())
     {
-        cancelPendingUpdate();
+        update.cancelPendingUpdate();
         writeToTree();
     }
     else
     {
-        triggerAsyncUpdate();
+        update.triggerAsyncUpdate();
     }
 }
 

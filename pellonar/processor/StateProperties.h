@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/GatedCallbacks.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace pln
@@ -17,11 +19,11 @@ namespace pln
 // properties themselves live here, and the tree's root carries a copy of them that is written on
 // the message thread only (or by a thread holding the message manager's lock): at once when set
 // there, shortly after when set on another thread, and at once by showInTree after a load.
-class StateProperties final : private juce::AsyncUpdater
+class StateProperties final
 {
 public:
-    explicit StateProperties(juce::AudioProcessorValueTreeState& tree);
-    ~StateProperties() override;
+    // The tree's root is written on the message thread through `gate` (the processor's).
+    StateProperties(const cskl::MessageThreadGate& gate, juce::AudioProcessorValueTreeState& tree);
 
     juce::var get(const juce::Identifier& name) const;
     bool has(const juce::Identifier& name) const;
@@ -39,7 +41,7 @@ public:
     void showInTree();
 
 private:
-    void handleAsyncUpdate() override;
+    void handleAsyncUpdate();
     // Message thread, under the lock: the tree's root properties become `values`.
     void writeToTree();
     void changed();
@@ -47,6 +49,7 @@ private:
     juce::AudioProcessorValueTreeState& tree;
     juce::CriticalSection lock;
     juce::NamedValueSet values;
+    cskl::GatedAsyncUpdater update;
 };
 
 } // namespace pln

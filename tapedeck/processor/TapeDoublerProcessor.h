@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/FiniteParameters.h"
+#include "common/GatedCallbacks.h"
 #include "common/MessageThreadGuard.h"
 #include "common/SoundLoader.h"
 #include "tapedeck/EasyMapping.h"
@@ -47,8 +48,8 @@ public:
         const cskl::FiniteParameter* shape = nullptr;
     };
 
-    // The product's derived class finishes construction with releaseMessageThread()
-    // and starts its destructor with holdMessageThread().
+    // The product's derived class finishes construction with openToCallbacks()
+    // and starts its destructor with shutToCallbacks().
     TapeDoublerProcessor (const TapeProduct& product, const std::vector<Preset>& factoryPresets,
                           juce::AudioProcessorValueTreeState::ParameterLayout layout);
     ~TapeDoublerProcessor() override;
@@ -124,6 +125,7 @@ protected:
     void finishRandomSound();
 
     juce::AudioProcessorValueTreeState parameters;
+    cskl::ParameterTreeFlush treeFlush { messageThreadGate(), parameters }; // right after the tree
     // The audio thread reads every parameter through here, never the raw values.
     cskl::FiniteParameters finiteValues { parameters };
 
@@ -152,7 +154,7 @@ private:
     // What setStateInformation does.
     void restoreState (const void* data, int sizeInBytes);
     // Programs and states load one at a time; last, so it stops before the rest goes.
-    cskl::SoundLoader sounds { *this, [this] (int index) { loadProgram (index); },
+    cskl::SoundLoader sounds { messageThreadGate(), *this, [this] (int index) { loadProgram (index); },
                               [this] (const void* data, int size) { restoreState (data, size); } };
 
     void renderChunk (juce::AudioBuffer<float>& buffer, int start, int numSamples, int numInputs, int numOutputs) noexcept;

@@ -109,16 +109,15 @@ WendraxaProcessor::WendraxaProcessor()
         viewSegment[static_cast<size_t>(v)].store(0);
         viewActive[static_cast<size_t>(v)].store(false);
     }
-    startTimerHz(50);
-    releaseMessageThread();
+    midiTicks.startTimerHz(50);
+    openToCallbacks(); // shut since the guard was built, before any member
 }
 
 WendraxaProcessor::~WendraxaProcessor()
 {
     // Hosts destroy instances on their own threads while the message thread runs the parameter
-    // tree's timer and ours: hold it until every member has gone.
-    holdMessageThread();
-    stopTimer();
+    // tree's timer and ours: shut them out for good before anything goes.
+    shutToCallbacks();
     // The worker reads the memory: end it before any member goes.
     farm.stop();
 }

@@ -7,6 +7,7 @@
 #include "wendraxa/engine/dsp/AnswerVoice.h"
 #include "wendraxa/engine/dsp/GrainCloud.h"
 #include "common/LinearRamp.h"
+#include "common/GatedCallbacks.h"
 #include "common/MessageThreadGuard.h"
 #include "common/SoundLoader.h"
 #include "wendraxa/engine/dsp/Memory.h"
@@ -32,7 +33,7 @@
 // (learned controllers) and the window; states and programs load on whichever thread the host
 // calls from; the stretch worker renders transposed and stretched snippets ahead. They share only
 // atomics, the preset name behind its lock, the controller queue and the worker's job words.
-class WendraxaProcessor : private cskl::MessageThreadGuard, public juce::AudioProcessor, private juce::Timer
+class WendraxaProcessor : private cskl::MessageThreadGuard, public juce::AudioProcessor
 {
 public:
     WendraxaProcessor();
@@ -76,6 +77,8 @@ public:
     void setPresetName(const juce::String& name);
 
     juce::AudioProcessorValueTreeState parameters;
+    cskl::ParameterTreeFlush treeFlush{messageThreadGate(), parameters}; // right after the tree
+    cskl::GatedTimer midiTicks{messageThreadGate(), [this] { applyMidi(); }}; // message thread
 
     // Edit history (message thread only). The editor opens an edit on a press on one of its
     // controls and before every preset load it starts, and closes it with endEdit(); an edit that
@@ -161,7 +164,6 @@ public:
 private:
     using Phrase = wnd::dsp::PhraseDetector::Phrase;
 
-    void timerCallback() override { applyMidi(); }
 
     void handleMidi(juce::MidiBuffer& midi) noexcept;
     void startAnswer(const Phrase& phrase, int64_t now) noexcept;
@@ -228,7 +230,7 @@ private:
 public:
     // Programs and states load on the calling thread; last, so it stops before the rest goes.
     // The window's loads, undo and redo and the learned controllers each hold a turn of it.
-    cskl::SoundLoader sounds{ *this, [this](int index) { loadProgram(index); },
+    cskl::SoundLoader sounds{ messageThreadGate(), *this, [this](int index) { loadProgram(index); },
                               [this](const void* data, int size) { restoreState(data, size); },
                               [this] { showLoaded(); } };
 
