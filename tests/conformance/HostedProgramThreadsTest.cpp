@@ -92,11 +92,14 @@ private:
 // JUCE's VST3 wrapper keeps its own copy of each value and passes on only a host value that
 // differs from it: a program that loaded without that copy learning of it left the old values
 // there, so a host that set a parameter back to its value before the choice was never heard. The
-// program loads on the plug-in's message thread, or, where that thread is held, on the host's.
-// Where it loads on the host's, the wrapper passes its values to the host only with the next
-// block, after anything the host set meanwhile (the README's order not served): the host sets its
-// value once a block has run. JUCE's host passes the edits the plug-in's thread told it back to
-// the plug-in at its next timer tick or save, after anything it set meanwhile: here it saves first.
+// program loads on the plug-in's message thread, or, where that thread is held, on the host's. A
+// host's call returns with the program loaded either way. Where it loaded on the host's thread,
+// the wrapper passes the program's values to the host with the next block, after anything the
+// host set before it, and the message thread tells them to the host when it gets to them (Lauvrin's
+// slot values reach its parameters only then): a value set before both can give way (the README's
+// order not served), so the host sets its value after a block and once it has the program's
+// values. JUCE's host passes what the plug-in's thread told it back to the plug-in at its next
+// timer tick or save, after anything it set meanwhile: here it saves first.
 enum class PluginThread { free, held };
 
 void valueSetAfterAChoiceStays (const Subject& subject, PluginThread pluginThread)
@@ -152,7 +155,7 @@ void valueSetAfterAChoiceStays (const Subject& subject, PluginThread pluginThrea
     for (size_t k = 0; k < differing.size() && failed < 3; k += step)
     {
         const auto i = differing[k];
-        SCOPED_TRACE ("program " + juce::String (first) + ", a block, then " + golden[i].id + " back to its value before the choice");
+        SCOPED_TRACE ("program " + juce::String (first) + ", then " + golden[i].id + " back to its value before the choice");
         const float before = valuesOfSecond.values[i];
 
         {
@@ -163,10 +166,12 @@ void valueSetAfterAChoiceStays (const Subject& subject, PluginThread pluginThrea
                 ASSERT_TRUE (busy->holding());
             }
             hosted->setCurrentProgram (first);
-            hosted.tick();
-            hosted.state();
-            hosted.parameters()[i]->setValueNotifyingHost (before);
+            EXPECT_TRUE (same (plugin.of (hosted.state()), valuesOfFirst)) << "saved right after the call";
         }
+        hosted.tick();
+        ASSERT_TRUE (hosted.awaitValues (valuesOfFirst)) << "the host never had the program's values";
+        hosted.state();
+        hosted.parameters()[i]->setValueNotifyingHost (before);
         pumpMessages (50);
         for (int block = 0; block < 20; ++block)
         {
@@ -189,15 +194,15 @@ void valueSetAfterAChoiceStays (const Subject& subject, PluginThread pluginThrea
     }
 }
 
-TEST_P (HostedProgramThreads, AValueSetAfterAChoiceAndABlockToTheOneBeforeItStays)
+TEST_P (HostedProgramThreads, AValueSetAfterAChoiceReachedTheHostToTheOneBeforeItStays)
 {
     valueSetAfterAChoiceStays (subject(), PluginThread::free);
 }
 
 // The same where the plug-in's message thread does not get to the choice within the bound, as on
 // a loaded machine: the host's own thread loads it, and the message thread tells the host of its
-// values later (it failed there on a loaded machine, where the host set its value before a block).
-TEST_P (HostedProgramThreads, AValueSetAfterAChoiceAndABlockToTheOneBeforeItStaysWhereThePluginsMessageThreadIsHeld)
+// values once it is free (on a loaded machine a value the host set before that gave way).
+TEST_P (HostedProgramThreads, AValueSetAfterAChoiceReachedTheHostToTheOneBeforeItStaysWhereThePluginsMessageThreadIsHeld)
 {
     valueSetAfterAChoiceStays (subject(), PluginThread::held);
 }
