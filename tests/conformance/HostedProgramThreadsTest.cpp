@@ -1,8 +1,9 @@
 // Program choices and states as hosts make them on threads of their own, through the built
 // bundles: a host thread choosing programs while the window opens and closes (JUCE's LV2 wrapper
-// chooses them on the host's thread), a value set right after a choice that equals the one the
-// parameter held before it, and a state restored on one host thread while another chooses
-// programs. Nothing may crash, assert or hang, and what the host set or loaded last is whole.
+// chooses them on the host's thread), a value set after a choice that equals the one the
+// parameter held before it, with the plug-in's message thread free or held past the bound, and a
+// state restored on one host thread while another chooses programs. Nothing may crash, assert or
+// hang, and what the host set or loaded last is whole.
 #include "conformance/HostedBundles.h"
 #include "conformance/HostThreadWork.h"
 #include "conformance/HostedPluginValues.h"
