@@ -175,6 +175,8 @@ void SoundLoader::chooseProgram (int index)
             visitsAtLastMiss.store (visits);
         }
     }
+    // Else this thread loads it, and a wrapper passes its values on to the host only with the next
+    // block, after any value the host sets before it (the order the README names as not served).
     const auto until = boundFromNow();
     runWaiting (until);
     awaitDone (ticket, until);
