@@ -106,7 +106,7 @@ TEST(LauvrinRestoreAndPush, EverySlotParameterHoldsTheRestoredRackWhenTheRestore
         SCOPED_TRACE(first == First::timersPush ? "the timer's push first" : "the restore first");
         const auto processor = makeProcessor();
         processor->loadRack(threeSlots(kDrive, kFilter, kTape, 0.1f), "Before");
-        ASSERT_TRUE(uitest::runTimersDueNow());
+        processor->syncParameters();
         ASSERT_EQ(valuesHolding(hostValues(*processor), processor->rackCopy()), 12);
 
         std::atomic<bool> hostStarted {false}, hostReturned {false}, otherStarted {false}, otherEnded {false};
@@ -136,11 +136,14 @@ TEST(LauvrinRestoreAndPush, EverySlotParameterHoldsTheRestoredRackWhenTheRestore
                              waitUntil([&] { return otherEnded.load(); }, kLetInMilliseconds);
                          });
         if (first == First::timersPush)
-            // The rack's values change; the timer pushes them at its next tick.
-            processor->editRack(LauvrinProcessor::Change::values, false, [](lauvrin::Rack& r) {
-                for (int s = 0; s < r.numSlots; ++s)
+            // The values of slots 2 and 3 change; the timer pushes them at its next tick. Its first
+            // write, where it is held up, is a value the restore leaves as it finds it: the
+            // framework holds a parameter's own lock while it tells the parameter's listeners.
+            processor->editRack(LauvrinProcessor::Change::values, false, [&](lauvrin::Rack& r) {
+                for (int s = 1; s < r.numSlots; ++s)
                     for (auto& value : r.slots[s].value)
                         value = 0.95f - value;
+                r.slots[1].value[0] = restored.rack.slots[1].value[0];
             });
         seam.arm();
 
