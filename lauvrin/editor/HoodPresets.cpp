@@ -149,6 +149,8 @@ void HoodPanel::savePresetFile (const juce::File& chosen)
     if (chosen == juce::File())
         return;
     const auto file = chosen.hasFileExtension (kExtension) ? chosen : chosen.withFileExtension (kExtension);
+    // The file holds the rack that takes its name: no load between the two.
+    const cskl::SoundLoader::Turn turn (ui.processor.sounds);
     auto tree = lauvrin::presets::wrap ("LauvrinPreset", ui.processor.rackCopy());
     bool saved = false;
     if (tree.isValid())
@@ -175,6 +177,8 @@ void HoodPanel::stepPreset (int direction)
 {
     auto& p = ui.processor;
     const auto userList = lauvrin::presets::userPresets();
+    // The step starts from the sound it replaces: no load between reading it and stepping.
+    const cskl::SoundLoader::Turn turn (p.sounds);
     const int total = kFactoryCount + userList.size();
 
     int position = -1;

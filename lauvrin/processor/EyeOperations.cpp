@@ -5,6 +5,7 @@
 
 void LauvrinProcessor::pushUndoStep()
 {
+    const cskl::SoundLoader::Turn turn(sounds);
     settleHistory();
     const auto before = rackCopy();
     appendUndo(before);
@@ -12,6 +13,10 @@ void LauvrinProcessor::pushUndoStep()
 
 void LauvrinProcessor::mutate(float amount)
 {
-    const juce::SpinLock::ScopedLockType lock(rackLock);
-    mutateLocked(random, amount);
+    const cskl::SoundLoader::Turn turn(sounds);
+    {
+        const juce::SpinLock::ScopedLockType lock(rackLock);
+        mutateLocked(random, amount);
+    }
+    pushLoadedRack();
 }

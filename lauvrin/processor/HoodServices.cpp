@@ -25,12 +25,15 @@ LauvrinProcessor::HeatInputs LauvrinProcessor::heatInputs() const
 void LauvrinProcessor::presetSaved(const juce::File& file)
 {
     {
-        const juce::SpinLock::ScopedLockType lock(rackLock);
-        presetName = file.getFileNameWithoutExtension();
+        const cskl::SoundLoader::Turn turn(sounds);
+        {
+            const juce::SpinLock::ScopedLockType lock(rackLock);
+            presetName = file.getFileNameWithoutExtension();
+        }
+        modified.store(false);
+        factoryIndex.store(-1);
+        presetFileStale.store(false);
+        presetFile = file;
     }
-    modified.store(false);
-    factoryIndex.store(-1);
-    presetFileStale.store(false);
-    presetFile = file;
     updateHostDisplay(ChangeDetails().withProgramChanged(true));
 }

@@ -147,12 +147,16 @@ juce::String LauvrinProcessor::slotValueText(int slot, int value, float normalis
 void LauvrinProcessor::roll()
 {
     const double now = secondsNow(); // read first: the heat counts from the tap
-    settleHistory();
-    const auto before = rackCopy();
-    appendUndo(before);
     {
-        const juce::SpinLock::ScopedLockType lock(rackLock);
-        rollLocked(random, now);
+        const cskl::SoundLoader::Turn turn(sounds);
+        settleHistory();
+        const auto before = rackCopy();
+        appendUndo(before);
+        {
+            const juce::SpinLock::ScopedLockType lock(rackLock);
+            rollLocked(random, now);
+        }
+        pushLoadedRack();
     }
     updateHostDisplay(ChangeDetails().withProgramChanged(true));
 }
@@ -168,16 +172,17 @@ void LauvrinProcessor::syncParameters()
     pushRackValues(true);
 }
 
+void LauvrinProcessor::pushLoadedRack()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread() && needsSync.exchange(false))
+        pushRackValues(false);
+}
+
 void LauvrinProcessor::pushRackValues(bool overHostEdits)
 {
-    if (pushing.exchange(true))
-    {
-        if (overHostEdits)
-            pushOverHostEdits.store(true);
-        needsSync.store(true);
-        return;
-    }
-    overHostEdits = pushOverHostEdits.exchange(false) || overHostEdits;
+    // One push or load at a time, whichever thread runs it: a push of an older rack never lands
+    // between a newer one's values, and a host's load never returns before its values are in.
+    const cskl::SoundLoader::Turn turn(sounds);
     // Copies of the rack, not a host's values: a program that waits for the message thread's poll
     // must not take them for values set after it.
     const cskl::SoundLoader::OwnWrites own(sounds);
@@ -204,7 +209,6 @@ void LauvrinProcessor::pushRackValues(bool overHostEdits)
             parameter->setValueNotifyingHost(value);
         lastSeen[index].store(value);
     }
-    pushing.store(false);
 }
 
 std::optional<float> LauvrinProcessor::hostValueWaiting(int k) const

@@ -87,6 +87,7 @@ public:
     template <typename Edit>
     bool editRack(Change kind, bool recordUndo, Edit&& change)
     {
+        const cskl::SoundLoader::Turn turn(sounds); // never between a load's rack and its parameters
         if (kind == Change::muteOrSolo)
             recordUndo = false;
         if (recordUndo)
@@ -230,8 +231,12 @@ private:
 
     // syncParameters, or with `overHostEdits` false what the timer pushes: it leaves a value the
     // host has set and the audio thread not yet taken for that thread, which writes it into the
-    // rack at its next block (and the push after it finds the two alike).
+    // rack at its next block (and the push after it finds the two alike). A push takes its turn
+    // (sounds), so it never lands between another load's rack and its values.
     void pushRackValues(bool overHostEdits);
+    // The end of a load of the window's, inside its turn: the slot parameters take the new rack's
+    // values now, as the timer's next tick would. Only on the message thread.
+    void pushLoadedRack();
     // Slot parameter k's value if the host has set it and the audio thread not yet taken it into
     // the rack (as while no blocks run).
     std::optional<float> hostValueWaiting(int k) const;
@@ -267,12 +272,6 @@ private:
     double lastRollTime = -100.0;
     juce::String presetName;
 
-    // Set while the rack's values go to the host parameters: one push at a time, so a push of an
-    // older rack never lands between a newer one's values. Only ever tried, never waited for (the
-    // host is called meanwhile): a push that finds another running leaves its own to the timer's
-    // next tick, over the host's values when it was asked to push over them.
-    std::atomic<bool> pushing {false};
-    std::atomic<bool> pushOverHostEdits {false};
     // The value each slot parameter held when a restored state replaced it, NaN where none did.
     // A host may pass that value back after the restore: it is the old sound, not the host's own
     // edit (hostValueAfterRestore).
@@ -329,10 +328,13 @@ private:
     // Message thread, after loads: takes over what they left for it (the history's clear and undo
     // steps, the forgotten preset file). The window polls everything else it shows.
     void showLoaded();
+public:
     // Programs and states load on the thread that asks; last, so it stops before the rest goes.
+    // Each load of the window's and each push to the parameters holds one of its turns.
     cskl::SoundLoader sounds{ messageThreadGate(), *this, [this](int index) { applyFactoryPreset(index); },
                               [this](const void* data, int size) { restoreState(data, size); },
                               [this] { showLoaded(); } };
 
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(LauvrinProcessor)
 };

@@ -56,7 +56,9 @@ bool LauvrinProcessor::settleHistory()
 
 void LauvrinProcessor::loadRack(const lauvrin::Rack& loaded, const juce::String& name)
 {
+    const cskl::SoundLoader::Turn turn(sounds);
     installRack(loaded, name);
+    pushLoadedRack();
 }
 
 int LauvrinProcessor::installRack(const lauvrin::Rack& loaded, const juce::String& name)
@@ -133,22 +135,26 @@ void LauvrinProcessor::restore(const lauvrin::Rack& stored)
 
 void LauvrinProcessor::undo()
 {
+    const cskl::SoundLoader::Turn turn(sounds);
     if (settleHistory() || undoRacks.empty())
         return;
     const auto stored = undoRacks.back();
     undoRacks.pop_back();
     redoRacks.push_back(rackCopy());
     restore(stored);
+    pushLoadedRack();
 }
 
 void LauvrinProcessor::redo()
 {
+    const cskl::SoundLoader::Turn turn(sounds);
     if (settleHistory() || redoRacks.empty())
         return;
     const auto stored = redoRacks.back();
     redoRacks.pop_back();
     undoRacks.push_back(rackCopy());
     restore(stored);
+    pushLoadedRack();
 }
 
 juce::File LauvrinProcessor::currentPresetFile()
@@ -173,6 +179,8 @@ bool LauvrinProcessor::applyFactoryPreset(int index)
 {
     if (index < 0 || index >= static_cast<int>(lauvrin::presets::factory.size()))
         return false;
+    // A host's job already holds its turn; the window's load takes one here.
+    const cskl::SoundLoader::Turn turn(sounds);
     const int version =
         installRack(lauvrin::presets::factoryRack(index), lauvrin::presets::factory[static_cast<std::size_t>(index)].name);
     factoryIndex.store(index);
@@ -207,10 +215,13 @@ bool LauvrinProcessor::loadPresetFile(const juce::File& file)
     lauvrin::Rack read;
     if (!lauvrin::presets::unwrap(juce::ValueTree::fromXml(*xml), "LauvrinPreset", read))
         return false;
-    loadRack(read, file.getFileNameWithoutExtension());
-    factoryIndex.store(-1);
-    presetFileStale.store(false);
-    presetFile = file;
+    {
+        const cskl::SoundLoader::Turn turn(sounds);
+        loadRack(read, file.getFileNameWithoutExtension());
+        factoryIndex.store(-1);
+        presetFileStale.store(false);
+        presetFile = file;
+    }
     updateHostDisplay(ChangeDetails().withProgramChanged(true));
     return true;
 }
